@@ -1,0 +1,58 @@
+# Shared build rules. Every folder library globs its own sources, so adding a
+# class never means touching another folder's build file.
+
+set(RAVELO_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+if(RAVELO_WERROR)
+  list(APPEND RAVELO_WARNINGS -Werror)
+endif()
+
+# ravelo_library(<target> [LIBS ...]) — a static library of the .cpp files of the
+# current folder (not its subfolders). Public include root is src/ so that
+# headers are included as "Platform/Bundle.h", "SDK/RiZevadoRED.h", ...
+function(ravelo_library target)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(sources)
+    add_library(${target} STATIC ${sources} ${headers})
+    target_compile_options(${target} PRIVATE ${RAVELO_WARNINGS})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
+    target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
+    target_link_libraries(${target} INTERFACE ${ARG_LIBS})
+  endif()
+endfunction()
+
+# ravelo_test(<name> SOURCES ... LIBS ... LABELS ... [ENV k=v ...] [TIMEOUT s])
+# Labels choose the environment scripts/test provides:
+#   unit     offscreen platform, no display
+#   x11      a real X server (Xvfb) in DISPLAY
+#   dbus     the private session bus of the test run
+#   service  starts ravelo-service itself on a free loopback port
+#   e2e      the application against the service
+function(ravelo_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${RAVELO_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests ${PROJECT_BINARY_DIR}/generated)
+  target_compile_definitions(${name} PRIVATE
+    RAVELO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
+    RAVELO_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    RAVELO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  add_test(NAME ${name} COMMAND ${name})
+  set(env "RAVELO_TESTING=1")
+  if(NOT ARG_LABELS)
+    set(ARG_LABELS unit)
+  endif()
+  if("unit" IN_LIST ARG_LABELS)
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  list(APPEND env ${ARG_ENV})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${env}" TIMEOUT ${ARG_TIMEOUT})
+endfunction()

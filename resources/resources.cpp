@@ -1,0 +1,1 @@
+// Anchor for the resource library; the files themselves are added by CMake.

@@ -1,0 +1,25 @@
+#pragma once
+// The one place where the original's macOS folders map to Linux folders.
+#include <QString>
+
+namespace Paths {
+
+QString homeFolder();
+// $XDG_CONFIG_HOME, default ~/.config.
+QString configFolder();
+// "Library/Application Support" under the home folder: $XDG_DATA_HOME, default ~/.local/share.
+QString applicationSupportFolder();
+// "Library/Internet Plug-Ins" under the home folder: ~/.mozilla/plugins.
+QString internetPlugInsFolder();
+// The user's Downloads folder.
+QString downloadsFolder();
+// A private 0700 folder for the user's own temporary files (stands for "/tmp"),
+// inside $XDG_RUNTIME_DIR when there is one. Created when missing.
+QString privateTempFolder();
+// Creates `path` with its missing parents and sets the last one to 0700.
+bool createPrivateFolder(const QString& path);
+// Maps a path the Parts give relative to the home folder
+// ("Library/Application Support/Ravelo/User") to its Linux place.
+QString mapHomeRelativePath(const QString& relative);
+
+}  // namespace Paths

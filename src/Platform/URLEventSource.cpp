@@ -1,0 +1,84 @@
+#include "Platform/URLEventSource.h"
+
+#include "Platform/Paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+
+namespace {
+constexpr int kConnectTimeoutMs = 1000;
+}
+
+URLEventSource::URLEventSource(const QString& socketPath, QObject* parent)
+    : QObject(parent)
+    , m_path(socketPath.isEmpty() ? defaultSocketPath() : socketPath)
+{
+}
+
+URLEventSource::~URLEventSource() = default;
+
+QString URLEventSource::defaultSocketPath()
+{
+    const QString overridden = QString::fromLocal8Bit(qgetenv("RAVELO_INSTANCE_SOCKET"));
+    if (!overridden.isEmpty())
+        return overridden;
+    return Paths::privateTempFolder() + QStringLiteral("/instance");
+}
+
+URLEventSource::Claim URLEventSource::claim(const QString& urlOrEmpty)
+{
+    // The folder is the access check: only the user can reach a socket in it.
+    const QString folder = QFileInfo(m_path).absolutePath();
+    if (!Paths::createPrivateFolder(folder))
+        return Claim::Failed;
+
+    QLocalSocket probe;
+    probe.connectToServer(m_path);
+    if (probe.waitForConnected(kConnectTimeoutMs)) {
+        const QByteArray message = urlOrEmpty.isEmpty() ? QByteArray("reopen\n")
+                                                        : "url " + urlOrEmpty.toUtf8() + '\n';
+        probe.write(message);
+        probe.waitForBytesWritten(kConnectTimeoutMs);
+        probe.disconnectFromServer();
+        if (probe.state() != QLocalSocket::UnconnectedState)
+            probe.waitForDisconnected(kConnectTimeoutMs);
+        return Claim::Forwarded;
+    }
+
+    // Nobody answers: a socket file left by a crashed run is stale.
+    QLocalServer::removeServer(m_path);
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(m_path))
+        return Claim::Failed;
+    connect(m_server, &QLocalServer::newConnection, this, &URLEventSource::acceptConnections);
+    return Claim::Primary;
+}
+
+void URLEventSource::acceptConnections()
+{
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            while (socket->canReadLine()) {
+                QByteArray line = socket->readLine(kMaxMessageBytes);
+                handleMessage(line.trimmed());
+            }
+            if (socket->bytesAvailable() > kMaxMessageBytes)
+                socket->abort();
+        });
+    }
+}
+
+void URLEventSource::handleMessage(const QByteArray& line)
+{
+    if (line == "reopen") {
+        emit reopenRequested();
+    } else if (line.startsWith("url ")) {
+        const QString url = QString::fromUtf8(line.mid(4));
+        if (!url.isEmpty())
+            emit urlReceived(url);
+    }
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The user defaults: one INI file in the XDG config folder
+// (~/.config/Ravelo/Ravelo.conf), or the file named by RAVELO_DEFAULTS_FILE.
+#include <QObject>
+#include <QSettings>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+class UserDefaults : public QObject {
+    Q_OBJECT
+public:
+    explicit UserDefaults(const QString& filePath, QObject* parent = nullptr);
+    ~UserDefaults() override;
+
+    static UserDefaults* standardUserDefaults();
+    static QString standardFilePath();
+    // Points the shared instance at another file (tests); the next call of
+    // standardUserDefaults() opens it.
+    static void resetStandardUserDefaults();
+
+    QVariant objectForKey(const QString& key) const;
+    QString stringForKey(const QString& key) const;
+    QStringList stringArrayForKey(const QString& key) const;
+    bool boolForKey(const QString& key) const;
+    qint64 integerForKey(const QString& key) const;
+    bool hasKey(const QString& key) const;
+
+    void setObject(const QVariant& value, const QString& key);
+    void setBool(bool value, const QString& key);
+    void setInteger(qint64 value, const QString& key);
+    void removeObjectForKey(const QString& key);
+    bool synchronize();
+
+    QString filePath() const;
+
+signals:
+    // Lets controls bound to a key follow changes made elsewhere.
+    void valueChanged(const QString& key);
+
+private:
+    std::unique_ptr<QSettings> m_settings;
+};
