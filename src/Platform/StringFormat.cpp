@@ -2,6 +2,8 @@
 
 #include <QUrl>
 
+#include <cstdio>
+
 namespace {
 
 QString variantText(const QVariant& v)
@@ -93,15 +95,15 @@ QString StringFormat::format(const QString& fmt, const QVariantList& args)
             case 'o': case 'O':
                 text = QString::number(arg.toULongLong(), 8);
                 break;
-            case 'f': case 'F':
-                text = QString::number(arg.toDouble(), 'f', precision < 0 ? 6 : precision);
+            case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': {
+                // Same rounding as the C library, so texts match what printf gives.
+                char spec[16];
+                std::snprintf(spec, sizeof spec, "%%.%d%c", precision < 0 ? 6 : precision, conv.toLatin1());
+                char buffer[512];
+                std::snprintf(buffer, sizeof buffer, spec, arg.toDouble());
+                text = QString::fromLatin1(buffer);
                 break;
-            case 'e': case 'E':
-                text = QString::number(arg.toDouble(), conv.toLatin1(), precision < 0 ? 6 : precision);
-                break;
-            case 'g': case 'G':
-                text = QString::number(arg.toDouble(), conv.toLatin1(), precision < 0 ? 6 : precision);
-                break;
+            }
             case 'c': case 'C':
                 text = arg.metaType().id() == QMetaType::QString ? arg.toString().left(1)
                                                                    : QString(QChar(arg.toInt()));

@@ -7,6 +7,8 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <memory>
+
 namespace {
 constexpr int kConnectTimeoutMs = 1000;
 }
@@ -61,13 +63,21 @@ void URLEventSource::acceptConnections()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            while (socket->canReadLine()) {
-                QByteArray line = socket->readLine(kMaxMessageBytes);
-                handleMessage(line.trimmed());
+        auto buffer = std::make_shared<QByteArray>();
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer] {
+            buffer->append(socket->readAll());
+            qsizetype end;
+            while ((end = buffer->indexOf('\n')) >= 0) {
+                const QByteArray line = buffer->left(end);
+                buffer->remove(0, end + 1);
+                if (line.size() <= kMaxMessageBytes)
+                    handleMessage(line.trimmed());
             }
-            if (socket->bytesAvailable() > kMaxMessageBytes)
+            // A peer that never ends its line is not a launch of ours.
+            if (buffer->size() > kMaxMessageBytes) {
+                buffer->clear();
                 socket->abort();
+            }
         });
     }
 }
