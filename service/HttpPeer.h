@@ -1,0 +1,42 @@
+#pragma once
+// One accepted TCP connection: reads a request head (without consuming it when
+// it turns out to be a WebSocket upgrade), then streams the body to its route.
+#include "service/HttpRequestHead.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class HttpExchange;
+class HttpRoute;
+class QTcpSocket;
+struct HttpResponse;
+
+class HttpPeer : public QObject {
+    Q_OBJECT
+public:
+    using RouteFinder = std::function<HttpRoute*(const HttpRequestHead&)>;
+    // Returns true when it took the socket (an accepted upgrade).
+    using Upgrade = std::function<bool(QTcpSocket*, const HttpRequestHead&)>;
+
+    HttpPeer(QTcpSocket* socket, RouteFinder routes, Upgrade upgrade, QObject* parent = nullptr);
+    ~HttpPeer() override;
+
+private:
+    void onReadyRead();
+    void readHead();
+    void readBody();
+    void respond(const HttpResponse& response);
+    void onDisconnected();
+
+    QTcpSocket* m_socket;
+    RouteFinder m_routes;
+    Upgrade m_upgrade;
+    std::unique_ptr<HttpExchange> m_exchange;
+    QTimer m_idle;
+    qint64 m_remaining = 0;
+    bool m_headDone = false;
+    bool m_finished = false;
+};

@@ -1,0 +1,23 @@
+#pragma once
+// A response to one HTTP request; the peer writes it and closes.
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+
+#include <memory>
+
+class QIODevice;
+
+struct HttpResponse {
+    int status = 200;
+    QByteArray contentType = "application/json";
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    // When set, streamed instead of `body` (e.g. a stored file).
+    std::shared_ptr<QIODevice> stream;
+
+    static HttpResponse text(int status, const QByteArray& body, const QByteArray& type = "text/plain; charset=utf-8");
+    static HttpResponse json(int status, const QByteArray& body) { return text(status, body, "application/json"); }
+    static QByteArray reason(int status);
+    QByteArray head(qint64 length) const;
+};

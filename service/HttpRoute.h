@@ -1,0 +1,28 @@
+#pragma once
+// One HTTP endpoint of the service. A capability adds its endpoints by
+// registering routes with ServiceServer; the peer streams bodies through the
+// exchange, so nothing large is held in memory.
+#include "service/HttpRequestHead.h"
+#include "service/HttpResponse.h"
+
+#include <memory>
+
+class HttpExchange {
+public:
+    virtual ~HttpExchange() = default;
+    // Largest body this exchange takes; above it the peer answers 413 unread.
+    virtual qint64 maxBodySize() const { return 0; }
+    // A piece of the body; return false to stop with finish()'s answer.
+    virtual bool write(QByteArrayView chunk) { Q_UNUSED(chunk); return true; }
+    // The whole body arrived (or write() refused).
+    virtual HttpResponse finish() = 0;
+    // The client went away before the end: nothing may be kept half-done.
+    virtual void abort() {}
+};
+
+class HttpRoute {
+public:
+    virtual ~HttpRoute() = default;
+    virtual bool matches(const HttpRequestHead& head) const = 0;
+    virtual std::unique_ptr<HttpExchange> begin(const HttpRequestHead& head) = 0;
+};

@@ -1,0 +1,30 @@
+#pragma once
+// Puts a ServiceCore on one loopback TCP port: HTTP routes, and WebSocket
+// upgrades at /ws (clients) and /control (the test driver, when switched on).
+#include <QObject>
+#include <QTcpServer>
+#include <QWebSocketServer>
+
+class ServiceCore;
+class HttpRoute;
+struct HttpRequestHead;
+
+class ServiceServer : public QObject {
+    Q_OBJECT
+public:
+    explicit ServiceServer(ServiceCore& core, QObject* parent = nullptr);
+
+    // Port 0 picks a free one. Loopback only, always.
+    bool listen(quint16 port, QString* error = nullptr);
+    quint16 port() const { return m_tcp.serverPort(); }
+
+private:
+    void onNewTcpConnection();
+    void onNewWebSocket();
+    bool upgrade(QTcpSocket* socket, const HttpRequestHead& head);
+    HttpRoute* routeFor(const HttpRequestHead& head) const;
+
+    ServiceCore& m_core;
+    QTcpServer m_tcp;
+    QWebSocketServer m_ws;
+};

@@ -1,0 +1,350 @@
+#include "SDK/RiZevadoRED.h"
+
+#include "SDK/CachedSession.h"
+#include "SDK/DeliveryQueue.h"
+#include "SDK/QoBinderApp.h"
+#include "SDK/SdkConfig.h"
+#include "SDK/SdkConnection.h"
+#include "SDK/SdkError.h"
+#include "SDK/SdkLog.h"
+#include "SDK/UserModelBase.h"
+#include "SDK/WebSocketTransport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+namespace {
+RiZevadoRED* g_instance = nullptr;
+// Crash files are small; anything bigger is not a crash report.
+constexpr qint64 kMaxCrashReportSize = 16 * 1024 * 1024;
+
+RiZevadoRED::Transport& transportFactory()
+{
+    static RiZevadoRED::Transport factory;
+    return factory;
+}
+
+void makePrivateFolder(const QString& path)
+{
+    QDir().mkpath(path);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+}
+
+RiZevadoRED::RiZevadoRED(const QString& appName, const QString& dataFolder, QoBinderApp* delegate)
+    : m_appName(appName)
+    , m_dataFolder(dataFolder)
+    , m_baseURL(SdkConfig::serviceBaseURL())
+    , m_delegate(delegate)
+{
+    g_instance = this;
+    m_delegateObject = dynamic_cast<QObject*>(delegate);
+    m_delegateIsQObject = m_delegateObject != nullptr;
+    makePrivateFolder(m_dataFolder);
+    makePrivateFolder(getResourceTempFolder());
+
+    m_queue = new DeliveryQueue(this);
+    m_network = new QNetworkAccessManager(this);
+    SdkTransport* transport = transportFactory() ? transportFactory()()
+                                                 : new WebSocketTransport(SdkConfig::webSocketURL(m_baseURL));
+    m_connection = new SdkConnection(transport, this);
+    connect(m_connection, &SdkConnection::connected, this, &RiZevadoRED::onConnectionUp);
+    connect(m_connection, &SdkConnection::disconnected, this, &RiZevadoRED::onConnectionLost);
+    m_connection->subscribe(QStringLiteral("push"), this, [this](const QJsonObject& e) { onPush(e); });
+    m_connection->subscribe(QStringLiteral("user.updated"), this, [this](const QJsonObject& e) { onUserUpdated(e); });
+    m_connection->subscribe(QStringLiteral("session.revoked"), this, [this](const QJsonObject&) {
+        SdkLog::write(QStringLiteral("the service ended the session"));
+        endSession();
+    });
+
+    if (const std::optional<CachedSession> cached = CachedSession::read(m_dataFolder)) {
+        m_userId = cached->userId;
+        m_token = cached->token;
+        m_state = m_sessionState = 1;
+        m_connection->setAutoReconnect(true);
+        m_connection->open();
+    }
+}
+
+RiZevadoRED::~RiZevadoRED()
+{
+    cleanup();
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+RiZevadoRED* RiZevadoRED::sharedInstance()
+{
+    return g_instance;
+}
+
+void RiZevadoRED::setTransportFactory(Transport factory)
+{
+    transportFactory() = std::move(factory);
+}
+
+QString RiZevadoRED::getResourceTempFolder() const
+{
+    return QDir(m_dataFolder).filePath(QStringLiteral("tmp"));
+}
+
+QString RiZevadoRED::currentUserID() const
+{
+    return m_sessionState == 0 ? QString() : m_userId;
+}
+
+qint32 RiZevadoRED::uploadCrashReportWithPath(const QString& path)
+{
+    if (m_cleanedUp)
+        return SdkError::kInvalid;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxCrashReportSize)
+        return SdkError::kInvalid;
+    const QByteArray bytes = file.readAll();
+    QNetworkRequest request(SdkConfig::httpURL(m_baseURL, QStringLiteral("/crash-reports")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/octet-stream"));
+    request.setRawHeader("X-Crash-File-Name", QUrl::toPercentEncoding(QFileInfo(path).fileName()));
+    request.setRawHeader("X-Client-App", QUrl::toPercentEncoding(m_appName));
+    QNetworkReply* reply = m_network->post(request, bytes);
+    connect(reply, &QNetworkReply::finished, reply, [reply] {
+        if (reply->error() != QNetworkReply::NoError)
+            SdkLog::write(QStringLiteral("crash report upload failed"));
+        reply->deleteLater();
+    });
+    return 0;
+}
+
+void RiZevadoRED::cleanup()
+{
+    if (m_cleanedUp)
+        return;
+    m_cleanedUp = true;
+    m_queue->clear();
+    for (const QPointer<UserModelBase>& m : std::as_const(m_models))
+        if (m)
+            m->cleanup();
+    m_models.clear();
+    m_delegate = nullptr;
+    m_delegateObject.clear();
+    m_connection->setAutoReconnect(false);
+    m_connection->close();
+}
+
+void RiZevadoRED::registerModel(UserModelBase* model)
+{
+    m_models.removeIf([](const QPointer<UserModelBase>& m) { return m.isNull(); });
+    m_models.append(model);
+}
+
+qint32 RiZevadoRED::signIn(const QString& op, const QJsonObject& args, UserModelBase* model,
+                           std::function<void()> success, Failure failure)
+{
+    QPointer<UserModelBase> target(model);
+    auto refuse = [this, target, failure](qint32 code, const QString& message) {
+        if (!target || m_cleanedUp)
+            return;
+        m_queue->post(target, [target, failure, code, message] {
+            if (target && target->canDeliver())
+                failure(code, message);
+        });
+    };
+    if (m_cleanedUp || m_sessionState != 0 || m_signingIn) {
+        refuse(SdkError::kInvalid, SdkError::messageForCode(SdkError::kInvalid));
+        return SdkError::kInvalid;
+    }
+    m_signingIn = true;
+    QJsonObject withApp = args;
+    withApp.insert(QLatin1String("app"), m_appName);
+    m_connection->setAutoReconnect(false);
+    m_connection->open();
+    m_connection->request(op, withApp, [this, target, success, refuse](const SdkReply& reply) {
+        m_signingIn = false;
+        const QString userId = reply.result.value(QLatin1String("user_id")).toString();
+        const QString token = reply.result.value(QLatin1String("token")).toString();
+        if (reply.ok() && (userId.isEmpty() || token.isEmpty())) {
+            refuse(SdkError::kServiceError, SdkError::messageForCode(SdkError::kServiceError));
+            m_connection->close();
+            return;
+        }
+        if (!reply.ok()) {
+            refuse(reply.code, signInMessage(reply));
+            m_connection->close();
+            return;
+        }
+        m_userId = userId;
+        m_token = token;
+        if (!CachedSession{m_userId, m_token}.write(m_dataFolder))
+            SdkLog::write(QStringLiteral("could not keep the session in the data folder"));
+        m_sessionState = 2;
+        m_profile = reply.result.value(QLatin1String("user")).toObject();
+        m_connection->setAutoReconnect(true);
+        m_queue->post(target, [target, success] {
+            if (target && target->canDeliver())
+                success();
+        });
+        postToDelegate([](QoBinderApp* d) { d->onConnected(); });
+        postState(2);
+    }, this);
+    return 0;
+}
+
+qint32 RiZevadoRED::logout(UserModelBase* model, std::function<void()> success, Failure failure)
+{
+    QPointer<UserModelBase> target(model);
+    auto refuse = [this, target, failure](qint32 code) {
+        m_queue->post(target, [target, failure, code] {
+            if (target && target->canDeliver())
+                failure(code, SdkError::messageForCode(code));
+        });
+    };
+    if (m_cleanedUp)
+        return SdkError::kInvalid;
+    if (m_sessionState != 2 || m_loggingOut) {
+        refuse(SdkError::kInvalid);
+        return SdkError::kInvalid;
+    }
+    if (!m_connection->isOpen()) {
+        refuse(SdkError::kNotConnected);
+        return SdkError::kNotConnected;
+    }
+    m_loggingOut = true;
+    m_connection->request(QStringLiteral("session.logout"), {}, [this, target, success, failure](const SdkReply& reply) {
+        m_loggingOut = false;
+        if (!reply.ok()) {
+            m_queue->post(target, [target, failure, reply] {
+                if (target && target->canDeliver())
+                    failure(reply.code, reply.message.isEmpty() ? SdkError::messageForCode(reply.code) : reply.message);
+            });
+            return;
+        }
+        m_queue->post(target, [target, success] {
+            if (target && target->canDeliver())
+                success();
+        });
+        endSession();
+    }, this);
+    return 0;
+}
+
+void RiZevadoRED::onConnectionUp()
+{
+    // An interactive sign-in authenticates its own channel; restores and
+    // reconnects present the kept token.
+    if (m_sessionState != 0 && !m_signingIn)
+        resume();
+}
+
+void RiZevadoRED::resume()
+{
+    QJsonObject args;
+    args.insert(QLatin1String("user_id"), m_userId);
+    args.insert(QLatin1String("token"), m_token);
+    args.insert(QLatin1String("app"), m_appName);
+    m_connection->request(QStringLiteral("session.resume"), args, [this](const SdkReply& reply) {
+        if (m_sessionState == 0)
+            return;
+        if (reply.code == SdkError::kUnauthorized || reply.code == SdkError::kForbidden) {
+            SdkLog::write(QStringLiteral("the kept session was refused"));
+            endSession();
+            return;
+        }
+        if (!reply.ok()) {
+            // Lost again, or a passing fault: the back-off tries once more.
+            if (reply.code != SdkError::kNotConnected) {
+                m_connection->close();
+                m_connection->setAutoReconnect(true);
+                QTimer::singleShot(m_connection->nextRetryDelayMs(), m_connection, &SdkConnection::open);
+            }
+            return;
+        }
+        m_profile = reply.result.value(QLatin1String("user")).toObject();
+        postToDelegate([](QoBinderApp* d) { d->onConnected(); });
+        if (m_sessionState != 2) {
+            m_sessionState = 2;
+            postState(2);
+        }
+    }, this);
+}
+
+void RiZevadoRED::onConnectionLost()
+{
+    if (m_sessionState == 2 && !m_loggingOut)
+        postToDelegate([](QoBinderApp* d) { d->onDisconnected(); });
+}
+
+void RiZevadoRED::endSession()
+{
+    CachedSession::remove(m_dataFolder);
+    m_connection->setAutoReconnect(false);
+    m_connection->close();
+    m_token.clear();
+    m_profile = {};
+    if (m_sessionState != 0) {
+        m_sessionState = 0;
+        postState(0);
+    }
+}
+
+void RiZevadoRED::onPush(const QJsonObject& event)
+{
+    const QJsonValue payload = event.value(QLatin1String("payload"));
+    if (!payload.isObject()) {
+        SdkConnection::logDropped(QStringLiteral("push without a payload object"));
+        return;
+    }
+    if (m_sessionState != 2)
+        return;
+    const QString json = QString::fromUtf8(QJsonDocument(payload.toObject()).toJson(QJsonDocument::Compact));
+    postToDelegate([json](QoBinderApp* d) { d->onNotification(json); });
+}
+
+void RiZevadoRED::onUserUpdated(const QJsonObject& event)
+{
+    const QJsonObject user = event.value(QLatin1String("user")).toObject();
+    if (m_sessionState == 0 || user.value(QLatin1String("id")).toString() != m_userId)
+        return;
+    m_profile = user;
+    emit profileChanged();
+}
+
+void RiZevadoRED::postToDelegate(std::function<void(QoBinderApp*)> call)
+{
+    m_queue->post(this, [this, call] {
+        if (delegateAlive())
+            call(m_delegate);
+    });
+}
+
+void RiZevadoRED::postState(qint32 state)
+{
+    m_queue->post(this, [this, state] {
+        // userState() moves with the callback, so the delegate reads what it is told.
+        if (m_state == state)
+            return;
+        m_state = state;
+        if (delegateAlive())
+            m_delegate->onUserStateChanged(state);
+    });
+}
+
+bool RiZevadoRED::delegateAlive() const
+{
+    if (m_cleanedUp || !m_delegate)
+        return false;
+    return !m_delegateIsQObject || !m_delegateObject.isNull();
+}
+
+QString RiZevadoRED::signInMessage(const SdkReply& reply)
+{
+    // The application uses the text as a string-table key: only fixed texts pass.
+    if (reply.code == SdkError::kForbidden && reply.message == SdkError::disabledAccountMessage())
+        return reply.message;
+    const QString fixed = SdkError::messageForCode(reply.code);
+    return fixed.isEmpty() ? SdkError::messageForCode(SdkError::kServiceError) : fixed;
+}

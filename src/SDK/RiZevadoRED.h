@@ -1,0 +1,105 @@
+#pragma once
+// The SDK session: one instance, made at start-up. It owns the connection to the
+// service, the signed-in user and the ordering of every callback.
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class DeliveryQueue;
+class QNetworkAccessManager;
+class QoBinderApp;
+class SdkConnection;
+class SdkTransport;
+class UserModelBase;
+struct SdkReply;
+
+class RiZevadoRED : public QObject {
+    Q_OBJECT
+public:
+    RiZevadoRED(const QString& appName, const QString& dataFolder, QoBinderApp* delegate);
+    ~RiZevadoRED() override;
+
+    static RiZevadoRED* sharedInstance();
+
+    qint32 userState() const { return m_state; }
+    QString getResourceTempFolder() const;
+    QString currentUserID() const;
+    qint32 uploadCrashReportWithPath(const QString& path);
+    void cleanup();
+
+    // ---- Used by the models (not by the application). ----
+    using Transport = std::function<SdkTransport*()>;
+    // Tests replace the WebSocket transport before constructing the session.
+    static void setTransportFactory(Transport factory);
+
+    bool isCleanedUp() const { return m_cleanedUp; }
+    QString appName() const { return m_appName; }
+    QString dataFolder() const { return m_dataFolder; }
+    QString serviceBaseURL() const { return m_baseURL; }
+    SdkConnection* connection() const { return m_connection; }
+    DeliveryQueue* deliveryQueue() const { return m_queue; }
+    // The signed-in user's profile as the service gave it.
+    const QJsonObject& profile() const { return m_profile; }
+
+    void registerModel(UserModelBase* model);
+    template <class Model>
+    QList<Model*> liveModels() const
+    {
+        QList<Model*> out;
+        for (const QPointer<UserModelBase>& m : m_models)
+            if (auto* typed = qobject_cast<Model*>(m.data()); typed && typed->canDeliver())
+                out.append(typed);
+        return out;
+    }
+
+    // An interactive sign-in through `op`. Exactly one of the two runs later
+    // (through the model's delivery); success is followed by onConnected and state 2.
+    using Failure = std::function<void(qint32 code, const QString& message)>;
+    qint32 signIn(const QString& op, const QJsonObject& args, UserModelBase* model,
+                  std::function<void()> success, Failure failure);
+    // Success is followed by state 0, never by onDisconnected.
+    qint32 logout(UserModelBase* model, std::function<void()> success, Failure failure);
+
+signals:
+    // The signed-in user's profile changed; profile models pass it on as userUpdated.
+    void profileChanged();
+
+private:
+    void onConnectionUp();
+    void onConnectionLost();
+    void resume();
+    void endSession();
+    void onPush(const QJsonObject& event);
+    void onUserUpdated(const QJsonObject& event);
+    void postToDelegate(std::function<void(QoBinderApp*)> call);
+    void postState(qint32 state);
+    bool delegateAlive() const;
+    static QString signInMessage(const SdkReply& reply);
+
+    QString m_appName;
+    QString m_dataFolder;
+    QString m_baseURL;
+    QoBinderApp* m_delegate;
+    QPointer<QObject> m_delegateObject;
+    bool m_delegateIsQObject = false;
+
+    SdkConnection* m_connection = nullptr;
+    DeliveryQueue* m_queue = nullptr;
+    QNetworkAccessManager* m_network = nullptr;
+    QList<QPointer<UserModelBase>> m_models;
+
+    // What userState() answers: it moves when the delegate is told.
+    qint32 m_state = 0;
+    // Where the session is, ahead of the queued callbacks.
+    qint32 m_sessionState = 0;
+    QString m_userId;
+    QString m_token;
+    QJsonObject m_profile;
+    bool m_signingIn = false;
+    bool m_loggingOut = false;
+    bool m_cleanedUp = false;
+};

@@ -1,0 +1,27 @@
+#pragma once
+// Sign-in by e-mail and password, or by the user id and token of a single sign-on.
+#include "SDK/UserModelBase.h"
+#include "SDK/UserRegisterLoginModelDelegate.h"
+
+class UserRegisterLoginModel : public UserModelBase {
+    Q_OBJECT
+public:
+    explicit UserRegisterLoginModel(UserRegisterLoginModelDelegate* delegate);
+
+    qint32 loginUserWithEmail(const QString& email, const QString& pass);
+    qint32 loginUserWithUID(const QString& uid, const QString& token);
+
+    // Declared for the sign-up panel and the social sign-ins, which nothing
+    // shows; defined when that work is built.
+    qint32 registerUserWithEmail(const QString& email, const QString& firstName, const QString& lastName, const QString& pass);
+    qint32 loginUserWithFacebookToken(const QString& token);
+    qint32 loginUserWithGoogleToken(const QString& token);
+
+    void cleanup() override;
+
+private:
+    qint32 signIn(const QString& op, const QJsonObject& args);
+    qint32 refuse(qint32 code);
+
+    UserRegisterLoginModelDelegate* m_delegate;
+};
