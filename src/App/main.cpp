@@ -1,3 +1,6 @@
+#include "App/PZAppDelegate.h"
+#include "Helpers/Utilities/PZLogTrace.h"
+#include "Platform/URLEventSource.h"
 #include "Platform/UserDefaults.h"
 
 #include <QApplication>
@@ -6,6 +9,34 @@ int main(int argc, char* argv[])
 {
     UserDefaults::standardUserDefaults()->setBool(true, QStringLiteral("WebKitDeveloperExtras"));
     UserDefaults::standardUserDefaults()->synchronize();
+
+    // The stored developer-extras flag never turns into a debugging port.
+    qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
+    // Global hot keys, window lists and screen grabs need X11; on Wayland we run through XWayland.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("Ravelo"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // A later launch hands its URL (or "reopen") to the running one and leaves.
+    const QString url = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    URLEventSource urlEvents;
+    switch (urlEvents.claim(url)) {
+    case URLEventSource::Claim::Forwarded:
+        return 0;
+    case URLEventSource::Claim::Failed:
+        PZ_LOG_ERROR("could not claim the single-instance socket");
+        break;
+    case URLEventSource::Claim::Primary:
+        break;
+    }
+
+    PZAppDelegate delegate;
+    delegate.applicationWillFinishLaunching();
+    QObject::connect(&urlEvents, &URLEventSource::urlReceived, &delegate,
+                     [&delegate](const QString& text) { delegate.handleGetURLEvent(QUrl(text)); });
+    delegate.applicationDidFinishLaunching();
+    return app.exec();
 }
