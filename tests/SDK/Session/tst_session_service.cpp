@@ -1,0 +1,355 @@
+// The SDK session against ravelo-service running as a process.
+#include "SDK/CachedSession.h"
+#include "SDK/RiZevadoRED.h"
+#include "SDK/SdkLog.h"
+#include "SDK/UserProfileModel.h"
+#include "SDK/UserRegisterLoginModel.h"
+#include "Support/SdkRecorder.h"
+#include "Support/ServiceProcess.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+const QString kApp = QStringLiteral("Ravelo Mac/2.1/305");
+const QString kPassword = QStringLiteral("correct horse 7");
+}
+
+class TestSessionService : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_serviceData;
+    std::unique_ptr<ServiceProcess> m_service;
+    DriverClient m_driver;
+    int m_accounts = 0;
+
+    QString newAccount(QString* email = nullptr)
+    {
+        const QString address = QStringLiteral("member%1@example.test").arg(++m_accounts);
+        QJsonObject args;
+        args.insert(QStringLiteral("email"), address);
+        args.insert(QStringLiteral("password"), kPassword);
+        args.insert(QStringLiteral("first_name"), QStringLiteral("Ann"));
+        args.insert(QStringLiteral("last_name"), QStringLiteral("Lee %1").arg(m_accounts));
+        const QString id = m_driver.result(QStringLiteral("driver.createAccount"), args).value(QStringLiteral("user_id")).toString();
+        if (email)
+            *email = address;
+        return id;
+    }
+
+    // Signs in on a fresh data folder and waits for state 2.
+    bool signIn(RiZevadoRED& session, SdkRecorder& rec, UserRegisterLoginModel& login, const QString& email)
+    {
+        login.loginUserWithEmail(email, kPassword);
+        return QTest::qWaitFor([&] { return session.userState() == 2; }, 10000) && rec.events.endsWith(QStringLiteral("state:2"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_serviceData.isValid());
+        m_service = std::make_unique<ServiceProcess>(m_serviceData.path());
+        QVERIFY(m_service->start());
+        qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());
+        QVERIFY(m_driver.connectTo(m_service->port()));
+    }
+
+    void signInReportsInOrderAfterTheCall()
+    {
+        QString email;
+        const QString userId = newAccount(&email);
+        QTemporaryDir data;
+        SdkRecorder rec;
+        RiZevadoRED session(kApp, data.path(), &rec);
+        QCOMPARE(session.userState(), 0);
+        UserRegisterLoginModel login(&rec);
+        rec.inCall = true;
+        QCOMPARE(login.loginUserWithEmail(email, kPassword), 0);
+        rec.inCall = false;
+        QVERIFY(rec.events.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(rec.events.size(), 3, 10000);
+        QCOMPARE(rec.events, (QStringList{"loginSuccess", "connected", "state:2"}));
+        QVERIFY(!rec.wrongThreadOrInsideCall);
+        QCOMPARE(session.userState(), 2);
+        QCOMPARE(session.currentUserID(), userId);
+        QCOMPARE(UserProfileModel::getCurrentUserId(), userId);
+
+        UserProfileModel profile(&rec);
+        QCOMPARE(profile.getEmail(), email);
+        QVERIFY(profile.getName().startsWith(QStringLiteral("Ann Lee")));
+
+        // The kept session: owner-only, and never the password.
+        QFile kept(CachedSession::filePath(data.path()));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QVERIFY(!kept.readAll().contains(kPassword.toUtf8()));
+        QTest::qWait(200);
+        QCOMPARE(rec.events.size(), 3);
+    }
+
+    void restoredSessionStartsSigningInAndReachesSignedIn()
+    {
+        QString email;
+        newAccount(&email);
+        QTemporaryDir data;
+        {
+            SdkRecorder rec;
+            RiZevadoRED session(kApp, data.path(), &rec);
+            UserRegisterLoginModel login(&rec);
+            QVERIFY(signIn(session, rec, login, email));
+            session.cleanup();
+        }
+        SdkRecorder rec;
+        RiZevadoRED session(kApp, data.path(), &rec);
+        QCOMPARE(session.userState(), 1);
+        QVERIFY(rec.events.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(rec.events, (QStringList{"connected", "state:2"}), 10000);
+        QVERIFY(!rec.wrongThreadOrInsideCall);
+        UserProfileModel profile(&rec);
+        QCOMPARE(profile.getEmail(), email);
+    }
+
+    void badCredentialsFail_data()
+    {
+        QTest::addColumn<bool>("knownAccount");
+        QTest::newRow("wrong password") << true;
+        QTest::newRow("unknown account") << false;
+    }
+    void badCredentialsFail()
+    {
+        QFETCH(bool, knownAccount);
+        QString email = QStringLiteral("nobody@example.test");
+        if (knownAccount)
+            newAccount(&email);
+        QTemporaryDir data;
+        SdkRecorder rec;
+        RiZevadoRED session(kApp, data.path(), &rec);
+        UserRegisterLoginModel login(&rec);
+        login.loginUserWithEmail(email, QStringLiteral("not the password"));
+        QTRY_COMPARE_WITH_TIMEOUT(rec.events.size(), 1, 10000);
+        QCOMPARE(rec.events.first(), QStringLiteral("loginFailed:401:Incorrect email or password."));
+        QTest::qWait(200);
+        QCOMPARE(rec.events.size(), 1);
+        QCOMPARE(session.userState(), 0);
+        QVERIFY(!QFile::exists(CachedSession::filePath(data.path())));
+    }
+
+    void refusedSignInCarriesTheChosenCode()
+    {
+        QString email;
+        newAccount(&email);
+        QJsonObject fault;
+        fault.insert(QStringLiteral("op"), QStringLiteral("session.login"));
+        fault.insert(QStringLiteral("code"), 403);
+        fault.insert(QStringLiteral("message"), QStringLiteral("This account is disabled."));
+        QCOMPARE(m_driver.call(QStringLiteral("driver.armFault"), fault).value(QStringLiteral("code")).toInt(), 0);
+        QTemporaryDir data;
+        SdkRecorder rec;
+        RiZevadoRED session(kApp, data.path(), &rec);
+        UserRegisterLoginModel login(&rec);
+        login.loginUserWithEmail(email, kPassword);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.events, (QStringList{"loginFailed:403:This account is disabled."}), 10000);
+        // Only the next one was refused.
+        QVERIFY(signIn(session, rec, login, email));
+    }
+
+    void singleSignOnTokenSignsInOnce()
+    {
+        const QString userId = newAccount();
+        QJsonObject args;
+        args.insert(QStringLiteral("user_id"), userId);
+        const QString token = m_driver.result(QStringLiteral("driver.issueSsoToken"), args).value(QStringLiteral("token")).toString();
+        QVERIFY(!token.isEmpty());
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            QTemporaryDir data;
+            SdkRecorder rec;
+            RiZevadoRED session(kApp, data.path(), &rec);
+            UserRegisterLoginModel login(&rec);
+            login.loginUserWithUID(userId, token);
+            if (attempt == 0) {
+                QTRY_COMPARE_WITH_TIMEOUT(rec.events, (QStringList{"loginSuccess", "connected", "state:2"}), 10000);
+            } else {
+                QTRY_COMPARE_WITH_TIMEOUT(rec.events, (QStringList{"loginFailed:401:Incorrect email or password."}), 10000);
+            }
+        }
+    }
+
+    void logoutEndsInSignedOutWithoutDisconnect()
+    {
+        QString email;
+        newAccount(&email);
+        QTemporaryDir data;
+        SdkRecorder rec;
+        RiZevadoRED session(kApp, data.path(), &rec);
+        UserRegisterLoginModel login(&rec);
+        QVERIFY(signIn(session, rec, login, email));
+        rec.events.clear();
+        UserProfileModel profile(&rec);
+        QCOMPARE(profile.logout(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.events, (QStringList{"logoutSuccess", "state:0"}), 10000);
+        QTest::qWait(300);
+        QCOMPARE(rec.events.size(), 2);
+        QCOMPARE(session.userState(), 0);
+        QVERIFY(session.currentUserID().isEmpty());
+        QVERIFY(!QFile::exists(CachedSession::filePath(data.path())));
+    }
+
+    void revokedSessionSignsOutWithoutDisconnect()
+    {
+        QString email;
+        const QString userId = newAccount(&email);
+        QTemporaryDir data;
+        SdkRecorder rec;
+        RiZevadoRED session(kApp, data.path(), &rec);
+        UserRegisterLoginModel login(&rec);
+        QVERIFY(signIn(session, rec, login, email));
+        rec.events.clear();
+        QJsonObject args;
+        args.insert(QStringLiteral("user_id"), userId);
+        m_driver.call(QStringLiteral("driver.revokeSessions"), args);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.events, (QStringList{"state:0"}), 10000);
+        QVERIFY(!QFile::exists(CachedSession::filePath(data.path())));
+    }
+
+    void droppedConnectionComesBack()
+    {
+        QString email;
+        const QString userId = newAccount(&email);
+        QTemporaryDir data;
+        SdkRecorder rec;
+        RiZevadoRED session(kApp, data.path(), &rec);
+        UserRegisterLoginModel login(&rec);
+        QVERIFY(signIn(session, rec, login, email));
+        rec.events.clear();
+        QJsonObject args;
+        args.insert(QStringLiteral("user_id"), userId);
+        QCOMPARE(m_driver.result(QStringLiteral("driver.dropConnections"), args).value(QStringLiteral("dropped")).toInt(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.events, (QStringList{"disconnected", "connected"}), 10000);
+        QCOMPARE(session.userState(), 2);
+    }
+
+    void badMessagesFromTheServiceAreDropped_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("pad");
+        QTest::newRow("not json") << QStringLiteral("{\"event\":\"push\",") << 0;
+        QTest::newRow("not an object") << QStringLiteral("[1,2,3]") << 0;
+        QTest::newRow("answer to nothing") << QStringLiteral("{\"re\":999999,\"code\":0}") << 0;
+        QTest::newRow("push without payload") << QStringLiteral("{\"event\":\"push\",\"payload\":7}") << 0;
+        QTest::newRow("oversized push") << QStringLiteral("{\"event\":\"push\",\"payload\":{\"id\":\"big\"}}") << 5 * 1024 * 1024;
+    }
+    void badMessagesFromTheServiceAreDropped()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, pad);
+        QString email;
+        const QString userId = newAccount(&email);
+        QTemporaryDir data;
+        SdkRecorder rec;
+        RiZevadoRED session(kApp, data.path(), &rec);
+        UserRegisterLoginModel login(&rec);
+        QVERIFY(signIn(session, rec, login, email));
+        rec.events.clear();
+
+        QJsonObject bad;
+        bad.insert(QStringLiteral("user_id"), userId);
+        bad.insert(QStringLiteral("text"), text);
+        bad.insert(QStringLiteral("pad"), pad);
+        QStringList logged;
+        SdkLog::setHandler([&logged](const QString& line) { logged.append(line); });
+        QCOMPARE(m_driver.result(QStringLiteral("driver.sendRaw"), bad).value(QStringLiteral("sent")).toInt(), 1);
+        QJsonObject good = bad;
+        good.insert(QStringLiteral("text"), QStringLiteral("{\"event\":\"push\",\"payload\":{\"id\":\"17_3\"}}"));
+        good.insert(QStringLiteral("pad"), 0);
+        m_driver.call(QStringLiteral("driver.sendRaw"), good);
+
+        // Only the good push arrives, and the channel still answers requests.
+        QTRY_COMPARE_WITH_TIMEOUT(rec.notifications, (QStringList{"{\"id\":\"17_3\"}"}), 10000);
+        UserProfileModel profile(&rec);
+        profile.getUserCap();
+        QTRY_VERIFY_WITH_TIMEOUT(rec.events.contains(QStringLiteral("capSuccess")), 10000);
+        QVERIFY(!rec.events.contains(QStringLiteral("disconnected")));
+        SdkLog::setHandler({});
+        QCOMPARE(logged.filter(QStringLiteral("dropped a message")).size(), 1);
+    }
+
+    void userCapCarriesTheLimitAsAnInteger()
+    {
+        QString email;
+        const QString userId = newAccount(&email);
+        QJsonObject args;
+        args.insert(QStringLiteral("user_id"), userId);
+        args.insert(QStringLiteral("client_max_body_size"), 5000000000.0);
+        m_driver.call(QStringLiteral("driver.setCap"), args);
+        QTemporaryDir data;
+        SdkRecorder rec;
+        RiZevadoRED session(kApp, data.path(), &rec);
+        UserRegisterLoginModel login(&rec);
+        QVERIFY(signIn(session, rec, login, email));
+        UserProfileModel profile(&rec);
+        QCOMPARE(profile.getUserCap(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(rec.events.contains(QStringLiteral("capSuccess")), 10000);
+        const QVariant limit = rec.cap.value(QStringLiteral("client_max_body_size"));
+        QCOMPARE(limit.typeId(), QMetaType::LongLong);
+        QCOMPARE(limit.toLongLong(), Q_INT64_C(5000000000));
+    }
+
+    void crashReportReachesTheService()
+    {
+        QTemporaryDir data;
+        SdkRecorder rec;
+        RiZevadoRED session(kApp, data.path(), &rec);
+        const QString path = data.filePath(QStringLiteral("ravelo_2024-01-01.crash"));
+        QByteArray bytes;
+        for (int i = 0; i < 5000; ++i)
+            bytes += "frame " + QByteArray::number(i) + "\n";
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        QCOMPARE(session.uploadCrashReportWithPath(path), 0);
+        QVERIFY(QFile::exists(path));
+        const QString md5 = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (const QJsonValue v : m_driver.result(QStringLiteral("driver.crashReports")).value(QStringLiteral("reports")).toArray())
+                    if (v.toObject().value(QStringLiteral("md5")).toString() == md5)
+                        return v.toObject().value(QStringLiteral("file_name")).toString() == QStringLiteral("ravelo_2024-01-01.crash")
+                            && v.toObject().value(QStringLiteral("app")).toString() == kApp;
+                return false;
+            }(),
+            10000);
+        QVERIFY(QFile::exists(path));
+    }
+
+    // Last: it stops and restarts the shared service.
+    void serviceStoppedAndBackGivesDisconnectedThenConnected()
+    {
+        QString email;
+        newAccount(&email);
+        QTemporaryDir data;
+        SdkRecorder rec;
+        RiZevadoRED session(kApp, data.path(), &rec);
+        UserRegisterLoginModel login(&rec);
+        QVERIFY(signIn(session, rec, login, email));
+        rec.events.clear();
+        const quint16 port = m_service->port();
+        m_service->stop();
+        QTRY_COMPARE_WITH_TIMEOUT(rec.events, (QStringList{"disconnected"}), 10000);
+        QCOMPARE(session.userState(), 2);
+        QTest::qWait(500);
+        QVERIFY(m_service->start(port));
+        QTRY_COMPARE_WITH_TIMEOUT(rec.events, (QStringList{"disconnected", "connected"}), 15000);
+        QCOMPARE(session.userState(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSessionService)
+#include "tst_session_service.moc"
