@@ -5,6 +5,7 @@
 #include "SDK/QoBinderApp.h"
 #include "SDK/RiZevadoRED.h"
 #include "SDK/UserRegisterLoginModel.h"
+#include "Support/ServiceProcess.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -51,7 +52,7 @@ private:
     void stopApp(QProcess& app);
 
     QTemporaryDir m_dir;
-    QProcess m_service;
+    std::unique_ptr<ServiceProcess> m_service;
     QString m_url;
     QString m_appPath;
 };
@@ -59,14 +60,9 @@ private:
 void tst_Startup::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    m_service.setProgram(RAVELO_SERVICE_PATH);
-    m_service.setArguments({"--port", "0", "--data", m_dir.path() + "/service", "--demo-password", "pw-for-tests"});
-    m_service.start();
-    QVERIFY(m_service.waitForStarted());
-    QVERIFY(m_service.waitForReadyRead(10000));
-    const QString line = QString::fromUtf8(m_service.readLine()).trimmed();
-    QVERIFY2(line.startsWith("listening on "), qPrintable(line));
-    m_url = "http://127.0.0.1:" + line.mid(13);
+    m_service = std::make_unique<ServiceProcess>(m_dir.path() + "/service", "pw-for-tests");
+    QVERIFY(m_service->start());
+    m_url = m_service->baseURL();
 
     // A bundle-like layout with the test tracer beside the executable.
     QDir().mkpath(m_dir.path() + "/app/bin");
@@ -79,8 +75,7 @@ void tst_Startup::initTestCase()
 
 void tst_Startup::cleanupTestCase()
 {
-    m_service.kill();
-    m_service.waitForFinished();
+    m_service.reset();
 }
 
 QProcessEnvironment tst_Startup::appEnvironment(const QString& traceFile) const
