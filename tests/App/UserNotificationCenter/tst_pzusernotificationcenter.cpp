@@ -5,8 +5,8 @@
 #include "Platform/LocalizedString.h"
 #include "Platform/StringFormat.h"
 #include "Platform/UserNotificationCenter.h"
-#include "support/Notifications/FakeNotificationServer.h"
-#include "support/Notifications/PrivateSessionBus.h"
+#include "Support/Notifications/FakeNotificationServer.h"
+#include "Support/Notifications/PrivateSessionBus.h"
 
 #include <QJsonArray>
 #include <QtTest>

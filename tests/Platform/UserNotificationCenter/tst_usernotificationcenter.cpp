@@ -1,8 +1,8 @@
 // The desktop-notification center against a notification server of our own,
 // each test on a private bus.
 #include "Platform/UserNotificationCenter.h"
-#include "support/Notifications/FakeNotificationServer.h"
-#include "support/Notifications/PrivateSessionBus.h"
+#include "Support/Notifications/FakeNotificationServer.h"
+#include "Support/Notifications/PrivateSessionBus.h"
 
 #include <QtTest>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "support/Notifications/FakeNotificationServer.h"
+#include "Support/Notifications/FakeNotificationServer.h"
 
 #include <QDBusConnectionInterface>
 

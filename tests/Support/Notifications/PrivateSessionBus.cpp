@@ -1,4 +1,4 @@
-#include "support/Notifications/PrivateSessionBus.h"
+#include "Support/Notifications/PrivateSessionBus.h"
 
 #include <QUuid>
 
