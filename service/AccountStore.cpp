@@ -70,7 +70,7 @@ std::optional<Account> AccountStore::create(const QString& email, const QString&
     const QString id = newAccountId();
     bool ok = false;
     m_db.run(QStringLiteral("INSERT INTO accounts (id, email, first_name, last_name, created_ms) VALUES (?, ?, ?, ?, ?)"),
-             {id, trimmed, firstName, lastName, QDateTime::currentMSecsSinceEpoch()}, &ok);
+             {id, trimmed, ServiceDatabase::text(firstName), ServiceDatabase::text(lastName), QDateTime::currentMSecsSinceEpoch()}, &ok);
     if (!ok)
         return std::nullopt;
     if (!password.isEmpty())

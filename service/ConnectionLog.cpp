@@ -14,7 +14,7 @@ ConnectionLog::ConnectionLog(ServiceDatabase& db)
 void ConnectionLog::record(const QString& userId, const QString& kind)
 {
     m_db.run(QStringLiteral("INSERT INTO connection_events (user_id, kind, at_ms) VALUES (?, ?, ?)"),
-             {userId, kind, QDateTime::currentMSecsSinceEpoch()});
+             {ServiceDatabase::text(userId), kind, QDateTime::currentMSecsSinceEpoch()});
 }
 
 QJsonArray ConnectionLog::list(const QString& userId) const

@@ -22,6 +22,8 @@ public:
 
     // Prepares and runs `sql` with positional values; the query is returned for reading.
     QSqlQuery run(const QString& sql, std::initializer_list<QVariant> values = {}, bool* ok = nullptr);
+    // Qt binds a null QString as SQL NULL; text columns want ''.
+    static QVariant text(const QString& value) { return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value); }
     bool transaction();
     bool commit();
     void rollback();

@@ -29,7 +29,7 @@ QString TokenStore::issueSession(const QString& userId, const QString& app)
     const QString token = newToken();
     bool ok = false;
     m_db.run(QStringLiteral("INSERT INTO sessions (token_hash, user_id, app, created_ms) VALUES (?, ?, ?, ?)"),
-             {digest(token), userId, app.left(200), QDateTime::currentMSecsSinceEpoch()}, &ok);
+             {digest(token), userId, ServiceDatabase::text(app.left(200)), QDateTime::currentMSecsSinceEpoch()}, &ok);
     return ok ? token : QString();
 }
 

@@ -1,0 +1,231 @@
+// The model rules, over the in-process connection to the service library.
+#include "SDK/DeliveryQueue.h"
+#include "SDK/InProcessTransport.h"
+#include "SDK/RiZevadoRED.h"
+#include "SDK/SdkConnection.h"
+#include "SDK/UserProfileModel.h"
+#include "SDK/UserRegisterLoginModel.h"
+#include "Support/SdkRecorder.h"
+#include "service/AccountStore.h"
+#include "service/LocalChannel.h"
+#include "service/ServiceCore.h"
+#include "service/ServiceLog.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+const QString kEmail = QStringLiteral("ann@example.test");
+const QString kPassword = QStringLiteral("pass word 1");
+
+// Writes into a list that outlives it, so a callback after its death would show.
+class SinkDelegate : public QObject, public UserProfileModelDelegate {
+public:
+    explicit SinkDelegate(QStringList* sink) : m_sink(sink) {}
+    std::function<void()> onCapFailed;
+    void onReadUserCapFailed(qint32 code, const QString&) override
+    {
+        m_sink->append(QStringLiteral("capFailed:%1").arg(code));
+        if (onCapFailed)
+            onCapFailed();
+    }
+
+private:
+    QStringList* m_sink;
+};
+}
+
+class TestSdkModels : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_serviceData;
+    std::unique_ptr<ServiceCore> m_core;
+
+    std::unique_ptr<RiZevadoRED> newSession(SdkRecorder& rec, QTemporaryDir& data)
+    {
+        return std::make_unique<RiZevadoRED>(QStringLiteral("Ravelo Mac/2.1/305"), data.path(), &rec);
+    }
+    bool signIn(RiZevadoRED& session, UserRegisterLoginModel& login)
+    {
+        login.loginUserWithEmail(kEmail, kPassword);
+        return QTest::qWaitFor([&] { return session.userState() == 2; }, 5000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ServiceLog::setQuiet(true);
+        ServiceCore::Options options;
+        options.dataFolder = m_serviceData.path();
+        m_core = std::make_unique<ServiceCore>(options);
+        QVERIFY(m_core->start());
+        QVERIFY(m_core->accounts().create(kEmail, kPassword, QStringLiteral("Ann"), QStringLiteral("Lee")));
+        ServiceCore* core = m_core.get();
+        RiZevadoRED::setTransportFactory([core]() -> SdkTransport* {
+            return new InProcessTransport([core](auto deliver, auto drop) {
+                QPointer<LocalChannel> channel = core->openLocalChannel(deliver, drop);
+                return InProcessTransport::Link{
+                    [channel](const QByteArray& text) { if (channel) channel->receive(text); },
+                    [channel] { if (channel) channel->hangUp(); }};
+            });
+        });
+    }
+    void cleanupTestCase()
+    {
+        RiZevadoRED::setTransportFactory({});
+    }
+
+    void signInOrderInProcess()
+    {
+        QTemporaryDir data;
+        SdkRecorder rec;
+        auto session = newSession(rec, data);
+        UserRegisterLoginModel login(&rec);
+        rec.inCall = true;
+        QCOMPARE(login.loginUserWithEmail(kEmail, kPassword), 0);
+        rec.inCall = false;
+        QTRY_COMPARE_WITH_TIMEOUT(rec.events, (QStringList{"loginSuccess", "connected", "state:2"}), 5000);
+        QVERIFY(!rec.wrongThreadOrInsideCall);
+    }
+
+    void cleanupStopsQueuedCallbacks_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::newRow("profile model, refused cap") << 0;
+        QTest::newRow("profile model, refused logout") << 1;
+        QTest::newRow("login model, empty e-mail") << 2;
+    }
+    void cleanupStopsQueuedCallbacks()
+    {
+        QFETCH(int, which);
+        QTemporaryDir data;
+        SdkRecorder rec;
+        auto session = newSession(rec, data);
+        UserProfileModel profile(&rec);
+        UserRegisterLoginModel login(&rec);
+        UserModelBase* model = which == 2 ? static_cast<UserModelBase*>(&login) : &profile;
+        // Signed out, so each is refused at once and its failure is queued.
+        if (which == 0)
+            QCOMPARE(profile.getUserCap(), 400);
+        else if (which == 1)
+            QCOMPARE(profile.logout(), 400);
+        else
+            QCOMPARE(login.loginUserWithEmail(QString(), kPassword), 400);
+        QVERIFY(!session->deliveryQueue()->isEmpty());
+        model->cleanup();
+        QTest::qWait(50);
+        QVERIFY(rec.events.isEmpty());
+        // And after cleanup, requests are refused without any callback.
+        QCOMPARE(which == 2 ? login.loginUserWithEmail(kEmail, kPassword) : profile.getUserCap(), 400);
+        QTest::qWait(50);
+        QVERIFY(rec.events.isEmpty());
+    }
+
+    void refusalWithoutCleanupStillArrivesLater()
+    {
+        QTemporaryDir data;
+        SdkRecorder rec;
+        auto session = newSession(rec, data);
+        UserProfileModel profile(&rec);
+        rec.inCall = true;
+        profile.getUserCap();
+        rec.inCall = false;
+        QVERIFY(rec.events.isEmpty());
+        QTRY_COMPARE(rec.events, (QStringList{"capFailed:400"}));
+        QVERIFY(!rec.wrongThreadOrInsideCall);
+    }
+
+    void deletedDelegateGetsNothing()
+    {
+        QTemporaryDir data;
+        SdkRecorder rec;
+        auto session = newSession(rec, data);
+        QStringList sink;
+        auto* delegate = new SinkDelegate(&sink);
+        UserProfileModel profile(delegate);
+        profile.getUserCap();
+        delete delegate;
+        QTest::qWait(50);
+        QVERIFY(sink.isEmpty());
+        QVERIFY(profile.canDeliver() == false);
+    }
+
+    void modelMayBeDeletedInsideItsCallback()
+    {
+        QTemporaryDir data;
+        SdkRecorder rec;
+        auto session = newSession(rec, data);
+        QStringList sink;
+        SinkDelegate delegate(&sink);
+        auto* profile = new UserProfileModel(&delegate);
+        delegate.onCapFailed = [&] { delete profile; profile = nullptr; };
+        profile->getUserCap();
+        profile->getUserCap();
+        QTest::qWait(50);
+        QCOMPARE(sink, (QStringList{"capFailed:400"}));
+        QVERIFY(!profile);
+    }
+
+    void sessionCleanupInsideACallbackStopsTheSequence()
+    {
+        QTemporaryDir data;
+        SdkRecorder rec;
+        auto session = newSession(rec, data);
+        UserRegisterLoginModel login(&rec);
+        rec.onEvent = [&](const QString& e) {
+            if (e == QLatin1String("loginSuccess"))
+                session->cleanup();
+        };
+        login.loginUserWithEmail(kEmail, kPassword);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.events, (QStringList{"loginSuccess"}), 5000);
+        QTest::qWait(100);
+        QCOMPARE(rec.events, (QStringList{"loginSuccess"}));
+    }
+
+    void cleanedUpLoginModelDoesNotWithdrawTheSignIn()
+    {
+        QTemporaryDir data;
+        SdkRecorder rec;
+        auto session = newSession(rec, data);
+        UserRegisterLoginModel login(&rec);
+        login.loginUserWithEmail(kEmail, kPassword);
+        login.cleanup();
+        QTRY_COMPARE_WITH_TIMEOUT(rec.events, (QStringList{"connected", "state:2"}), 5000);
+    }
+
+    void logoutWhileOfflineFailsAndKeepsTheUser()
+    {
+        QTemporaryDir data;
+        SdkRecorder rec;
+        auto session = newSession(rec, data);
+        UserRegisterLoginModel login(&rec);
+        QVERIFY(signIn(*session, login));
+        // Stop reconnecting for the moment, then lose the channel.
+        session->connection()->setAutoReconnect(false);
+        for (ClientSession* s : m_core->sessions())
+            s->close();
+        QTRY_VERIFY(!session->connection()->isOpen());
+        rec.events.clear();
+        UserProfileModel profile(&rec);
+        QCOMPARE(profile.logout(), -1);
+        QTRY_VERIFY(rec.events.contains(QStringLiteral("logoutFailed:-1")));
+        QCOMPARE(session->userState(), 2);
+    }
+
+    void requestOnAnIdleConnectionFailsLater()
+    {
+        bool called = false;
+        qint32 code = 0;
+        SdkConnection connection(new InProcessTransport({}));
+        connection.request(QStringLiteral("user.cap"), {}, [&](const SdkReply& r) { called = true; code = r.code; });
+        QVERIFY(!called);
+        QTRY_VERIFY(called);
+        QCOMPARE(code, -1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSdkModels)
+#include "tst_sdk_models.moc"

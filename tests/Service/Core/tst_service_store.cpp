@@ -1,0 +1,110 @@
+// The service's store: schema, passwords, tokens.
+#include "service/AccountStore.h"
+#include "service/ServiceDatabase.h"
+#include "service/ServiceLog.h"
+#include "service/TokenStore.h"
+
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestServiceStore : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { ServiceLog::setQuiet(true); }
+
+    void migratesOnceAndKeepsData()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("s.sqlite"));
+        {
+            ServiceDatabase db;
+            QVERIFY(db.open(file));
+            QCOMPARE(db.schemaVersion(), ServiceDatabase::latestSchemaVersion());
+            AccountStore(db).create(QStringLiteral("a@x.test"), QStringLiteral("p"), {}, {});
+        }
+        ServiceDatabase db;
+        QVERIFY(db.open(file));
+        QVERIFY(AccountStore(db).byEmail(QStringLiteral("A@X.test")));
+    }
+
+    void refusesANewerSchema()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("s.sqlite"));
+        {
+            ServiceDatabase db;
+            QVERIFY(db.open(file));
+            db.run(QStringLiteral("PRAGMA user_version = 999"));
+        }
+        ServiceDatabase db;
+        QVERIFY(!db.open(file));
+    }
+
+    void passwords_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("right") << "s3cret" << "s3cret" << true;
+        QTest::newRow("wrong") << "s3cret" << "s3creT" << false;
+        QTest::newRow("empty given") << "s3cret" << "" << false;
+        QTest::newRow("no password set") << "" << "" << false;
+        QTest::newRow("quote in password") << "it's' OR '1'='1" << "it's' OR '1'='1" << true;
+    }
+    void passwords()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, given);
+        QFETCH(bool, accepted);
+        QTemporaryDir dir;
+        ServiceDatabase db;
+        QVERIFY(db.open(dir.filePath(QStringLiteral("s.sqlite"))));
+        AccountStore accounts(db);
+        QVERIFY(accounts.create(QStringLiteral("a@x.test"), stored, {}, {}));
+        QCOMPARE(accounts.verify(QStringLiteral("a@x.test"), given).has_value(), accepted);
+        QSqlQuery q = db.run(QStringLiteral("SELECT password_hash FROM accounts"));
+        QVERIFY(q.next());
+        QVERIFY(stored.isEmpty() || !q.value(0).toByteArray().contains(stored.toUtf8()));
+    }
+
+    void emailIsDataNotSql()
+    {
+        QTemporaryDir dir;
+        ServiceDatabase db;
+        QVERIFY(db.open(dir.filePath(QStringLiteral("s.sqlite"))));
+        AccountStore accounts(db);
+        const QString odd = QStringLiteral("x' OR '1'='1");
+        QVERIFY(accounts.create(QStringLiteral("a@x.test"), QStringLiteral("p"), {}, {}));
+        QVERIFY(!accounts.byEmail(odd));
+        QVERIFY(accounts.create(odd, QStringLiteral("p"), {}, {}));
+        QCOMPARE(accounts.byEmail(odd)->email, odd);
+        QVERIFY(!accounts.create(QStringLiteral("A@X.TEST"), QStringLiteral("p"), {}, {}));
+    }
+
+    void tokens()
+    {
+        QTemporaryDir dir;
+        ServiceDatabase db;
+        QVERIFY(db.open(dir.filePath(QStringLiteral("s.sqlite"))));
+        const auto user = AccountStore(db).create(QStringLiteral("a@x.test"), QStringLiteral("p"), {}, {});
+        TokenStore tokens(db);
+        const QString session = tokens.issueSession(user->id, QStringLiteral("app"));
+        QCOMPARE(tokens.sessionUser(session), std::optional<QString>(user->id));
+        QSqlQuery q = db.run(QStringLiteral("SELECT COUNT(*) FROM sessions WHERE token_hash = ?"), {session});
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 0); // only the digest is kept
+        QVERIFY(tokens.revokeSession(session));
+        QVERIFY(!tokens.sessionUser(session));
+
+        const QString sso = tokens.issueSingleSignOn(user->id, 60000);
+        QVERIFY(!tokens.consumeSingleSignOn(QStringLiteral("someone else"), sso));
+        QVERIFY(tokens.consumeSingleSignOn(user->id, sso));
+        QVERIFY(!tokens.consumeSingleSignOn(user->id, sso));
+        const QString expired = tokens.issueSingleSignOn(user->id, -1);
+        QVERIFY(!tokens.consumeSingleSignOn(user->id, expired));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServiceStore)
+#include "tst_service_store.moc"
