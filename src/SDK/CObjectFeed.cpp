@@ -16,6 +16,7 @@ CObjectFeed::CObjectFeed(BoardViewModel* delegate)
     : SdkObject(Kind::ObjectFeed)
     , m_sequence(0)
     , m_delegate(delegate)
+    , m_placeholder(true)
 {
 }
 
@@ -123,6 +124,21 @@ QJsonObject CObjectFeed::toJson() const
     SdkJson::put(json, "page_title"_L1, m_pageTitle);
     SdkJson::put(json, "upload_uuid"_L1, m_uploadUUID);
     return json;
+}
+
+void CObjectFeed::setContent(const ObjectFeedRecord& content)
+{
+    const BoardRecord board = content.board();
+    // A shared feed keeps the binder it is registered under.
+    if (m_placeholder && !board.id().isEmpty())
+        m_boardId = board.id();
+    m_type = content.type();
+    m_timestamp = content.timestamp();
+    m_actorId = content.actor().id();
+    if (!board.resources().isEmpty())
+        m_resource = board.resources().first();
+    if (!board.comments().isEmpty() && m_uploadUUID.isEmpty())
+        m_uploadUUID = board.comments().first().clientUuid();
 }
 
 QUrl CObjectFeed::getActorPicture2X() const { return SdkJson::pictureUrl(m_actorPicture); }

@@ -6,6 +6,7 @@
 #include "SDK/CBoardPage.h"
 #include "SDK/CBoardTodo.h"
 #include "SDK/CBoardUser.h"
+#include "SDK/ObjectFeedRecord.h"
 #include "SDK/SdkObject.h"
 
 #include <QJsonObject>
@@ -70,6 +71,9 @@ public:
     QString getPageTitle() const { return m_pageTitle; }
     QString uploadUUID() const { return m_uploadUUID; }
 
+    // Fills a placeholder feed from the app's record (type, times, binder, actor,
+    // first resource, first comment's client id as upload id).
+    void setContent(const ObjectFeedRecord& content);
     void setUploadUUID(const QString& uuid) { m_uploadUUID = uuid; }
     void setFileName(const QString& name) { m_fileName = name; }
     void setFilePath(const QString& path) { m_filePath = path; }
@@ -80,9 +84,10 @@ public:
     QPointer<QObject> feedlist_view;
 
 private:
-    const QString m_boardId;
+    QString m_boardId;  // set again only by setContent on a placeholder
     const qint64 m_sequence;
     BoardViewModel* const m_delegate = nullptr;
+    const bool m_placeholder = false;
     std::weak_ptr<CUserBoard> m_board;
     qint32 m_type = 0;
     quint64 m_timestamp = 0;

@@ -4,6 +4,9 @@
 #include "SDK/CBoardPage.h"
 #include "SDK/CBoardTodo.h"
 #include "SDK/CBoardUser.h"
+#include "SDK/CEntry.h"
+#include "SDK/CUserAgent.h"
+#include "SDK/CUserBoardCategory.h"
 #include "SDK/CObjectFeed.h"
 #include "SDK/CSessionRoster.h"
 #include "SDK/CUserBoard.h"
@@ -181,6 +184,7 @@ private slots:
     void roundTrip();
     void partialUpdateKeepsOtherFields();
     void kindsAreFixed();
+    void placeholderFeed();
 };
 
 void tst_SdkDataJson::getters_data()
@@ -459,6 +463,43 @@ void tst_SdkDataJson::kindsAreFixed()
     QCOMPARE(registry.updateContact(QJsonObject{{"id", "U1"}})->kind(), SdkObject::Kind::UserContact);
     QCOMPARE(registry.updateGroup(QJsonObject{{"id", "T1"}})->kind(), SdkObject::Kind::UserGroup);
     QCOMPARE(CSessionRoster::fromJson({})->kind(), SdkObject::Kind::SessionRoster);
+}
+
+void tst_SdkDataJson::placeholderFeed()
+{
+    CObjectFeed feed(nullptr);
+    feed.setUploadUUID(QStringLiteral("UUID-1"));
+    feed.setFileName(QStringLiteral("a.pdf"));
+    feed.setFilePath(QStringLiteral("/tmp/a.pdf"));
+    const ObjectFeedRecord record =
+        ObjectFeedRecord::builder()
+            .setBoard(BoardRecord::builder()
+                          .setId(QStringLiteral("B5"))
+                          .addResources(BoardResourceRecord::builder().setName(QStringLiteral("a.pdf")).build())
+                          .addComments(BoardCommentRecord::builder().setClientUuid(QStringLiteral("C-1")).build())
+                          .build())
+            .setActor(UserRecord::builder().setId(QStringLiteral("U1")).build())
+            .setTimestamp(1700000000123)
+            .setType(200)
+            .build();
+    feed.setContent(record);
+    QCOMPARE(feed.getBoardId(), QStringLiteral("B5"));
+    QCOMPARE(feed.getFeedType(), 200);
+    QCOMPARE(feed.getTimestamp(), quint64(1700000000123));
+    QCOMPARE(feed.getActorId(), QStringLiteral("U1"));
+    QCOMPARE(feed.getBoardResource().name(), QStringLiteral("a.pdf"));
+    QCOMPARE(feed.uploadUUID(), QStringLiteral("UUID-1"));
+    QCOMPARE(feed.getFileName(), QStringLiteral("a.pdf"));
+
+    // A shared feed keeps the binder it is registered under.
+    SdkObjectRegistry registry;
+    const CObjectFeedPtr shared = registry.updateFeed(QJsonObject{{QStringLiteral("board_id"), QStringLiteral("B1")}, {QStringLiteral("sequence"), 1}});
+    shared->setContent(record);
+    QCOMPARE(shared->getBoardId(), QStringLiteral("B1"));
+
+    QCOMPARE(CEntry(1, 2, QString(), QString()).kind(), SdkObject::Kind::Entry);
+    QCOMPARE(CUserAgent(100).getOSType(), 100);
+    QCOMPARE(CUserBoardCategory(-1).getSequence(), qint64(-1));
 }
 
 QTEST_GUILESS_MAIN(tst_SdkDataJson)
