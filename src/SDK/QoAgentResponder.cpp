@@ -1,0 +1,3 @@
+#include "SDK/QoAgentResponder.h"
+
+QoAgentResponder::~QoAgentResponder() = default;
