@@ -2,8 +2,8 @@
 #include "Helpers/Categories/ColorPlenzo.h"
 #include "Helpers/Views/PZButton.h"
 #include "Helpers/Views/PZCursorButton.h"
-#include "support/ImageCompare.h"
-#include "support/TestFont.h"
+#include "Support/ImageCompare.h"
+#include "Support/TestFont.h"
 
 #include <QApplication>
 #include <QStyle>

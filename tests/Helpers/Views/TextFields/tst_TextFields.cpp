@@ -5,8 +5,8 @@
 #include "Helpers/Views/PZSearchField.h"
 #include "Helpers/Views/PZSpinningIndicatorView.h"
 #include "Helpers/Views/SearchFieldSpinner.h"
-#include "support/ImageCompare.h"
-#include "support/TestFont.h"
+#include "Support/ImageCompare.h"
+#include "Support/TestFont.h"
 
 #include <QApplication>
 #include <QTest>
