@@ -1,0 +1,24 @@
+#include "Helpers/Views/PZSearchField.h"
+
+#include <QFocusEvent>
+
+const QString PZSearchField::kControlDidBecomeFirstResponderNotification =
+    QStringLiteral("ControlDidBecomeFirstResponderNotification");
+
+PZSearchField::PZSearchField(QWidget* parent)
+    : QLineEdit(parent)
+{
+    setClearButtonEnabled(true);
+}
+
+void PZSearchField::focusInEvent(QFocusEvent* event)
+{
+    QLineEdit::focusInEvent(event);
+    // Focus handed back with the window or after a popup is not a new gain.
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
+        return;
+    const Notification note{kControlDidBecomeFirstResponderNotification, this, {}};
+    if (m_extendDelegate)
+        m_extendDelegate->controlDidBecomeFirstResponder(note);
+    NotificationCenter::defaultCenter()->postNotificationName(note.name, this);
+}

@@ -1,0 +1,115 @@
+#pragma once
+// A single-column, view-based table: every row is a TableRowView holding a
+// cell view, both asked of the delegate when the row comes into sight. Rows
+// have their own heights; one row at a time can be selected.
+#include "Helpers/Views/TableRowView.h"
+
+#include <QAbstractScrollArea>
+#include <QList>
+#include <QPointer>
+
+#include <functional>
+#include <vector>
+
+class TableView;
+
+class TableViewDataSource {
+public:
+    virtual ~TableViewDataSource() = default;
+    virtual qint64 numberOfRowsInTableView(TableView* table) = 0;
+};
+
+class TableViewDelegate {
+public:
+    virtual ~TableViewDelegate() = default;
+    // The table takes over the views it is given; null gives an empty row,
+    // respectively the default row view.
+    virtual QWidget* tableViewViewForTableColumnRow(TableView*, int /*column*/, qint64 /*row*/) { return nullptr; }
+    virtual TableRowView* tableViewRowViewForRow(TableView*, qint64 /*row*/) { return nullptr; }
+    // A negative answer means the table's rowHeight.
+    virtual double tableViewHeightOfRow(TableView*, qint64 /*row*/) { return -1; }
+    virtual bool tableViewIsGroupRow(TableView*, qint64 /*row*/) { return false; }
+    virtual bool tableViewShouldSelectRow(TableView*, qint64 /*row*/) { return true; }
+    virtual void tableViewSelectionDidChange(TableView*) {}
+};
+
+class TableView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    enum Animation { AnimationNone = 0, AnimationFade = 1, AnimationGap = 2, AnimationSlideUp = 0x10,
+                     AnimationSlideDown = 0x20, AnimationSlideLeft = 0x30, AnimationSlideRight = 0x40,
+                     AnimationEffectFade = 0x50 };
+
+    explicit TableView(QWidget* parent = nullptr);
+    ~TableView() override;
+
+    // Neither is owned; owners clear them before they go.
+    void setDataSource(TableViewDataSource* dataSource) { m_dataSource = dataSource; }
+    TableViewDataSource* dataSource() const { return m_dataSource; }
+    void setDelegate(TableViewDelegate* delegate) { m_delegate = delegate; }
+    TableViewDelegate* delegate() const { return m_delegate; }
+
+    double rowHeight() const { return m_rowHeight; }
+    void setRowHeight(double height);
+    int selectionHighlightStyle() const { return m_selectionHighlightStyle; }
+    void setSelectionHighlightStyle(int style);
+
+    void reloadData();
+    // Asks again for the cell views of these rows.
+    void reloadDataForRows(const QList<qint64>& rows);
+    void noteHeightOfRowsChanged();
+    // `count` rows from `row` on; animations are accepted and not shown.
+    void insertRows(qint64 row, qint64 count, int animation = AnimationNone);
+    void removeRows(qint64 row, qint64 count, int animation = AnimationNone);
+
+    qint64 numberOfRows() const { return qint64(m_rows.size()); }
+    // In content coordinates: y from the top of the first row, not scrolled.
+    QRect rectOfRow(qint64 row) const;
+    qint64 rowAtPoint(const QPoint& contentPoint) const;
+    QPoint contentPointFromViewport(const QPoint& viewportPoint) const;
+    int contentHeight() const;
+
+    QWidget* viewAtColumnRow(int column, qint64 row, bool makeIfNecessary);
+    TableRowView* rowViewAtRow(qint64 row, bool makeIfNecessary);
+    // The row whose row view holds `view`; -1 when none does.
+    qint64 rowForView(const QWidget* view) const;
+
+    qint64 selectedRow() const { return m_selectedRow; }
+    void selectRow(qint64 row);
+    void deselectAll();
+    // The row of the last click or double click; -1 for a click on no row.
+    qint64 clickedRow() const { return m_clickedRow; }
+    void setDoubleAction(std::function<void(TableView*)> action) { m_doubleAction = std::move(action); }
+    void scrollRowToVisible(qint64 row);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    struct Row {
+        double height = 0;
+        int top = 0;
+        bool group = false;
+        QPointer<TableRowView> view;
+    };
+
+    Row makeRow(qint64 row);
+    void relayout();
+    void updateVisibleRows();
+    TableRowView* materialize(qint64 row);
+    void placeRowView(qint64 row);
+    void dropRowView(Row& row);
+    void handleClick(QMouseEvent* event);
+
+    TableViewDataSource* m_dataSource = nullptr;
+    TableViewDelegate* m_delegate = nullptr;
+    std::vector<Row> m_rows;
+    double m_rowHeight = 17;
+    int m_selectionHighlightStyle = TableRowView::HighlightRegular;
+    qint64 m_selectedRow = -1;
+    qint64 m_clickedRow = -1;
+    std::function<void(TableView*)> m_doubleAction;
+};

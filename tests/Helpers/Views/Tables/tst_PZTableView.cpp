@@ -1,0 +1,216 @@
+#include "Helpers/Categories/ColorPlenzo.h"
+#include "Helpers/Views/PZTableRowView.h"
+#include "Helpers/Views/PZTableView.h"
+
+#include <QLabel>
+#include <QTest>
+
+namespace {
+
+// Five rows of 20 points, each cell a label with the row's number.
+class Fixture : public TableViewDataSource, public TableViewDelegate, public ExtendedTableViewDelegate {
+public:
+    qint64 rows = 5;
+    QList<qint64> clicked;
+
+    qint64 numberOfRowsInTableView(TableView*) override { return rows; }
+    double tableViewHeightOfRow(TableView*, qint64) override { return 20; }
+    QWidget* tableViewViewForTableColumnRow(TableView*, int, qint64 row) override
+    {
+        return new QLabel(QString::number(row));
+    }
+    void tableViewDidClickedRow(PZTableView*, qint64 row) override { clicked << row; }
+};
+
+struct Table {
+    Fixture fixture;
+    PZTableView table;
+    Table()
+    {
+        table.resize(200, 200);
+        table.setDataSource(&fixture);
+        table.setDelegate(&fixture);
+        table.setExtendedDelegate(&fixture);
+        table.reloadData();
+        table.show();
+    }
+    QWidget* viewport() { return table.viewport(); }
+};
+
+QColor pixelOf(QWidget& widget, QPoint at)
+{
+    return widget.grab().toImage().pixelColor(at);
+}
+
+}  // namespace
+
+class TestPZTableView : public QObject {
+    Q_OBJECT
+private slots:
+    void clickReportsTheRowUnderIt_data()
+    {
+        QTest::addColumn<int>("y");
+        QTest::addColumn<QList<qint64>>("reported");
+        QTest::newRow("first row") << 5 << QList<qint64>{0};
+        QTest::newRow("row 1") << 30 << QList<qint64>{1};
+        QTest::newRow("last row") << 99 << QList<qint64>{4};
+        QTest::newRow("below the last row") << 100 << QList<qint64>{};
+        QTest::newRow("far below") << 180 << QList<qint64>{};
+    }
+    void clickReportsTheRowUnderIt()
+    {
+        QFETCH(int, y);
+        QFETCH(QList<qint64>, reported);
+        Table t;
+        QTest::mouseClick(t.viewport(), Qt::LeftButton, {}, QPoint(50, y));
+        QCOMPARE(t.fixture.clicked, reported);
+    }
+
+    void clickBelowTheRowsStillReachesTheTable()
+    {
+        Table t;
+        t.table.selectRow(2);
+        QTest::mouseClick(t.viewport(), Qt::LeftButton, {}, QPoint(50, 150));
+        QCOMPARE(t.table.selectedRow(), qint64(-1));
+        QCOMPARE(t.table.clickedRow(), qint64(-1));
+    }
+
+    void dragIsReportedAsThePressedRowAfterRelease()
+    {
+        Table t;
+        QTest::mousePress(t.viewport(), Qt::LeftButton, {}, QPoint(50, 65));
+        QVERIFY(t.fixture.clicked.isEmpty());
+        QTest::mouseMove(t.viewport(), QPoint(50, 105));
+        QTest::mouseRelease(t.viewport(), Qt::LeftButton, {}, QPoint(50, 105));
+        QCOMPARE(t.fixture.clicked, QList<qint64>{3});
+        QCOMPARE(t.table.selectedRow(), qint64(3));
+    }
+
+    void clickOnACellViewReachesTheDelegate()
+    {
+        Table t;
+        QWidget* cell = t.table.viewAtColumnRow(0, 2, false);
+        QVERIFY(cell);
+        QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(t.fixture.clicked, QList<qint64>{2});
+        QCOMPARE(t.table.rowForView(cell), qint64(2));
+    }
+
+    void scrolledClickUsesContentCoordinates()
+    {
+        Table t;
+        t.fixture.rows = 50;
+        t.table.reloadData();
+        t.table.scrollRowToVisible(40);
+        const QRect r = t.table.rectOfRow(40);
+        const QPoint inViewport(10, r.center().y() - t.table.contentPointFromViewport(QPoint()).y());
+        QTest::mouseClick(t.viewport(), Qt::LeftButton, {}, inViewport);
+        QCOMPARE(t.fixture.clicked, QList<qint64>{40});
+    }
+
+    void withoutExtendedDelegateIsAPlainTable()
+    {
+        Table t;
+        t.table.setExtendedDelegate(nullptr);
+        QTest::mouseClick(t.viewport(), Qt::LeftButton, {}, QPoint(50, 45));
+        QCOMPARE(t.table.selectedRow(), qint64(2));
+        QVERIFY(t.fixture.clicked.isEmpty());
+    }
+
+    void doubleClickRunsTheDoubleActionAndReports()
+    {
+        Table t;
+        qint64 doubleClicked = -2;
+        t.table.setDoubleAction([&](TableView* table) { doubleClicked = table->clickedRow(); });
+        // What a real double click delivers: press, release, double click, release.
+        QTest::mouseClick(t.viewport(), Qt::LeftButton, {}, QPoint(50, 25));
+        QTest::mouseDClick(t.viewport(), Qt::LeftButton, {}, QPoint(50, 25));
+        QTest::mouseRelease(t.viewport(), Qt::LeftButton, {}, QPoint(50, 25));
+        QCOMPARE(doubleClicked, qint64(1));
+        QCOMPARE(t.fixture.clicked, (QList<qint64>{1, 1}));
+    }
+
+    void yPositionPastLastRow()
+    {
+        Table t;
+        QCOMPARE(t.table.yPositionPastLastRow(), 100.0);
+        t.fixture.rows = 0;
+        t.table.reloadData();
+        QCOMPARE(t.table.yPositionPastLastRow(), 0.0);
+    }
+
+    void insertAndRemoveKeepTheSelection()
+    {
+        Table t;
+        t.table.selectRow(2);
+        t.fixture.rows = 7;
+        t.table.insertRows(0, 2);
+        QCOMPARE(t.table.selectedRow(), qint64(4));
+        t.fixture.rows = 6;
+        t.table.removeRows(0, 1);
+        QCOMPARE(t.table.selectedRow(), qint64(3));
+        t.fixture.rows = 5;
+        t.table.removeRows(3, 1);
+        QCOMPARE(t.table.selectedRow(), qint64(-1));
+        QCOMPARE(t.table.numberOfRows(), qint64(5));
+    }
+
+    // Row views.
+
+    void separatorAlongTheBottom_data()
+    {
+        QTest::addColumn<bool>("hideGrid");
+        QTest::addColumn<QColor>("gridColor");
+        QTest::addColumn<QColor>("expected");
+        QTest::newRow("own colour") << false << QColor(Qt::blue) << QColor(Qt::blue);
+        QTest::newRow("grid colour by default") << false << QColor() << ColorPlenzo::systemGridColor();
+        QTest::newRow("hidden") << true << QColor(Qt::blue) << QColor(Qt::white);
+    }
+    void separatorAlongTheBottom()
+    {
+        QFETCH(bool, hideGrid);
+        QFETCH(QColor, gridColor);
+        QFETCH(QColor, expected);
+        QWidget background;
+        background.setAutoFillBackground(true);
+        QPalette palette = background.palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        background.setPalette(palette);
+        background.resize(100, 20);
+        auto* row = new PZTableRowView(&background);
+        row->resize(100, 20);
+        row->setHideGrid(hideGrid);
+        row->setGridColor(gridColor);
+        QCOMPARE(row->separatorRect(), QRect(0, 19, 100, 1));
+        QCOMPARE(pixelOf(background, QPoint(50, 19)), expected);
+        QCOMPARE(pixelOf(background, QPoint(50, 18)), QColor(Qt::white));
+    }
+
+    void selectedRowIsTinted()
+    {
+        QWidget background;
+        background.setAutoFillBackground(true);
+        QPalette palette = background.palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        background.setPalette(palette);
+        background.resize(100, 20);
+        auto* row = new PZTableRowView(&background);
+        row->resize(100, 20);
+        row->setHideGrid(true);
+        QCOMPARE(pixelOf(background, QPoint(50, 10)), QColor(Qt::white));
+
+        row->setSelected(true);
+        // Half of the stock selection grey over white.
+        const QColor grey = ColorPlenzo::systemSecondarySelectedControlColor();
+        const QColor tinted = pixelOf(background, QPoint(50, 10));
+        QVERIFY2(std::abs(tinted.red() - (255 + grey.red()) / 2) <= 2, qPrintable(tinted.name()));
+
+        row->setSecondarySelectedControlColor(QColor(255, 0, 0, 128));
+        const QColor red = pixelOf(background, QPoint(50, 10));
+        QCOMPARE(red.red(), 255);
+        QVERIFY(std::abs(red.green() - 127) <= 2);
+    }
+};
+
+QTEST_MAIN(TestPZTableView)
+#include "tst_PZTableView.moc"
