@@ -12,8 +12,11 @@
 #include <QtGlobal>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/Xcomposite.h>
 #include <cstring>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 namespace {
 
@@ -84,6 +87,80 @@ QImage getImage(Display* dpy, Drawable drawable, const QRect& rect, bool withAlp
     return result;
 }
 
+// The large root grabs go through shared memory when the server is local;
+// copying a 4K screen through the socket costs several times as much. The
+// segment is kept for the next grab and grows to the largest one asked.
+struct SharedSegment {
+    XShmSegmentInfo info{};
+    size_t size = 0;
+    bool attached = false;
+};
+
+SharedSegment& sharedSegment()
+{
+    static SharedSegment segment;
+    return segment;
+}
+
+bool ensureSegment(Display* dpy, size_t size)
+{
+    SharedSegment& segment = sharedSegment();
+    if (segment.attached && segment.size >= size)
+        return true;
+    if (segment.attached) {
+        XShmDetach(dpy, &segment.info);
+        XSync(dpy, False);
+        shmdt(segment.info.shmaddr);
+        segment = SharedSegment();
+    }
+    segment.info.shmid = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+    if (segment.info.shmid < 0)
+        return false;
+    segment.info.shmaddr = static_cast<char*>(shmat(segment.info.shmid, nullptr, 0));
+    segment.info.readOnly = False;
+    const bool mapped = segment.info.shmaddr != reinterpret_cast<char*>(-1);
+    bool attached = false;
+    if (mapped) {
+        attached = XShmAttach(dpy, &segment.info);
+        XSync(dpy, False);
+        attached = X11Display::shared().takeErrorCount() == 0 && attached;
+    }
+    // Removed once both sides have let go of it.
+    shmctl(segment.info.shmid, IPC_RMID, nullptr);
+    if (!attached) {
+        if (mapped)
+            shmdt(segment.info.shmaddr);
+        segment = SharedSegment();
+        return false;
+    }
+    segment.size = size;
+    segment.attached = true;
+    return true;
+}
+
+QImage getRootImageShared(Display* dpy, const QRect& rect)
+{
+    static const bool available = XShmQueryExtension(dpy);
+    if (!available)
+        return {};
+    const int screen = DefaultScreen(dpy);
+    SharedSegment& segment = sharedSegment();
+    XImage* image = XShmCreateImage(dpy, DefaultVisual(dpy, screen), unsigned(DefaultDepth(dpy, screen)), ZPixmap,
+                                    nullptr, &segment.info, unsigned(rect.width()), unsigned(rect.height()));
+    if (!image)
+        return {};
+    QImage result;
+    if (ensureSegment(dpy, size_t(image->bytes_per_line) * size_t(image->height))) {
+        image->data = segment.info.shmaddr;
+        if (XShmGetImage(dpy, DefaultRootWindow(dpy), image, rect.x(), rect.y(), AllPlanes))
+            result = imageFromXImage(image, false);
+        X11Display::shared().takeErrorCount();
+    }
+    image->data = nullptr;
+    XDestroyImage(image);
+    return result;
+}
+
 qint64 nowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
@@ -137,7 +214,10 @@ QImage ScreenCapture::grabRect(const QRect& rect)
         return {};
     const QRect visible = rect & X11Display::shared().rootBounds();
     if (visible == rect) {
-        QImage image = getImage(dpy, X11Display::shared().rootWindow(), rect, false);
+        QImage image = getRootImageShared(dpy, rect);
+        if (!image.isNull())
+            return image;
+        image = getImage(dpy, X11Display::shared().rootWindow(), rect, false);
         X11Display::shared().takeErrorCount();
         return image;
     }
