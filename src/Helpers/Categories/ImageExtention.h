@@ -1,0 +1,19 @@
+#pragma once
+// Resized, blurred and file copies of an image.
+#include <QImage>
+#include <QSizeF>
+#include <QString>
+
+namespace ImageExtention {
+
+// Exactly `size`, filled by the image scaled and centred, the overflow cropped.
+// The image itself when either size has a zero extent.
+QImage imageWithSize(const QImage& image, const QSizeF& size);
+// Fits inside `maxSize` keeping the aspect; never enlarged.
+QImage imageWithScaledMaxSize(const QImage& image, const QSizeF& maxSize);
+// A Gaussian-blurred copy of the same size; the edges are clamped, not faded.
+QImage imageWithBlurRadius(const QImage& image, qreal radius);
+// Writes a JPEG with the default quality, atomically. Failures are only logged.
+void saveJpgToPath(const QImage& image, const QString& path);
+
+}  // namespace ImageExtention

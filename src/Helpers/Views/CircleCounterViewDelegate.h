@@ -1,0 +1,9 @@
+#pragma once
+
+class CircleCounterView;
+
+class CircleCounterViewDelegate {
+public:
+    virtual ~CircleCounterViewDelegate() = default;
+    virtual void counterDownFinished(CircleCounterView* view) = 0;
+};

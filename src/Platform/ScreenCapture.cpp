@@ -1,0 +1,334 @@
+#include "Platform/ScreenCapture.h"
+
+#include "Platform/WindowList.h"
+#include "Platform/X11Display.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QRegion>
+#include <QThread>
+#include <QtGlobal>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/Xcomposite.h>
+#include <cstring>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+namespace {
+
+// Clients repaint what the redirection or a hidden window uncovered; give them this long.
+constexpr int kRepaintMilliseconds = 150;
+
+int maskShift(unsigned long mask)
+{
+    int shift = 0;
+    while (mask && !(mask & 1)) {
+        mask >>= 1;
+        ++shift;
+    }
+    return shift;
+}
+
+int channel(unsigned long pixel, unsigned long mask)
+{
+    if (!mask)
+        return 0;
+    const unsigned long value = (pixel & mask) >> maskShift(mask);
+    const unsigned long maximum = mask >> maskShift(mask);
+    return int(value * 255 / maximum);
+}
+
+QImage imageFromXImage(XImage* image, bool withAlpha)
+{
+    // Images of pixmaps carry no visual, hence no masks: take the usual TrueColor ones.
+    if (!image->red_mask && !image->green_mask && !image->blue_mask && image->depth >= 24) {
+        image->red_mask = 0xff0000;
+        image->green_mask = 0xff00;
+        image->blue_mask = 0xff;
+    }
+    const QImage::Format format = withAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    QImage result(image->width, image->height, format);
+    const bool direct = image->bits_per_pixel == 32 && image->red_mask == 0xff0000 && image->green_mask == 0xff00
+                        && image->blue_mask == 0xff && image->byte_order == LSBFirst
+                        && Q_BYTE_ORDER == Q_LITTLE_ENDIAN;
+    if (direct) {
+        const quint32 opaque = withAlpha ? 0 : 0xff000000u;
+        for (int y = 0; y < image->height; ++y) {
+            const auto* source = reinterpret_cast<const quint32*>(image->data + qsizetype(y) * image->bytes_per_line);
+            auto* target = reinterpret_cast<quint32*>(result.scanLine(y));
+            for (int x = 0; x < image->width; ++x)
+                target[x] = source[x] | opaque;
+        }
+        return result;
+    }
+    for (int y = 0; y < image->height; ++y) {
+        auto* target = reinterpret_cast<QRgb*>(result.scanLine(y));
+        for (int x = 0; x < image->width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            target[x] = qRgb(channel(pixel, image->red_mask), channel(pixel, image->green_mask),
+                             channel(pixel, image->blue_mask));
+        }
+    }
+    return result;
+}
+
+QImage getImage(Display* dpy, Drawable drawable, const QRect& rect, bool withAlpha)
+{
+    XImage* image = XGetImage(dpy, drawable, rect.x(), rect.y(), unsigned(rect.width()), unsigned(rect.height()),
+                              AllPlanes, ZPixmap);
+    if (!image)
+        return {};
+    QImage result = imageFromXImage(image, withAlpha);
+    XDestroyImage(image);
+    return result;
+}
+
+// The large root grabs go through shared memory when the server is local;
+// copying a 4K screen through the socket costs several times as much. The
+// segment is kept for the next grab and grows to the largest one asked.
+struct SharedSegment {
+    XShmSegmentInfo info{};
+    size_t size = 0;
+    bool attached = false;
+};
+
+SharedSegment& sharedSegment()
+{
+    static SharedSegment segment;
+    return segment;
+}
+
+bool ensureSegment(Display* dpy, size_t size)
+{
+    SharedSegment& segment = sharedSegment();
+    if (segment.attached && segment.size >= size)
+        return true;
+    if (segment.attached) {
+        XShmDetach(dpy, &segment.info);
+        XSync(dpy, False);
+        shmdt(segment.info.shmaddr);
+        segment = SharedSegment();
+    }
+    segment.info.shmid = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+    if (segment.info.shmid < 0)
+        return false;
+    segment.info.shmaddr = static_cast<char*>(shmat(segment.info.shmid, nullptr, 0));
+    segment.info.readOnly = False;
+    const bool mapped = segment.info.shmaddr != reinterpret_cast<char*>(-1);
+    bool attached = false;
+    if (mapped) {
+        attached = XShmAttach(dpy, &segment.info);
+        XSync(dpy, False);
+        attached = X11Display::shared().takeErrorCount() == 0 && attached;
+    }
+    // Removed once both sides have let go of it.
+    shmctl(segment.info.shmid, IPC_RMID, nullptr);
+    if (!attached) {
+        if (mapped)
+            shmdt(segment.info.shmaddr);
+        segment = SharedSegment();
+        return false;
+    }
+    segment.size = size;
+    segment.attached = true;
+    return true;
+}
+
+QImage getRootImageShared(Display* dpy, const QRect& rect)
+{
+    static const bool available = XShmQueryExtension(dpy);
+    if (!available)
+        return {};
+    const int screen = DefaultScreen(dpy);
+    SharedSegment& segment = sharedSegment();
+    XImage* image = XShmCreateImage(dpy, DefaultVisual(dpy, screen), unsigned(DefaultDepth(dpy, screen)), ZPixmap,
+                                    nullptr, &segment.info, unsigned(rect.width()), unsigned(rect.height()));
+    if (!image)
+        return {};
+    QImage result;
+    if (ensureSegment(dpy, size_t(image->bytes_per_line) * size_t(image->height))) {
+        image->data = segment.info.shmaddr;
+        if (XShmGetImage(dpy, DefaultRootWindow(dpy), image, rect.x(), rect.y(), AllPlanes))
+            result = imageFromXImage(image, false);
+        X11Display::shared().takeErrorCount();
+    }
+    image->data = nullptr;
+    XDestroyImage(image);
+    return result;
+}
+
+qint64 nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+}  // namespace
+
+ScreenCapture& ScreenCapture::shared()
+{
+    static ScreenCapture instance;
+    return instance;
+}
+
+bool ScreenCapture::isAvailable()
+{
+    return X11Display::shared().display() != nullptr;
+}
+
+bool ScreenCapture::hasComposite()
+{
+    return X11Display::shared().hasComposite();
+}
+
+void ScreenCapture::prepare()
+{
+    if (m_redirected || !hasComposite())
+        return;
+    Display* dpy = X11Display::shared().display();
+    // Automatic redirection leaves the screen as it was (the server still draws
+    // it) and may live beside a compositing manager's manual one.
+    XCompositeRedirectSubwindows(dpy, X11Display::shared().rootWindow(), CompositeRedirectAutomatic);
+    m_redirected = X11Display::shared().takeErrorCount() == 0;
+    m_redirectedAt = nowMs();
+    if (!m_redirected) {
+        qWarning("the X server refused to keep window pictures");
+        return;
+    }
+    // The new pictures hold only what was visible; have every window draw itself again.
+    for (const WindowDescription& window : WindowList::allWindows()) {
+        XClearArea(dpy, window.frame, 0, 0, 0, 0, True);
+        if (window.number != window.frame)
+            XClearArea(dpy, window.number, 0, 0, 0, 0, True);
+    }
+    X11Display::shared().takeErrorCount();
+}
+
+QImage ScreenCapture::grabRect(const QRect& rect)
+{
+    Display* dpy = X11Display::shared().display();
+    if (!dpy || rect.isEmpty())
+        return {};
+    const QRect visible = rect & X11Display::shared().rootBounds();
+    if (visible == rect) {
+        QImage image = getRootImageShared(dpy, rect);
+        if (!image.isNull())
+            return image;
+        image = getImage(dpy, X11Display::shared().rootWindow(), rect, false);
+        X11Display::shared().takeErrorCount();
+        return image;
+    }
+    QImage result(rect.size(), QImage::Format_RGB32);
+    result.fill(Qt::black);
+    if (!visible.isEmpty()) {
+        const QImage part = getImage(dpy, X11Display::shared().rootWindow(), visible, false);
+        X11Display::shared().takeErrorCount();
+        QPainter painter(&result);
+        painter.drawImage(visible.topLeft() - rect.topLeft(), part);
+    }
+    return result;
+}
+
+QImage ScreenCapture::imageRectangleScreen(const QRect& rect, const QList<quint32>& exceptWindows)
+{
+    m_lastHid = false;
+    if (rect.isNull() || rect.isEmpty() || !isAvailable())
+        return {};
+
+    const QList<WindowDescription> windows = WindowList::onScreenWindows();
+    QList<quint32> excludedFrames;
+    QList<quint32> excludedNumbers;
+    for (const WindowDescription& window : windows) {
+        const bool listed = exceptWindows.contains(window.number) || exceptWindows.contains(window.frame);
+        if (listed && window.bounds.intersects(rect) && WindowList::isOwnWindow(window)) {
+            excludedFrames.append(window.frame);
+            excludedNumbers.append(window.number);
+        }
+    }
+    if (excludedFrames.isEmpty())
+        return grabRect(rect);
+
+    prepare();
+    if (m_redirected) {
+        const qint64 since = nowMs() - m_redirectedAt;
+        if (since < kRepaintMilliseconds)
+            waitForRepaint(int(kRepaintMilliseconds - since));
+        return composeWithout(rect, excludedFrames, grabRect(rect));
+    }
+    if (!m_warnedNoComposite) {
+        m_warnedNoComposite = true;
+        qWarning("the X server has no Composite extension: our windows are hidden for screen captures");
+    }
+    m_lastHid = true;
+    return grabHiding(rect, excludedNumbers);
+}
+
+QImage ScreenCapture::composeWithout(const QRect& rect, const QList<quint32>& excludedFrames, QImage base)
+{
+    Display* dpy = X11Display::shared().display();
+    const QList<WindowDescription> windows = WindowList::onScreenWindows();
+    const QRect screen = X11Display::shared().rootBounds() & rect;
+    QRegion region;
+    for (const WindowDescription& window : windows) {
+        if (excludedFrames.contains(window.frame))
+            region += window.bounds & screen;
+    }
+    if (region.isEmpty() || base.isNull())
+        return base;
+
+    QPainter painter(&base);
+    painter.translate(-rect.topLeft());
+    painter.setClipRegion(region);
+    painter.fillRect(region.boundingRect(), Qt::black);
+    // Back to front, each window from its own picture, over what lies below it.
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+        const WindowDescription& window = *it;
+        const QRect part = window.bounds & region.boundingRect();
+        if (excludedFrames.contains(window.frame) || part.isEmpty() || !region.intersects(part))
+            continue;
+        const Pixmap pixmap = XCompositeNameWindowPixmap(dpy, window.frame);
+        const QImage image =
+            pixmap ? getImage(dpy, pixmap, part.translated(-window.bounds.topLeft()), window.depth == 32) : QImage();
+        if (pixmap)
+            XFreePixmap(dpy, pixmap);
+        if (X11Display::shared().takeErrorCount() != 0 || image.isNull())
+            continue;  // gone or never drawn: what lies below shows
+        painter.setOpacity(window.alpha);
+        painter.drawImage(part.topLeft(), image);
+    }
+    return base;
+}
+
+QImage ScreenCapture::grabHiding(const QRect& rect, const QList<quint32>& excludedNumbers)
+{
+    Display* dpy = X11Display::shared().display();
+    for (quint32 number : excludedNumbers)
+        XUnmapWindow(dpy, number);
+    XSync(dpy, False);
+    waitForRepaint(kRepaintMilliseconds);
+    QImage image = grabRect(rect);
+    for (quint32 number : excludedNumbers)
+        XMapWindow(dpy, number);
+    X11Display::shared().takeErrorCount();
+    return image;
+}
+
+void ScreenCapture::waitForRepaint(int milliseconds)
+{
+    Display* dpy = X11Display::shared().display();
+    if (dpy)
+        XSync(dpy, False);
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) {
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        else
+            QThread::msleep(10);
+    }
+    if (dpy)
+        XSync(dpy, False);
+}

@@ -1,0 +1,45 @@
+#pragma once
+// Pictures of the X screen at one pixel per point. With the Composite
+// extension every top-level window keeps its own picture, so windows of ours
+// can be left out by composing the others; without it they are hidden for the
+// grab. Main thread only.
+#include <QImage>
+#include <QList>
+#include <QRect>
+
+class ScreenCapture {
+public:
+    static ScreenCapture& shared();
+
+    bool isAvailable();
+    bool hasComposite();
+
+    // Starts keeping per-window pictures. Worth calling a moment before the
+    // first capture (clients repaint what they had hidden); capture calls it too.
+    void prepare();
+
+    // What the screen shows in `rect` (global). Parts outside the screen are black.
+    QImage grabRect(const QRect& rect);
+    // The same composed of the on-screen windows, leaving out the windows of this
+    // process whose numbers are listed; other processes' windows always stay.
+    // A null or empty rect gives a null image.
+    QImage imageRectangleScreen(const QRect& rect, const QList<quint32>& exceptWindows);
+
+    // Whether the last imageRectangleScreen had to hide windows.
+    bool lastCaptureHidWindows() const { return m_lastHid; }
+
+    ScreenCapture(const ScreenCapture&) = delete;
+    ScreenCapture& operator=(const ScreenCapture&) = delete;
+
+private:
+    ScreenCapture() = default;
+
+    QImage composeWithout(const QRect& rect, const QList<quint32>& excludedFrames, QImage base);
+    QImage grabHiding(const QRect& rect, const QList<quint32>& excludedNumbers);
+    void waitForRepaint(int milliseconds);
+
+    bool m_redirected = false;
+    qint64 m_redirectedAt = 0;
+    bool m_lastHid = false;
+    bool m_warnedNoComposite = false;
+};

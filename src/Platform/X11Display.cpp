@@ -1,0 +1,90 @@
+#include "Platform/X11Display.h"
+
+#include <QCoreApplication>
+#include <QtGlobal>
+#include <X11/Xlib.h>
+#include <X11/extensions/Xcomposite.h>
+#include <atomic>
+
+namespace {
+
+std::atomic<int> errorCount{0};
+
+// Xlib's default handler ends the process; a vanished window is routine here.
+int countError(Display*, XErrorEvent*)
+{
+    ++errorCount;
+    return 0;
+}
+
+}  // namespace
+
+X11Display& X11Display::shared()
+{
+    static X11Display instance;
+    return instance;
+}
+
+X11Display::~X11Display()
+{
+    close();
+}
+
+void X11Display::close()
+{
+    if (m_display)
+        XCloseDisplay(m_display);
+    m_display = nullptr;
+}
+
+_XDisplay* X11Display::display()
+{
+    if (m_tried)
+        return m_display;
+    m_tried = true;
+    m_display = XOpenDisplay(nullptr);
+    if (!m_display) {
+        qWarning("no X11 display: screen images and the window list are unavailable");
+        return nullptr;
+    }
+    XSetErrorHandler(countError);
+    // Closed with the application, while its X server is surely still there.
+    if (QCoreApplication::instance())
+        qAddPostRoutine([] { X11Display::shared().close(); });
+    return m_display;
+}
+
+unsigned long X11Display::rootWindow()
+{
+    Display* dpy = display();
+    return dpy ? DefaultRootWindow(dpy) : 0;
+}
+
+QRect X11Display::rootBounds()
+{
+    Display* dpy = display();
+    if (!dpy)
+        return {};
+    const int screen = DefaultScreen(dpy);
+    return QRect(0, 0, DisplayWidth(dpy, screen), DisplayHeight(dpy, screen));
+}
+
+bool X11Display::hasComposite()
+{
+    if (m_composite >= 0)
+        return m_composite == 1;
+    Display* dpy = display();
+    int eventBase = 0, errorBase = 0, major = 0, minor = 2;
+    m_composite = 0;
+    if (dpy && XCompositeQueryExtension(dpy, &eventBase, &errorBase) && XCompositeQueryVersion(dpy, &major, &minor)
+        && (major > 0 || minor >= 2))
+        m_composite = 1;
+    return m_composite == 1;
+}
+
+int X11Display::takeErrorCount()
+{
+    if (m_display)
+        XSync(m_display, False);
+    return errorCount.exchange(0);
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The process's own Xlib connection for screen images and the window list.
+// Kept apart from Qt's connection so that it works whatever the Qt platform.
+// Main thread only.
+#include <QByteArray>
+#include <QRect>
+
+struct _XDisplay;
+
+class X11Display {
+public:
+    static X11Display& shared();
+
+    // Null when there is no X server (logged once).
+    _XDisplay* display();
+    unsigned long rootWindow();
+    QRect rootBounds();
+    bool hasComposite();
+
+    // Errors of requests made since the last call; resets the count.
+    int takeErrorCount();
+    // Drops the connection for good (at the application's end).
+    void close();
+
+    X11Display(const X11Display&) = delete;
+    X11Display& operator=(const X11Display&) = delete;
+
+private:
+    X11Display() = default;
+    ~X11Display();
+
+    _XDisplay* m_display = nullptr;
+    bool m_tried = false;
+    int m_composite = -1;
+};

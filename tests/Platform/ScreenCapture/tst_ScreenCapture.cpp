@@ -1,0 +1,199 @@
+// Screen captures on a private X server: another process's window below two of
+// ours, captured with some of ours left out.
+#include "Helpers/Categories/ImageScreenshot.h"
+#include "Platform/ScreenCapture.h"
+#include "Platform/WindowList.h"
+#include "PrivateXServer.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QWidget>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+const QRgb kOther = 0xffcc2020;  // the other process's window
+const QRgb kOursA = 0xff2040d0;
+const QRgb kOursB = 0xff20b040;
+const QRect kOtherRect(100, 100, 400, 300);
+const QRect kOursARect(150, 150, 100, 100);
+const QRect kOursBRect(320, 150, 100, 100);
+const QRect kCaptureRect(50, 50, 500, 400);
+
+QWidget* makeWindow(const QRect& geometry, QRgb colour)
+{
+    auto* window = new QWidget(nullptr, Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint);
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor::fromRgb(colour));
+    window->setPalette(palette);
+    window->setAutoFillBackground(true);
+    window->setGeometry(geometry);
+    return window;
+}
+
+QRgb screenPixel(const QPoint& point)
+{
+    const QImage image = ScreenCapture::shared().grabRect(QRect(point, QSize(1, 1)));
+    return image.isNull() ? 0 : image.pixel(0, 0) | 0xff000000u;
+}
+
+QRgb pixelAt(const QImage& capture, const QPoint& global)
+{
+    return capture.pixel(global - kCaptureRect.topLeft()) | 0xff000000u;
+}
+
+}  // namespace
+
+class tst_ScreenCapture : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void nullRectGivesNothing_data();
+    void nullRectGivesNothing();
+    void leavesOutListedWindowsOfOurs_data();
+    void leavesOutListedWindowsOfOurs();
+    void windowListKnowsTheWindows();
+
+private:
+    std::unique_ptr<QProcess> m_otherProcess;
+    quint32 m_other = 0;
+    std::unique_ptr<QWidget> m_oursA;
+    std::unique_ptr<QWidget> m_oursB;
+};
+
+void tst_ScreenCapture::initTestCase()
+{
+    QVERIFY(ScreenCapture::shared().isAvailable());
+    QCOMPARE(ScreenCapture::shared().hasComposite(), qEnvironmentVariable("RAVELO_TEST_EXPECT_COMPOSITE", "1") == "1");
+
+    m_otherProcess = std::make_unique<QProcess>();
+    m_otherProcess->start(QStringLiteral(CAPTURE_WINDOW_PATH),
+                          {QString::number(kOtherRect.x()), QString::number(kOtherRect.y()),
+                           QString::number(kOtherRect.width()), QString::number(kOtherRect.height()),
+                           QString::number(kOther & 0xffffff, 16)});
+    QVERIFY(m_otherProcess->waitForReadyRead(10000));
+    m_other = m_otherProcess->readLine().trimmed().toUInt();
+    QVERIFY(m_other != 0);
+
+    // Ours go on top of the other window, as the screen clip's overlay would.
+    m_oursA.reset(makeWindow(kOursARect, kOursA));
+    m_oursB.reset(makeWindow(kOursBRect, kOursB));
+    m_oursA->show();
+    m_oursB->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_oursA.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_oursB.get()));
+    QTRY_COMPARE(screenPixel(kOursARect.center()), kOursA);
+    QTRY_COMPARE(screenPixel(kOursBRect.center()), kOursB);
+    QCOMPARE(screenPixel(QPoint(120, 120)), kOther);
+}
+
+void tst_ScreenCapture::cleanupTestCase()
+{
+    m_oursA.reset();
+    m_oursB.reset();
+    if (m_otherProcess) {
+        m_otherProcess->closeWriteChannel();
+        m_otherProcess->waitForFinished(5000);
+    }
+}
+
+void tst_ScreenCapture::nullRectGivesNothing_data()
+{
+    QTest::addColumn<QRect>("rect");
+    QTest::newRow("null") << QRect();
+    QTest::newRow("no width") << QRect(100, 100, 0, 50);
+    QTest::newRow("no height") << QRect(100, 100, 50, 0);
+}
+
+void tst_ScreenCapture::nullRectGivesNothing()
+{
+    QFETCH(QRect, rect);
+    QVERIFY(ImageScreenshot::imageRectangleScreen(rect, {quint32(m_oursA->winId())}).isNull());
+}
+
+void tst_ScreenCapture::leavesOutListedWindowsOfOurs_data()
+{
+    QTest::addColumn<QStringList>("except");
+    QTest::addColumn<QRgb>("atA");
+    QTest::addColumn<QRgb>("atB");
+
+    QTest::newRow("nothing left out") << QStringList{} << kOursA << kOursB;
+    QTest::newRow("ours A left out") << QStringList{"A"} << kOther << kOursB;
+    QTest::newRow("ours A listed twice") << QStringList{"A", "A"} << kOther << kOursB;
+    QTest::newRow("both of ours") << QStringList{"B", "A"} << kOther << kOther;
+    QTest::newRow("another process's window stays") << QStringList{"other"} << kOursA << kOursB;
+    QTest::newRow("unknown number") << QStringList{"unknown"} << kOursA << kOursB;
+}
+
+void tst_ScreenCapture::leavesOutListedWindowsOfOurs()
+{
+    QFETCH(QStringList, except);
+    QFETCH(QRgb, atA);
+    QFETCH(QRgb, atB);
+
+    QList<quint32> numbers;
+    for (const QString& name : except) {
+        if (name == "A")
+            numbers << quint32(m_oursA->winId());
+        else if (name == "B")
+            numbers << quint32(m_oursB->winId());
+        else if (name == "other")
+            numbers << m_other;
+        else
+            numbers << 0x7ffffffu;
+    }
+
+    const QImage capture = ImageScreenshot::imageRectangleScreen(kCaptureRect, numbers);
+    QCOMPARE(capture.size(), kCaptureRect.size());
+    QCOMPARE(pixelAt(capture, kOursARect.center()), atA);
+    QCOMPARE(pixelAt(capture, kOursBRect.center()), atB);
+    // The other window where nothing of ours covers it, at its edges too.
+    QCOMPARE(pixelAt(capture, QPoint(110, 110)), kOther);
+    QCOMPARE(pixelAt(capture, kOtherRect.bottomRight()), kOther);
+    QCOMPARE(pixelAt(capture, kOursARect.topLeft()), atA);
+    // Outside every window: not the other window's colour.
+    QVERIFY(pixelAt(capture, QPoint(60, 60)) != kOther);
+
+    // Ours are on the screen as before.
+    QTRY_COMPARE(screenPixel(kOursARect.center()), kOursA);
+    QTRY_COMPARE(screenPixel(kOursBRect.center()), kOursB);
+}
+
+void tst_ScreenCapture::windowListKnowsTheWindows()
+{
+    const QList<WindowDescription> windows = WindowList::onScreenWindows();
+    QVERIFY(windows.size() >= 3);
+    // Front to back: ours were mapped after the other window.
+    qsizetype other = -1, oursA = -1;
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        if (windows[i].number == m_other)
+            other = i;
+        if (windows[i].number == quint32(m_oursA->winId()))
+            oursA = i;
+    }
+    QVERIFY(other >= 0 && oursA >= 0);
+    QVERIFY(oursA < other);
+    QCOMPARE(windows[other].bounds, kOtherRect);
+    QVERIFY(!WindowList::isOwnWindow(windows[other]));
+    QVERIFY(WindowList::isOwnWindow(windows[oursA]));
+    QVERIFY(!WindowList::describe(0x7ffffffu).has_value());
+}
+
+int main(int argc, char** argv)
+{
+    const PrivateXServer server("800x600x24", qEnvironmentVariable("RAVELO_TEST_XVFB_ARGS").toStdString());
+    if (server.display().empty()) {
+        fprintf(stderr, "could not start Xvfb\n");
+        return 1;
+    }
+    qputenv("DISPLAY", QByteArray::fromStdString(server.display()));
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    tst_ScreenCapture test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_ScreenCapture.moc"
