@@ -13,6 +13,7 @@
 #include "service/ServiceLog.h"
 #include "service/ServiceModule.h"
 #include "service/SessionModule.h"
+#include "service/SingleSignOnPageModule.h"
 #include "service/TokenStore.h"
 #include "service/WireMessage.h"
 
@@ -50,6 +51,7 @@ bool ServiceCore::start(QString* error)
     m_modules.push_back(std::make_unique<SessionModule>());
     m_modules.push_back(std::make_unique<ProfileModule>());
     m_modules.push_back(std::make_unique<CrashReportModule>());
+    m_modules.push_back(std::make_unique<SingleSignOnPageModule>());
     if (m_options.testControl)
         m_modules.push_back(std::make_unique<DriverModule>());
     for (const auto& module : m_modules)
