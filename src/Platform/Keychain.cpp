@@ -41,7 +41,8 @@ void report(GError* gerror, QString* error)
 {
     if (error)
         *error = describe(gerror);
-    g_error_free(gerror);
+    if (gerror)
+        g_error_free(gerror);
 }
 
 }  // namespace
@@ -96,20 +97,8 @@ bool Keychain::deletePassword(const QString& service, const QString& account, QS
 
 QString Keychain::unavailableReason()
 {
-    GError* gerror = nullptr;
-    SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &gerror);
-    if (!service) {
-        QString reason;
-        report(gerror, &reason);
-        return reason;
-    }
-    // Connecting alone succeeds without a daemon; asking for the collections does not.
-    const gboolean ok = secret_service_load_collections_sync(service, nullptr, &gerror);
-    g_object_unref(service);
-    if (!ok) {
-        QString reason;
-        report(gerror, &reason);
-        return reason;
-    }
-    return {};
+    // A lookup is the cheapest request the service itself must answer.
+    QString error;
+    password(QStringLiteral("ravelo-probe"), QStringLiteral("ravelo-probe"), &error);
+    return error;
 }
