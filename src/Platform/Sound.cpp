@@ -41,6 +41,11 @@ bool Sound::play()
                 if (!m_effect->isPlaying())
                     emit finished();
             });
+            // A file that does not decode never starts playing.
+            connect(m_effect, &QSoundEffect::statusChanged, this, [this] {
+                if (m_effect->status() == QSoundEffect::Error)
+                    emit finished();
+            });
         }
         m_effect->setLoopCount(m_loops == Infinite ? QSoundEffect::Infinite : qMax(1, m_loops));
         m_effect->play();
