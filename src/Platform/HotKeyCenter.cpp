@@ -94,7 +94,9 @@ HotKeyCenter::~HotKeyCenter()
 
 HotKeyCenter* HotKeyCenter::sharedCenter()
 {
-    static HotKeyCenter* center = new HotKeyCenter(QCoreApplication::instance());
+    // Lives as long as the process: its grabs end with the X connection, and
+    // ungrabbing after the application has closed the connection would crash.
+    static HotKeyCenter* center = new HotKeyCenter();
     return center;
 }
 
