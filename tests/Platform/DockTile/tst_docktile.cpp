@@ -1,6 +1,6 @@
 #include "Platform/DockTile.h"
 
-#include "Platform/Support/SpawnedServer.h"
+#include "Support/SpawnedServer.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>

@@ -1,6 +1,6 @@
 #include "Platform/HotKeyCenter.h"
 
-#include "Platform/Support/SpawnedServer.h"
+#include "Support/SpawnedServer.h"
 
 #include <QApplication>
 #include <QProcess>

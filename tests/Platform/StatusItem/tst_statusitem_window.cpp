@@ -1,7 +1,7 @@
 #include "Platform/Popover.h"
 #include "Platform/StatusItem.h"
 
-#include "Platform/Support/SpawnedServer.h"
+#include "Support/SpawnedServer.h"
 #include "StatusItemTestSupport.h"
 
 #include <QApplication>

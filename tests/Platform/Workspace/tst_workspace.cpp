@@ -1,6 +1,6 @@
 #include "Platform/Workspace.h"
 
-#include "Platform/Support/SpawnedServer.h"
+#include "Support/SpawnedServer.h"
 
 #include <QDBusConnection>
 #include <QDesktopServices>
