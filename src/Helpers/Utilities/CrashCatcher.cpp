@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <pthread.h>
 #include <cstring>
 #include <exception>
 #include <execinfo.h>
@@ -69,6 +70,11 @@ void dieWithDefault(int signal)
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
     ::sigaction(signal, &action, nullptr);
+    // Inside a handler the signal is blocked: unblock it so the raise below ends the process.
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     ::raise(signal);
     // Still alive (a blocked or ignored signal): end without running anything else.
     ::_exit(128 + signal);

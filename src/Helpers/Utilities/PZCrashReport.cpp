@@ -190,11 +190,11 @@ void prepareCrashReportTexts()
     copyInto(g_texts.headerStart, sizeof g_texts.headerStart, start.toUtf8());
 
     // The offsets of the local zone for the coming years, so that a crash needs no zone lookup.
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime from = QDateTime::currentDateTimeUtc().addYears(-1);
     const QTimeZone zone = QTimeZone::systemTimeZone();
     int count = 0;
-    g_texts.transitions[count++] = {INT64_MIN, zone.offsetFromUtc(now)};
-    const auto transitions = zone.transitions(now, now.addYears(10));
+    g_texts.transitions[count++] = {INT64_MIN, zone.offsetFromUtc(from)};
+    const auto transitions = zone.transitions(from, from.addYears(11));
     for (const auto& t : transitions) {
         if (count >= kMaxTransitions)
             break;
