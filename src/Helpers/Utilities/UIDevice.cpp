@@ -28,8 +28,9 @@ qint64 meminfoKilobytes(const char* key)
     if (!file.open(QIODevice::ReadOnly))
         return -1;
     const QByteArray prefix = QByteArray(key) + ':';
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine();
+    // /proc files report no size: read them whole rather than testing for their end.
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (const QByteArray& line : lines) {
         if (line.startsWith(prefix))
             return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
     }
