@@ -27,7 +27,11 @@ enum class CrashKind { Segfault, Abort, UncaughtException };
 {
     switch (kind) {
     case CrashKind::Segfault:
-        *reinterpret_cast<volatile int*>(uintptr_t(8)) = 1;
+        {
+            // A pointer the optimiser cannot see through, so that the store really faults.
+            static int* volatile nowhere = nullptr;
+            *static_cast<volatile int*>(nowhere) = 1;
+        }
         break;
     case CrashKind::Abort:
         std::abort();
