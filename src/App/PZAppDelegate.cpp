@@ -1,5 +1,7 @@
 #include "App/PZAppDelegate.h"
 
+#include "App/PZUserStoryWindowController.h"
+
 #include "Helpers/Utilities/PZFileUtility.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Helpers/Utilities/PZProductIdentity.h"
@@ -9,6 +11,7 @@
 #include "SDK/RiZevadoRED.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QImage>
 #include <QMenu>
 
@@ -20,6 +23,7 @@ PZAppDelegate::PZAppDelegate(QObject* parent)
 
 PZAppDelegate::~PZAppDelegate()
 {
+    delete m_userStoryWindowController;
     delete m_firstMenu;
 }
 
@@ -83,8 +87,12 @@ void PZAppDelegate::handleGetURLEvent(const QUrl& url)
     PZ_LOG("received a URL event");
     if (!url.isValid())
         return;
-    // Only a sign-in window waiting for single sign-on takes the URL; none exists here.
-    PZ_LOG("no sign-in window, the URL is dropped");
+    // The sign-in window takes it only while its single sign-on waits for it.
+    if (!m_userStoryWindowController) {
+        PZ_LOG("no sign-in window, the URL is dropped");
+        return;
+    }
+    m_userStoryWindowController->loginWithSSOURL(url);
 }
 
 void PZAppDelegate::setupBinderSDK()
@@ -115,8 +123,63 @@ void PZAppDelegate::onDisconnected()
 void PZAppDelegate::onUserStateChanged(qint32 state)
 {
     PZ_LOG("state = %d", state);
-    if (state == 2)
+    switch (state) {
+    case 0:
+        showNewSignInWindow();
+        isUserLogin = false;
+        break;
+    case 1:
+        closeSignInWindow();
+        break;
+    case 2:
+        closeSignInWindow();
         isUserLogin = true;
+        break;
+    default:
+        break;
+    }
+}
+
+PZUserStoryWindowController* PZAppDelegate::userStoryWindowController() const
+{
+    return m_userStoryWindowController;
+}
+
+void PZAppDelegate::showNewSignInWindow()
+{
+    // Every signed-out period starts from a fresh window.
+    if (m_userStoryWindowController) {
+        m_userStoryWindowController->setDelegate(nullptr);
+        m_userStoryWindowController->close();
+        m_userStoryWindowController->deleteLater();
+    }
+    m_userStoryWindowController = new PZUserStoryWindowController();
+    m_userStoryWindowController->setDelegate(this);
+    m_userStoryWindowController->showWindow();
+}
+
+void PZAppDelegate::closeSignInWindow()
+{
+    if (m_userStoryWindowController && m_userStoryWindowController->isWindowVisible())
+        m_userStoryWindowController->close();
+}
+
+void PZAppDelegate::userStoryViewControllerBeginLogin(PZUserStoryViewController*)
+{
+}
+
+void PZAppDelegate::userStoryViewControllerLoginFinished(PZUserStoryViewController*)
+{
+    PZ_LOG_ENTRY();
+    isUserLogin = true;
+    // The status item's popover opens here once it exists.
+    PZ_LOG("sign-in finished");
+}
+
+void PZAppDelegate::userStoryViewControllerLoginCancle(PZUserStoryViewController*)
+{
+    PZ_LOG_ENTRY();
+    QCoreApplication::quit();
 }
 
 void PZAppDelegate::onNotification(const QString& json)

@@ -1,6 +1,7 @@
 #pragma once
 // The application delegate: creates the top controllers, owns the SDK
 // session and turns every user action and session event into work.
+#include "App/PZUserStoryViewControllerDelegate.h"
 #include "SDK/QoBinderApp.h"
 
 #include <QObject>
@@ -12,9 +13,10 @@
 
 class QAction;
 class QMenu;
+class PZUserStoryWindowController;
 class RiZevadoRED;
 
-class PZAppDelegate : public QObject, public QoBinderApp {
+class PZAppDelegate : public QObject, public QoBinderApp, public PZUserStoryViewControllerDelegate {
     Q_OBJECT
 public:
     explicit PZAppDelegate(QObject* parent = nullptr);
@@ -34,6 +36,13 @@ public:
     void onDisconnected() override;
     void onUserStateChanged(qint32 state) override;
     void onNotification(const QString& json) override;
+
+    // PZUserStoryViewControllerDelegate
+    void userStoryViewControllerBeginLogin(PZUserStoryViewController* controller) override;
+    void userStoryViewControllerLoginFinished(PZUserStoryViewController* controller) override;
+    void userStoryViewControllerLoginCancle(PZUserStoryViewController* controller) override;
+
+    PZUserStoryWindowController* userStoryWindowController() const;
 
     RiZevadoRED* binderSDK() const { return m_binderSDK.get(); }
     QMenu* firstMenu() const { return m_firstMenu; }
@@ -57,7 +66,10 @@ public:
 
 private:
     void buildMenu();
+    void showNewSignInWindow();
+    void closeSignInWindow();
 
     QMenu* m_firstMenu = nullptr;
     std::unique_ptr<RiZevadoRED> m_binderSDK;
+    QPointer<PZUserStoryWindowController> m_userStoryWindowController;
 };
