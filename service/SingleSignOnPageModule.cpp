@@ -73,10 +73,11 @@ public:
         QUrlQuery back;
         back.addQueryItem(QStringLiteral("c_user"), QString::fromLatin1(QUrl::toPercentEncoding(account->id)));
         back.addQueryItem(QStringLiteral("token"), QString::fromLatin1(QUrl::toPercentEncoding(token)));
-        HttpResponse r = HttpResponse::text(303, QByteArray());
-        r.headers.append({QByteArray("Location"), QByteArray(SingleSignOnPageModule::kReturnTarget) + '?' + back.query(QUrl::FullyEncoded).toLatin1()});
-        r.headers.append({QByteArray("Cache-Control"), QByteArray("no-store")});
+        const QString target = QLatin1String(SingleSignOnPageModule::kReturnTarget) + u'?' + back.query(QUrl::FullyEncoded);
         ServiceLog::write(QStringLiteral("single sign-on page: token issued"));
+        // The page itself moves on: embedded browsers hand a page-made move to
+        // their host, where a plain HTTP redirect to another scheme may just stop.
+        HttpResponse r = htmlPage(200, SingleSignOnPageModule::returnPage(target));
         return r;
     }
 
@@ -111,6 +112,15 @@ void SingleSignOnPageModule::install(ServiceCore& core, ServiceDispatcher&)
     core.addRoute(std::make_unique<PageRoute>(core));
 }
 
+QString SingleSignOnPageModule::returnPage(const QString& target)
+{
+    // `target` is our scheme with a percent-encoded query: no quote or angle bracket survives in it.
+    const QString escaped = target.toHtmlEscaped();
+    return QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Single Sign On</title></head><body>\n"
+                          "<p><a id=\"return\" href=\"") + escaped + QStringLiteral("\">Continue</a></p>\n"
+                          "<script>document.getElementById('return').click();</script>\n</body></html>\n");
+}
+
 QString SingleSignOnPageModule::page(const QString& query, const QString& email, const QString& error)
 {
     // Only the checked query goes back into the form's action; everything else is escaped text.
@@ -126,6 +136,6 @@ QString SingleSignOnPageModule::page(const QString& query, const QString& email,
     html += QStringLiteral("<label>Email Address<input id=\"email\" name=\"email\" type=\"email\" value=\"") + email.toHtmlEscaped()
         + QStringLiteral("\"></label>\n");
     html += QStringLiteral("<label>Password<input id=\"password\" name=\"password\" type=\"password\"></label>\n"
-                           "<button id=\"submit\" type=\"submit\">Log In</button>\n</form></body></html>\n");
+                           "<button id=\"login\" type=\"submit\">Log In</button>\n</form></body></html>\n");
     return html;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // GET /ssologin: a small sign-in form for the application's web window.
-// POST /ssologin checks the account and sends the browser to the application's
-// return address with the user id and a one-time single-sign-on token.
+// POST /ssologin checks the account and sends the browser on to the
+// application's return address with the user id and a one-time token.
 #include "service/ServiceModule.h"
 
 #include <QString>
@@ -17,4 +17,6 @@ public:
     static constexpr qint64 kTokenLifetimeMs = 5 * 60 * 1000;
 
     static QString page(const QString& query, const QString& email, const QString& error);
+    // Sends the browser on to `target`, the return address with the user id and token.
+    static QString returnPage(const QString& target);
 };

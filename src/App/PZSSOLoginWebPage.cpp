@@ -8,14 +8,19 @@
 PZSSOLoginWebPage::PZSSOLoginWebPage(QObject* parent)
     : QWebEnginePage(parent)
 {
-    // Nothing the page links to is handed to another program.
-    settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+    // The engine asks acceptNavigationRequest about other schemes only when it
+    // may open them; that answer keeps every one of them inside the application.
+    settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
 }
 
 bool PZSSOLoginWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
-    if (url.scheme().compare(QLatin1String(kReturnScheme), Qt::CaseInsensitive) != 0)
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("about")
+        || scheme == QLatin1String("data"))
         return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    if (scheme != QLatin1String(kReturnScheme))
+        return false;
     // The address carries the token: log that it came, never the address.
     PZ_LOG("the page returned to the application");
     if (isMainFrame && m_handler) {

@@ -62,6 +62,17 @@ Reply request(quint16 port, const QByteArray& method, const QByteArray& target, 
     return r;
 }
 
+// The address the answer's page moves on to (its one link), or empty.
+QString returnAddress(const Reply& r)
+{
+    const qsizetype at = r.body.indexOf("<a id=\"return\" href=\"");
+    if (at < 0)
+        return QString();
+    const qsizetype from = at + qsizetype(strlen("<a id=\"return\" href=\""));
+    const qsizetype to = r.body.indexOf('"', from);
+    return QString::fromUtf8(r.body.mid(from, to - from)).replace("&amp;", "&");
+}
+
 const QByteArray kPage = "/ssologin?type=ios&target=plenzo-sso-login://";
 
 }  // namespace
@@ -110,7 +121,8 @@ private slots:
         }
         // Posting the right password to a foreign target gives no token either.
         const Reply post = request(m_server->port(), "POST", target, "email=sso%40ravelo.test&password=right+pass%2B1");
-        QCOMPARE(post.status, status == 200 ? 303 : 400);
+        QCOMPARE(post.status, status);
+        QCOMPARE(returnAddress(post).isEmpty(), status != 200);
     }
 
     void refusedSignInStaysOnThePage_data()
@@ -129,7 +141,7 @@ private slots:
         QFETCH(QByteArray, message);
         const Reply r = request(m_server->port(), "POST", kPage, body);
         QCOMPARE(r.status, 200);
-        QVERIFY(r.header("location").isEmpty());
+        QVERIFY(returnAddress(r).isEmpty());
         QVERIFY(r.body.contains(message));
         QVERIFY(r.body.contains("<form id=\"sso\""));
     }
@@ -142,12 +154,13 @@ private slots:
         QVERIFY(r.body.contains("&quot;&gt;&lt;script&gt;"));
     }
 
-    void rightPasswordRedirectsWithAOneTimeToken()
+    void rightPasswordSendsOnWithAOneTimeToken()
     {
         const Reply r = request(m_server->port(), "POST", kPage, "email=sso%40ravelo.test&password=right+pass%2B1");
-        QCOMPARE(r.status, 303);
+        QCOMPARE(r.status, 200);
         QCOMPARE(r.header("cache-control"), QByteArray("no-store"));
-        const QUrl back(QString::fromLatin1(r.header("location")));
+        QVERIFY(r.body.contains(".click()"));
+        const QUrl back(returnAddress(r));
         QCOMPARE(back.scheme(), QStringLiteral("plenzo-sso-login"));
         QVERIFY(back.host().isEmpty());
         const QUrlQuery q(back);
