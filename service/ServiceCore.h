@@ -15,9 +15,11 @@
 
 class AccountStore;
 class ConnectionLog;
+class ContentStore;
 class CrashReportStore;
 class HttpRoute;
 class LocalChannel;
+class PictureStore;
 class ServiceDatabase;
 class ServiceModule;
 class TokenStore;
@@ -44,6 +46,8 @@ public:
     TokenStore& tokens() { return *m_tokens; }
     CrashReportStore& crashReports() { return *m_crashReports; }
     ConnectionLog& connectionLog() { return *m_connectionLog; }
+    ContentStore& content() { return *m_content; }
+    PictureStore& pictures() { return *m_pictures; }
     ServiceFaults& faults() { return m_faults; }
     ServiceDispatcher& dispatcher() { return m_dispatcher; }
 
@@ -73,6 +77,8 @@ private:
     std::unique_ptr<TokenStore> m_tokens;
     std::unique_ptr<CrashReportStore> m_crashReports;
     std::unique_ptr<ConnectionLog> m_connectionLog;
+    std::unique_ptr<ContentStore> m_content;
+    std::unique_ptr<PictureStore> m_pictures;
     ServiceFaults m_faults;
     ServiceDispatcher m_dispatcher;
     std::vector<std::unique_ptr<ServiceModule>> m_modules;
