@@ -2,6 +2,10 @@
 
 #include "service/AccountStore.h"
 #include "service/ClientFilesModule.h"
+#include "service/BoardActions.h"
+#include "service/BoardModule.h"
+#include "service/ConversationDriverModule.h"
+#include "service/DemoSeed.h"
 #include "service/ConnectionLog.h"
 #include "service/ContentStore.h"
 #include "service/CrashReportModule.h"
@@ -51,6 +55,7 @@ bool ServiceCore::start(QString* error)
     m_connectionLog = std::make_unique<ConnectionLog>(*m_db);
     m_content = std::make_unique<ContentStore>(QDir(m_options.dataFolder).filePath(QStringLiteral("content")));
     m_pictures = std::make_unique<PictureStore>(*m_db);
+    m_boards = std::make_unique<BoardActions>(*this);
     seedDemoAccount();
 
     // Each capability in its own module; new capabilities add one line here.
@@ -60,8 +65,11 @@ bool ServiceCore::start(QString* error)
     m_modules.push_back(std::make_unique<UploadModule>());
     m_modules.push_back(std::make_unique<PictureModule>());
     m_modules.push_back(std::make_unique<ClientFilesModule>());
+    m_modules.push_back(std::make_unique<BoardModule>());
     if (m_options.testControl)
         m_modules.push_back(std::make_unique<DriverModule>());
+    if (m_options.testControl)
+        m_modules.push_back(std::make_unique<ConversationDriverModule>());
     for (const auto& module : m_modules)
         module->install(*this, m_dispatcher);
     return true;
@@ -71,10 +79,13 @@ void ServiceCore::seedDemoAccount()
 {
     const QString email = QString::fromLatin1(kDemoEmail);
     std::optional<Account> demo = m_accounts->byEmail(email);
+    const bool fresh = !demo;
     if (!demo)
         demo = m_accounts->create(email, QString(), QStringLiteral("Demo"), QStringLiteral("User"));
     if (!demo)
         return;
+    if (fresh)
+        DemoSeed(*this).fill(demo->id);
     // The password is a setting of this run: without one, nobody signs in as demo.
     m_accounts->setPassword(demo->id, m_options.demoPassword);
     if (m_options.demoPassword.isEmpty())

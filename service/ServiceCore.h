@@ -14,6 +14,7 @@
 #include <vector>
 
 class AccountStore;
+class BoardActions;
 class ConnectionLog;
 class ContentStore;
 class CrashReportStore;
@@ -50,6 +51,8 @@ public:
     PictureStore& pictures() { return *m_pictures; }
     ServiceFaults& faults() { return m_faults; }
     ServiceDispatcher& dispatcher() { return m_dispatcher; }
+    // Binders, chats, meets and everything in them (pages: boards().addPage).
+    BoardActions& boards() { return *m_boards; }
 
     // Takes ownership of the channel.
     ClientSession* attach(ClientChannel* channel, ClientSession::Role role);
@@ -79,6 +82,7 @@ private:
     std::unique_ptr<ConnectionLog> m_connectionLog;
     std::unique_ptr<ContentStore> m_content;
     std::unique_ptr<PictureStore> m_pictures;
+    std::unique_ptr<BoardActions> m_boards;
     ServiceFaults m_faults;
     ServiceDispatcher m_dispatcher;
     std::vector<std::unique_ptr<ServiceModule>> m_modules;

@@ -14,6 +14,7 @@ class PictureCache;
 class QNetworkAccessManager;
 class QoBinderApp;
 class SdkConnection;
+class SdkConversationStore;
 class SdkTransport;
 class UserModelBase;
 struct SdkReply;
@@ -46,6 +47,8 @@ public:
     QNetworkAccessManager* network() const { return m_network; }
     // Pictures fetched into <dataFolder>/cache/.
     PictureCache* pictureCache() const { return m_pictures; }
+    // The user's conversations, contacts and teams (one object per id).
+    SdkConversationStore* conversations() const { return m_conversations; }
     // The signed-in user's profile as the service gave it.
     const QJsonObject& profile() const { return m_profile; }
 
@@ -96,6 +99,7 @@ private:
 
     SdkConnection* m_connection = nullptr;
     DeliveryQueue* m_queue = nullptr;
+    SdkConversationStore* m_conversations = nullptr;
     QNetworkAccessManager* m_network = nullptr;
     PictureCache* m_pictures = nullptr;
     QList<QPointer<UserModelBase>> m_models;
