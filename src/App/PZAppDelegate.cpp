@@ -1,7 +1,10 @@
 #include "App/PZAppDelegate.h"
 
+#include "App/PZPushMessage.h"
+#include "App/PZUserNotificationCenter.h"
 #include "App/PZUserStoryWindowController.h"
-
+#include "Helpers/Categories/StringExtension.h"
+#include "Helpers/Utilities/PZCrashReport.h"
 #include "Helpers/Utilities/PZFileUtility.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Helpers/Utilities/PZProductIdentity.h"
@@ -78,6 +81,7 @@ void PZAppDelegate::applicationDidFinishLaunching()
         statusItemRefreshImages.append(Bundle::image(QStringLiteral("icon_%1.png").arg(i)));
 
     setupBinderSDK();
+    setUpCrashCatcher();
     setUpShareExtension();
 }
 
@@ -106,6 +110,18 @@ void PZAppDelegate::setupBinderSDK()
     const qint32 state = RiZevadoRED::sharedInstance() ? RiZevadoRED::sharedInstance()->userState() : 0;
     if (state == 0)
         onUserStateChanged(0);
+}
+
+void PZAppDelegate::setUpCrashCatcher()
+{
+    PZ_LOG_ENTRY();
+    // A report left by the previous run goes to the session made just before.
+    ::setUpCrashCatcher(
+        [](const QString& path) {
+            RiZevadoRED* sdk = RiZevadoRED::sharedInstance();
+            return sdk ? sdk->uploadCrashReportWithPath(path) : qint32(-1);
+        },
+        this);
 }
 
 void PZAppDelegate::onConnected()
@@ -184,6 +200,14 @@ void PZAppDelegate::userStoryViewControllerLoginCancle(PZUserStoryViewController
 
 void PZAppDelegate::onNotification(const QString& json)
 {
-    Q_UNUSED(json);
-    PZ_LOG_ENTRY();
+    // The log form hides the meet's session key and the message text.
+    PZ_LOG("json = %@", PZPushMessage::logDescription(json));
+    const QVariant parsed = StringExtension::JSONValue(json);
+    if (parsed.metaType().id() != QMetaType::QVariantMap) {
+        PZ_LOG("parse onNotification failed: %@", PZPushMessage::logDescription(json));
+        return;
+    }
+    PZUserNotificationCenter* center = PZUserNotificationCenter::defaultUserNotificationCenter();
+    center->setDelegate(this);
+    center->deliverNotification(parsed.toMap());
 }

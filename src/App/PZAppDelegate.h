@@ -1,6 +1,7 @@
 #pragma once
 // The application delegate: creates the top controllers, owns the SDK
 // session and turns every user action and session event into work.
+#include "App/PZUserNotificationCenterDelegate.h"
 #include "App/PZUserStoryViewControllerDelegate.h"
 #include "SDK/QoBinderApp.h"
 
@@ -16,7 +17,10 @@ class QMenu;
 class PZUserStoryWindowController;
 class RiZevadoRED;
 
-class PZAppDelegate : public QObject, public QoBinderApp, public PZUserStoryViewControllerDelegate {
+class PZAppDelegate : public QObject,
+                      public QoBinderApp,
+                      public PZUserNotificationCenterDelegate,
+                      public PZUserStoryViewControllerDelegate {
     Q_OBJECT
 public:
     explicit PZAppDelegate(QObject* parent = nullptr);
@@ -28,6 +32,7 @@ public:
     void handleGetURLEvent(const QUrl& url);
 
     void setupBinderSDK();
+    void setUpCrashCatcher();
     void setUpShareExtension() {}
     void cleanupShareExtension() {}
 

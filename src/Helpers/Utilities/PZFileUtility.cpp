@@ -1,5 +1,7 @@
 #include "Helpers/Utilities/PZFileUtility.h"
 
+#include "SDK/SdkFunctions.h"
+
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Helpers/Utilities/PZNetworkInterface.h"
 #include "Platform/Paths.h"
@@ -145,15 +147,7 @@ bool hasExtensionIn(const QString& extension, std::initializer_list<const char*>
 
 QString defaultMimeLookup(const QString& extension)
 {
-    static QMutex mutex;
-    QMutexLocker lock(&mutex);
-    static const QMimeDatabase database;
-    const QList<QMimeType> types = database.mimeTypesForFileName(QStringLiteral("x.") + extension.toLower());
-    for (const QMimeType& type : types) {
-        if (!type.isDefault())
-            return type.name();
-    }
-    return QString();
+    return getFileMimeType(extension);
 }
 
 std::function<QString(const QString&)>& mimeLookup()
