@@ -177,8 +177,7 @@ void HUStatusItemPopup::showPopoverAnimated(bool animated)
         return;
     if (canBecomeKeyWindow(m_popover)) {
         m_popover->activateWindow();
-        if (m_viewController)
-            m_viewController->setFocus(Qt::PopupFocusReason);
+        focusContent();
     }
 }
 
@@ -199,6 +198,26 @@ void HUStatusItemPopup::popoverDidClose()
     redraw();
     if (HUStatusItemPopupDelegate* d = delegate())
         d->statusItemPopupDidClose(this);
+}
+
+void HUStatusItemPopup::focusContent()
+{
+    if (!m_viewController)
+        return;
+    // The content's own focus if it has one, else its first control that takes focus.
+    QWidget* target = m_viewController->focusWidget();
+    if (!target && (m_viewController->focusPolicy() & Qt::TabFocus))
+        target = m_viewController;
+    if (!target) {
+        for (QWidget* child : m_viewController->findChildren<QWidget*>()) {
+            if ((child->focusPolicy() & Qt::TabFocus) && child->isEnabled() && child->isVisibleTo(m_viewController)) {
+                target = child;
+                break;
+            }
+        }
+    }
+    if (target)
+        target->setFocus(Qt::PopupFocusReason);
 }
 
 bool HUStatusItemPopup::shouldBecomeKeyWindow()

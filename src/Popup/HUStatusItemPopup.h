@@ -92,6 +92,7 @@ private:
     void redraw();
     void push();
     void popoverDidClose();
+    void focusContent();
 
     QPointer<QWidget> m_viewController;
     Popover* m_popover = nullptr;
