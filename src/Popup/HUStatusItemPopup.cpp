@@ -279,7 +279,17 @@ void HUStatusItemPopup::updateText(const QString& text, const QImage& image)
         m_text = text;
         m_length = HUStatusItemPopupRules::statusItemLength(true, width);
     }
-    push();
+    showNewImage();
+}
+
+void HUStatusItemPopup::showNewImage()
+{
+    // Shown at once; the next redraw puts the look of the state back (the
+    // disabled image while signed out), except while the spinner runs.
+    if (m_refresh)
+        push();
+    else
+        redraw();
 }
 
 void HUStatusItemPopup::setImage(const QImage& image)
@@ -304,7 +314,7 @@ void HUStatusItemPopup::updateImage(const QImage& image)
 {
     m_image = image;
     m_shownImage = image;
-    push();
+    showNewImage();
 }
 
 void HUStatusItemPopup::startReminder()

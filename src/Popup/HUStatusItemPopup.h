@@ -93,6 +93,7 @@ private:
     void push();
     void popoverDidClose();
     void focusContent();
+    void showNewImage();
 
     QPointer<QWidget> m_viewController;
     Popover* m_popover = nullptr;
