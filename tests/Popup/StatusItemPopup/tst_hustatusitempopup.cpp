@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QProcess>
 #include <QScreen>
@@ -78,6 +79,7 @@ private slots:
     void unreadTextInTheIconAndToolTip();
     void popoverTakesFocusOnlyWhileShown();
     void secondShowOnlyReassertsActive();
+    void middleClickShowsTheMenu();
 
 private:
     QPoint iconCenter() const;
@@ -308,6 +310,18 @@ void tst_HUStatusItemPopup::secondShowOnlyReassertsActive()
     m_popup->setEnable(false);
     QTRY_VERIFY(!m_popup->popover()->isShown());
     QCOMPARE(m_popup->shownImage(), m_disabled);
+}
+
+void tst_HUStatusItemPopup::middleClickShowsTheMenu()
+{
+    QMenu menu;
+    menu.addAction(QStringLiteral("About Ravelo"));
+    m_popup->setMenu(&menu);
+    QVERIFY(clickAt(iconCenter(), 2));
+    QTRY_VERIFY(menu.isVisible());
+    QVERIFY(!m_popup->popover()->isShown());
+    QVERIFY(m_recorder.events.isEmpty());
+    menu.close();
 }
 
 RAVELO_X11_TEST_MAIN(tst_HUStatusItemPopup)
