@@ -219,6 +219,8 @@ bool ServiceDatabase::open(const QString& filePath, QString* error)
     }
     run(QStringLiteral("PRAGMA foreign_keys = ON"));
     run(QStringLiteral("PRAGMA journal_mode = WAL"));
+    // With WAL this keeps the file sound on a crash without a sync per write.
+    run(QStringLiteral("PRAGMA synchronous = NORMAL"));
     run(QStringLiteral("PRAGMA busy_timeout = 5000"));
     return migrate(error);
 }
