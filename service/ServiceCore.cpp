@@ -1,6 +1,7 @@
 #include "service/ServiceCore.h"
 
 #include "service/AccountStore.h"
+#include "service/AgentModule.h"
 #include "service/ConnectionLog.h"
 #include "service/CrashReportModule.h"
 #include "service/CrashReportStore.h"
@@ -50,6 +51,7 @@ bool ServiceCore::start(QString* error)
     m_modules.push_back(std::make_unique<SessionModule>());
     m_modules.push_back(std::make_unique<ProfileModule>());
     m_modules.push_back(std::make_unique<CrashReportModule>());
+    m_modules.push_back(std::make_unique<AgentModule>());
     if (m_options.testControl)
         m_modules.push_back(std::make_unique<DriverModule>());
     for (const auto& module : m_modules)

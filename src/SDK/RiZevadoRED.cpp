@@ -269,6 +269,7 @@ void RiZevadoRED::resume()
             m_sessionState = 2;
             postState(2);
         }
+        emit channelResumed();
     }, this);
 }
 
@@ -288,6 +289,7 @@ void RiZevadoRED::endSession()
     if (m_sessionState != 0) {
         m_sessionState = 0;
         postState(0);
+        emit sessionEnded();
     }
 }
 
