@@ -1,0 +1,37 @@
+#include "Platform/PopoverPlacement.h"
+
+#include <algorithm>
+
+QRect PopoverPlacement::clampToScreen(const QRect& frame, const QRect& screen)
+{
+    if (!screen.isValid())
+        return frame;
+    QRect result = frame;
+    // Right and bottom first, so that a frame larger than the screen ends at its top left.
+    if (result.right() > screen.right())
+        result.moveRight(screen.right());
+    if (result.bottom() > screen.bottom())
+        result.moveBottom(screen.bottom());
+    if (result.left() < screen.left())
+        result.moveLeft(screen.left());
+    if (result.top() < screen.top())
+        result.moveTop(screen.top());
+    return result;
+}
+
+QRect PopoverPlacement::frameUnderAnchor(const QRect& anchor, const QSize& size, const QRect& screen)
+{
+    const int x = anchor.left() + (anchor.width() - size.width()) / 2;
+    QRect frame(QPoint(x, anchor.bottom() + 1), size);
+    const bool roomBelow = !screen.isValid() || frame.bottom() <= screen.bottom();
+    const bool roomAbove = screen.isValid() && anchor.top() - size.height() >= screen.top();
+    if (!roomBelow && roomAbove)
+        frame.moveBottom(anchor.top() - 1);
+    return clampToScreen(frame, screen);
+}
+
+QRect PopoverPlacement::frameAtPoint(const QPoint& point, const QSize& size, const QRect& screen)
+{
+    // A zero-width anchor puts the point at the horizontal centre.
+    return frameUnderAnchor(QRect(point, QSize(0, 1)), size, screen);
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Where a popover goes, as plain functions so the rules are testable without a
+// window. All rectangles are global (top-left origin, y downwards).
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+namespace PopoverPlacement {
+
+// Centred under the anchor; above it when there is no room below (a tray at
+// the bottom edge); then kept inside `screen`.
+QRect frameUnderAnchor(const QRect& anchor, const QSize& size, const QRect& screen);
+// The same with a point (the pointer) as the anchor.
+QRect frameAtPoint(const QPoint& point, const QSize& size, const QRect& screen);
+// Moves `frame` inside `screen`; a frame larger than the screen keeps its top left on it.
+QRect clampToScreen(const QRect& frame, const QRect& screen);
+
+}  // namespace PopoverPlacement

@@ -1,0 +1,212 @@
+#include "Platform/StatusItem.h"
+
+#include "Platform/StatusItemWindow.h"
+
+#include <QCursor>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMenu>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
+#include <QScreen>
+#include <QSystemTrayIcon>
+
+namespace {
+
+constexpr int kTextGap = 2;
+constexpr int kTextPixelSize = 14;
+
+QFont textFont()
+{
+    QFont font;
+    font.setPixelSize(kTextPixelSize);
+    return font;
+}
+
+QString noTrayReason()
+{
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("xcb"))
+        return QStringLiteral("no system tray on the \"%1\" platform; the icon is shown in a small window "
+                              "at the top right of the screen")
+            .arg(platform);
+    return QStringLiteral("no system tray host runs on this display; the icon is shown in a small window "
+                          "at the top right of the screen");
+}
+
+}  // namespace
+
+StatusItem::StatusItem(QObject* parent)
+    : StatusItem(isTrayAvailable() ? Backend::Tray : Backend::Window, parent)
+{
+}
+
+StatusItem::StatusItem(Backend backend, QObject* parent)
+    : QObject(parent)
+    , m_backend(backend)
+{
+    if (backend == Backend::Tray) {
+        m_tray = new QSystemTrayIcon(this);
+        connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            switch (reason) {
+            case QSystemTrayIcon::Trigger:
+            case QSystemTrayIcon::DoubleClick:
+                emit clicked(Qt::LeftButton, QCursor::pos());
+                break;
+            case QSystemTrayIcon::Context:
+                emit clicked(Qt::RightButton, QCursor::pos());
+                break;
+            case QSystemTrayIcon::MiddleClick:
+                emit clicked(Qt::MiddleButton, QCursor::pos());
+                break;
+            case QSystemTrayIcon::Unknown:
+                break;
+            }
+        });
+    } else {
+        m_reason = isTrayAvailable() ? QStringLiteral("the window was chosen instead of the tray") : noTrayReason();
+        m_window = new StatusItemWindow();
+        connect(m_window, &StatusItemWindow::clicked, this, &StatusItem::clicked);
+    }
+    render();
+}
+
+StatusItem::~StatusItem()
+{
+    delete m_window;
+}
+
+bool StatusItem::isTrayAvailable()
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void StatusItem::setImage(const QImage& image)
+{
+    m_image = image;
+    render();
+}
+
+void StatusItem::setText(const QString& text)
+{
+    m_text = text;
+    render();
+}
+
+void StatusItem::setImageAndText(const QImage& image, const QString& text)
+{
+    m_image = image;
+    m_text = text;
+    render();
+}
+
+void StatusItem::setToolTip(const QString& toolTip)
+{
+    m_toolTip = toolTip;
+    if (m_tray)
+        m_tray->setToolTip(toolTip);
+    if (m_window)
+        m_window->setToolTip(toolTip);
+}
+
+void StatusItem::setEnabled(bool enabled)
+{
+    m_enabled = enabled;
+    render();
+}
+
+void StatusItem::setHighlighted(bool highlighted)
+{
+    m_highlighted = highlighted;
+    render();
+}
+
+void StatusItem::setContextMenu(QMenu* menu)
+{
+    if (m_tray)
+        m_tray->setContextMenu(menu);
+    if (m_window)
+        m_window->setContextMenu(menu);
+}
+
+void StatusItem::show()
+{
+    if (m_tray)
+        m_tray->show();
+    if (m_window) {
+        m_window->placeAtTopRight();
+        m_window->show();
+    }
+}
+
+void StatusItem::hide()
+{
+    if (m_tray)
+        m_tray->hide();
+    if (m_window)
+        m_window->hide();
+}
+
+bool StatusItem::isVisible() const
+{
+    return m_tray ? m_tray->isVisible() : m_window->isVisible();
+}
+
+QRect StatusItem::geometry() const
+{
+    if (m_tray)
+        return m_tray->geometry();
+    return m_window->isVisible() ? m_window->frameGeometry() : QRect();
+}
+
+QImage StatusItem::compose(const QImage& image, const QString& text, bool enabled, bool highlighted,
+                           qreal devicePixelRatio)
+{
+    const int height = kIconHeight;
+    QSize imageSize = image.isNull() ? QSize() : image.deviceIndependentSize().toSize();
+    if (imageSize.height() > height)
+        imageSize = imageSize.scaled(QSize(imageSize.width(), height), Qt::KeepAspectRatio);
+    const int iconWidth = qMax(height, imageSize.width());
+    const QFont font = textFont();
+    const int textWidth = text.isEmpty() ? 0 : QFontMetrics(font).horizontalAdvance(text) + kTextGap;
+
+    QImage result(QSize(iconWidth + textWidth, height) * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+    result.setDevicePixelRatio(devicePixelRatio);
+    result.fill(Qt::transparent);
+    QPainter painter(&result);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QPalette palette = QGuiApplication::palette();
+    if (highlighted)
+        painter.fillRect(QRect(0, 0, iconWidth + textWidth, height), palette.color(QPalette::Highlight));
+    if (!image.isNull()) {
+        painter.setOpacity(enabled ? 1.0 : 0.4);
+        painter.drawImage(QRect(QPoint((iconWidth - imageSize.width()) / 2, (height - imageSize.height()) / 2),
+                                imageSize),
+                          image);
+        painter.setOpacity(1.0);
+    }
+    if (!text.isEmpty()) {
+        painter.setFont(font);
+        QColor color = highlighted ? palette.color(QPalette::HighlightedText) : QColor(Qt::black);
+        if (!enabled)
+            color = palette.color(QPalette::Disabled, QPalette::WindowText);
+        painter.setPen(color);
+        painter.drawText(QRect(iconWidth + kTextGap, 0, textWidth, height), Qt::AlignLeft | Qt::AlignVCenter, text);
+    }
+    painter.end();
+    return result;
+}
+
+void StatusItem::render()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    m_rendered = compose(m_image, m_text, m_enabled, m_highlighted, screen ? screen->devicePixelRatio() : 1.0);
+    if (m_tray)
+        m_tray->setIcon(QIcon(QPixmap::fromImage(m_rendered)));
+    if (m_window)
+        m_window->setImage(m_rendered);
+}

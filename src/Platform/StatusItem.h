@@ -1,0 +1,75 @@
+#pragma once
+// The application's item in the system tray: an icon drawn from an image and a
+// short text beside it, a tool tip, an enabled/disabled and a highlighted look,
+// and the clicks on it. Without a tray host the item lives in a small window at
+// the top right of the screen (see unavailableReason()).
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+
+class QMenu;
+class QSystemTrayIcon;
+class StatusItemWindow;
+
+class StatusItem : public QObject {
+    Q_OBJECT
+public:
+    enum class Backend { Tray, Window };
+
+    // Chooses the tray when a tray host runs, else the window.
+    explicit StatusItem(QObject* parent = nullptr);
+    StatusItem(Backend backend, QObject* parent);
+    ~StatusItem() override;
+
+    static bool isTrayAvailable();
+    Backend backend() const { return m_backend; }
+    // Why the tray is not used; empty when it is.
+    QString unavailableReason() const { return m_reason; }
+
+    void setImage(const QImage& image);
+    void setText(const QString& text);
+    void setImageAndText(const QImage& image, const QString& text);
+    void setToolTip(const QString& toolTip);
+    void setEnabled(bool enabled);
+    void setHighlighted(bool highlighted);
+    // Shown on a right click (the click is reported all the same); not owned.
+    void setContextMenu(QMenu* menu);
+
+    QImage image() const { return m_image; }
+    QString text() const { return m_text; }
+    QString toolTip() const { return m_toolTip; }
+    bool isEnabled() const { return m_enabled; }
+    bool isHighlighted() const { return m_highlighted; }
+
+    void show();
+    void hide();
+    bool isVisible() const;
+    // Global rectangle of the icon on screen; empty when the tray does not tell.
+    QRect geometry() const;
+    // The icon as drawn (image, then text beside it).
+    QImage renderedImage() const { return m_rendered; }
+
+    static constexpr int kIconHeight = 22;
+    static QImage compose(const QImage& image, const QString& text, bool enabled, bool highlighted,
+                          qreal devicePixelRatio = 1.0);
+
+signals:
+    // Every mouse press on the icon, left, right or middle.
+    void clicked(Qt::MouseButton button, const QPoint& globalPos);
+
+private:
+    void render();
+
+    Backend m_backend = Backend::Window;
+    QString m_reason;
+    QImage m_image;
+    QString m_text;
+    QString m_toolTip;
+    bool m_enabled = true;
+    bool m_highlighted = false;
+    QImage m_rendered;
+    QSystemTrayIcon* m_tray = nullptr;
+    StatusItemWindow* m_window = nullptr;
+};

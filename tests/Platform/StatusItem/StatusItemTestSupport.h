@@ -1,0 +1,32 @@
+#pragma once
+#include <QImage>
+#include <QPainter>
+#include <QPoint>
+#include <QProcess>
+#include <QStringList>
+
+inline bool xdotool(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    return process.waitForFinished(10000) && process.exitCode() == 0;
+}
+
+inline bool clickAt(const QPoint& point, int button = 1)
+{
+    return xdotool({QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
+                    QStringLiteral("click"), QString::number(button)});
+}
+
+// A stand-in logo: an opaque disc.
+inline QImage testLogo()
+{
+    QImage image(18, 18, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(30, 30, 200));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(image.rect());
+    return image;
+}

@@ -1,0 +1,139 @@
+#include "Platform/Popover.h"
+#include "Platform/StatusItem.h"
+
+#include "Support/SpawnedServer.h"
+#include "StatusItemTestSupport.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QtTest>
+
+namespace {
+
+// Until the tray host has taken the icon in, Qt answers (0, 0) for it.
+bool waitUntilDocked(const StatusItem& item)
+{
+    const int trayLeft = QGuiApplication::primaryScreen()->geometry().right() - 200;
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired() && item.geometry().left() < trayLeft)
+        QTest::qWait(20);
+    return item.geometry().left() >= trayLeft;
+}
+
+}  // namespace
+
+class tst_StatusItemTray : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        m_trayer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_trayer.start(QStringLiteral("trayer"),
+                       {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                        QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
+                        QStringLiteral("--width"), QStringLiteral("200"), QStringLiteral("--height"),
+                        QStringLiteral("24")});
+        QVERIFY(m_trayer.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
+    }
+
+    void cleanupTestCase()
+    {
+        m_trayer.terminate();
+        m_trayer.waitForFinished();
+    }
+
+    void iconAppearsInTheTrayWithItsGeometry()
+    {
+        StatusItem item;
+        QCOMPARE(item.backend(), StatusItem::Backend::Tray);
+        QVERIFY(item.unavailableReason().isEmpty());
+        item.setImageAndText(testLogo(), QStringLiteral("3"));
+        item.setToolTip(QStringLiteral("3"));
+        item.show();
+        QVERIFY(waitUntilDocked(item));
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        // trayer sits at the top right, 24 pixels high.
+        QVERIFY2(item.geometry().top() >= 0 && item.geometry().bottom() < 24,
+                 qPrintable(QStringLiteral("%1").arg(item.geometry().top())));
+        QVERIFY(item.geometry().left() >= screen.right() - 200);
+    }
+
+    void clicksOnTheIconAreReported_data()
+    {
+        QTest::addColumn<int>("xButton");
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::newRow("left") << 1 << Qt::LeftButton;
+        QTest::newRow("right") << 3 << Qt::RightButton;
+    }
+
+    void clicksOnTheIconAreReported()
+    {
+        QFETCH(int, xButton);
+        QFETCH(Qt::MouseButton, button);
+        StatusItem item;
+        item.setImage(testLogo());
+        item.show();
+        QVERIFY(waitUntilDocked(item));
+        QSignalSpy clicked(&item, &StatusItem::clicked);
+        QVERIFY(clickAt(item.geometry().center(), xButton));
+        QTRY_COMPARE(clicked.count(), 1);
+        QCOMPARE(clicked.first().at(0).value<Qt::MouseButton>(), button);
+    }
+
+    void popoverUnderTheIconStaysOnScreenAndClosesOnAnOutsideClick()
+    {
+        StatusItem item;
+        item.setImage(testLogo());
+        item.show();
+        QVERIFY(waitUntilDocked(item));
+
+        Popover popover;
+        popover.setContentWidget(new QLabel(QStringLiteral("timeline")));
+        popover.setContentSize(QSize(360, 500));
+        QSignalSpy closed(&popover, &Popover::didClose);
+        popover.showRelativeTo(item.geometry());
+        QVERIFY(QTest::qWaitForWindowExposed(&popover));
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QTRY_VERIFY(screen.contains(popover.frameGeometry()));
+        QCOMPARE(popover.geometry().top(), item.geometry().bottom() + 1);
+
+        QVERIFY(clickAt(QPoint(300, 700)));
+        QTRY_COMPARE(closed.count(), 1);
+        QVERIFY(!popover.isShown());
+    }
+
+    void clickOnTheIconWhileShownOnlyCloses()
+    {
+        StatusItem item;
+        item.setImage(testLogo());
+        item.show();
+        QVERIFY(waitUntilDocked(item));
+        Popover popover;
+        popover.setContentSize(QSize(200, 200));
+        // The shell's toggle: a click opens the popover unless it is open.
+        int opened = 0;
+        connect(&item, &StatusItem::clicked, &popover, [&] {
+            if (!popover.isShown()) {
+                ++opened;
+                popover.showRelativeTo(item.geometry());
+            }
+        });
+        QVERIFY(clickAt(item.geometry().center()));
+        QTRY_VERIFY(popover.isShown());
+        QVERIFY(QTest::qWaitForWindowExposed(&popover));
+        QVERIFY(clickAt(item.geometry().center()));
+        QTRY_VERIFY(!popover.isShown());
+        QTest::qWait(300);
+        QVERIFY(!popover.isShown());
+        QCOMPARE(opened, 1);
+    }
+
+private:
+    QProcess m_trayer;
+};
+
+RAVELO_X11_TEST_MAIN(tst_StatusItemTray)
+#include "tst_statusitem_tray.moc"

@@ -1,0 +1,154 @@
+#pragma once
+// Starts a server (Xvfb, dbus-daemon) that announces its address on a file
+// descriptor, so each test gets its own display or bus without guessing free
+// names. Header-only: the support folder is not a test of its own.
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+class SpawnedServer {
+public:
+    SpawnedServer() = default;
+    SpawnedServer(const SpawnedServer&) = delete;
+    SpawnedServer& operator=(const SpawnedServer&) = delete;
+    ~SpawnedServer() { stop(); }
+
+    // `arguments` holds "%FD%" where the server takes the descriptor number.
+    // Returns the first line the server writes there.
+    bool start(const QStringList& arguments, QString* error, int timeoutMs = 15000)
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return fail(error, QStringLiteral("pipe: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+        QList<QByteArray> args;
+        for (const QString& argument : arguments)
+            args << QString(argument).replace(QStringLiteral("%FD%"), QString::number(fds[1])).toLocal8Bit();
+        std::vector<char*> argv;
+        for (QByteArray& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const int rc = ::posix_spawnp(&m_pid, argv[0], nullptr, nullptr, argv.data(), environ);
+        ::close(fds[1]);
+        if (rc != 0) {
+            ::close(fds[0]);
+            m_pid = -1;
+            return fail(error, QStringLiteral("cannot start %1: %2").arg(arguments.first(),
+                                                                          QString::fromLocal8Bit(std::strerror(rc))));
+        }
+        QByteArray line;
+        pollfd p{fds[0], POLLIN, 0};
+        while (!line.contains('\n') && ::poll(&p, 1, timeoutMs) > 0) {
+            char buffer[256];
+            const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            line.append(buffer, n);
+        }
+        ::close(fds[0]);
+        m_address = QString::fromLocal8Bit(line.left(line.indexOf('\n'))).trimmed();
+        if (m_address.isEmpty()) {
+            stop();
+            return fail(error, QStringLiteral("%1 announced nothing").arg(arguments.first()));
+        }
+        return true;
+    }
+
+    void stop()
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGTERM);
+        int status = 0;
+        for (int i = 0; i < 100 && ::waitpid(m_pid, &status, WNOHANG) == 0; ++i)
+            ::usleep(20000);
+        if (::waitpid(m_pid, &status, WNOHANG) == 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, &status, 0);
+        }
+        m_pid = -1;
+    }
+
+    QString address() const { return m_address; }
+    pid_t pid() const { return m_pid; }
+
+private:
+    static bool fail(QString* error, const QString& message)
+    {
+        if (error)
+            *error = message;
+        return false;
+    }
+
+    pid_t m_pid = -1;
+    QString m_address;
+};
+
+// A private X server; DISPLAY points at it once started.
+inline bool startTestDisplay(SpawnedServer& server, QString* error)
+{
+    if (!server.start({QStringLiteral("Xvfb"), QStringLiteral("-displayfd"), QStringLiteral("%FD%"),
+                       QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1920x1080x24"),
+                       QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")},
+                      error))
+        return false;
+    qputenv("DISPLAY", (u':' + server.address()).toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    // An authority file made for another display would only get in the way.
+    qunsetenv("XAUTHORITY");
+    return true;
+}
+
+// A private session bus that starts no services on demand (the system's
+// service files would start a real keyring or file manager); `folder` holds
+// its configuration and socket. The address is server.address().
+inline bool startTestBus(SpawnedServer& server, const QString& folder, QString* error)
+{
+    const QString config = folder + QStringLiteral("/bus.conf");
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = QStringLiteral("cannot write %1").arg(config);
+        return false;
+    }
+    file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+               "<busconfig><type>session</type><listen>unix:dir=" + folder.toLocal8Bit() + "</listen>"
+               "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+               "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+    file.close();
+    return server.start({QStringLiteral("dbus-daemon"), QStringLiteral("--config-file=") + config,
+                         QStringLiteral("--nofork"), QStringLiteral("--print-address=%FD%")},
+                        error);
+}
+
+// main() for tests that need their own X server before the application exists.
+#define RAVELO_X11_TEST_MAIN(TestClass)                                        \
+    int main(int argc, char** argv)                                            \
+    {                                                                          \
+        SpawnedServer display;                                                 \
+        QString error;                                                         \
+        if (!startTestDisplay(display, &error)) {                              \
+            fprintf(stderr, "%s\n", qPrintable(error));                        \
+            return 1;                                                          \
+        }                                                                      \
+        int result = 0;                                                        \
+        {                                                                      \
+            QApplication app(argc, argv);                                      \
+            TestClass test;                                                    \
+            result = QTest::qExec(&test, argc, argv);                          \
+        }                                                                      \
+        return result;                                                         \
+    }
