@@ -4,6 +4,7 @@
 // agent and the window closes once it runs.
 #include "Agent/PZAgentManagerDelegate.h"
 #include "Agent/PZAgentInformation.h"
+#include "Helpers/Views/PZProgressCoverView.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -11,7 +12,6 @@
 class LTSecureTextField;
 class LTTextField;
 class PZButton;
-class PZProgressCoverView;
 class PZSetUpAgentWindowControllerDelegate;
 class PZView;
 class QCheckBox;
