@@ -8,6 +8,8 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QJsonDocument>
+#include <QWebSocket>
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -506,6 +508,46 @@ private slots:
         QVERIFY(c->agent.events.isEmpty());
         c->agent.onRequest = [&](const QoAgentRequestPtr& r) { c->model->sendResponse(r); };
         QCOMPARE(ask(*c, QStringLiteral("list_folder"), QString()).value(QStringLiteral("type")).toString(), QStringLiteral("listing"));
+    }
+
+    void onlyTheRequestsOwnUserAnswersIt()
+    {
+        auto c = onlineClient();
+        QVERIFY(c);
+        // A second member on a plain channel of its own.
+        const QString email = QStringLiteral("intruder%1@example.test").arg(++m_accounts);
+        QJsonObject account;
+        account.insert(QStringLiteral("email"), email);
+        account.insert(QStringLiteral("password"), kPassword);
+        QVERIFY(!m_driver.result(QStringLiteral("driver.createAccount"), account).isEmpty());
+        QWebSocket socket;
+        QHash<qint64, QJsonObject> answers;
+        connect(&socket, &QWebSocket::textMessageReceived, this, [&](const QString& text) {
+            const QJsonObject o = QJsonDocument::fromJson(text.toUtf8()).object();
+            if (o.contains(QStringLiteral("re")))
+                answers.insert(qint64(o.value(QStringLiteral("re")).toDouble()), o);
+        });
+        socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(m_service->port())));
+        QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::ConnectedState, 5000);
+        auto send = [&](qint64 id, const QString& op, const QJsonObject& args) {
+            QJsonObject req{{QStringLiteral("id"), double(id)}, {QStringLiteral("op"), op}, {QStringLiteral("args"), args}};
+            socket.sendTextMessage(QString::fromUtf8(QJsonDocument(req).toJson(QJsonDocument::Compact)));
+        };
+        send(1, QStringLiteral("session.login"), {{QStringLiteral("email"), email}, {QStringLiteral("password"), kPassword}});
+        QTRY_VERIFY_WITH_TIMEOUT(answers.contains(1), 5000);
+        QCOMPARE(answers.value(1).value(QStringLiteral("code")).toInt(), 0);
+
+        c->agent.onRequest = [&](const QoAgentRequestPtr& r) {
+            // Before the agent answers, the other member tries to.
+            QJsonObject forged{{QStringLiteral("type"), QStringLiteral("listing")}, {QStringLiteral("entries"), QJsonArray{}}};
+            send(2, QStringLiteral("agent.answer"), {{QStringLiteral("request_id"), r->requestId()}, {QStringLiteral("answer"), forged}});
+            QVERIFY(QTest::qWaitFor([&] { return answers.contains(2); }, 5000));
+            r->addFile(QStringLiteral("real.txt"), 1, 1, false);
+            c->model->sendResponse(r);
+        };
+        const QJsonObject answer = ask(*c, QStringLiteral("list_folder"), QString());
+        QCOMPARE(answers.value(2).value(QStringLiteral("code")).toInt(), 404);
+        QCOMPARE(answer.value(QStringLiteral("entries")).toArray().size(), 1);
     }
 
     void badDriverRequestsAreRefused()
