@@ -185,6 +185,18 @@ const QList<QStringList>& migrations()
                            " mime_type TEXT NOT NULL DEFAULT '',"
                            " created_ms INTEGER NOT NULL)"),
         },
+        {
+            QStringLiteral("CREATE TABLE agents ("
+                           " user_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,"
+                           " unique_id TEXT NOT NULL,"
+                           " name TEXT NOT NULL DEFAULT '',"
+                           " os_type INTEGER NOT NULL DEFAULT 0,"
+                           " passcode_salt BLOB,"
+                           " passcode_hash BLOB,"
+                           " registered_ms INTEGER NOT NULL,"
+                           " updated_ms INTEGER NOT NULL,"
+                           " PRIMARY KEY (user_id, unique_id))"),
+        },
     };
     return steps;
 }
