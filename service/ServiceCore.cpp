@@ -6,6 +6,7 @@
 #include "service/BoardModule.h"
 #include "service/ConversationDriverModule.h"
 #include "service/DemoSeed.h"
+#include "service/AgentModule.h"
 #include "service/ConnectionLog.h"
 #include "service/ContentStore.h"
 #include "service/CrashReportModule.h"
@@ -68,6 +69,7 @@ bool ServiceCore::start(QString* error)
     m_modules.push_back(std::make_unique<PictureModule>());
     m_modules.push_back(std::make_unique<ClientFilesModule>());
     m_modules.push_back(std::make_unique<BoardModule>());
+    m_modules.push_back(std::make_unique<AgentModule>());
     if (m_options.testControl)
         m_modules.push_back(std::make_unique<DriverModule>());
     if (m_options.testControl)
