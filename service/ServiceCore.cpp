@@ -22,6 +22,7 @@
 #include "service/ServiceLog.h"
 #include "service/ServiceModule.h"
 #include "service/SessionModule.h"
+#include "service/SingleSignOnPageModule.h"
 #include "service/TokenStore.h"
 #include "service/UploadModule.h"
 #include "service/WireMessage.h"
@@ -63,6 +64,7 @@ bool ServiceCore::start(QString* error)
     m_modules.push_back(std::make_unique<SessionModule>());
     m_modules.push_back(std::make_unique<ProfileModule>());
     m_modules.push_back(std::make_unique<CrashReportModule>());
+    m_modules.push_back(std::make_unique<SingleSignOnPageModule>());
     m_modules.push_back(std::make_unique<UploadModule>());
     m_modules.push_back(std::make_unique<PictureModule>());
     m_modules.push_back(std::make_unique<ClientFilesModule>());

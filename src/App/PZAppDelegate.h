@@ -4,6 +4,7 @@
 #include "App/PZAboutWindowController.h"
 #include "App/PZUserNotificationCenterDelegate.h"
 #include "Popup/HUStatusItemPopupDelegate.h"
+#include "App/PZUserStoryViewControllerDelegate.h"
 #include "SDK/QoBinderApp.h"
 #include "SDK/UserProfileModelDelegate.h"
 
@@ -20,6 +21,7 @@ class DockTile;
 class HUStatusItemPopup;
 class QAction;
 class QMenu;
+class PZUserStoryWindowController;
 class RiZevadoRED;
 class UserProfileModel;
 
@@ -27,7 +29,8 @@ class PZAppDelegate : public QObject,
                       public QoBinderApp,
                       public PZUserNotificationCenterDelegate,
                       public HUStatusItemPopupDelegate,
-                      public UserProfileModelDelegate {
+                      public UserProfileModelDelegate,
+                      public PZUserStoryViewControllerDelegate {
     Q_OBJECT
 public:
     explicit PZAppDelegate(QObject* parent = nullptr);
@@ -48,6 +51,13 @@ public:
     void onDisconnected() override;
     void onUserStateChanged(qint32 state) override;
     void onNotification(const QString& json) override;
+
+    // PZUserStoryViewControllerDelegate
+    void userStoryViewControllerBeginLogin(PZUserStoryViewController* controller) override;
+    void userStoryViewControllerLoginFinished(PZUserStoryViewController* controller) override;
+    void userStoryViewControllerLoginCancle(PZUserStoryViewController* controller) override;
+
+    PZUserStoryWindowController* userStoryWindowController() const;
 
     RiZevadoRED* binderSDK() const { return m_binderSDK.get(); }
     QMenu* firstMenu() const { return m_firstMenu; }
@@ -161,4 +171,8 @@ private:
     QHash<QString, QString> m_hotKeyProblems;
     bool m_shortcutsObserved = false;
     bool m_terminated = false;
+    void showNewSignInWindow();
+    void closeSignInWindow();
+
+    QPointer<PZUserStoryWindowController> m_userStoryWindowController;
 };
