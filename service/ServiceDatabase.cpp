@@ -161,6 +161,30 @@ const QList<QStringList>& migrations()
                            " at_ms INTEGER NOT NULL)"),
             QStringLiteral("CREATE INDEX board_records_by_user ON board_records(user_id, kind)"),
         },
+        // Uploaded pages and files, and which stored files are pictures; the bytes
+        // are in the content store by digest.
+        {
+            QStringLiteral("CREATE TABLE uploads ("
+                           " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                           " board_id TEXT NOT NULL,"
+                           " user_id TEXT NOT NULL,"
+                           " kind TEXT NOT NULL,"
+                           " type INTEGER NOT NULL DEFAULT 50,"
+                           " name TEXT NOT NULL DEFAULT '',"
+                           " size INTEGER NOT NULL DEFAULT 0,"
+                           " comment TEXT NOT NULL DEFAULT '',"
+                           " width INTEGER NOT NULL DEFAULT 0,"
+                           " height INTEGER NOT NULL DEFAULT 0,"
+                           " media_length INTEGER NOT NULL DEFAULT 0,"
+                           " sha256 TEXT NOT NULL,"
+                           " thumbnail_sha256 TEXT NOT NULL DEFAULT '',"
+                           " created_ms INTEGER NOT NULL)"),
+            QStringLiteral("CREATE INDEX uploads_by_board ON uploads(board_id)"),
+            QStringLiteral("CREATE TABLE pictures ("
+                           " sha256 TEXT PRIMARY KEY,"
+                           " mime_type TEXT NOT NULL DEFAULT '',"
+                           " created_ms INTEGER NOT NULL)"),
+        },
     };
     return steps;
 }
