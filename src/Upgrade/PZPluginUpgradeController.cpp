@@ -61,8 +61,6 @@ PZPluginUpgradeController::PZPluginUpgradeController(QObject* parent)
     : QObject(parent)
     , m_pluginFolders{Paths::internetPlugInsFolder(), Paths::systemInternetPlugInsFolder()}
 {
-    m_stallTimer.setSingleShot(true);
-    connect(&m_stallTimer, &QTimer::timeout, this, &PZPluginUpgradeController::onDownloadStalled);
 }
 
 PZPluginUpgradeController::~PZPluginUpgradeController()
@@ -186,57 +184,45 @@ void PZPluginUpgradeController::startDownload(const QString& tag, const QUrl& ur
     // The previous connection may be the one whose callback runs now.
     if (m_httpConnection)
         m_httpConnection->deleteLater();
-    m_httpConnection = m_connectionFactory ? m_connectionFactory(this, tag) : nullptr;
-    if (!m_httpConnection) {
-        PZ_LOG_ERROR("no download connection for [%@]", tag);
-        endRun();
-        return;
-    }
-    m_stallTimer.start(m_stallTimeoutMs);
+    m_httpConnection = new HttpConnection(this, tag, this);
+    m_httpConnection->setStallTimeout(m_stallTimeoutMs);
     m_httpConnection->downloadFile(url, path);
-}
-
-void PZPluginUpgradeController::onDownloadStalled()
-{
-    PZ_LOG_ERROR("download stalled, tag [%@]", m_httpConnection ? m_httpConnection->tag() : QString());
-    if (m_httpConnection)
-        m_httpConnection->deleteLater();
-    m_httpConnection = nullptr;
-    endRun();
 }
 
 void PZPluginUpgradeController::endRun()
 {
-    m_stallTimer.stop();
     m_isBeUpgradeing = false;
 }
 
-void PZPluginUpgradeController::onProgress(PluginDownloadConnection* connection, const QString& tag,
-                                           qint32 completedBytes, qint32 totalBytes)
+void PZPluginUpgradeController::onProgress(HttpConnection* connection, const QString& tag, qint32 completedBytes,
+                                           qint32 totalBytes)
 {
     if (connection != m_httpConnection)
         return;
-    if (m_stallTimer.isActive())
-        m_stallTimer.start(m_stallTimeoutMs);
     PZ_LOG("tag [%@] completed [%d] total [%d]", tag, completedBytes, totalBytes);
 }
 
-void PZPluginUpgradeController::onError(PluginDownloadConnection* connection, const QString& tag,
-                                        const QString& description)
+void PZPluginUpgradeController::onReadyWithTagWithStatusCodeWithMimeTypeWithResponseBody(
+    HttpConnection* connection, const QString& tag, qint32 statusCode, const QString& mimeType, const QByteArray& body)
+{
+    Q_UNUSED(connection);
+    PZ_LOG("tag [%@] status [%d] type [%@] bytes [%d]", tag, statusCode, mimeType, qint32(body.size()));
+}
+
+void PZPluginUpgradeController::onError(HttpConnection* connection, const QString& tag, const HttpError& error)
 {
     if (connection != m_httpConnection)
         return;
     Q_UNUSED(tag);
-    PZ_LOG("error=%@", description);
+    PZ_LOG("error=%@", error.description);
     endRun();
 }
 
-void PZPluginUpgradeController::onReadyWithTagWithStatusCode(PluginDownloadConnection* connection, const QString& tag,
+void PZPluginUpgradeController::onReadyWithTagWithStatusCode(HttpConnection* connection, const QString& tag,
                                                              qint32 statusCode)
 {
     if (connection != m_httpConnection)
         return;
-    m_stallTimer.stop();
     if (statusCode != 200) {
         PZ_LOG("HttpConnection statusCode != 200");
         if (tag == kTagConfig) {

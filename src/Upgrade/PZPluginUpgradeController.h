@@ -5,23 +5,18 @@
 // the meet application package and its signature, verifies, unpacks, installs
 // it and links its plug-in into the user's plug-in folder. Only logs.
 #include "Upgrade/PZPluginConfig.h"
-#include "Upgrade/PluginDownloadConnection.h"
+#include "SDK/HttpConnection.h"
+#include "SDK/HttpConnectionDelegate.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
 
-#include <functional>
-
-class PZPluginUpgradeController : public QObject, public PluginDownloadDelegate {
+class PZPluginUpgradeController : public QObject, public HttpConnectionDelegate {
     Q_OBJECT
 public:
     static constexpr int kCheckIntervalMs = 180000;
-    // A download that brings no data for this long is dropped.
-    static constexpr int kDefaultStallTimeoutMs = 90000;
-
-    using ConnectionFactory = std::function<PluginDownloadConnection*(PluginDownloadDelegate* delegate, const QString& tag)>;
 
     explicit PZPluginUpgradeController(QObject* parent = nullptr);
     ~PZPluginUpgradeController() override;
@@ -29,8 +24,7 @@ public:
     void startUpgradeTimer();
     void killUpgradeTimer();
 
-    // Where downloads come from; tests and the SDK wiring set it.
-    void setConnectionFactory(ConnectionFactory factory) { m_connectionFactory = std::move(factory); }
+    // A download that brings no data for this long fails and ends the run.
     void setStallTimeout(int ms) { m_stallTimeoutMs = ms; }
     // The plug-in folders searched, in order.
     void setPluginFolders(const QStringList& folders) { m_pluginFolders = folders; }
@@ -45,7 +39,7 @@ public:
     QString applicationFolder() const { return m_config.applicationFolder; }
     QString applicationName() const { return m_config.applicationName; }
     QString applicationPkg() const { return m_config.applicationPkg; }
-    PluginDownloadConnection* httpConnection() const { return m_httpConnection; }
+    HttpConnection* httpConnection() const { return m_httpConnection; }
 
     bool startUpgrade();
     bool parseConfig(const QString& text);
@@ -62,11 +56,13 @@ public:
     void downloadInstallScriptFile();
     bool runInstllScript(const QString& scriptPath, const QString& installPath, const QString& tmpPath);
 
-    // PluginDownloadDelegate
-    void onProgress(PluginDownloadConnection* connection, const QString& tag, qint32 completedBytes,
-                    qint32 totalBytes) override;
-    void onReadyWithTagWithStatusCode(PluginDownloadConnection* connection, const QString& tag, qint32 statusCode) override;
-    void onError(PluginDownloadConnection* connection, const QString& tag, const QString& description) override;
+    // HttpConnectionDelegate
+    void onProgress(HttpConnection* connection, const QString& tag, qint32 completedBytes, qint32 totalBytes) override;
+    void onReadyWithTagWithStatusCode(HttpConnection* connection, const QString& tag, qint32 statusCode) override;
+    void onReadyWithTagWithStatusCodeWithMimeTypeWithResponseBody(HttpConnection* connection, const QString& tag,
+                                                                 qint32 statusCode, const QString& mimeType,
+                                                                 const QByteArray& body) override;
+    void onError(HttpConnection* connection, const QString& tag, const HttpError& error) override;
 
     static QString pluginLinkPath();
     // The installed meet application: install folder and application name.
@@ -80,18 +76,15 @@ private:
     void startDownload(const QString& tag, const QUrl& url, const QString& path);
     void onConfigFileReady();
     void onPackageSignatureReady();
-    void onDownloadStalled();
     void endRun();
     QUrl clientFileURL(const QString& relativePath) const;
     QString packageFilePath() const;
     QString signatureFilePath() const;
     QString expandedInstallPath() const;
 
-    QPointer<PluginDownloadConnection> m_httpConnection;
+    QPointer<HttpConnection> m_httpConnection;
     QTimer* m_upgradeTimer = nullptr;
-    QTimer m_stallTimer;
-    int m_stallTimeoutMs = kDefaultStallTimeoutMs;
-    ConnectionFactory m_connectionFactory;
+    int m_stallTimeoutMs = HttpConnection::kDefaultStallTimeoutMs;
     QStringList m_pluginFolders;
     QString m_tmpSavePath;
     QString m_configFilePath;

@@ -1,4 +1,5 @@
 #include "Support/PluginPackageFixture.h"
+#include "Support/ServiceProcess.h"
 #include "Upgrade/PZPluginUpgradeController.h"
 
 #include <QCryptographicHash>
@@ -15,55 +16,8 @@ namespace {
 const QString kPluginName = QStringLiteral("Plenzo Meet Plugin");
 const QByteArray kAppName = "PlenzoMeet.app";
 const QByteArray kBundleName = "oVelaApplicationPlugin.plugin";
-const QByteArray kRecord = "application_pkg:meet/PlenzoMeet.zip;application_folder:Plenzo/Meet;"
+const QByteArray kRecord = "application_pkg:PlenzoMeet.zip;application_folder:Plenzo/Meet;"
                            "application_ver:3.2;application_name:" + kAppName;
-
-// Stands in for the service's "/client/" files until the SDK's connection is wired:
-// answers from a folder, with a chosen status, a cut body or no answer at all.
-struct ClientFiles {
-    struct Behaviour {
-        int status = 200;
-        qint64 cutAfter = -1;
-        bool stall = false;
-    };
-    QString folder;
-    QHash<QString, Behaviour> behaviours;
-    QStringList requested;
-};
-
-class FakeConnection : public PluginDownloadConnection {
-public:
-    FakeConnection(PluginDownloadDelegate* delegate, const QString& tag, ClientFiles* files)
-        : PluginDownloadConnection(delegate, tag), m_files(files)
-    {
-    }
-    qint32 downloadFile(const QUrl& url, const QString& path) override
-    {
-        const QString name = url.path().mid(QStringLiteral("/client/").size());
-        m_files->requested << name;
-        const ClientFiles::Behaviour b = m_files->behaviours.value(name);
-        if (b.stall)
-            return 0;
-        QTimer::singleShot(0, this, [this, name, path, b] {
-            const QString source = m_files->folder + u'/' + name;
-            int status = b.status;
-            if (status == 200 && !QFileInfo::exists(source))
-                status = 404;
-            if (status == 200) {
-                QByteArray bytes = readFile(source);
-                if (b.cutAfter >= 0)
-                    bytes = bytes.left(b.cutAfter);
-                writeFile(path, bytes);
-                delegate()->onProgress(this, tag(), qint32(bytes.size()), qint32(bytes.size()));
-            }
-            delegate()->onReadyWithTagWithStatusCode(this, tag(), status);
-        });
-        return 0;
-    }
-
-private:
-    ClientFiles* m_files;
-};
 
 // Every item below the root except the temporary folder: path -> type and content.
 QMap<QString, QByteArray> snapshot(const QString& root, const QString& excluded)
@@ -117,6 +71,8 @@ private slots:
 
 private:
     void serve(const QByteArray& config, const QByteArray& package, const QByteArray& signature);
+    // Sets how the service answers one "/client/" file ({"status", "cut_after", "stall", "remove"}).
+    void answer(const QString& name, QJsonObject behaviour);
     std::unique_ptr<PZPluginUpgradeController> makeController();
     QString dataFolder() const { return m_root + QStringLiteral("/home/.local/share"); }
     QString tmpFolder() const { return dataFolder() + QStringLiteral("/Ravelo/tmp"); }
@@ -127,7 +83,8 @@ private:
     QTemporaryDir m_dir;
     QString m_root;
     SigningKey m_key;
-    ClientFiles m_files;
+    std::unique_ptr<ServiceProcess> m_service;
+    DriverClient m_driver;
     std::unique_ptr<TracerLog> m_log;
 };
 
@@ -139,19 +96,20 @@ void tst_PZPluginUpgradeController::initTestCase()
     qputenv("HOME", QFile::encodeName(m_root + QStringLiteral("/home")));
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataFolder()));
     qputenv("RAVELO_SIGNING_PUBLIC_KEY", m_key.publicKeyBase64());
-    qputenv("RAVELO_SERVICE_URL", "http://127.0.0.1:9");
     m_log = std::make_unique<TracerLog>(m_root + QStringLiteral("/trace.log"));
+    m_service = std::make_unique<ServiceProcess>(m_root + QStringLiteral("/service"));
+    QVERIFY(m_service->start());
+    qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());
+    QVERIFY(m_driver.connectTo(m_service->port()));
 }
 
 void tst_PZPluginUpgradeController::init()
 {
     QDir(m_root + QStringLiteral("/home")).removeRecursively();
     QDir(m_root + QStringLiteral("/system-plugins")).removeRecursively();
-    QDir(m_root + QStringLiteral("/client")).removeRecursively();
     QDir().mkpath(m_root + QStringLiteral("/home"));
-    QDir().mkpath(m_root + QStringLiteral("/client/meet"));
-    m_files = ClientFiles();
-    m_files.folder = m_root + QStringLiteral("/client");
+    for (const char* name : {"RaveloApp_config.json", "PlenzoMeet.zip", "PlenzoMeet.zip.sig"})
+        answer(QString::fromLatin1(name), QJsonObject{{"remove", true}});
     m_log->clear();
 }
 
@@ -162,18 +120,26 @@ QByteArray tst_PZPluginUpgradeController::goodPackage()
 
 void tst_PZPluginUpgradeController::serve(const QByteArray& config, const QByteArray& package, const QByteArray& signature)
 {
-    QVERIFY(writeFile(m_files.folder + QStringLiteral("/RaveloApp_config.json"), config));
-    QVERIFY(writeFile(m_files.folder + QStringLiteral("/meet/PlenzoMeet.zip"), package));
-    QVERIFY(writeFile(m_files.folder + QStringLiteral("/meet/PlenzoMeet.zip.sig"), signature));
+    const auto put = [this](const char* name, const QByteArray& bytes) {
+        const QJsonObject answer = m_driver.call(QStringLiteral("driver.setClientFile"),
+                                                 {{"name", QString::fromLatin1(name)}, {"data", QString::fromLatin1(bytes.toBase64())}});
+        QCOMPARE(answer.value(QStringLiteral("code")).toInt(-1), 0);
+    };
+    put("RaveloApp_config.json", config);
+    put("PlenzoMeet.zip", package);
+    put("PlenzoMeet.zip.sig", signature);
+}
+
+void tst_PZPluginUpgradeController::answer(const QString& name, QJsonObject behaviour)
+{
+    behaviour.insert(QStringLiteral("name"), name);
+    const QJsonObject result = m_driver.call(QStringLiteral("driver.setClientFile"), behaviour);
+    QCOMPARE(result.value(QStringLiteral("code")).toInt(-1), 0);
 }
 
 std::unique_ptr<PZPluginUpgradeController> tst_PZPluginUpgradeController::makeController()
 {
     auto controller = std::make_unique<PZPluginUpgradeController>();
-    ClientFiles* files = &m_files;
-    controller->setConnectionFactory([files](PluginDownloadDelegate* delegate, const QString& tag) {
-        return new FakeConnection(delegate, tag, files);
-    });
     controller->setPluginFolders({m_root + QStringLiteral("/home/.mozilla/plugins"), m_root + QStringLiteral("/system-plugins")});
     return controller;
 }
@@ -190,7 +156,6 @@ void tst_PZPluginUpgradeController::installsMissingPlugin()
     QVERIFY(controller->isBeUpgradeing());
     QVERIFY(waitUntilIdle(*controller));
 
-    QCOMPARE(m_files.requested, (QStringList{"RaveloApp_config.json", "meet/PlenzoMeet.zip", "meet/PlenzoMeet.zip.sig"}));
     const QFileInfo link(linkPath());
     QVERIFY2(link.isSymLink(), m_log->text().constData());
     QCOMPARE(link.symLinkTarget(), installedApp() + QStringLiteral("/Contents/Frameworks/") + kBundleName);
@@ -201,13 +166,13 @@ void tst_PZPluginUpgradeController::installsMissingPlugin()
     // Nothing is left in the temporary folder.
     QCOMPARE(QDir(tmpFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 
-    // The next check finds the plug-in and downloads nothing more.
-    m_files.requested.clear();
+    // The next check finds the plug-in and asks for no package (which would now fail).
+    answer(QStringLiteral("PlenzoMeet.zip"), {{"status", 500}});
     m_log->clear();
     QVERIFY(controller->startUpgrade());
     QVERIFY(waitUntilIdle(*controller));
-    QCOMPARE(m_files.requested, QStringList{"RaveloApp_config.json"});
     QVERIFY(m_log->contains("needn't upgrade"));
+    QVERIFY(!m_log->contains("statusCode != 200"));
 }
 
 void tst_PZPluginUpgradeController::refusesAndChangesNothingOutsideTmp_data()
@@ -219,7 +184,7 @@ void tst_PZPluginUpgradeController::refusesAndChangesNothingOutsideTmp_data()
     const QByteArray config = configText(kPluginName, scrambleRecord(kRecord));
     QTest::newRow("wrong signature") << config << "wrong-signature" << QByteArray("install package signature check failed");
     QTest::newRow("signature by another key") << config << "other-key" << QByteArray("install package signature check failed");
-    QTest::newRow("truncated download") << config << "truncated" << QByteArray("install package signature check failed");
+    QTest::newRow("truncated download") << config << "truncated" << QByteArray("error=");
     QTest::newRow("signature missing") << config << "no-signature" << QByteArray("HttpConnection statusCode != 200");
     QTest::newRow("package missing") << config << "no-package" << QByteArray("HttpConnection statusCode != 200");
     QTest::newRow("archive with a ../ entry") << config << "escaping-entry" << QByteArray("install package can't be unzipped.");
@@ -228,10 +193,10 @@ void tst_PZPluginUpgradeController::refusesAndChangesNothingOutsideTmp_data()
     QTest::newRow("malformed scrambled field") << configText(kPluginName, "0a01zz") << "good"
                                                << QByteArray("*** ERROR ****** >failed.< *************");
     QTest::newRow("application name of two dots")
-        << configText(kPluginName, scrambleRecord("application_pkg:meet/PlenzoMeet.zip;application_folder:Plenzo;application_name:.."))
+        << configText(kPluginName, scrambleRecord("application_pkg:PlenzoMeet.zip;application_folder:Plenzo;application_name:.."))
         << "good" << QByteArray("*** ERROR ****** >failed.< *************");
     QTest::newRow("folder climbing out")
-        << configText(kPluginName, scrambleRecord("application_pkg:meet/PlenzoMeet.zip;application_folder:../..;application_name:PlenzoMeet.app"))
+        << configText(kPluginName, scrambleRecord("application_pkg:PlenzoMeet.zip;application_folder:../..;application_name:PlenzoMeet.app"))
         << "good" << QByteArray("*** ERROR ****** >failed.< *************");
     QTest::newRow("configuration 404") << QByteArray() << "no-config" << QByteArray("HttpConnection statusCode != 200");
     QTest::newRow("configuration not UTF-8") << QByteArray("{\"os_mac\":\xff\xfe}") << "good"
@@ -252,7 +217,6 @@ void tst_PZPluginUpgradeController::refusesAndChangesNothingOutsideTmp()
         SigningKey other;
         signature = other.sign(package);
     } else if (mode == QLatin1String("truncated")) {
-        m_files.behaviours.insert(QStringLiteral("meet/PlenzoMeet.zip"), {200, package.size() / 2, false});
     } else if (mode == QLatin1String("escaping-entry")) {
         auto entries = meetApplicationEntries(kAppName, kBundleName, kPluginName);
         entries.append(qMakePair(QByteArray("../../../escaped.txt"), QByteArray("out")));
@@ -264,12 +228,14 @@ void tst_PZPluginUpgradeController::refusesAndChangesNothingOutsideTmp()
         signature = m_key.sign(package);
     }
     serve(config, package, signature);
+    if (mode == QLatin1String("truncated"))
+        answer(QStringLiteral("PlenzoMeet.zip"), {{"cut_after", package.size() / 2}});
     if (mode == QLatin1String("no-signature"))
-        QFile::remove(m_files.folder + QStringLiteral("/meet/PlenzoMeet.zip.sig"));
+        answer(QStringLiteral("PlenzoMeet.zip.sig"), {{"remove", true}});
     if (mode == QLatin1String("no-package"))
-        QFile::remove(m_files.folder + QStringLiteral("/meet/PlenzoMeet.zip"));
+        answer(QStringLiteral("PlenzoMeet.zip"), {{"status", 404}});
     if (mode == QLatin1String("no-config"))
-        QFile::remove(m_files.folder + QStringLiteral("/RaveloApp_config.json"));
+        answer(QStringLiteral("RaveloApp_config.json"), {{"remove", true}});
 
     // An earlier install whose plug-in link is gone, and an older copy: both must survive a refusal.
     QVERIFY(writeFile(installedApp() + QStringLiteral("/Contents/Info.plist"), "earlier"));
@@ -292,16 +258,16 @@ void tst_PZPluginUpgradeController::stalledDownloadEndsRunAndNextCheckRetries()
 {
     const QByteArray package = goodPackage();
     serve(configText(kPluginName, scrambleRecord(kRecord)), package, m_key.sign(package));
-    m_files.behaviours.insert(QStringLiteral("meet/PlenzoMeet.zip"), {200, -1, true});
+    answer(QStringLiteral("PlenzoMeet.zip"), {{"cut_after", 100}, {"stall", true}});
 
     auto controller = makeController();
-    controller->setStallTimeout(300);
+    controller->setStallTimeout(500);
     QVERIFY(controller->startUpgrade());
     QVERIFY(waitUntilIdle(*controller, 5000));
-    QVERIFY2(m_log->contains("download stalled, tag [downloadNewPackage]"), m_log->text().constData());
+    QVERIFY2(m_log->contains("error=no data for 500 ms"), m_log->text().constData());
     QVERIFY(!QFileInfo(linkPath()).isSymLink());
 
-    m_files.behaviours.clear();
+    answer(QStringLiteral("PlenzoMeet.zip"), {});
     QVERIFY(controller->startUpgrade());
     QVERIFY(waitUntilIdle(*controller));
     QVERIFY2(QFileInfo(linkPath()).isSymLink(), m_log->text().constData());
@@ -363,7 +329,7 @@ void tst_PZPluginUpgradeController::meetApplicationRunning()
     QVERIFY(!controller->startUpgrade());
     QVERIFY(!controller->isBeUpgradeing());
     QVERIFY(m_log->contains("Plenzo application is alive, quit upgrade"));
-    QVERIFY(m_files.requested.isEmpty());
+    QVERIFY(!controller->httpConnection());
 
     meet.kill();
     meet.waitForFinished();
@@ -376,7 +342,7 @@ void tst_PZPluginUpgradeController::timerRunsOneCheckAtOnce()
     auto controller = makeController();
     controller->startUpgradeTimer();
     QVERIFY(controller->isBeUpgradeing());
-    QCOMPARE(m_files.requested, QStringList{"RaveloApp_config.json"});
+    QVERIFY(controller->httpConnection());
     QVERIFY(controller->isUpgradeTimerActive());
     QVERIFY(waitUntilIdle(*controller));
     controller->killUpgradeTimer();
