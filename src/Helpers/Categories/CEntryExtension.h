@@ -1,0 +1,15 @@
+#pragma once
+// Size text and file tests of a binder file entry.
+#include "SDK/CEntry.h"
+
+#include <QString>
+
+namespace CEntryExtension {
+
+// Decimal units: "999", "1.00K", "1.50M", "1.00G".
+QString getFormatLength(const CEntryPtr& entry);
+// A path that is present counts, even when empty.
+bool hasVectorPath(const CEntryPtr& entry);
+bool hasThumbnailPath(const CEntryPtr& entry);
+
+}  // namespace CEntryExtension
