@@ -1,5 +1,9 @@
 #include "App/PZAppDelegate.h"
 
+#include "App/PZPushMessage.h"
+#include "App/PZUserNotificationCenter.h"
+#include "Helpers/Categories/StringExtension.h"
+#include "Helpers/Utilities/PZCrashReport.h"
 #include "Helpers/Utilities/PZFileUtility.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Helpers/Utilities/PZProductIdentity.h"
@@ -74,6 +78,7 @@ void PZAppDelegate::applicationDidFinishLaunching()
         statusItemRefreshImages.append(Bundle::image(QStringLiteral("icon_%1.png").arg(i)));
 
     setupBinderSDK();
+    setUpCrashCatcher();
     setUpShareExtension();
 }
 
@@ -100,6 +105,18 @@ void PZAppDelegate::setupBinderSDK()
         onUserStateChanged(0);
 }
 
+void PZAppDelegate::setUpCrashCatcher()
+{
+    PZ_LOG_ENTRY();
+    // A report left by the previous run goes to the session made just before.
+    ::setUpCrashCatcher(
+        [](const QString& path) {
+            RiZevadoRED* sdk = RiZevadoRED::sharedInstance();
+            return sdk ? sdk->uploadCrashReportWithPath(path) : qint32(-1);
+        },
+        this);
+}
+
 void PZAppDelegate::onConnected()
 {
     PZ_LOG_ENTRY();
@@ -121,6 +138,14 @@ void PZAppDelegate::onUserStateChanged(qint32 state)
 
 void PZAppDelegate::onNotification(const QString& json)
 {
-    Q_UNUSED(json);
-    PZ_LOG_ENTRY();
+    // The log form hides the meet's session key and the message text.
+    PZ_LOG("json = %@", PZPushMessage::logDescription(json));
+    const QVariant parsed = StringExtension::JSONValue(json);
+    if (parsed.metaType().id() != QMetaType::QVariantMap) {
+        PZ_LOG("parse onNotification failed: %@", PZPushMessage::logDescription(json));
+        return;
+    }
+    PZUserNotificationCenter* center = PZUserNotificationCenter::defaultUserNotificationCenter();
+    center->setDelegate(this);
+    center->deliverNotification(parsed.toMap());
 }

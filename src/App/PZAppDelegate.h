@@ -1,6 +1,7 @@
 #pragma once
 // The application delegate: creates the top controllers, owns the SDK
 // session and turns every user action and session event into work.
+#include "App/PZUserNotificationCenterDelegate.h"
 #include "SDK/QoBinderApp.h"
 
 #include <QObject>
@@ -14,7 +15,7 @@ class QAction;
 class QMenu;
 class RiZevadoRED;
 
-class PZAppDelegate : public QObject, public QoBinderApp {
+class PZAppDelegate : public QObject, public QoBinderApp, public PZUserNotificationCenterDelegate {
     Q_OBJECT
 public:
     explicit PZAppDelegate(QObject* parent = nullptr);
@@ -26,6 +27,7 @@ public:
     void handleGetURLEvent(const QUrl& url);
 
     void setupBinderSDK();
+    void setUpCrashCatcher();
     void setUpShareExtension() {}
     void cleanupShareExtension() {}
 

@@ -7,7 +7,9 @@
 #include "SDK/UserRegisterLoginModel.h"
 #include "Support/ServiceProcess.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QJsonArray>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -44,6 +46,7 @@ private slots:
     void firstStartIsSignedOut();
     void secondLaunchForwardsAndLeaves();
     void nextStartRestoresTheSession();
+    void crashReportOfThePreviousRunIsUploaded();
 
 private:
     QProcessEnvironment appEnvironment(const QString& traceFile) const;
@@ -190,6 +193,31 @@ void tst_Startup::nextStartRestoresTheSession()
     QVERIFY(text.indexOf("onConnected") >= 0);
     QVERIFY(text.indexOf("onConnected") < text.indexOf("state = 2"));
     QVERIFY(!text.contains("pw-for-tests"));
+    stopApp(app);
+}
+
+void tst_Startup::crashReportOfThePreviousRunIsUploaded()
+{
+    // What a crashed run leaves in the user data folder.
+    const QString folder = m_dir.path() + "/home/.local/share/Ravelo/User";
+    const QByteArray report = "Exception: SIGSEGV\nframe 0 ...\n";
+    QFile file(folder + "/lastcrash.exception");
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(report);
+    file.close();
+
+    QProcess app;
+    startApp(app, m_dir.path() + "/trace-crash.txt");
+    DriverClient driver;
+    QVERIFY(driver.connectTo(m_service->port()));
+    QJsonArray reports;
+    QTRY_VERIFY_WITH_TIMEOUT((reports = driver.result("driver.crashReports").value("reports").toArray()).size() == 1,
+                             15000);
+    const QJsonObject received = reports.first().toObject();
+    QCOMPARE(received.value("md5").toString(), QString::fromLatin1(QCryptographicHash::hash(report, QCryptographicHash::Md5).toHex()));
+    QVERIFY(received.value("app").toString().startsWith("Ravelo Mac/"));
+    // Moved away, so the next start does not send it again.
+    QVERIFY(!QFile::exists(folder + "/lastcrash.exception"));
     stopApp(app);
 }
 

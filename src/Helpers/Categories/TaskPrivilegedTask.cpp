@@ -1,0 +1,55 @@
+#include "Helpers/Categories/TaskPrivilegedTask.h"
+
+#include "Helpers/Categories/StringExtension.h"
+#include "Helpers/Utilities/PZLogTrace.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace {
+
+// pkexec's own answers when the user dismissed the dialog or was not authorized.
+constexpr int kAuthorizationDismissed = 126;
+constexpr int kNotAuthorized = 127;
+
+}  // namespace
+
+bool TaskPrivilegedTask::launchWithRootPrivilege(const QString& launchPath, const QStringList& arguments)
+{
+    PZ_LOG_ENTRY();
+    const QString agent = QStandardPaths::findExecutable(QStringLiteral("pkexec"));
+    if (agent.isEmpty()) {
+        PZ_LOG("Error Creating Initial Authorization: %d", -1);
+        return false;
+    }
+    // Every entry must convert; one that does not refuses the launch rather than shortening the list.
+    QStringList command;
+    if (cStringFromString(launchPath).isEmpty())
+        return false;
+    command << launchPath;
+    for (const QString& argument : arguments) {
+        if (cStringFromString(argument).isNull()) {
+            PZ_LOG_ERROR("argument without an ASCII form; not launched");
+            return false;
+        }
+        command << argument;
+    }
+
+    auto* process = new QProcess;
+    process->setProgram(agent);
+    process->setArguments(command);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process, [process](int code, QProcess::ExitStatus) {
+        if (code == kAuthorizationDismissed || code == kNotAuthorized)
+            PZ_LOG("Copy Rights Unsuccessful: %d", code);
+        process->deleteLater();
+    });
+    process->start();
+    if (!process->waitForStarted()) {
+        delete process;
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// Crash report files: written in the crashing process into the user data
+// folder, moved at the next launch into the private temporary folder and
+// handed to the session for upload.
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+using CrashReportUploader = std::function<qint32(const QString& path)>;
+
+// Installs the catcher and hands a report left by the previous run to `upload`
+// (the session's uploadCrashReportWithPath). Returns the path handed over, or
+// an empty string when nothing was uploaded.
+QString setUpCrashCatcher(const CrashReportUploader& upload, void* context = nullptr);
+
+// Prepares, before any crash, every text the crash-time steps write.
+void prepareCrashReportTexts();
+
+// Crash-time steps, async-signal-safe.
+void crashSignalCallback(void* context);
+const char* savePendingCrashReportText();
+void writeCrashReportFile(const char* stackPath);
+
+// The file left by the previous run, moved into the private temporary folder;
+// empty when there is none or the move did not work.
+QString moveLastCrashReportForUpload();
+
+// "YYYY-MM-dd.HH.mm.ss" of now, with " " and ":" as "_" and "," removed.
+QString crashFileDate();
+// The same text for `secondsSinceEpoch`, made without allocating from the prepared
+// time zone and week rules; safe in a signal handler. Returns the length written.
+size_t formatCrashFileDate(int64_t secondsSinceEpoch, char* out, size_t capacity);
+
+QString lastCrashReportPath();
+QString lastCrashStackPath();

@@ -1,0 +1,22 @@
+#pragma once
+// Date texts through ICU in the current locale, calendar and time zone. Fixed
+// patterns are used as written: "YYYY" is the week-numbering year.
+#include <QDateTime>
+#include <QString>
+
+namespace PZDateFormat {
+
+enum class Style { None, Short, Medium, Long, Full };
+
+// A null string for an invalid date.
+QString formatPattern(const QDateTime& date, const QString& pattern);
+QString formatStyles(const QDateTime& date, Style dateStyle, Style timeStyle);
+
+// Week rules of the current locale's calendar (1 = Sunday ... 7 = Saturday).
+struct WeekRules {
+    int firstDayOfWeek = 1;
+    int minimalDaysInFirstWeek = 1;
+};
+WeekRules currentWeekRules();
+
+}  // namespace PZDateFormat

@@ -1,0 +1,254 @@
+// Crash files written by a crashing child, then moved and handed over at the next start.
+#include "Helpers/Utilities/PZCrashReport.h"
+#include "Helpers/Utilities/PZDateFormat.h"
+#include "Helpers/Utilities/PZProductIdentity.h"
+#include "Platform/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unicode/locid.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <stdexcept>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+enum class CrashKind { Segfault, Abort, UncaughtException };
+
+[[noreturn]] void crashNow(CrashKind kind)
+{
+    switch (kind) {
+    case CrashKind::Segfault:
+        {
+            // A pointer the optimiser cannot see through, so that the store really faults.
+            static int* volatile nowhere = nullptr;
+            *static_cast<volatile int*>(nowhere) = 1;
+        }
+        break;
+    case CrashKind::Abort:
+        std::abort();
+    case CrashKind::UncaughtException: {
+        std::thread thrower([] { throw std::runtime_error("boom in worker"); });
+        thrower.join();
+        break;
+    }
+    }
+    ::_exit(3);
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+}  // namespace
+
+class tst_PZCrashReport : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QStringList m_uploaded;
+    CrashReportUploader uploader()
+    {
+        return [this](const QString& path) {
+            m_uploaded << path;
+            return 0;
+        };
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_uploaded.clear();
+        qputenv("HOME", m_dir->filePath(QStringLiteral("home")).toLocal8Bit());
+        qputenv("XDG_DATA_HOME", m_dir->filePath(QStringLiteral("home/.local/share")).toLocal8Bit());
+        qputenv("XDG_RUNTIME_DIR", m_dir->filePath(QStringLiteral("runtime")).toLocal8Bit());
+        QVERIFY(QDir().mkpath(userDataFolder()));
+        QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("runtime"))));
+    }
+
+    void crashLeavesReport_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("segfault") << int(CrashKind::Segfault) << SIGSEGV << QStringLiteral("Exception Type:  SIGSEGV");
+        QTest::newRow("abort") << int(CrashKind::Abort) << SIGABRT << QStringLiteral("Exception Type:  SIGABRT");
+        QTest::newRow("uncaught exception") << int(CrashKind::UncaughtException) << SIGABRT
+                                            << QStringLiteral("uncaught C++ exception: boom in worker");
+    }
+
+    void crashLeavesReport()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, signal);
+        QFETCH(QString, expected);
+
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            struct rlimit noCore = {0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            setUpCrashCatcher(nullptr);
+            crashNow(static_cast<CrashKind>(kind));
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status));
+        QCOMPARE(WTERMSIG(status), signal);
+
+        const QByteArray report = readAll(lastCrashReportPath());
+        const QByteArray header = "ProductName: [Ravelo Mac]\nProduct Version: [" + productVersion().toUtf8()
+            + "]\nProduct Builder Number: [" + productBuildNumber().toUtf8() + "]\nDate: [";
+        QVERIFY2(report.startsWith(header), report.left(200).constData());
+        QVERIFY(report.contains("]\n\n\n\n\n\n\n\n\n --- STACK ---\nProcess:"));
+        QVERIFY2(report.contains(expected.toUtf8()), report.constData());
+        QVERIFY(report.contains("Crashed:\n"));
+        // The stack text is copied into the report and removed.
+        QVERIFY(!QFile::exists(lastCrashStackPath()));
+
+        // The next start moves the report into the private folder and hands that path over.
+        const QString moved = setUpCrashCatcher(uploader());
+        QCOMPARE(m_uploaded, QStringList{moved});
+        QVERIFY(moved.startsWith(Paths::privateTempFolder() + u'/'));
+        QVERIFY(QFileInfo(moved).fileName().startsWith(QStringLiteral("osx.desktop.") + productVersion() + QStringLiteral(".crash.")));
+        QCOMPARE(readAll(moved), report);
+        QVERIFY(!QFile::exists(lastCrashReportPath()));
+        QCOMPARE(QFileInfo(Paths::privateTempFolder()).permissions() & 0x0077, QFileDevice::Permissions());
+    }
+
+    void nothingToUpload()
+    {
+        QVERIFY(setUpCrashCatcher(uploader()).isEmpty());
+        QVERIFY(m_uploaded.isEmpty());
+    }
+
+    void plantedFilesAreNeverUploaded_data()
+    {
+        QTest::addColumn<bool>("withReport");
+        QTest::addColumn<bool>("plantSymlink");
+        QTest::newRow("no report, planted file") << false << false;
+        QTest::newRow("no report, planted symlink") << false << true;
+        QTest::newRow("report, private folder is a planted symlink") << true << true;
+        QTest::newRow("report, private folder is a planted file") << true << false;
+    }
+
+    void plantedFilesAreNeverUploaded()
+    {
+        QFETCH(bool, withReport);
+        QFETCH(bool, plantSymlink);
+
+        // Whatever sits at the old shared name in the system's temporary folder.
+        const QString shared = QDir::tempPath() + QStringLiteral("/osx.desktop.") + productVersion()
+            + QStringLiteral(".crash.") + crashFileDate() + QStringLiteral(".exception");
+        const QString secret = m_dir->filePath(QStringLiteral("secret"));
+        writeFile(secret, "not for upload");
+        QFile::remove(shared);
+        if (plantSymlink)
+            QVERIFY(QFile::link(secret, shared));
+        else
+            writeFile(shared, "planted");
+
+        if (withReport) {
+            writeFile(lastCrashReportPath(), "report");
+            // Make the private folder unusable: a link to elsewhere or a plain file in its place.
+            const QString privateFolder = m_dir->filePath(QStringLiteral("runtime/ravelo"));
+            if (plantSymlink) {
+                QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("elsewhere"))));
+                QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("elsewhere")), privateFolder));
+            } else {
+                writeFile(privateFolder, "file");
+            }
+        }
+        QVERIFY(setUpCrashCatcher(uploader()).isEmpty());
+        QVERIFY(m_uploaded.isEmpty());
+        if (withReport)
+            QVERIFY(QFile::exists(lastCrashReportPath()));  // kept for a later start
+        QFile::remove(shared);
+    }
+
+    void linkInUserFolderIsNotUploaded()
+    {
+        const QString secret = m_dir->filePath(QStringLiteral("secret"));
+        writeFile(secret, "private key");
+        QVERIFY(QFile::link(secret, lastCrashReportPath()));
+        QVERIFY(setUpCrashCatcher(uploader()).isEmpty());
+        QVERIFY(m_uploaded.isEmpty());
+    }
+
+    void replacesEarlierMoveOfSameName()
+    {
+        QVERIFY(Paths::createPrivateFolder(Paths::privateTempFolder()));
+        writeFile(lastCrashReportPath(), "first");
+        const QString first = moveLastCrashReportForUpload();
+        QVERIFY(!first.isEmpty());
+        writeFile(lastCrashReportPath(), "second");
+        const QString second = moveLastCrashReportForUpload();
+        // Within the same second both get one name, and the later report replaces the earlier file.
+        QCOMPARE(readAll(second), QByteArray("second"));
+    }
+
+    // The crash-time date, made without ICU, must match ICU's "YYYY-MM-dd.HH.mm.ss".
+    void crashDateMatchesFormatter_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QDateTime>("when");
+        for (const char* locale : {"en_US", "de_DE"}) {
+            const int thisYear = QDate::currentDate().year();
+            for (int year = thisYear; year <= thisYear + 7; ++year) {
+                for (int day = -4; day <= 5; ++day) {
+                    const QDateTime when = QDateTime(QDate(year, 1, 1), QTime(10, 0, 7), QTimeZone::utc()).addDays(day);
+                    QTest::addRow("%s %s", locale, qPrintable(when.toString(Qt::ISODate))) << QString::fromLatin1(locale) << when;
+                }
+                // Around the spring and autumn clock changes.
+                for (const QDate d : {QDate(year, 3, 29), QDate(year, 3, 30), QDate(year, 10, 25), QDate(year, 10, 26)}) {
+                    for (int hour : {0, 1, 2, 3}) {
+                        const QDateTime when(d, QTime(hour, 30, 0), QTimeZone::utc());
+                        QTest::addRow("%s %s", locale, qPrintable(when.toString(Qt::ISODate))) << QString::fromLatin1(locale) << when;
+                    }
+                }
+            }
+        }
+    }
+
+    void crashDateMatchesFormatter()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QDateTime, when);
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale::setDefault(icu::Locale(locale.toLatin1().constData()), status);
+        QVERIFY(U_SUCCESS(status));
+        prepareCrashReportTexts();
+        char text[64];
+        formatCrashFileDate(when.toSecsSinceEpoch(), text, sizeof text);
+        QCOMPARE(QString::fromLatin1(text), PZDateFormat::formatPattern(when, QStringLiteral("YYYY-MM-dd.HH.mm.ss")));
+    }
+
+    void cleanupTestCase()
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale::setDefault(icu::Locale("en_US"), status);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_PZCrashReport)
+#include "tst_PZCrashReport.moc"

@@ -1,0 +1,188 @@
+#include "Helpers/Utilities/PZFileUtility.h"
+#include "Helpers/Utilities/RmoCommUtilitys.h"
+#include "Helpers/Utilities/ZipFileRender.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <zip.h>
+
+namespace {
+
+QString fakeMime(const QString& extension)
+{
+    static const QHash<QString, QString> table = {
+        {QStringLiteral("doc"), QStringLiteral("application/msword")},
+        {QStringLiteral("png"), QStringLiteral("image/png")},
+        {QStringLiteral("mkv"), QStringLiteral("video/x-matroska")},
+        {QStringLiteral("ogg"), QStringLiteral("audio/ogg")},
+        {QStringLiteral("zip"), QStringLiteral("application/zip")},
+        {QStringLiteral("csv"), QStringLiteral("text/csv")},
+        {QStringLiteral("xls"), QStringLiteral("application/vnd.ms-excel")},
+    };
+    return table.value(extension.toLower());
+}
+
+struct Entry {
+    const char* name;
+    QByteArray content;
+};
+
+bool writeZip(const QString& path, const QList<Entry>& entries)
+{
+    zipFile zip = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+    if (!zip)
+        return false;
+    for (const Entry& e : entries) {
+        zip_fileinfo info = {};
+        if (zipOpenNewFileInZip64(zip, e.name, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6, 0) != ZIP_OK)
+            return false;
+        zipWriteInFileInZip(zip, e.content.constData(), unsigned(e.content.size()));
+        zipCloseFileInZip(zip);
+    }
+    return zipClose(zip, nullptr) == ZIP_OK;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class tst_RmoCommUtilitys : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+private slots:
+    void init() { setFileMimeTypeLookup(fakeMime); }
+    void cleanup() { setFileMimeTypeLookup(nullptr); }
+
+    void sizeLimit_data()
+    {
+        QTest::addColumn<qulonglong>("bytes");
+        QTest::addColumn<bool>("supported");
+        QTest::newRow("empty") << 0ULL << false;
+        QTest::newRow("one byte") << 1ULL << true;
+        QTest::newRow("at the limit") << 100000000ULL << true;
+        QTest::newRow("above the limit") << 100000001ULL << false;
+    }
+
+    void sizeLimit()
+    {
+        QFETCH(qulonglong, bytes);
+        QFETCH(bool, supported);
+        QCOMPARE(RmoCommUtilitys::isSupportFileSizeInPlenzoImporting(QVariant(bytes)), supported);
+    }
+
+    void pageResourceTypes_data()
+    {
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<bool>("supported");
+        QTest::addColumn<QString>("icon");
+        QTest::newRow("rtf") << QStringLiteral("rtf") << true << QStringLiteral("file_text.png");
+        QTest::newRow("PDF") << QStringLiteral("PDF") << true << QStringLiteral("file_pdf.png");
+        QTest::newRow("zip") << QStringLiteral("zip") << false << QStringLiteral("file_zip.png");
+        QTest::newRow("absent") << QString() << false << QStringLiteral("file.png");
+        QTest::newRow("doc") << QStringLiteral("doc") << true << QStringLiteral("file_word.png");
+        QTest::newRow("png") << QStringLiteral("png") << true << QStringLiteral("file_image.png");
+        QTest::newRow("mkv") << QStringLiteral("mkv") << false << QStringLiteral("file_video.png");
+        QTest::newRow("ogg") << QStringLiteral("ogg") << false << QStringLiteral("file_audio.png");
+        QTest::newRow("mp4 without a type") << QStringLiteral("mp4") << true << QStringLiteral("file.png");
+        QTest::newRow("log without a type") << QStringLiteral("log") << true << QStringLiteral("file_text.png");
+        QTest::newRow("csv") << QStringLiteral("csv") << false << QStringLiteral("file_text.png");
+        QTest::newRow("xls") << QStringLiteral("xls") << true << QStringLiteral("file_excel.png");
+    }
+
+    void pageResourceTypes()
+    {
+        QFETCH(QString, extension);
+        QFETCH(bool, supported);
+        QFETCH(QString, icon);
+        QCOMPARE(RmoCommUtilitys::isSupportFiletypeInPlenzoPageResource(extension), supported);
+        QCOMPARE(RmoCommUtilitys::typeIconNameByFileExtension(extension), icon);
+        QVERIFY(RmoCommUtilitys::isSupportFiletypeInPlenzoImporting(extension));
+    }
+
+    void uniqueNames()
+    {
+        const QString a = RmoCommUtilitys::getUniqueCachedTempFilePathOfSize(QStringLiteral("/x/Report.PDF"), 10);
+        QCOMPARE(a, RmoCommUtilitys::getUniqueCachedTempFilePathOfSize(QStringLiteral("/x/Report.PDF"), 10));
+        QVERIFY(a != RmoCommUtilitys::getUniqueCachedTempFilePathOfSize(QStringLiteral("/x/Report.PDF"), 11));
+        QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{32}\\.pdf$")).match(a).hasMatch());
+        const QDateTime when = QDateTime::fromSecsSinceEpoch(1700000000, QTimeZone::utc());
+        const QString r1 = RmoCommUtilitys::getUniqueCachedTempFilePathLastRevLastModifiedDate(QStringLiteral("/x/a"), 3, when);
+        QCOMPARE(r1.size(), 32);
+        QVERIFY(r1 != RmoCommUtilitys::getUniqueCachedTempFilePathLastRevLastModifiedDate(QStringLiteral("/x/a"), 4, when));
+        QVERIFY(r1 != RmoCommUtilitys::getUniqueCachedTempFilePathSizeLastModifiedDate(QStringLiteral("/x/a"), 4, when.addSecs(1)));
+    }
+
+    void unzipExtracts()
+    {
+        const QString archive = m_dir.filePath(QStringLiteral("good.zip"));
+        QVERIFY(writeZip(archive, {{"a.txt", "alpha"}, {"sub/", {}}, {"sub/deeper/b.txt", "beta"}}));
+        const QString target = m_dir.filePath(QStringLiteral("good"));
+        QVERIFY(QDir().mkpath(target));
+        QFile existing(target + QStringLiteral("/a.txt"));
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("old and longer");
+        existing.close();
+        QVERIFY(ZipFileRender::unzipFile(archive, target));
+        QCOMPARE(readAll(target + QStringLiteral("/a.txt")), QByteArray("alpha"));
+        QCOMPARE(readAll(target + QStringLiteral("/sub/deeper/b.txt")), QByteArray("beta"));
+        QVERIFY(!ZipFileRender::unzipFile(m_dir.filePath(QStringLiteral("missing.zip")), target));
+    }
+
+    void unzipRefusesEntriesLeavingTheFolder_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("parent") << QByteArray("../escaped.txt");
+        QTest::newRow("deep parent") << QByteArray("sub/../../escaped.txt");
+        QTest::newRow("absolute") << QByteArray("/tmp/escaped-absolute.txt");
+        QTest::newRow("backslash parent") << QByteArray("..\\escaped.txt");
+        QTest::newRow("drive") << QByteArray("C:/escaped.txt");
+    }
+
+    void unzipRefusesEntriesLeavingTheFolder()
+    {
+        QFETCH(QByteArray, name);
+        QTemporaryDir dir;
+        const QString archive = dir.filePath(QStringLiteral("evil.zip"));
+        QVERIFY(writeZip(archive, {{"fine.txt", "ok"}, {name.constData(), "evil"}}));
+        const QString target = dir.filePath(QStringLiteral("inner/target"));
+        QVERIFY(!ZipFileRender::unzipFile(archive, target));
+        QCOMPARE(readAll(target + QStringLiteral("/fine.txt")), QByteArray("ok"));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("inner/escaped.txt"))));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("escaped.txt"))));
+        QVERIFY(!QFile::exists(QStringLiteral("/tmp/escaped-absolute.txt")));
+    }
+
+    void unzipNeverWritesThroughLinks()
+    {
+        QTemporaryDir dir;
+        const QString outside = dir.filePath(QStringLiteral("outside"));
+        QVERIFY(QDir().mkpath(outside));
+        const QString target = dir.filePath(QStringLiteral("target"));
+        QVERIFY(QDir().mkpath(target));
+        QVERIFY(QFile::link(outside, target + QStringLiteral("/linked")));
+        QFile victim(dir.filePath(QStringLiteral("victim")));
+        QVERIFY(victim.open(QIODevice::WriteOnly));
+        victim.write("keep");
+        victim.close();
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("victim")), target + QStringLiteral("/file-link")));
+        const QString archive = dir.filePath(QStringLiteral("links.zip"));
+        QVERIFY(writeZip(archive, {{"linked/x.txt", "evil"}, {"file-link", "replaced"}}));
+        QVERIFY(!ZipFileRender::unzipFile(archive, target));
+        QVERIFY(!QFile::exists(outside + QStringLiteral("/x.txt")));
+        QCOMPARE(readAll(dir.filePath(QStringLiteral("victim"))), QByteArray("keep"));
+        QCOMPARE(readAll(target + QStringLiteral("/file-link")), QByteArray("replaced"));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_RmoCommUtilitys)
+#include "tst_RmoCommUtilitys.moc"
