@@ -1,6 +1,9 @@
 #include "Helpers/Categories/CEntryExtension.h"
 
+#include "Helpers/Categories/DateFormatterExtension.h"
 #include "Platform/StringFormat.h"
+
+#include <QDateTime>
 
 namespace CEntryExtension {
 
@@ -17,6 +20,14 @@ QString getFormatLength(const CEntryPtr& entry)
     if (length <= 999999999)
         return StringFormat::fill(QStringLiteral("%.02fM"), value / 1000000.0);
     return StringFormat::fill(QStringLiteral("%.02fG"), value / 1000000000.0);
+}
+
+QString getFormatModified(const CEntryPtr& entry)
+{
+    if (!entry)
+        return {};
+    const auto seconds = static_cast<qint64>(entry->getModified());
+    return DateFormatterExtension::getLocalizedDateTimeString(QDateTime::fromSecsSinceEpoch(seconds));
 }
 
 bool hasVectorPath(const CEntryPtr& entry) { return entry && !entry->getVectorPath().isNull(); }

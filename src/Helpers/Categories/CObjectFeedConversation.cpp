@@ -1,11 +1,15 @@
 #include "Helpers/Categories/CObjectFeedConversation.h"
 
 #include "Helpers/Categories/CBoardPageExtension.h"
+#include "Helpers/Utilities/PZFileUtility.h"
+#include "Helpers/Utilities/RmoCommUtilitys.h"
+#include "Platform/LocalizedString.h"
 #include "Platform/Bundle.h"
 #include "Platform/StringFormat.h"
 #include "SDK/CUserBoard.h"
 #include "SDK/UserProfileModel.h"
 
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QSet>
 
@@ -160,6 +164,12 @@ bool isAnnotation(const CObjectFeedPtr& feed) { return typeOf(feed) == 230; }
 
 bool isPageComment(const CObjectFeedPtr& feed) { return typeOf(feed) == 260; }
 
+bool isNewPage(const CObjectFeedPtr& feed)
+{
+    const qint32 type = typeOf(feed);
+    return type == 201 || (type == 200 && getFeedPageCreateSubType(feed) == 1);
+}
+
 bool isBinderLevel(const CObjectFeedPtr& feed)
 {
     const qint32 type = typeOf(feed);
@@ -179,6 +189,17 @@ bool isPageLevel(const CObjectFeedPtr& feed)
     default:
         return false;
     }
+}
+
+bool isDisableImage(const CObjectFeedPtr& feed)
+{
+    const qint32 type = typeOf(feed);
+    if ((type >= 100 && type <= 102) || type == 250 || (type >= 500 && type <= 506))
+        return true;
+    if (type != 200)
+        return false;
+    const quint32 subType = getFeedPageCreateSubType(feed);
+    return subType == 5 || subType == 6;
 }
 
 bool isPagePlayable(const CObjectFeedPtr& feed)
@@ -261,6 +282,146 @@ qint32 actionEffectUserAccessType(const CObjectFeedPtr& feed)
 {
     const CBoardUserPtr member = feed ? feed->getEffectedUser() : nullptr;
     return member ? member->getAccessType() : 0;
+}
+
+quint32 getFeedPageCreateSubType(const CObjectFeedPtr& feed)
+{
+    if (typeOf(feed) != 200)
+        return 0;
+    const BoardResourceRecord resource = feed->getBoardResource();
+    const bool hasPage = feed->getPage() != nullptr;
+    quint32 subType = 0;
+    if (resource.name().isEmpty() && resource.sequence() == 0) {
+        subType = hasPage ? 1 : 0;
+    } else {
+        const QString extension = QFileInfo(resource.name()).suffix();
+        if (isImageExtension(extension)) {
+            // The pages the feed carries stand for its binder's pages.
+            subType = hasPage ? 1 : (feed->getPages().isEmpty() ? 2 : 0);
+        } else if (RmoCommUtilitys::isSupportFiletypeInPlenzoPageResource(extension)) {
+            const qint32 status = feed->getBoardResourceConvertStatus();
+            const qint32 total = feed->getBoardResourceTotalPagesNumber();
+            if (status == 40)
+                subType = 6;
+            else if (status == 20 || status == 30)
+                subType = total != 0 && total == feed->getPages().size() ? 5 : 0;
+            else
+                subType = 4;
+        } else {
+            subType = resource.sequence() != 0 ? 5 : 4;
+        }
+    }
+    if (oldFeedSubType(feed) == 0)
+        setOldFeedSubType(feed, subType);
+    return subType;
+}
+
+QString actionDescription(const CObjectFeedPtr& feed)
+{
+    if (!feed)
+        return {};
+    const auto text = [](const char* key) { return localizedString(QString::fromUtf8(key)); };
+    const CUserBoardPtr board = feed->getUserBoard();
+    const bool chat = board && board->isPrivateConversation();
+    const auto chatOrTopic = [&](const char* chatText, const char* topicText) { return text(chat ? chatText : topicText); };
+    const qsizetype pages = distinctPages(feed).size();
+
+    QString sentence;
+    switch (feed->getFeedType()) {
+    case 500:
+        sentence = chatOrTopic("joined this chat.", "joined this topic.");
+        break;
+    case 501:
+        sentence = chatOrTopic("left this chat.", "left this topic.");
+        break;
+    case 503:
+        sentence = chatOrTopic("declined to join this chat.", "declined to join this topic.");
+        break;
+    case 502: {
+        const QStringList names = actionEffectUserFirstNameArray(feed);
+        if (!names.isEmpty()) {
+            QString joined = names.first();
+            for (qsizetype i = 1; i < names.size(); ++i)
+                joined += StringFormat::fill(QStringLiteral(", %@"), names.at(i));
+            sentence = StringFormat::fill(chatOrTopic("invited %@ to join this chat.", "invited %@ to join this topic."),
+                                          joined);
+        }
+        break;
+    }
+    case 504:
+        sentence = StringFormat::fill(text("cancelled the invitation to %@."), actionEffectUserFirstName(feed));
+        break;
+    case 505:
+        sentence = StringFormat::fill(chatOrTopic("removed %@ from this chat.", "removed %@ from this topic."),
+                                      actionEffectUserFirstName(feed));
+        break;
+    case 506: {
+        const qint32 access = actionEffectUserAccessType(feed);
+        const char* key = access == 100   ? "changed %@'s role to viewer."
+                          : access == 200 ? "changed %@'s role to editor."
+                                          : "changed %@'s role.";
+        sentence = StringFormat::fill(text(key), actionEffectUserFirstName(feed));
+        break;
+    }
+    case 100:
+        if (!chat) {
+            sentence = text("created this topic.");
+        } else if (board->getBoardMembersCount() != 2) {
+            sentence = text("has started a new group chat.");
+        } else {
+            for (const CBoardUserPtr& member : board->getBoardMembers()) {
+                if (member && member->getId() != feed->getActorId()) {
+                    sentence = text("has started a chat.");
+                    break;
+                }
+            }
+        }
+        break;
+    case 101:
+        sentence = feed->getBoardName().isEmpty()
+                       ? text("topic renamed.")
+                       : StringFormat::fill(text("renamed this topic to %@."), feed->getBoardName());
+        break;
+    case 200:
+    case 201:
+        if (getFeedPageCreateSubType(feed) == 6) {
+            const QString name = feed->getBoardResource().name();
+            sentence = name.isEmpty() ? text("failed to upload a file.")
+                                      : StringFormat::fill(text("failed to upload %@."), name);
+        } else if (isPlenzoNote(feed)) {
+            sentence = text("created a Plenzo Note");
+        } else if (isWebURL(feed)) {
+            sentence = text("added a web link");
+        } else if (pages < 2) {
+            // A titled page speaks for itself, without the actor.
+            if (!feed->getPageTitle().isEmpty())
+                return feed->getPageTitle();
+            sentence = text("added a page");
+        } else {
+            sentence = StringFormat::fill(text("added %d pages"), pages);
+        }
+        break;
+    case 230:
+        sentence = text("annotated a page");
+        break;
+    case 250:
+        sentence = pages < 2 ? text("removed a page.") : StringFormat::fill(text("removed %d pages."), pages);
+        break;
+    case 260: {
+        const CBoardCommentPtr comment = feed->getPageComment();
+        if (comment && comment->hasMedia())
+            sentence = text("recorded a video");
+        else if (comment && comment->getIsDeleted())
+            sentence = text("deleted a comment");
+        else
+            sentence = text("commented on a page.");
+        break;
+    }
+    default:
+        sentence = pages < 2 ? text("viewed a page") : StringFormat::fill(text("viewed %d pages"), pages);
+        break;
+    }
+    return StringFormat::fill(QStringLiteral("%@ %@"), actionActorFirstName(feed), sentence);
 }
 
 bool isRecording(const CObjectFeedPtr& feed) { return feed && feed->attachedValue(key(kConversationRecordingKey)).toBool(); }

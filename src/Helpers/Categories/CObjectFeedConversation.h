@@ -37,8 +37,10 @@ bool isTextContent(const CObjectFeedPtr& feed);
 bool isAudioContent(const CObjectFeedPtr& feed);
 bool isAnnotation(const CObjectFeedPtr& feed);
 bool isPageComment(const CObjectFeedPtr& feed);
+bool isNewPage(const CObjectFeedPtr& feed);
 bool isBinderLevel(const CObjectFeedPtr& feed);
 bool isPageLevel(const CObjectFeedPtr& feed);
+bool isDisableImage(const CObjectFeedPtr& feed);
 bool isPagePlayable(const CObjectFeedPtr& feed);
 bool isPlayableFeed(const CObjectFeedPtr& feed);
 QUrl getPlayableFeedURL(const CObjectFeedPtr& feed);
@@ -51,6 +53,12 @@ qint32 getCommentsCount(const CObjectFeedPtr& feed);
 // Type 502: the invited members' short names, empty ones left out.
 QStringList actionEffectUserFirstNameArray(const CObjectFeedPtr& feed);
 qint32 actionEffectUserAccessType(const CObjectFeedPtr& feed);
+// Type 200 only: 1 a page, 2 an image still without page, 4 a file being
+// handled, 5 converted or numbered, 6 failed; 0 otherwise. The first non-zero
+// answer is kept as oldFeedSubType.
+quint32 getFeedPageCreateSubType(const CObjectFeedPtr& feed);
+// "actor sentence", the sentence of the binder-feed list.
+QString actionDescription(const CObjectFeedPtr& feed);
 
 // Local state of this computer, kept on the feed object.
 bool isRecording(const CObjectFeedPtr& feed);

@@ -54,6 +54,11 @@ private slots:
     void classification();
     void playableFeedUrl();
     void distinctPages();
+    void pageCreateSubType_data();
+    void pageCreateSubType();
+    void firstSubTypeIsKept();
+    void actionDescription_data();
+    void actionDescription();
     void localState();
     void offlineUploadGoesToTheListOwner();
     void coverImage();
@@ -243,6 +248,104 @@ void tst_CObjectFeedConversation::distinctPages()
     QCOMPARE(CObjectFeedConversation::distinctPages(feed(R"({"sequence":1,"pages":[{"sequence":0},{"sequence":0}]})"))
                  .size(),
              2);
+}
+
+void tst_CObjectFeedConversation::pageCreateSubType_data()
+{
+    QTest::addColumn<QJsonObject>("feed");
+    QTest::addColumn<uint>("subType");
+    QTest::addColumn<QString>("kinds");
+
+    QTest::newRow("not a page feed") << json(R"({"sequence":1,"type":201,"page":{"sequence":2}})") << 0u << "newPage";
+    QTest::newRow("page, no resource") << json(R"({"sequence":1,"type":200,"page":{"sequence":2}})") << 1u
+                                       << "newPage";
+    QTest::newRow("nothing") << json(R"({"sequence":1,"type":200})") << 0u << "";
+    QTest::newRow("image with page")
+        << json(R"({"sequence":1,"type":200,"resource_name":"a.PNG","page":{"sequence":2}})") << 1u << "newPage";
+    QTest::newRow("image, binder has pages")
+        << json(R"({"sequence":1,"type":200,"resource_name":"a.jpg","pages":[{"sequence":2}]})") << 0u << "";
+    QTest::newRow("image without pages") << json(R"({"sequence":1,"type":200,"resource_name":"a.jpg"})") << 2u << "";
+    QTest::newRow("document failed")
+        << json(R"({"sequence":1,"type":200,"resource_name":"r.pdf","resource_convert_status":40})") << 6u
+        << "disableImage";
+    QTest::newRow("document converted")
+        << json(R"({"sequence":1,"type":200,"resource_name":"r.pdf","resource_convert_status":30,
+                   "resource_total_pages":2,"pages":[{"sequence":2},{"sequence":3}]})")
+        << 5u << "disableImage";
+    QTest::newRow("document pages still coming")
+        << json(R"({"sequence":1,"type":200,"resource_name":"r.pdf","resource_convert_status":20,
+                   "resource_total_pages":3,"pages":[{"sequence":2}]})")
+        << 0u << "";
+    QTest::newRow("document without page count")
+        << json(R"({"sequence":1,"type":200,"resource_name":"r.pdf","resource_convert_status":20})") << 0u << "";
+    QTest::newRow("document other status")
+        << json(R"({"sequence":1,"type":200,"resource_name":"r.pdf","resource_convert_status":10})") << 4u << "";
+    QTest::newRow("other file numbered")
+        << json(R"({"sequence":1,"type":200,"resource_name":"r.zzq","resource_sequence":9})") << 5u << "disableImage";
+    QTest::newRow("other file") << json(R"({"sequence":1,"type":200,"resource_name":"r.zzq"})") << 4u << "";
+}
+
+void tst_CObjectFeedConversation::pageCreateSubType()
+{
+    QFETCH(QJsonObject, feed);
+    QFETCH(uint, subType);
+    QFETCH(QString, kinds);
+    const CObjectFeedPtr f = CObjectFeed::fromJson(feed, "B1");
+    QCOMPARE(CObjectFeedConversation::getFeedPageCreateSubType(f), subType);
+    QCOMPARE(CObjectFeedConversation::isNewPage(f), kinds.contains("newPage"));
+    QCOMPARE(CObjectFeedConversation::isDisableImage(f), kinds.contains("disableImage"));
+}
+
+void tst_CObjectFeedConversation::firstSubTypeIsKept()
+{
+    const CObjectFeedPtr f = feed(R"({"sequence":1,"type":200,"resource_name":"r.pdf","resource_convert_status":10})");
+    QCOMPARE(CObjectFeedConversation::getFeedPageCreateSubType(f), 4u);
+    QCOMPARE(CObjectFeedConversation::oldFeedSubType(f), 4u);
+    f->applyJson(json(R"({"resource_convert_status":40})"), nullptr);
+    QCOMPARE(CObjectFeedConversation::getFeedPageCreateSubType(f), 6u);
+    QCOMPARE(CObjectFeedConversation::oldFeedSubType(f), 4u);
+}
+
+void tst_CObjectFeedConversation::actionDescription_data()
+{
+    QTest::addColumn<QJsonObject>("feed");
+    QTest::addColumn<QString>("line");
+    const auto row = [](const char* name, const char* fields, const char* line) {
+        const QByteArray text = QByteArray(R"({"sequence":1,"actor_id":"U1","actor_first_name":"Ann",)") + fields + "}";
+        QTest::newRow(name) << json(text) << QString::fromUtf8(line);
+    };
+    row("joined", R"("type":500)", "Ann joined this topic.");
+    row("invited", R"("type":502,"effected_users":[{"id":"G","is_group":true,"group_name":"Ops"},{"id":"U2","email":"b@x"}])",
+        "Ann invited Ops, b@x to join this topic.");
+    row("invited nobody", R"("type":502)", "Ann ");
+    row("cancelled", R"("type":504,"effected_user":{"id":"U2","first_name":"Bo"})", "Ann cancelled the invitation to Bo.");
+    row("removed", R"("type":505,"effected_user":{"id":"U2","first_name":"Bo"})", "Ann removed Bo from this topic.");
+    row("role editor", R"("type":506,"effected_user":{"id":"U2","first_name":"Bo","access_type":200})",
+        "Ann changed Bo's role to editor.");
+    row("created", R"("type":100)", "Ann created this topic.");
+    row("renamed", R"("type":101,"board_name":"%@ 100%")", "Ann renamed this topic to %@ 100%.");
+    row("renamed without name", R"("type":101)", "Ann topic renamed.");
+    row("upload failed", R"("type":200,"resource_name":"r.pdf","resource_convert_status":40)", "Ann failed to upload r.pdf.");
+    row("note", R"("type":200,"page":{"sequence":2,"type":70})", "Ann created a Plenzo Note");
+    row("web link", R"("type":200,"page":{"sequence":2,"type":60})", "Ann added a web link");
+    row("titled page", R"("type":200,"page_title":"Roadmap","pages":[{"sequence":2}])", "Roadmap");
+    row("untitled page", R"("type":201,"pages":[{"sequence":2}])", "Ann added a page");
+    row("pages", R"("type":201,"pages":[{"sequence":2},{"sequence":3}])", "Ann added 2 pages");
+    row("annotated", R"("type":230)", "Ann annotated a page");
+    row("removed pages", R"("type":250,"pages":[{"sequence":2},{"sequence":3},{"sequence":4}])", "Ann removed 3 pages.");
+    row("removed a page", R"("type":250)", "Ann removed a page.");
+    row("video comment", R"("type":260,"page_comment":{"has_media":true})", "Ann recorded a video");
+    row("deleted comment", R"("type":260,"page_comment":{"is_deleted":true})", "Ann deleted a comment");
+    row("page comment", R"("type":260)", "Ann commented on a page.");
+    row("chat message", R"("type":102)", "Ann viewed a page");
+    row("viewed pages", R"("type":1,"pages":[{"sequence":2},{"sequence":3}])", "Ann viewed 2 pages");
+}
+
+void tst_CObjectFeedConversation::actionDescription()
+{
+    QFETCH(QJsonObject, feed);
+    QFETCH(QString, line);
+    QCOMPARE(CObjectFeedConversation::actionDescription(CObjectFeed::fromJson(feed, "B1")), line);
 }
 
 void tst_CObjectFeedConversation::localState()

@@ -7,6 +7,7 @@
 #include "Helpers/Categories/CUserBoardCategoryExtension.h"
 #include "Helpers/Categories/CUserBoardExtension.h"
 #include "Helpers/Categories/CUserContactExtention.h"
+#include "Helpers/Categories/DateFormatterExtension.h"
 #include "Platform/Bundle.h"
 
 #include <QJsonArray>
@@ -337,6 +338,10 @@ void tst_SdkModelExtensions::entryPaths()
     const auto none = std::make_shared<CEntry>(0, 0, QString(), QString());
     QVERIFY(!CEntryExtension::hasVectorPath(none));
     QVERIFY(!CEntryExtension::hasThumbnailPath(none));
+    const auto modified = std::make_shared<CEntry>(0, 1700000000, QString(), QString());
+    QCOMPARE(CEntryExtension::getFormatModified(modified),
+             DateFormatterExtension::getLocalizedDateTimeString(QDateTime::fromSecsSinceEpoch(1700000000)));
+    QVERIFY(!CEntryExtension::getFormatModified(modified).isEmpty());
     const auto empty = std::make_shared<CEntry>(0, 0, QStringLiteral(""), QStringLiteral(""));
     QVERIFY(CEntryExtension::hasVectorPath(empty));
     QVERIFY(CEntryExtension::hasThumbnailPath(empty));
