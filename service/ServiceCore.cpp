@@ -1,6 +1,10 @@
 #include "service/ServiceCore.h"
 
 #include "service/AccountStore.h"
+#include "service/BoardActions.h"
+#include "service/BoardModule.h"
+#include "service/ConversationDriverModule.h"
+#include "service/DemoSeed.h"
 #include "service/ConnectionLog.h"
 #include "service/CrashReportModule.h"
 #include "service/CrashReportStore.h"
@@ -44,14 +48,18 @@ bool ServiceCore::start(QString* error)
     m_tokens = std::make_unique<TokenStore>(*m_db);
     m_crashReports = std::make_unique<CrashReportStore>(*m_db, QDir(m_options.dataFolder).filePath(QStringLiteral("crash-reports")));
     m_connectionLog = std::make_unique<ConnectionLog>(*m_db);
+    m_boards = std::make_unique<BoardActions>(*this);
     seedDemoAccount();
 
     // Each capability in its own module; new capabilities add one line here.
     m_modules.push_back(std::make_unique<SessionModule>());
     m_modules.push_back(std::make_unique<ProfileModule>());
     m_modules.push_back(std::make_unique<CrashReportModule>());
+    m_modules.push_back(std::make_unique<BoardModule>());
     if (m_options.testControl)
         m_modules.push_back(std::make_unique<DriverModule>());
+    if (m_options.testControl)
+        m_modules.push_back(std::make_unique<ConversationDriverModule>());
     for (const auto& module : m_modules)
         module->install(*this, m_dispatcher);
     return true;
@@ -61,10 +69,13 @@ void ServiceCore::seedDemoAccount()
 {
     const QString email = QString::fromLatin1(kDemoEmail);
     std::optional<Account> demo = m_accounts->byEmail(email);
+    const bool fresh = !demo;
     if (!demo)
         demo = m_accounts->create(email, QString(), QStringLiteral("Demo"), QStringLiteral("User"));
     if (!demo)
         return;
+    if (fresh)
+        DemoSeed(*this).fill(demo->id);
     // The password is a setting of this run: without one, nobody signs in as demo.
     m_accounts->setPassword(demo->id, m_options.demoPassword);
     if (m_options.demoPassword.isEmpty())

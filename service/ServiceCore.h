@@ -14,6 +14,7 @@
 #include <vector>
 
 class AccountStore;
+class BoardActions;
 class ConnectionLog;
 class CrashReportStore;
 class HttpRoute;
@@ -46,6 +47,8 @@ public:
     ConnectionLog& connectionLog() { return *m_connectionLog; }
     ServiceFaults& faults() { return m_faults; }
     ServiceDispatcher& dispatcher() { return m_dispatcher; }
+    // Binders, chats, meets and everything in them (pages: boards().addPage).
+    BoardActions& boards() { return *m_boards; }
 
     // Takes ownership of the channel.
     ClientSession* attach(ClientChannel* channel, ClientSession::Role role);
@@ -73,6 +76,7 @@ private:
     std::unique_ptr<TokenStore> m_tokens;
     std::unique_ptr<CrashReportStore> m_crashReports;
     std::unique_ptr<ConnectionLog> m_connectionLog;
+    std::unique_ptr<BoardActions> m_boards;
     ServiceFaults m_faults;
     ServiceDispatcher m_dispatcher;
     std::vector<std::unique_ptr<ServiceModule>> m_modules;

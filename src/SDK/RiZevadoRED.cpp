@@ -5,6 +5,7 @@
 #include "SDK/QoBinderApp.h"
 #include "SDK/SdkConfig.h"
 #include "SDK/SdkConnection.h"
+#include "SDK/SdkConversationStore.h"
 #include "SDK/SdkError.h"
 #include "SDK/SdkLog.h"
 #include "SDK/UserModelBase.h"
@@ -62,6 +63,7 @@ RiZevadoRED::RiZevadoRED(const QString& appName, const QString& dataFolder, QoBi
         SdkLog::write(QStringLiteral("the service ended the session"));
         endSession();
     });
+    m_conversations = new SdkConversationStore(this);
 
     if (const std::optional<CachedSession> cached = CachedSession::read(m_dataFolder)) {
         m_userId = cached->userId;
@@ -184,12 +186,17 @@ qint32 RiZevadoRED::signIn(const QString& op, const QJsonObject& args, UserModel
         m_sessionState = 2;
         m_profile = reply.result.value(QLatin1String("user")).toObject();
         m_connection->setAutoReconnect(true);
-        m_queue->post(target, [target, success] {
-            if (target && target->canDeliver())
-                success();
+        // State 2 only once the conversations are here.
+        m_conversations->load([this, target, success] {
+            if (m_sessionState != 2)
+                return;
+            m_queue->post(target, [target, success] {
+                if (target && target->canDeliver())
+                    success();
+            });
+            postToDelegate([](QoBinderApp* d) { d->onConnected(); });
+            postState(2);
         });
-        postToDelegate([](QoBinderApp* d) { d->onConnected(); });
-        postState(2);
     }, this);
     return 0;
 }
@@ -264,11 +271,15 @@ void RiZevadoRED::resume()
             return;
         }
         m_profile = reply.result.value(QLatin1String("user")).toObject();
-        postToDelegate([](QoBinderApp* d) { d->onConnected(); });
-        if (m_sessionState != 2) {
-            m_sessionState = 2;
-            postState(2);
-        }
+        m_conversations->load([this] {
+            if (m_sessionState == 0)
+                return;
+            postToDelegate([](QoBinderApp* d) { d->onConnected(); });
+            if (m_sessionState != 2) {
+                m_sessionState = 2;
+                postState(2);
+            }
+        });
     }, this);
 }
 
@@ -285,6 +296,7 @@ void RiZevadoRED::endSession()
     m_connection->close();
     m_token.clear();
     m_profile = {};
+    m_conversations->clear();
     if (m_sessionState != 0) {
         m_sessionState = 0;
         postState(0);

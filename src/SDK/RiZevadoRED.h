@@ -13,6 +13,7 @@ class DeliveryQueue;
 class QNetworkAccessManager;
 class QoBinderApp;
 class SdkConnection;
+class SdkConversationStore;
 class SdkTransport;
 class UserModelBase;
 struct SdkReply;
@@ -42,6 +43,8 @@ public:
     QString serviceBaseURL() const { return m_baseURL; }
     SdkConnection* connection() const { return m_connection; }
     DeliveryQueue* deliveryQueue() const { return m_queue; }
+    // The user's conversations, contacts and teams (one object per id).
+    SdkConversationStore* conversations() const { return m_conversations; }
     // The signed-in user's profile as the service gave it.
     const QJsonObject& profile() const { return m_profile; }
 
@@ -89,6 +92,7 @@ private:
 
     SdkConnection* m_connection = nullptr;
     DeliveryQueue* m_queue = nullptr;
+    SdkConversationStore* m_conversations = nullptr;
     QNetworkAccessManager* m_network = nullptr;
     QList<QPointer<UserModelBase>> m_models;
 
