@@ -1,16 +1,21 @@
 #include "service/ServiceCore.h"
 
 #include "service/AccountStore.h"
+#include "service/ClientFilesModule.h"
 #include "service/BoardActions.h"
 #include "service/BoardModule.h"
 #include "service/ConversationDriverModule.h"
 #include "service/DemoSeed.h"
+#include "service/AgentModule.h"
 #include "service/ConnectionLog.h"
+#include "service/ContentStore.h"
 #include "service/CrashReportModule.h"
 #include "service/CrashReportStore.h"
 #include "service/DriverModule.h"
 #include "service/HttpRoute.h"
 #include "service/LocalChannel.h"
+#include "service/PictureModule.h"
+#include "service/PictureStore.h"
 #include "service/ProfileModule.h"
 #include "service/ServiceDatabase.h"
 #include "service/ServiceError.h"
@@ -18,6 +23,7 @@
 #include "service/ServiceModule.h"
 #include "service/SessionModule.h"
 #include "service/TokenStore.h"
+#include "service/UploadModule.h"
 #include "service/WireMessage.h"
 
 #include <QDir>
@@ -48,6 +54,8 @@ bool ServiceCore::start(QString* error)
     m_tokens = std::make_unique<TokenStore>(*m_db);
     m_crashReports = std::make_unique<CrashReportStore>(*m_db, QDir(m_options.dataFolder).filePath(QStringLiteral("crash-reports")));
     m_connectionLog = std::make_unique<ConnectionLog>(*m_db);
+    m_content = std::make_unique<ContentStore>(QDir(m_options.dataFolder).filePath(QStringLiteral("content")));
+    m_pictures = std::make_unique<PictureStore>(*m_db);
     m_boards = std::make_unique<BoardActions>(*this);
     seedDemoAccount();
 
@@ -55,7 +63,11 @@ bool ServiceCore::start(QString* error)
     m_modules.push_back(std::make_unique<SessionModule>());
     m_modules.push_back(std::make_unique<ProfileModule>());
     m_modules.push_back(std::make_unique<CrashReportModule>());
+    m_modules.push_back(std::make_unique<UploadModule>());
+    m_modules.push_back(std::make_unique<PictureModule>());
+    m_modules.push_back(std::make_unique<ClientFilesModule>());
     m_modules.push_back(std::make_unique<BoardModule>());
+    m_modules.push_back(std::make_unique<AgentModule>());
     if (m_options.testControl)
         m_modules.push_back(std::make_unique<DriverModule>());
     if (m_options.testControl)

@@ -16,9 +16,11 @@
 class AccountStore;
 class BoardActions;
 class ConnectionLog;
+class ContentStore;
 class CrashReportStore;
 class HttpRoute;
 class LocalChannel;
+class PictureStore;
 class ServiceDatabase;
 class ServiceModule;
 class TokenStore;
@@ -45,6 +47,8 @@ public:
     TokenStore& tokens() { return *m_tokens; }
     CrashReportStore& crashReports() { return *m_crashReports; }
     ConnectionLog& connectionLog() { return *m_connectionLog; }
+    ContentStore& content() { return *m_content; }
+    PictureStore& pictures() { return *m_pictures; }
     ServiceFaults& faults() { return m_faults; }
     ServiceDispatcher& dispatcher() { return m_dispatcher; }
     // Binders, chats, meets and everything in them (pages: boards().addPage).
@@ -76,6 +80,8 @@ private:
     std::unique_ptr<TokenStore> m_tokens;
     std::unique_ptr<CrashReportStore> m_crashReports;
     std::unique_ptr<ConnectionLog> m_connectionLog;
+    std::unique_ptr<ContentStore> m_content;
+    std::unique_ptr<PictureStore> m_pictures;
     std::unique_ptr<BoardActions> m_boards;
     ServiceFaults m_faults;
     ServiceDispatcher m_dispatcher;

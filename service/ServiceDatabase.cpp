@@ -161,6 +161,42 @@ const QList<QStringList>& migrations()
                            " at_ms INTEGER NOT NULL)"),
             QStringLiteral("CREATE INDEX board_records_by_user ON board_records(user_id, kind)"),
         },
+        // Uploaded pages and files, and which stored files are pictures; the bytes
+        // are in the content store by digest.
+        {
+            QStringLiteral("CREATE TABLE uploads ("
+                           " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                           " board_id TEXT NOT NULL,"
+                           " user_id TEXT NOT NULL,"
+                           " kind TEXT NOT NULL,"
+                           " type INTEGER NOT NULL DEFAULT 50,"
+                           " name TEXT NOT NULL DEFAULT '',"
+                           " size INTEGER NOT NULL DEFAULT 0,"
+                           " comment TEXT NOT NULL DEFAULT '',"
+                           " width INTEGER NOT NULL DEFAULT 0,"
+                           " height INTEGER NOT NULL DEFAULT 0,"
+                           " media_length INTEGER NOT NULL DEFAULT 0,"
+                           " sha256 TEXT NOT NULL,"
+                           " thumbnail_sha256 TEXT NOT NULL DEFAULT '',"
+                           " created_ms INTEGER NOT NULL)"),
+            QStringLiteral("CREATE INDEX uploads_by_board ON uploads(board_id)"),
+            QStringLiteral("CREATE TABLE pictures ("
+                           " sha256 TEXT PRIMARY KEY,"
+                           " mime_type TEXT NOT NULL DEFAULT '',"
+                           " created_ms INTEGER NOT NULL)"),
+        },
+        {
+            QStringLiteral("CREATE TABLE agents ("
+                           " user_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,"
+                           " unique_id TEXT NOT NULL,"
+                           " name TEXT NOT NULL DEFAULT '',"
+                           " os_type INTEGER NOT NULL DEFAULT 0,"
+                           " passcode_salt BLOB,"
+                           " passcode_hash BLOB,"
+                           " registered_ms INTEGER NOT NULL,"
+                           " updated_ms INTEGER NOT NULL,"
+                           " PRIMARY KEY (user_id, unique_id))"),
+        },
     };
     return steps;
 }
@@ -195,6 +231,8 @@ bool ServiceDatabase::open(const QString& filePath, QString* error)
     }
     run(QStringLiteral("PRAGMA foreign_keys = ON"));
     run(QStringLiteral("PRAGMA journal_mode = WAL"));
+    // With WAL this keeps the file sound on a crash without a sync per write.
+    run(QStringLiteral("PRAGMA synchronous = NORMAL"));
     run(QStringLiteral("PRAGMA busy_timeout = 5000"));
     return migrate(error);
 }

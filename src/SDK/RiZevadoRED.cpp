@@ -2,6 +2,7 @@
 
 #include "SDK/CachedSession.h"
 #include "SDK/DeliveryQueue.h"
+#include "SDK/PictureCache.h"
 #include "SDK/QoBinderApp.h"
 #include "SDK/SdkConfig.h"
 #include "SDK/SdkConnection.h"
@@ -52,6 +53,8 @@ RiZevadoRED::RiZevadoRED(const QString& appName, const QString& dataFolder, QoBi
 
     m_queue = new DeliveryQueue(this);
     m_network = new QNetworkAccessManager(this);
+    m_pictures = new PictureCache(QDir(m_dataFolder).filePath(QStringLiteral("cache")), m_baseURL, this);
+    connect(m_pictures, &PictureCache::pictureReady, this, &RiZevadoRED::onPictureReady);
     SdkTransport* transport = transportFactory() ? transportFactory()()
                                                  : new WebSocketTransport(SdkConfig::webSocketURL(m_baseURL));
     m_connection = new SdkConnection(transport, this);
@@ -184,7 +187,7 @@ qint32 RiZevadoRED::signIn(const QString& op, const QJsonObject& args, UserModel
         if (!CachedSession{m_userId, m_token}.write(m_dataFolder))
             SdkLog::write(QStringLiteral("could not keep the session in the data folder"));
         m_sessionState = 2;
-        m_profile = reply.result.value(QLatin1String("user")).toObject();
+        setProfile(reply.result.value(QLatin1String("user")).toObject());
         m_connection->setAutoReconnect(true);
         // State 2 only once the conversations are here.
         m_conversations->load([this, target, success] {
@@ -270,7 +273,7 @@ void RiZevadoRED::resume()
             }
             return;
         }
-        m_profile = reply.result.value(QLatin1String("user")).toObject();
+        setProfile(reply.result.value(QLatin1String("user")).toObject());
         m_conversations->load([this] {
             if (m_sessionState == 0)
                 return;
@@ -279,6 +282,7 @@ void RiZevadoRED::resume()
                 m_sessionState = 2;
                 postState(2);
             }
+            emit channelResumed();
         });
     }, this);
 }
@@ -300,6 +304,7 @@ void RiZevadoRED::endSession()
     if (m_sessionState != 0) {
         m_sessionState = 0;
         postState(0);
+        emit sessionEnded();
     }
 }
 
@@ -321,7 +326,27 @@ void RiZevadoRED::onUserUpdated(const QJsonObject& event)
     const QJsonObject user = event.value(QLatin1String("user")).toObject();
     if (m_sessionState == 0 || user.value(QLatin1String("id")).toString() != m_userId)
         return;
-    m_profile = user;
+    setProfile(user);
+    emit profileChanged();
+}
+
+void RiZevadoRED::setProfile(const QJsonObject& profile)
+{
+    m_profile = profile;
+    m_profile.remove(QLatin1String("picture_path"));
+    const QString remote = m_profile.value(QLatin1String("picture_url")).toString();
+    if (remote.isEmpty())
+        return;
+    const QString path = m_pictures->localPath(remote);
+    if (!path.isEmpty())
+        m_profile.insert(QLatin1String("picture_path"), path);
+}
+
+void RiZevadoRED::onPictureReady(const QString& remote, const QString& localPath)
+{
+    if (m_cleanedUp || m_sessionState == 0 || m_profile.value(QLatin1String("picture_url")).toString() != remote)
+        return;
+    m_profile.insert(QLatin1String("picture_path"), localPath);
     emit profileChanged();
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 
 class DeliveryQueue;
+class PictureCache;
 class QNetworkAccessManager;
 class QoBinderApp;
 class SdkConnection;
@@ -43,6 +44,9 @@ public:
     QString serviceBaseURL() const { return m_baseURL; }
     SdkConnection* connection() const { return m_connection; }
     DeliveryQueue* deliveryQueue() const { return m_queue; }
+    QNetworkAccessManager* network() const { return m_network; }
+    // Pictures fetched into <dataFolder>/cache/.
+    PictureCache* pictureCache() const { return m_pictures; }
     // The user's conversations, contacts and teams (one object per id).
     SdkConversationStore* conversations() const { return m_conversations; }
     // The signed-in user's profile as the service gave it.
@@ -70,6 +74,10 @@ public:
 signals:
     // The signed-in user's profile changed; profile models pass it on as userUpdated.
     void profileChanged();
+    // A restored or reconnected channel is signed in again (not after an interactive sign-in).
+    void channelResumed();
+    // The user is signed out: logout, revocation or a refused kept session.
+    void sessionEnded();
 
 private:
     void onConnectionUp();
@@ -78,6 +86,9 @@ private:
     void endSession();
     void onPush(const QJsonObject& event);
     void onUserUpdated(const QJsonObject& event);
+    // Keeps the profile, with the cached picture's path once it is there.
+    void setProfile(const QJsonObject& profile);
+    void onPictureReady(const QString& remote, const QString& localPath);
     void postToDelegate(std::function<void(QoBinderApp*)> call);
     void postState(qint32 state);
     bool delegateAlive() const;
@@ -94,6 +105,7 @@ private:
     DeliveryQueue* m_queue = nullptr;
     SdkConversationStore* m_conversations = nullptr;
     QNetworkAccessManager* m_network = nullptr;
+    PictureCache* m_pictures = nullptr;
     QList<QPointer<UserModelBase>> m_models;
 
     // What userState() answers: it moves when the delegate is told.
