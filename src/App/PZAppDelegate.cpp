@@ -59,13 +59,13 @@ PZAppDelegate::PZAppDelegate(QObject* parent)
 
 PZAppDelegate::~PZAppDelegate()
 {
-    delete m_userStoryWindowController;
     delete m_statusItemPopup;
     if (m_userProfileModel) {
         m_userProfileModel->cleanup();
         delete m_userProfileModel;
     }
     delete m_aboutWindowController;
+    delete m_userStoryWindowController;
     delete m_firstMenu;
 }
 
@@ -349,10 +349,10 @@ void PZAppDelegate::enterSignedOut()
     updateDockBadgeWithUnreadFeedCount(0);
     if (m_statusItemPopup)
         m_statusItemPopup->updateText(QString(), Bundle::image(QStringLiteral("status_logo_black")));
-    showNewSignInWindow();
     isUserLogin = false;
     if (logoutMenuItem)
         logoutMenuItem->setText(localizedString(QStringLiteral("Logout")));
+    showNewSignInWindow();
 }
 
 void PZAppDelegate::retitleLogoutMenuItem()

@@ -3,8 +3,8 @@
 // session and turns every user action and session event into work.
 #include "App/PZAboutWindowController.h"
 #include "App/PZUserNotificationCenterDelegate.h"
-#include "App/PZUserStoryViewControllerDelegate.h"
 #include "Popup/HUStatusItemPopupDelegate.h"
+#include "App/PZUserStoryViewControllerDelegate.h"
 #include "SDK/QoBinderApp.h"
 #include "SDK/UserProfileModelDelegate.h"
 
@@ -156,15 +156,12 @@ private:
     void enterSignedIn();
     void enterSigningIn();
     void enterSignedOut();
-    void showNewSignInWindow();
-    void closeSignInWindow();
     void retitleLogoutMenuItem();
     void logoutConfirmed();
     bool isTransferRunning() const;
 
     QMenu* m_firstMenu = nullptr;
     std::unique_ptr<RiZevadoRED> m_binderSDK;
-    QPointer<PZUserStoryWindowController> m_userStoryWindowController;
     HUStatusItemPopup* m_statusItemPopup = nullptr;
     QPointer<QWidget> m_popupViewController;
     DockTile* m_dockTile = nullptr;
@@ -174,4 +171,8 @@ private:
     QHash<QString, QString> m_hotKeyProblems;
     bool m_shortcutsObserved = false;
     bool m_terminated = false;
+    void showNewSignInWindow();
+    void closeSignInWindow();
+
+    QPointer<PZUserStoryWindowController> m_userStoryWindowController;
 };
