@@ -2,6 +2,7 @@
 // The application delegate: creates the top controllers, owns the SDK
 // session and turns every user action and session event into work.
 #include "App/PZAboutWindowController.h"
+#include "Agent/PZAgentManagerDelegate.h"
 #include "App/PZUserNotificationCenterDelegate.h"
 #include "Popup/HUStatusItemPopupDelegate.h"
 #include "App/PZUserStoryViewControllerDelegate.h"
@@ -21,6 +22,8 @@ class DockTile;
 class HUStatusItemPopup;
 class QAction;
 class QMenu;
+class PZPluginUpgradeController;
+class PZSetUpAgentWindowController;
 class PZUserStoryWindowController;
 class RiZevadoRED;
 class UserProfileModel;
@@ -30,7 +33,8 @@ class PZAppDelegate : public QObject,
                       public PZUserNotificationCenterDelegate,
                       public HUStatusItemPopupDelegate,
                       public UserProfileModelDelegate,
-                      public PZUserStoryViewControllerDelegate {
+                      public PZUserStoryViewControllerDelegate,
+                      public PZAgentManagerDelegate {
     Q_OBJECT
 public:
     explicit PZAppDelegate(QObject* parent = nullptr);
@@ -148,6 +152,14 @@ public:
     // The logout step that waits for the agent's unregistration.
     std::function<void()> logoutBlock;
 
+    // PZAgentManagerDelegate: the start is only logged; the unregistration
+    // before a logout runs the waiting logout step either way.
+    bool respondsToAgentReport(Report report) const override;
+    void agentManagerStartAgentSuccess(PZAgentManager* manager, const QString& agentId) override;
+    void agentManagerStartAgentFailedWithMessage(PZAgentManager* manager, qint32 code, const QString& message) override;
+    void agentManagerUnregisterAgentSuccess(PZAgentManager* manager, const QString& agentId) override;
+    void agentManagerUnregisterAgentFailedWithMessage(PZAgentManager* manager, qint32 code, const QString& message) override;
+
 private:
     void buildMenu();
     void connectMenuActions();
@@ -175,4 +187,8 @@ private:
     void closeSignInWindow();
 
     QPointer<PZUserStoryWindowController> m_userStoryWindowController;
+    QPointer<PZSetUpAgentWindowController> m_setUpAgentWindowController;
+    PZPluginUpgradeController* m_pluginUpgradeController = nullptr;
+
+    void startAgentOrShowSetUp();
 };
