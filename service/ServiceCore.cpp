@@ -14,6 +14,7 @@
 #include "service/ServiceModule.h"
 #include "service/SessionModule.h"
 #include "service/TokenStore.h"
+#include "service/WebClientModule.h"
 #include "service/WireMessage.h"
 
 #include <QDir>
@@ -50,6 +51,7 @@ bool ServiceCore::start(QString* error)
     m_modules.push_back(std::make_unique<SessionModule>());
     m_modules.push_back(std::make_unique<ProfileModule>());
     m_modules.push_back(std::make_unique<CrashReportModule>());
+    m_modules.push_back(std::make_unique<WebClientModule>());
     if (m_options.testControl)
         m_modules.push_back(std::make_unique<DriverModule>());
     for (const auto& module : m_modules)

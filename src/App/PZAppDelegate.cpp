@@ -11,6 +11,7 @@
 #include "Platform/LocalizedString.h"
 #include "Platform/NotificationCenter.h"
 #include "SDK/RiZevadoRED.h"
+#include "WebClient/PZWebContentManager.h"
 
 #include <QAction>
 #include <QImage>
@@ -24,6 +25,10 @@ PZAppDelegate::PZAppDelegate(QObject* parent)
 
 PZAppDelegate::~PZAppDelegate()
 {
+    if (m_webContentManager) {
+        m_webContentManager->setDelegate(nullptr);
+        m_webContentManager->setActionsDelegate(nullptr);
+    }
     delete m_firstMenu;
 }
 
@@ -76,6 +81,11 @@ void PZAppDelegate::applicationDidFinishLaunching()
     statusItemRefreshImages.clear();
     for (int i = 1; i <= 12; ++i)
         statusItemRefreshImages.append(Bundle::image(QStringLiteral("icon_%1.png").arg(i)));
+
+    // The manager makes no window, so the web engine is not loaded yet.
+    m_webContentManager = std::make_unique<PZWebContentManager>();
+    m_webContentManager->setDelegate(this);
+    m_webContentManager->setActionsDelegate(this);
 
     setupBinderSDK();
     setUpCrashCatcher();
@@ -148,4 +158,41 @@ void PZAppDelegate::onNotification(const QString& json)
     PZUserNotificationCenter* center = PZUserNotificationCenter::defaultUserNotificationCenter();
     center->setDelegate(this);
     center->deliverNotification(parsed.toMap());
+}
+
+void PZAppDelegate::webContentManagerDidEnterMeet(PZWebContentManager*)
+{
+    PZ_LOG_ENTRY();
+    PZUserNotificationCenter::defaultUserNotificationCenter()->setSlient(true);
+}
+
+void PZAppDelegate::webContentManagerDidLeaveMeet(PZWebContentManager*)
+{
+    PZ_LOG_ENTRY();
+    PZUserNotificationCenter::defaultUserNotificationCenter()->setSlient(false);
+}
+
+void PZAppDelegate::webContentManagerDidDidBecomeKey(PZWebContentManager*)
+{
+    PZ_LOG_ENTRY();
+}
+
+void PZAppDelegate::webContentWindowControllerClipFullScreen(PZWebContentWindowController*)
+{
+    PZ_LOG_ENTRY();
+}
+
+void PZAppDelegate::webContentWindowControllerClipRectangleScreen(PZWebContentWindowController*)
+{
+    PZ_LOG_ENTRY();
+}
+
+void PZAppDelegate::webContentWindowControllerRecordScreen(PZWebContentWindowController*)
+{
+    PZ_LOG_ENTRY();
+}
+
+void PZAppDelegate::webContentWindowControllerUploadFile(PZWebContentWindowController*)
+{
+    PZ_LOG_ENTRY();
 }

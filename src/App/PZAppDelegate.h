@@ -3,6 +3,8 @@
 // session and turns every user action and session event into work.
 #include "App/PZUserNotificationCenterDelegate.h"
 #include "SDK/QoBinderApp.h"
+#include "WebClient/PZWebContentManagerDelegate.h"
+#include "WebClient/PZWebContentWindowControllerActionsDelegate.h"
 
 #include <QObject>
 #include <QPointer>
@@ -13,9 +15,14 @@
 
 class QAction;
 class QMenu;
+class PZWebContentManager;
 class RiZevadoRED;
 
-class PZAppDelegate : public QObject, public QoBinderApp, public PZUserNotificationCenterDelegate {
+class PZAppDelegate : public QObject,
+                      public QoBinderApp,
+                      public PZUserNotificationCenterDelegate,
+                      public PZWebContentManagerDelegate,
+                      public PZWebContentWindowControllerActionsDelegate {
     Q_OBJECT
 public:
     explicit PZAppDelegate(QObject* parent = nullptr);
@@ -37,7 +44,19 @@ public:
     void onUserStateChanged(qint32 state) override;
     void onNotification(const QString& json) override;
 
+    // PZWebContentManagerDelegate
+    void webContentManagerDidEnterMeet(PZWebContentManager* manager) override;
+    void webContentManagerDidLeaveMeet(PZWebContentManager* manager) override;
+    void webContentManagerDidDidBecomeKey(PZWebContentManager* manager) override;
+
+    // PZWebContentWindowControllerActionsDelegate
+    void webContentWindowControllerClipFullScreen(PZWebContentWindowController* controller) override;
+    void webContentWindowControllerClipRectangleScreen(PZWebContentWindowController* controller) override;
+    void webContentWindowControllerRecordScreen(PZWebContentWindowController* controller) override;
+    void webContentWindowControllerUploadFile(PZWebContentWindowController* controller) override;
+
     RiZevadoRED* binderSDK() const { return m_binderSDK.get(); }
+    PZWebContentManager* webContentManager() const { return m_webContentManager.get(); }
     QMenu* firstMenu() const { return m_firstMenu; }
 
     // The application menu's items.
@@ -62,4 +81,5 @@ private:
 
     QMenu* m_firstMenu = nullptr;
     std::unique_ptr<RiZevadoRED> m_binderSDK;
+    std::unique_ptr<PZWebContentManager> m_webContentManager;
 };
