@@ -94,11 +94,13 @@
     post({ action: 'leave', session_key: key });
   }
 
+  // The host ends the meet; a guest who presses End finds it ended for everyone.
   function end() {
     var key = client.meetKey;
+    var action = client.meetRole === 'host' ? 'end' : 'leave_as_ended';
     showMeet(null, null);
     show('Meet ended');
-    post({ action: client.meetRole === 'host' ? 'end' : 'leave_as_ended', session_key: key });
+    post({ action: action, session_key: key });
   }
 
   function record(event) {

@@ -7,6 +7,7 @@
 using StringFormat::fill;
 
 const QString PZWebBridgeScript::kObjectName = QStringLiteral("PZNAtive");
+const QString PZWebBridgeScript::kCallEventName = QStringLiteral("PZNAtiveCall");
 const QStringList PZWebBridgeScript::kExposedMethods = {
     QStringLiteral("consoleLog_withDate_withJson_"),  QStringLiteral("consoleError_withDate_withJson_"),
     QStringLiteral("consoleDebug_withDate_withJson_"), QStringLiteral("consoleInfo_withDate_withJson_"),
@@ -85,40 +86,67 @@ QString PZWebBridgeScript::redirectScript(const QString& url)
     return fill(QStringLiteral("location.href=%@"), scriptStringLiteral(url));
 }
 
-QString PZWebBridgeScript::installScript(const QString& origin, const QString& channelLibrary)
+QString PZWebBridgeScript::methodNamesLiteral()
 {
     QString names;
     for (const QString& name : kExposedMethods)
         names += (names.isEmpty() ? QString() : QStringLiteral(",")) + scriptStringLiteral(name);
-    // Runs before any script of the page. The transport is taken and removed
-    // first, so no page script can open a channel of its own; only the six
-    // forwarding functions are ever visible.
+    return u'[' + names + u']';
+}
+
+QString PZWebBridgeScript::pageObjectScript(const QString& origin)
+{
+    // The page's side: six functions that hand their call to the bridge's own
+    // world as a DOM event. The page never sees the channel or its transport.
     return fill(QStringLiteral(R"JS((function () {
 'use strict';
-var transport = (window.qt && window.qt.webChannelTransport) || null;
-try { delete window.qt; } catch (e) {}
-if (window.qt) { try { window.qt = undefined; } catch (e) {} }
-if (!transport || window.top !== window || location.origin !== %@)
+if (window.top !== window || location.origin !== %@)
   return;
-var module;
-%@
-var target = null, queue = [];
 var object = Object.create(null);
-[%@].forEach(function (name) {
+%@.forEach(function (name) {
   object[name] = function () {
-    var args = Array.prototype.slice.call(arguments);
-    if (target) target[name].apply(target, args); else queue.push([name, args]);
+    var call = JSON.stringify([name, Array.prototype.slice.call(arguments)]);
+    document.dispatchEvent(new CustomEvent(%@, { detail: call }));
   };
 });
 Object.freeze(object);
 Object.defineProperty(window, %@, { value: object, writable: false, configurable: false, enumerable: false });
-new QWebChannel(transport, function (channel) {
+})();
+)JS"),
+                scriptStringLiteral(origin), methodNamesLiteral(), scriptStringLiteral(kCallEventName),
+                scriptStringLiteral(kObjectName));
+}
+
+QString PZWebBridgeScript::installScript(const QString& origin, const QString& channelLibrary)
+{
+    // The bridge's side, in a world of its own: only calls of the six names
+    // go through the channel to the application.
+    return fill(QStringLiteral(R"JS((function () {
+'use strict';
+if (window.top !== window || location.origin !== %@ || !window.qt || !window.qt.webChannelTransport)
+  return;
+var module;
+%@
+var names = %@;
+var target = null, queue = [];
+function deliver(call) {
+  if (names.indexOf(call[0]) >= 0 && typeof target[call[0]] === 'function')
+    target[call[0]].apply(target, call[1]);
+}
+document.addEventListener(%@, function (event) {
+  var call;
+  try { call = JSON.parse(event.detail); } catch (e) { return; }
+  if (!Array.isArray(call) || typeof call[0] !== 'string' || !Array.isArray(call[1]))
+    return;
+  if (target) deliver(call); else queue.push(call);
+});
+new QWebChannel(window.qt.webChannelTransport, function (channel) {
   target = channel.objects[%@];
-  queue.splice(0).forEach(function (call) { target[call[0]].apply(target, call[1]); });
+  queue.splice(0).forEach(deliver);
 });
 })();
 )JS"),
-                scriptStringLiteral(origin), channelLibrary, names, scriptStringLiteral(kObjectName),
+                scriptStringLiteral(origin), channelLibrary, methodNamesLiteral(), scriptStringLiteral(kCallEventName),
                 scriptStringLiteral(kObjectName));
 }
 

@@ -21,10 +21,18 @@ public:
     static QString storageReadScript();
     static QString redirectScript(const QString& url);
 
-    // Takes the channel's transport out of the page's reach and, only on a page
-    // of `origin`, puts the script object in its place. `channelLibrary` is the
+    // The DOM event that carries a call from the page to the bridge's world.
+    static const QString kCallEventName;
+
+    // For the page's world: the script object, only on a page of `origin`.
+    static QString pageObjectScript(const QString& origin);
+    // For the bridge's own world (the channel's transport lives only there):
+    // forwards the page's calls of the exposed names. `channelLibrary` is the
     // web channel's own script.
     static QString installScript(const QString& origin, const QString& channelLibrary);
     // The web channel's script from the Qt resources.
     static QString channelLibrary();
+
+private:
+    static QString methodNamesLiteral();
 };

@@ -139,12 +139,19 @@ void PZWebContentWindowController::windowDidLoad()
     const QString origin = PZWebPage::originOf(QUrl(Bundle::serviceBaseURL()));
     m_page->setBridge(m_channel, origin);
     QWebEngineScript install;
-    install.setName(QStringLiteral("PZNAtive"));
+    install.setName(QStringLiteral("PZNAtiveBridge"));
     install.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    install.setWorldId(QWebEngineScript::MainWorld);
+    install.setWorldId(QWebEngineScript::ApplicationWorld);
     install.setRunsOnSubFrames(false);
     install.setSourceCode(PZWebBridgeScript::installScript(origin, PZWebBridgeScript::channelLibrary()));
     m_page->scripts().insert(install);
+    QWebEngineScript object;
+    object.setName(QStringLiteral("PZNAtive"));
+    object.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    object.setWorldId(QWebEngineScript::MainWorld);
+    object.setRunsOnSubFrames(false);
+    object.setSourceCode(PZWebBridgeScript::pageObjectScript(origin));
+    m_page->scripts().insert(object);
 
     connect(m_page, &QWebEnginePage::loadStarted, this, &PZWebContentWindowController::onLoadStarted);
     connect(m_page, &QWebEnginePage::loadFinished, this, &PZWebContentWindowController::onLoadFinished);

@@ -8,6 +8,7 @@
 
 #include <QFileDialog>
 #include <QWebChannel>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 PZWebPage::PZWebPage(QObject* parent)
@@ -40,7 +41,7 @@ bool PZWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bo
         // sees the channel's transport.
         const bool ours = !m_origin.isEmpty() && originOf(url) == m_origin;
         if (ours != m_bridgeAttached) {
-            setWebChannel(ours ? m_channel.data() : nullptr);
+            setWebChannel(ours ? m_channel.data() : nullptr, QWebEngineScript::ApplicationWorld);
             m_bridgeAttached = ours;
         }
     }
