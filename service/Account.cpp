@@ -8,6 +8,8 @@ QJsonObject Account::profileJson() const
     o.insert(QLatin1String("first_name"), firstName);
     o.insert(QLatin1String("last_name"), lastName);
     o.insert(QLatin1String("name"), name());
-    o.insert(QLatin1String("picture"), picture);
+    // A path below the service; the SDK fetches it into its cache and only then
+    // shows a local file as the picture.
+    o.insert(QLatin1String("picture_url"), picture.isEmpty() ? QString() : QStringLiteral("/pictures/") + picture);
     return o;
 }

@@ -136,6 +136,13 @@ bool AccountStore::setMaxBodySize(const QString& id, qint64 bytes)
     return ok;
 }
 
+bool AccountStore::setPicture(const QString& id, const QString& sha256)
+{
+    bool ok = false;
+    m_db.run(QStringLiteral("UPDATE accounts SET picture = ? WHERE id = ?"), {ServiceDatabase::text(sha256), id}, &ok);
+    return ok;
+}
+
 bool AccountStore::setDisabled(const QString& id, bool disabled)
 {
     bool ok = false;

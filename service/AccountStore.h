@@ -21,6 +21,8 @@ public:
     bool setPassword(const QString& id, const QString& password);
     bool setMaxBodySize(const QString& id, qint64 bytes);
     bool setDisabled(const QString& id, bool disabled);
+    // The digest of the picture in the content store; empty: no picture.
+    bool setPicture(const QString& id, const QString& sha256);
 
     static QByteArray hashPassword(const QString& password, const QByteArray& salt, int iterations);
 

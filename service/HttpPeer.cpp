@@ -106,22 +106,40 @@ void HttpPeer::readHead()
         return;
     }
     m_remaining = std::max<qint64>(length, 0);
+    if (const std::optional<HttpResponse> refused = m_exchange->refusal()) {
+        m_exchange->abort();
+        m_exchange.reset();
+        respond(*refused);
+        return;
+    }
     if (m_remaining > m_exchange->maxBodySize()) {
         m_exchange->abort();
         m_exchange.reset();
         respond(HttpResponse::text(413, "too large\n"));
         return;
     }
+    // A client sending faster than the body is stored waits on TCP, not in our memory.
+    m_socket->setReadBufferSize(4 * kChunk);
 }
 
 void HttpPeer::readBody()
 {
+    if (m_paused)
+        return;
     while (m_remaining > 0 && m_socket->bytesAvailable() > 0) {
         const QByteArray chunk = m_socket->read(std::min(m_remaining, kChunk));
         m_remaining -= chunk.size();
         if (!m_exchange->write(chunk)) {
             m_remaining = 0;
             break;
+        }
+        if (const int pause = m_exchange->pauseMs(); pause > 0 && m_remaining > 0) {
+            m_paused = true;
+            QTimer::singleShot(pause, this, [this] {
+                m_paused = false;
+                onReadyRead();
+            });
+            return;
         }
     }
     if (m_remaining > 0)
@@ -134,6 +152,21 @@ void HttpPeer::respond(const HttpResponse& response)
 {
     m_finished = true;
     m_idle.start(kIdleTimeoutMs);
+    if (response.delayMs > 0) {
+        HttpResponse later = response;
+        later.delayMs = 0;
+        QTimer::singleShot(response.delayMs, this, [this, later] { respond(later); });
+        return;
+    }
+    if (response.hangUp) {
+        m_socket->abort();
+        deleteLater();
+        return;
+    }
+    if (response.cutAfter >= 0) {
+        cutOff(response);
+        return;
+    }
     if (response.stream) {
         m_socket->write(response.head(response.stream->size()));
         // Stream in pieces as the socket drains, never the whole file at once.
@@ -155,6 +188,25 @@ void HttpPeer::respond(const HttpResponse& response)
     m_socket->write(response.head(response.body.size()));
     m_socket->write(response.body);
     m_socket->disconnectFromHost();
+}
+
+void HttpPeer::cutOff(const HttpResponse& response)
+{
+    // The head promises the whole body; only a part of it ever comes.
+    const qint64 length = response.stream ? response.stream->size() : response.body.size();
+    m_socket->write(response.head(length));
+    const qint64 part = std::min(response.cutAfter, length);
+    m_socket->write(response.stream ? response.stream->read(part) : response.body.left(part));
+    if (response.stall)
+        return;
+    auto cut = [this] {
+        if (m_socket->bytesToWrite() == 0) {
+            m_socket->abort();
+            deleteLater();
+        }
+    };
+    connect(m_socket, &QTcpSocket::bytesWritten, this, cut);
+    cut();
 }
 
 void HttpPeer::onDisconnected()

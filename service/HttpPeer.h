@@ -29,6 +29,7 @@ private:
     void readHead();
     void readBody();
     void respond(const HttpResponse& response);
+    void cutOff(const HttpResponse& response);
     void onDisconnected();
 
     QTcpSocket* m_socket;
@@ -39,4 +40,5 @@ private:
     qint64 m_remaining = 0;
     bool m_headDone = false;
     bool m_finished = false;
+    bool m_paused = false;
 };

@@ -9,6 +9,13 @@ HttpResponse HttpResponse::text(int status, const QByteArray& body, const QByteA
     return r;
 }
 
+HttpResponse HttpResponse::redirect(const QByteArray& location)
+{
+    HttpResponse r = text(302, "moved\n");
+    r.headers.append({"Location", location});
+    return r;
+}
+
 QByteArray HttpResponse::reason(int status)
 {
     switch (status) {

@@ -15,9 +15,17 @@ struct HttpResponse {
     QByteArray body;
     // When set, streamed instead of `body` (e.g. a stored file).
     std::shared_ptr<QIODevice> stream;
+    // Faults the test driver asks for: answer late; send only this many body
+    // bytes and then cut the connection (or, with `stall`, go silent); or close
+    // without any answer.
+    int delayMs = 0;
+    qint64 cutAfter = -1;
+    bool stall = false;
+    bool hangUp = false;
 
     static HttpResponse text(int status, const QByteArray& body, const QByteArray& type = "text/plain; charset=utf-8");
     static HttpResponse json(int status, const QByteArray& body) { return text(status, body, "application/json"); }
+    static HttpResponse redirect(const QByteArray& location);
     static QByteArray reason(int status);
     QByteArray head(qint64 length) const;
 };

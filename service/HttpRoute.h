@@ -6,12 +6,17 @@
 #include "service/HttpResponse.h"
 
 #include <memory>
+#include <optional>
 
 class HttpExchange {
 public:
     virtual ~HttpExchange() = default;
     // Largest body this exchange takes; above it the peer answers 413 unread.
     virtual qint64 maxBodySize() const { return 0; }
+    // An answer given before any of the body is read (e.g. no such upload).
+    virtual std::optional<HttpResponse> refusal() const { return std::nullopt; }
+    // After each piece of the body: how long to wait before reading on (slowed uploads).
+    virtual int pauseMs() const { return 0; }
     // A piece of the body; return false to stop with finish()'s answer.
     virtual bool write(QByteArrayView chunk) { Q_UNUSED(chunk); return true; }
     // The whole body arrived (or write() refused).

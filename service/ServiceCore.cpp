@@ -1,12 +1,20 @@
 #include "service/ServiceCore.h"
 
 #include "service/AccountStore.h"
+#include "service/ClientFilesModule.h"
+#include "service/BoardActions.h"
+#include "service/BoardModule.h"
+#include "service/ConversationDriverModule.h"
+#include "service/DemoSeed.h"
 #include "service/ConnectionLog.h"
+#include "service/ContentStore.h"
 #include "service/CrashReportModule.h"
 #include "service/CrashReportStore.h"
 #include "service/DriverModule.h"
 #include "service/HttpRoute.h"
 #include "service/LocalChannel.h"
+#include "service/PictureModule.h"
+#include "service/PictureStore.h"
 #include "service/ProfileModule.h"
 #include "service/ServiceDatabase.h"
 #include "service/ServiceError.h"
@@ -14,6 +22,7 @@
 #include "service/ServiceModule.h"
 #include "service/SessionModule.h"
 #include "service/TokenStore.h"
+#include "service/UploadModule.h"
 #include "service/WebClientModule.h"
 #include "service/WireMessage.h"
 
@@ -45,15 +54,24 @@ bool ServiceCore::start(QString* error)
     m_tokens = std::make_unique<TokenStore>(*m_db);
     m_crashReports = std::make_unique<CrashReportStore>(*m_db, QDir(m_options.dataFolder).filePath(QStringLiteral("crash-reports")));
     m_connectionLog = std::make_unique<ConnectionLog>(*m_db);
+    m_content = std::make_unique<ContentStore>(QDir(m_options.dataFolder).filePath(QStringLiteral("content")));
+    m_pictures = std::make_unique<PictureStore>(*m_db);
+    m_boards = std::make_unique<BoardActions>(*this);
     seedDemoAccount();
 
     // Each capability in its own module; new capabilities add one line here.
     m_modules.push_back(std::make_unique<SessionModule>());
     m_modules.push_back(std::make_unique<ProfileModule>());
     m_modules.push_back(std::make_unique<CrashReportModule>());
+    m_modules.push_back(std::make_unique<UploadModule>());
+    m_modules.push_back(std::make_unique<PictureModule>());
+    m_modules.push_back(std::make_unique<ClientFilesModule>());
+    m_modules.push_back(std::make_unique<BoardModule>());
     m_modules.push_back(std::make_unique<WebClientModule>());
     if (m_options.testControl)
         m_modules.push_back(std::make_unique<DriverModule>());
+    if (m_options.testControl)
+        m_modules.push_back(std::make_unique<ConversationDriverModule>());
     for (const auto& module : m_modules)
         module->install(*this, m_dispatcher);
     return true;
@@ -63,10 +81,13 @@ void ServiceCore::seedDemoAccount()
 {
     const QString email = QString::fromLatin1(kDemoEmail);
     std::optional<Account> demo = m_accounts->byEmail(email);
+    const bool fresh = !demo;
     if (!demo)
         demo = m_accounts->create(email, QString(), QStringLiteral("Demo"), QStringLiteral("User"));
     if (!demo)
         return;
+    if (fresh)
+        DemoSeed(*this).fill(demo->id);
     // The password is a setting of this run: without one, nobody signs in as demo.
     m_accounts->setPassword(demo->id, m_options.demoPassword);
     if (m_options.demoPassword.isEmpty())

@@ -14,10 +14,13 @@
 #include <vector>
 
 class AccountStore;
+class BoardActions;
 class ConnectionLog;
+class ContentStore;
 class CrashReportStore;
 class HttpRoute;
 class LocalChannel;
+class PictureStore;
 class ServiceDatabase;
 class ServiceModule;
 class TokenStore;
@@ -44,8 +47,12 @@ public:
     TokenStore& tokens() { return *m_tokens; }
     CrashReportStore& crashReports() { return *m_crashReports; }
     ConnectionLog& connectionLog() { return *m_connectionLog; }
+    ContentStore& content() { return *m_content; }
+    PictureStore& pictures() { return *m_pictures; }
     ServiceFaults& faults() { return m_faults; }
     ServiceDispatcher& dispatcher() { return m_dispatcher; }
+    // Binders, chats, meets and everything in them (pages: boards().addPage).
+    BoardActions& boards() { return *m_boards; }
 
     // Takes ownership of the channel.
     ClientSession* attach(ClientChannel* channel, ClientSession::Role role);
@@ -73,6 +80,9 @@ private:
     std::unique_ptr<TokenStore> m_tokens;
     std::unique_ptr<CrashReportStore> m_crashReports;
     std::unique_ptr<ConnectionLog> m_connectionLog;
+    std::unique_ptr<ContentStore> m_content;
+    std::unique_ptr<PictureStore> m_pictures;
+    std::unique_ptr<BoardActions> m_boards;
     ServiceFaults m_faults;
     ServiceDispatcher m_dispatcher;
     std::vector<std::unique_ptr<ServiceModule>> m_modules;

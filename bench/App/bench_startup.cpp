@@ -1,5 +1,6 @@
 // Process start of ravelo until the SDK's first user state, signed out and
-// restored from the cached session (the test tracer reports the state line).
+// restored from the cached session, until the status item is shown, and the
+// idle memory of a signed-in run (the test tracer reports the lines).
 #include "Helpers/Utilities/PZProductIdentity.h"
 #include "SDK/QoBinderApp.h"
 #include "SDK/RiZevadoRED.h"
@@ -78,40 +79,105 @@ void BM_StartToSignedOut(benchmark::State& state)
     runUntil(state, g_fixture->dir.path() + "/fresh", "state = 0");
 }
 
+// Signs in once on the cached home, as an earlier run would have.
+bool ensureCachedSession(const QString& home)
+{
+    static bool signedIn = false;
+    if (signedIn)
+        return true;
+    qputenv("RAVELO_SERVICE_URL", g_fixture->service->baseURL().toUtf8());
+    Quiet delegate;
+    const QString folder = home + "/.local/share/Ravelo/User";
+    QDir().mkpath(folder);
+    RiZevadoRED sdk(sdkAppName(), folder, &delegate);
+    UserRegisterLoginModelDelegate none;
+    UserRegisterLoginModel login(&none);
+    login.loginUserWithEmail("demo@ravelo.test", g_fixture->service->demoPassword());
+    QElapsedTimer timer;
+    timer.start();
+    while (delegate.state != 2 && timer.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    login.cleanup();
+    sdk.cleanup();
+    signedIn = delegate.state == 2;
+    return signedIn;
+}
+
+QString cachedHome()
+{
+    return g_fixture->dir.path() + "/cached";
+}
+
 void BM_StartToRestoredSignedIn(benchmark::State& state)
 {
-    const QString home = g_fixture->dir.path() + "/cached";
-    static bool signedIn = false;
-    if (!signedIn) {
-        qputenv("RAVELO_SERVICE_URL", g_fixture->service->baseURL().toUtf8());
-        Quiet delegate;
-        const QString folder = home + "/.local/share/Ravelo/User";
-        QDir().mkpath(folder);
-        RiZevadoRED sdk(sdkAppName(), folder, &delegate);
-        UserRegisterLoginModelDelegate none;
-        UserRegisterLoginModel login(&none);
-        login.loginUserWithEmail("demo@ravelo.test", g_fixture->service->demoPassword());
-        QElapsedTimer timer;
-        timer.start();
-        while (delegate.state != 2 && timer.elapsed() < 10000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            QThread::msleep(5);
-        }
-        login.cleanup();
-        sdk.cleanup();
-        signedIn = delegate.state == 2;
-        if (!signedIn) {
-            state.SkipWithError("sign-in failed");
-            return;
-        }
+    if (!ensureCachedSession(cachedHome()))
+        return state.SkipWithError("sign-in failed");
+    runUntil(state, cachedHome(), "state = 2");
+}
+
+void BM_StartToStatusItemShownRestored(benchmark::State& state)
+{
+    if (!ensureCachedSession(cachedHome()))
+        return state.SkipWithError("sign-in failed");
+    runUntil(state, cachedHome(), "status item shown");
+}
+
+qint64 residentKilobytes(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
     }
-    runUntil(state, home, "state = 2");
+    return -1;
+}
+
+// Resident memory of a signed-in run once it has settled, before any web window.
+void BM_IdleMemorySignedIn(benchmark::State& state)
+{
+    const QString home = cachedHome();
+    if (!ensureCachedSession(home))
+        return state.SkipWithError("sign-in failed");
+    QDir().mkpath(home + "/run");
+    QFile::setPermissions(home + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString trace = home + "/trace.txt";
+    double total = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        QFile::remove(trace);
+        QProcess app;
+        app.setProcessEnvironment(environment(home, trace));
+        app.start(g_fixture->appPath, {});
+        bool seen = false;
+        for (int i = 0; i < 1000 && !seen; ++i) {
+            QFile file(trace);
+            if (file.open(QIODevice::ReadOnly))
+                seen = file.readAll().contains("state = 2");
+            if (!seen)
+                QThread::msleep(10);
+        }
+        QThread::sleep(2);
+        const qint64 kb = residentKilobytes(app.processId());
+        app.kill();
+        app.waitForFinished();
+        if (!seen || kb < 0)
+            return state.SkipWithError("the signed-in run never settled");
+        total += double(kb);
+        ++runs;
+    }
+    state.counters["rss_MB"] = runs ? total / runs / 1024.0 : 0;
 }
 
 }  // namespace
 
 BENCHMARK(BM_StartToSignedOut)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_StartToRestoredSignedIn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_StartToStatusItemShownRestored)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_IdleMemorySignedIn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 int main(int argc, char** argv)
 {

@@ -1,26 +1,60 @@
 #include "App/PZAppDelegate.h"
 
+#include "App/PZAboutWindowController.h"
 #include "App/PZPushMessage.h"
+#include "App/PZShellRules.h"
 #include "App/PZUserNotificationCenter.h"
 #include "Helpers/Categories/StringExtension.h"
 #include "Helpers/Utilities/PZCrashReport.h"
 #include "Helpers/Utilities/PZFileUtility.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Helpers/Utilities/PZProductIdentity.h"
+#include "Helpers/Views/PZAlertBlocks.h"
 #include "Platform/Bundle.h"
+#include "Platform/DockTile.h"
+#include "Platform/HotKeyCenter.h"
 #include "Platform/LocalizedString.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/Popover.h"
+#include "Platform/StatusItemWindow.h"
+#include "Platform/StringFormat.h"
+#include "Platform/UserDefaults.h"
+#include "Popup/HUStatusItemPopup.h"
 #include "SDK/RiZevadoRED.h"
 #include "WebClient/PZWebContentManager.h"
+#include "SDK/UserProfileModel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QImage>
 #include <QMenu>
+#include <QWidget>
+
+namespace {
+
+// The four global hot keys: the user-defaults key each shortcut is stored
+// under, the action it runs and the menu item that shows it.
+struct HotKeyEntry {
+    const char* key;
+    void (PZAppDelegate::*action)();
+    QAction* PZAppDelegate::*menuItem;
+};
+
+const HotKeyEntry kHotKeys[] = {
+    {"clipScreen", &PZAppDelegate::clipRectangleScreen, &PZAppDelegate::captureScreenMenuItem},
+    {"meet", &PZAppDelegate::clipFullScreen, &PZAppDelegate::meetMenuItem},
+    {"recordScreen", &PZAppDelegate::recordScreen, &PZAppDelegate::recordScreenMenuItem},
+    {"uploadFile", &PZAppDelegate::uploadFile, &PZAppDelegate::uploadFileMenuItem},
+};
+
+}  // namespace
 
 PZAppDelegate::PZAppDelegate(QObject* parent)
     : QObject(parent)
 {
     buildMenu();
+    connectMenuActions();
+    m_dockTile = new DockTile(this);
 }
 
 PZAppDelegate::~PZAppDelegate()
@@ -29,7 +63,29 @@ PZAppDelegate::~PZAppDelegate()
         m_webContentManager->setDelegate(nullptr);
         m_webContentManager->setActionsDelegate(nullptr);
     }
+    delete m_statusItemPopup;
+    if (m_userProfileModel) {
+        m_userProfileModel->cleanup();
+        delete m_userProfileModel;
+    }
+    delete m_aboutWindowController;
     delete m_firstMenu;
+}
+
+void PZAppDelegate::connectMenuActions()
+{
+    connect(preferenceMenuItem, &QAction::triggered, this, &PZAppDelegate::preferencesMenuClick);
+    connect(aboutMenuItem, &QAction::triggered, this, &PZAppDelegate::aboutMenuClick);
+    connect(logoutMenuItem, &QAction::triggered, this, &PZAppDelegate::logoutMenuClick);
+    connect(uploadFileMenuItem, &QAction::triggered, this, &PZAppDelegate::uploadFileMenuClick);
+    connect(captureScreenMenuItem, &QAction::triggered, this, &PZAppDelegate::captureScreenMenuClick);
+    connect(recordScreenMenuItem, &QAction::triggered, this, &PZAppDelegate::recordScreenClipMenuClick);
+    connect(meetMenuItem, &QAction::triggered, this, &PZAppDelegate::meetMenuClick);
+    connect(checkUpdatesMenuItem, &QAction::triggered, this, &PZAppDelegate::upgradeMenuClick);
+    connect(hideMenuItem, &QAction::triggered, this, &PZAppDelegate::hideMenuClick);
+    connect(quitMenuItem, &QAction::triggered, this, &PZAppDelegate::quitMenuClick);
+    connect(m_firstMenu, &QMenu::aboutToShow, this, &PZAppDelegate::validateMenuItems);
+    validateMenuItems();
 }
 
 void PZAppDelegate::buildMenu()
@@ -78,9 +134,13 @@ void PZAppDelegate::applicationDidFinishLaunching()
 
     webJumpBlockArray.clear();
 
+    setUpPopupViewController();
+
     statusItemRefreshImages.clear();
     for (int i = 1; i <= 12; ++i)
         statusItemRefreshImages.append(Bundle::image(QStringLiteral("icon_%1.png").arg(i)));
+
+    setUpStatusItemPopup();
 
     // The manager makes no window, so the web engine is not loaded yet.
     m_webContentManager = std::make_unique<PZWebContentManager>();
@@ -113,6 +173,8 @@ void PZAppDelegate::setupBinderSDK()
     const qint32 state = RiZevadoRED::sharedInstance() ? RiZevadoRED::sharedInstance()->userState() : 0;
     if (state == 0)
         onUserStateChanged(0);
+    else if (m_statusItemPopup)
+        m_statusItemPopup->startRefreshWithImages(statusItemRefreshImages);
 }
 
 void PZAppDelegate::setUpCrashCatcher()
@@ -131,19 +193,34 @@ void PZAppDelegate::onConnected()
 {
     PZ_LOG_ENTRY();
     NotificationCenter::defaultCenter()->postNotificationName(QStringLiteral("kNetworkConnectedNotification"));
+    if (m_statusItemPopup)
+        m_statusItemPopup->stopRefresh();
 }
 
 void PZAppDelegate::onDisconnected()
 {
     PZ_LOG_ENTRY();
     NotificationCenter::defaultCenter()->postNotificationName(QStringLiteral("kNetworkDisconnectedNotification"));
+    if (m_statusItemPopup)
+        m_statusItemPopup->startRefreshWithImages(statusItemRefreshImages);
 }
 
 void PZAppDelegate::onUserStateChanged(qint32 state)
 {
     PZ_LOG("state = %d", state);
-    if (state == 2)
-        isUserLogin = true;
+    switch (state) {
+    case PZShellRules::kSignedIn:
+        enterSignedIn();
+        break;
+    case PZShellRules::kSigningIn:
+        enterSigningIn();
+        break;
+    case PZShellRules::kSignedOut:
+        enterSignedOut();
+        break;
+    default:
+        break;
+    }
 }
 
 void PZAppDelegate::onNotification(const QString& json)
@@ -160,21 +237,441 @@ void PZAppDelegate::onNotification(const QString& json)
     center->deliverNotification(parsed.toMap());
 }
 
+// ---- Status item and popover ----
+
+void PZAppDelegate::setUpPopupViewController()
+{
+    // The popup's top view controller takes this place once it exists.
+    m_popupViewController = new QWidget();
+}
+
+void PZAppDelegate::setUpStatusItemPopup()
+{
+    m_statusItemPopup = new HUStatusItemPopup(
+        m_popupViewController, Bundle::image(QStringLiteral("status_logo_black")),
+        Bundle::image(QStringLiteral("status_logo_white")), Bundle::image(QStringLiteral("status_logo_grey")),
+        Bundle::image(QStringLiteral("notification_indicator")));
+    m_statusItemPopup->setDelegate(this);
+    m_statusItemPopup->setMenu(m_firstMenu);
+}
+
+void PZAppDelegate::statusItemPopupMouseClick(HUStatusItemPopup*)
+{
+    PZ_LOG_ENTRY();
+}
+
+void PZAppDelegate::statusItemPopupWillShow(HUStatusItemPopup*)
+{
+    PZ_LOG_ENTRY();
+}
+
+void PZAppDelegate::statusItemPopupDidShow(HUStatusItemPopup*)
+{
+    PZ_LOG_ENTRY();
+}
+
+void PZAppDelegate::statusItemPopupDidClose(HUStatusItemPopup*)
+{
+    PZ_LOG_ENTRY();
+}
+
+// ---- User states ----
+
+qint32 PZAppDelegate::userState() const
+{
+    return m_binderSDK ? m_binderSDK->userState() : PZShellRules::kSignedOut;
+}
+
+void PZAppDelegate::enterSignedIn()
+{
+    if (m_statusItemPopup) {
+        m_statusItemPopup->setEnable(true);
+        m_statusItemPopup->stopRefresh();
+    }
+    updateUserCap();
+    setUpPluginAutoUpgrade();
+    setupShortcuts();
+    retitleLogoutMenuItem();
+    isUserLogin = true;
+}
+
+void PZAppDelegate::enterSigningIn()
+{
+    if (m_statusItemPopup)
+        m_statusItemPopup->updateText(QString(), Bundle::image(QStringLiteral("status_logo_black")));
+}
+
+void PZAppDelegate::enterSignedOut()
+{
+    closeAllOpendWindow();
+    if (m_statusItemPopup)
+        m_statusItemPopup->setEnable(false);
+    updateDockBadgeWithUnreadFeedCount(0);
+    if (m_statusItemPopup)
+        m_statusItemPopup->updateText(QString(), Bundle::image(QStringLiteral("status_logo_black")));
+    isUserLogin = false;
+    if (logoutMenuItem)
+        logoutMenuItem->setText(localizedString(QStringLiteral("Logout")));
+}
+
+void PZAppDelegate::retitleLogoutMenuItem()
+{
+    if (!logoutMenuItem)
+        return;
+    const QString name = m_userProfileModel ? m_userProfileModel->getName() : QString();
+    logoutMenuItem->setText(StringFormat::fill(localizedString(QStringLiteral("Logout %@...")), name));
+}
+
+void PZAppDelegate::closeAllOpendWindow()
+{
+    PZ_LOG_ENTRY();
+}
+
+void PZAppDelegate::setUpPluginAutoUpgrade()
+{
+    PZ_LOG_ENTRY();
+}
+
+void PZAppDelegate::updateUserCap()
+{
+    PZ_LOG_ENTRY();
+    if (m_userProfileModel) {
+        m_userProfileModel->cleanup();
+        m_userProfileModel->deleteLater();
+        m_userProfileModel = nullptr;
+    }
+    m_userProfileModel = new UserProfileModel(this);
+    m_userProfileModel->getUserCap();
+}
+
+void PZAppDelegate::onReadUserCapSuccess(const QVariantMap& cap)
+{
+    PZ_LOG_ENTRY();
+    const std::optional<quint64> limit = PZShellRules::userCapFromDictionary(cap);
+    if (!limit) {
+        // A negative limit would turn into an enormous unsigned one.
+        PZ_LOG_ERROR("refused a negative client_max_body_size; the limit stays %@", QString::number(m_userCap));
+        return;
+    }
+    m_userCap = *limit;
+}
+
+void PZAppDelegate::onReadUserCapFailed(qint32 code, const QString& message)
+{
+    PZ_LOG("code = [%d], message = [%@]", code, message);
+}
+
+void PZAppDelegate::userUpdated()
+{
+    PZ_LOG_ENTRY();
+    retitleLogoutMenuItem();
+}
+
+// ---- Menu and user actions ----
+
+bool PZAppDelegate::validateMenuItem(const QAction* item) const
+{
+    const QAction* userItems[] = {preferenceMenuItem, logoutMenuItem,       uploadFileMenuItem,
+                                  captureScreenMenuItem, recordScreenMenuItem, meetMenuItem};
+    for (const QAction* userItem : userItems) {
+        if (item == userItem)
+            return PZShellRules::isUserMenuItemEnabled(userState());
+    }
+    return true;
+}
+
+void PZAppDelegate::validateMenuItems()
+{
+    if (!m_firstMenu)
+        return;
+    for (QAction* item : m_firstMenu->actions()) {
+        if (!item->isSeparator())
+            item->setEnabled(validateMenuItem(item));
+    }
+}
+
+void PZAppDelegate::preferencesMenuClick()
+{
+    PZ_LOG_ENTRY();
+}
+
+void PZAppDelegate::aboutMenuClick()
+{
+    // A fresh window every time; the previous one goes.
+    if (m_aboutWindowController)
+        m_aboutWindowController->close();
+    m_aboutWindowController = new PZAboutWindowController();
+    m_aboutWindowController->showWindow();
+}
+
+void PZAppDelegate::logoutMenuClick()
+{
+    logoutQuestion();
+}
+
+void PZAppDelegate::uploadFileMenuClick()
+{
+    uploadFile();
+}
+
+void PZAppDelegate::captureScreenMenuClick()
+{
+    clipRectangleScreen();
+}
+
+void PZAppDelegate::recordScreenClipMenuClick()
+{
+    recordScreen();
+}
+
+void PZAppDelegate::meetMenuClick()
+{
+    openMeetModule();
+}
+
+void PZAppDelegate::upgradeMenuClick()
+{
+    // No self-upgrade driver exists, so there is nothing to ask.
+    PZ_LOG_ENTRY();
+}
+
+void PZAppDelegate::hideMenuClick()
+{
+    if (m_statusItemPopup)
+        m_statusItemPopup->hidePopover();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || qobject_cast<StatusItemWindow*>(window) || qobject_cast<QMenu*>(window))
+            continue;
+        window->showMinimized();
+    }
+}
+
+void PZAppDelegate::quitMenuClick()
+{
+    terminate();
+}
+
+void PZAppDelegate::clipRectangleScreen()
+{
+    PZ_LOG_ENTRY();
+}
+
+void PZAppDelegate::recordScreen()
+{
+    PZ_LOG_ENTRY();
+}
+
+void PZAppDelegate::uploadFile()
+{
+    PZ_LOG_ENTRY();
+}
+
+void PZAppDelegate::openMeetModule()
+{
+    PZ_LOG_ENTRY();
+}
+
+void PZAppDelegate::clipFullScreen()
+{
+    PZ_LOG_ENTRY();
+    openMeetModule();
+}
+
+// ---- Global hot keys ----
+
+void PZAppDelegate::setupShortcuts()
+{
+    PZ_LOG_ENTRY();
+    // One observation whatever the number of sign-ins; each change re-registers.
+    connect(UserDefaults::standardUserDefaults(), &UserDefaults::valueChanged, this,
+            &PZAppDelegate::observeValueForKeyPath, Qt::UniqueConnection);
+    for (const HotKeyEntry& entry : kHotKeys)
+        observeValueForKeyPath(QString::fromLatin1(entry.key));
+}
+
+void PZAppDelegate::observeValueForKeyPath(const QString& key)
+{
+    const HotKeyEntry* entry = nullptr;
+    for (const HotKeyEntry& candidate : kHotKeys) {
+        if (key == QLatin1String(candidate.key))
+            entry = &candidate;
+    }
+    if (!entry)
+        return;
+    PZ_LOG("start");
+    HotKeyCenter* center = HotKeyCenter::sharedCenter();
+    center->unregisterHotKey(key);
+    const QKeySequence shortcut = HotKeyCenter::shortcutFromValue(UserDefaults::standardUserDefaults()->objectForKey(key));
+    if (shortcut.isEmpty()) {
+        m_hotKeyProblems.remove(key);
+        PZ_LOG("End");
+        return;
+    }
+    QPointer<PZAppDelegate> self(this);
+    const auto action = entry->action;
+    QString error;
+    if (center->registerHotKey(key, shortcut, [self, action] {
+            if (self)
+                (self.data()->*action)();
+        }, &error)) {
+        m_hotKeyProblems.remove(key);
+    } else {
+        m_hotKeyProblems.insert(key, error);
+        PZ_LOG_ERROR("the hot key %@ (%@) is not registered: %@", key, shortcut.toString(QKeySequence::PortableText),
+                     error);
+    }
+    QAction* item = this->*(entry->menuItem);
+    if (item && !HotKeyCenter::keyCodeText(shortcut).isEmpty())
+        item->setShortcut(QKeySequence(shortcut[0]));
+    PZ_LOG("End");
+}
+
+// ---- Dock badge and status image ----
+
+void PZAppDelegate::updateDockBadgeWithUnreadFeedCount(qint64 count)
+{
+    const PZShellRules::DockBadge badge = PZShellRules::dockBadgeForUnreadCount(count);
+    if (m_dockTile)
+        m_dockTile->setBadge(badge.count, badge.visible);
+}
+
+void PZAppDelegate::updateMenuLogoWithUnreadFeedCont(qint64 count, bool inMeet)
+{
+    const PZShellRules::MenuLogo logo = PZShellRules::menuLogoForUnreadCount(count, inMeet);
+    if (m_statusItemPopup)
+        m_statusItemPopup->updateText(logo.text, Bundle::image(logo.imageName));
+}
+
+// ---- Quit and logout ----
+
+bool PZAppDelegate::isTransferRunning() const
+{
+    return false;
+}
+
+void PZAppDelegate::terminate()
+{
+    if (m_terminated)
+        return;
+    if (applicationShouldTerminate() != TerminateReply::TerminateNow)
+        return;
+    applicationWillTerminate();
+    QCoreApplication::quit();
+}
+
+PZAppDelegate::TerminateReply PZAppDelegate::applicationShouldTerminate()
+{
+    if (!PZShellRules::quitNeedsQuestion(userState(), isTransferRunning()))
+        return TerminateReply::TerminateNow;
+    TerminateReply reply = TerminateReply::TerminateCancel;
+    PZAlertBlocks::showModalMessage(
+        localizedString(QStringLiteral("Upload or download file is in progress, Do you want to quit Plenzo?")),
+        QString(), PZAlertBlocks::Warning,
+        {localizedString(QStringLiteral("Quit")), localizedString(QStringLiteral("Cancel"))},
+        [&reply](intptr_t code) {
+            if (code == PZAlertBlocks::kFirstButtonReturn)
+                reply = TerminateReply::TerminateNow;
+        });
+    return reply;
+}
+
+void PZAppDelegate::applicationWillTerminate()
+{
+    if (m_terminated)
+        return;
+    m_terminated = true;
+    PZ_LOG_ENTRY();
+    NotificationCenter::defaultCenter()->removeObserver(this);
+    cleanupShareExtension();
+    cleanupUserProfile();
+    cleanupBinderSDK();
+    cleanAutoUpgrade();
+}
+
+void PZAppDelegate::cleanupUserProfile()
+{
+    PZ_LOG_ENTRY();
+    if (!m_userProfileModel)
+        return;
+    m_userProfileModel->cleanup();
+    m_userProfileModel->deleteLater();
+    m_userProfileModel = nullptr;
+}
+
+void PZAppDelegate::cleanupBinderSDK()
+{
+    PZ_LOG_ENTRY();
+    if (!m_binderSDK)
+        return;
+    m_binderSDK->cleanup();
+    m_binderSDK.reset();
+}
+
+void PZAppDelegate::cleanAutoUpgrade()
+{
+    PZ_LOG_ENTRY();
+}
+
+void PZAppDelegate::logoutQuestion()
+{
+    const bool running = isTransferRunning();
+    QPointer<PZAppDelegate> self(this);
+    PZAlertBlocks::showModalMessage(localizedString(PZShellRules::logoutQuestionKey(running)), QString(),
+                                    PZAlertBlocks::Warning,
+                                    {localizedString(QStringLiteral("Logout")), localizedString(QStringLiteral("Cancel"))},
+                                    [self](intptr_t code) {
+                                        if (self && code == PZAlertBlocks::kFirstButtonReturn)
+                                            self->logoutConfirmed();
+                                    });
+}
+
+void PZAppDelegate::logoutConfirmed()
+{
+    if (!m_userProfileModel) {
+        PZ_LOG_ERROR("no profile model to log out with");
+        return;
+    }
+    m_userProfileModel->logout();
+}
+
+void PZAppDelegate::onUserLogoutSuccess()
+{
+    PZ_LOG_ENTRY();
+    cleanupUserProfile();
+    PZUserNotificationCenter::defaultUserNotificationCenter()->clearNotifications();
+    if (logoutMenuItem)
+        logoutMenuItem->setText(localizedString(QStringLiteral("Logout")));
+    isUserLogin = false;
+}
+
+void PZAppDelegate::onUserLogoutFailed(qint32 code, const QString& message)
+{
+    PZ_LOG("code=%d message=%@", code, message);
+}
+
+// ---- Web content manager ----
+
 void PZAppDelegate::webContentManagerDidEnterMeet(PZWebContentManager*)
 {
     PZ_LOG_ENTRY();
+    if (m_statusItemPopup)
+        m_statusItemPopup->updateText(QString(), Bundle::image(QStringLiteral("status_logo_yellow")));
     PZUserNotificationCenter::defaultUserNotificationCenter()->setSlient(true);
 }
 
 void PZAppDelegate::webContentManagerDidLeaveMeet(PZWebContentManager*)
 {
     PZ_LOG_ENTRY();
+    if (m_statusItemPopup)
+        m_statusItemPopup->updateText(QString(), Bundle::image(QStringLiteral("status_logo_black")));
     PZUserNotificationCenter::defaultUserNotificationCenter()->setSlient(false);
 }
 
 void PZAppDelegate::webContentManagerDidDidBecomeKey(PZWebContentManager*)
 {
     PZ_LOG_ENTRY();
+    if (m_statusItemPopup)
+        m_statusItemPopup->hidePopover();
 }
 
 void PZAppDelegate::webContentWindowControllerClipFullScreen(PZWebContentWindowController*)
@@ -185,14 +682,17 @@ void PZAppDelegate::webContentWindowControllerClipFullScreen(PZWebContentWindowC
 void PZAppDelegate::webContentWindowControllerClipRectangleScreen(PZWebContentWindowController*)
 {
     PZ_LOG_ENTRY();
+    clipRectangleScreen();
 }
 
 void PZAppDelegate::webContentWindowControllerRecordScreen(PZWebContentWindowController*)
 {
     PZ_LOG_ENTRY();
+    recordScreen();
 }
 
 void PZAppDelegate::webContentWindowControllerUploadFile(PZWebContentWindowController*)
 {
     PZ_LOG_ENTRY();
+    uploadFile();
 }

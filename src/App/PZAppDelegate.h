@@ -1,26 +1,36 @@
 #pragma once
 // The application delegate: creates the top controllers, owns the SDK
 // session and turns every user action and session event into work.
+#include "App/PZAboutWindowController.h"
 #include "App/PZUserNotificationCenterDelegate.h"
+#include "Popup/HUStatusItemPopupDelegate.h"
 #include "SDK/QoBinderApp.h"
+#include "SDK/UserProfileModelDelegate.h"
 #include "WebClient/PZWebContentManagerDelegate.h"
 #include "WebClient/PZWebContentWindowControllerActionsDelegate.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QHash>
 #include <QStringList>
 #include <QUrl>
+#include <QWidget>
 #include <functional>
 #include <memory>
 
+class DockTile;
+class HUStatusItemPopup;
 class QAction;
 class QMenu;
 class PZWebContentManager;
 class RiZevadoRED;
+class UserProfileModel;
 
 class PZAppDelegate : public QObject,
                       public QoBinderApp,
                       public PZUserNotificationCenterDelegate,
+                      public HUStatusItemPopupDelegate,
+                      public UserProfileModelDelegate,
                       public PZWebContentManagerDelegate,
                       public PZWebContentWindowControllerActionsDelegate {
     Q_OBJECT
@@ -58,6 +68,73 @@ public:
     RiZevadoRED* binderSDK() const { return m_binderSDK.get(); }
     PZWebContentManager* webContentManager() const { return m_webContentManager.get(); }
     QMenu* firstMenu() const { return m_firstMenu; }
+    // 0 without a session.
+    qint32 userState() const;
+
+    // User states.
+    void closeAllOpendWindow();
+    void setUpPluginAutoUpgrade();
+    void updateUserCap();
+    // The upload limit in bytes, for uploads and recordings.
+    quint64 userCap() const { return m_userCap; }
+
+    // UserProfileModelDelegate
+    void onReadUserCapSuccess(const QVariantMap& cap) override;
+    void onReadUserCapFailed(qint32 code, const QString& message) override;
+    void userUpdated() override;
+    void onUserLogoutSuccess() override;
+    void onUserLogoutFailed(qint32 code, const QString& message) override;
+
+    // HUStatusItemPopupDelegate
+    void statusItemPopupMouseClick(HUStatusItemPopup* popup) override;
+    void statusItemPopupWillShow(HUStatusItemPopup* popup) override;
+    void statusItemPopupDidShow(HUStatusItemPopup* popup) override;
+    void statusItemPopupDidClose(HUStatusItemPopup* popup) override;
+
+    // Menu actions.
+    void preferencesMenuClick();
+    void aboutMenuClick();
+    void logoutMenuClick();
+    void uploadFileMenuClick();
+    void captureScreenMenuClick();
+    void recordScreenClipMenuClick();
+    void meetMenuClick();
+    void upgradeMenuClick();
+    void hideMenuClick();
+    void quitMenuClick();
+    bool validateMenuItem(const QAction* item) const;
+    void validateMenuItems();
+
+    // User actions; the menu guards them by state, the hot keys do not.
+    virtual void clipRectangleScreen();
+    virtual void recordScreen();
+    virtual void uploadFile();
+    virtual void openMeetModule();
+    void clipFullScreen();
+
+    // Global hot keys and their menu items.
+    void setupShortcuts();
+    void observeValueForKeyPath(const QString& key);
+    // The shortcuts that could not be registered, with why.
+    QHash<QString, QString> hotKeyProblems() const { return m_hotKeyProblems; }
+
+    void updateDockBadgeWithUnreadFeedCount(qint64 count);
+    void updateMenuLogoWithUnreadFeedCont(qint64 count, bool inMeet);
+    DockTile* dockTile() const { return m_dockTile; }
+
+    // Quit and logout.
+    enum class TerminateReply { TerminateNow, TerminateCancel };
+    void terminate();
+    TerminateReply applicationShouldTerminate();
+    void applicationWillTerminate();
+    void logoutQuestion();
+    void cleanupUserProfile();
+    void cleanupBinderSDK();
+    void cleanAutoUpgrade();
+
+    HUStatusItemPopup* statusItemPopup() const { return m_statusItemPopup; }
+    PZAboutWindowController* aboutWindowController() const { return m_aboutWindowController; }
+    UserProfileModel* userProfileModel() const { return m_userProfileModel; }
 
     // The application menu's items.
     QAction* preferenceMenuItem = nullptr;
@@ -75,11 +152,31 @@ public:
     QList<std::function<void(const QString&)>> webJumpBlockArray;
     QString webJumpToken;
     bool isUserLogin = false;
+    // The logout step that waits for the agent's unregistration.
+    std::function<void()> logoutBlock;
 
 private:
     void buildMenu();
+    void connectMenuActions();
+    void setUpPopupViewController();
+    void setUpStatusItemPopup();
+    void enterSignedIn();
+    void enterSigningIn();
+    void enterSignedOut();
+    void retitleLogoutMenuItem();
+    void logoutConfirmed();
+    bool isTransferRunning() const;
 
     QMenu* m_firstMenu = nullptr;
     std::unique_ptr<RiZevadoRED> m_binderSDK;
     std::unique_ptr<PZWebContentManager> m_webContentManager;
+    HUStatusItemPopup* m_statusItemPopup = nullptr;
+    QPointer<QWidget> m_popupViewController;
+    DockTile* m_dockTile = nullptr;
+    QPointer<PZAboutWindowController> m_aboutWindowController;
+    UserProfileModel* m_userProfileModel = nullptr;
+    quint64 m_userCap = 0;
+    QHash<QString, QString> m_hotKeyProblems;
+    bool m_shortcutsObserved = false;
+    bool m_terminated = false;
 };

@@ -2,9 +2,11 @@
 
 #include "SDK/CachedSession.h"
 #include "SDK/DeliveryQueue.h"
+#include "SDK/PictureCache.h"
 #include "SDK/QoBinderApp.h"
 #include "SDK/SdkConfig.h"
 #include "SDK/SdkConnection.h"
+#include "SDK/SdkConversationStore.h"
 #include "SDK/SdkError.h"
 #include "SDK/SdkLog.h"
 #include "SDK/UserModelBase.h"
@@ -51,6 +53,8 @@ RiZevadoRED::RiZevadoRED(const QString& appName, const QString& dataFolder, QoBi
 
     m_queue = new DeliveryQueue(this);
     m_network = new QNetworkAccessManager(this);
+    m_pictures = new PictureCache(QDir(m_dataFolder).filePath(QStringLiteral("cache")), m_baseURL, this);
+    connect(m_pictures, &PictureCache::pictureReady, this, &RiZevadoRED::onPictureReady);
     SdkTransport* transport = transportFactory() ? transportFactory()()
                                                  : new WebSocketTransport(SdkConfig::webSocketURL(m_baseURL));
     m_connection = new SdkConnection(transport, this);
@@ -62,6 +66,7 @@ RiZevadoRED::RiZevadoRED(const QString& appName, const QString& dataFolder, QoBi
         SdkLog::write(QStringLiteral("the service ended the session"));
         endSession();
     });
+    m_conversations = new SdkConversationStore(this);
 
     if (const std::optional<CachedSession> cached = CachedSession::read(m_dataFolder)) {
         m_userId = cached->userId;
@@ -182,14 +187,19 @@ qint32 RiZevadoRED::signIn(const QString& op, const QJsonObject& args, UserModel
         if (!CachedSession{m_userId, m_token}.write(m_dataFolder))
             SdkLog::write(QStringLiteral("could not keep the session in the data folder"));
         m_sessionState = 2;
-        m_profile = reply.result.value(QLatin1String("user")).toObject();
+        setProfile(reply.result.value(QLatin1String("user")).toObject());
         m_connection->setAutoReconnect(true);
-        m_queue->post(target, [target, success] {
-            if (target && target->canDeliver())
-                success();
+        // State 2 only once the conversations are here.
+        m_conversations->load([this, target, success] {
+            if (m_sessionState != 2)
+                return;
+            m_queue->post(target, [target, success] {
+                if (target && target->canDeliver())
+                    success();
+            });
+            postToDelegate([](QoBinderApp* d) { d->onConnected(); });
+            postState(2);
         });
-        postToDelegate([](QoBinderApp* d) { d->onConnected(); });
-        postState(2);
     }, this);
     return 0;
 }
@@ -263,12 +273,16 @@ void RiZevadoRED::resume()
             }
             return;
         }
-        m_profile = reply.result.value(QLatin1String("user")).toObject();
-        postToDelegate([](QoBinderApp* d) { d->onConnected(); });
-        if (m_sessionState != 2) {
-            m_sessionState = 2;
-            postState(2);
-        }
+        setProfile(reply.result.value(QLatin1String("user")).toObject());
+        m_conversations->load([this] {
+            if (m_sessionState == 0)
+                return;
+            postToDelegate([](QoBinderApp* d) { d->onConnected(); });
+            if (m_sessionState != 2) {
+                m_sessionState = 2;
+                postState(2);
+            }
+        });
     }, this);
 }
 
@@ -285,6 +299,7 @@ void RiZevadoRED::endSession()
     m_connection->close();
     m_token.clear();
     m_profile = {};
+    m_conversations->clear();
     if (m_sessionState != 0) {
         m_sessionState = 0;
         postState(0);
@@ -309,7 +324,27 @@ void RiZevadoRED::onUserUpdated(const QJsonObject& event)
     const QJsonObject user = event.value(QLatin1String("user")).toObject();
     if (m_sessionState == 0 || user.value(QLatin1String("id")).toString() != m_userId)
         return;
-    m_profile = user;
+    setProfile(user);
+    emit profileChanged();
+}
+
+void RiZevadoRED::setProfile(const QJsonObject& profile)
+{
+    m_profile = profile;
+    m_profile.remove(QLatin1String("picture_path"));
+    const QString remote = m_profile.value(QLatin1String("picture_url")).toString();
+    if (remote.isEmpty())
+        return;
+    const QString path = m_pictures->localPath(remote);
+    if (!path.isEmpty())
+        m_profile.insert(QLatin1String("picture_path"), path);
+}
+
+void RiZevadoRED::onPictureReady(const QString& remote, const QString& localPath)
+{
+    if (m_cleanedUp || m_sessionState == 0 || m_profile.value(QLatin1String("picture_url")).toString() != remote)
+        return;
+    m_profile.insert(QLatin1String("picture_path"), localPath);
     emit profileChanged();
 }
 

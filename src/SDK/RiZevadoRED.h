@@ -10,9 +10,11 @@
 #include <functional>
 
 class DeliveryQueue;
+class PictureCache;
 class QNetworkAccessManager;
 class QoBinderApp;
 class SdkConnection;
+class SdkConversationStore;
 class SdkTransport;
 class UserModelBase;
 struct SdkReply;
@@ -42,6 +44,11 @@ public:
     QString serviceBaseURL() const { return m_baseURL; }
     SdkConnection* connection() const { return m_connection; }
     DeliveryQueue* deliveryQueue() const { return m_queue; }
+    QNetworkAccessManager* network() const { return m_network; }
+    // Pictures fetched into <dataFolder>/cache/.
+    PictureCache* pictureCache() const { return m_pictures; }
+    // The user's conversations, contacts and teams (one object per id).
+    SdkConversationStore* conversations() const { return m_conversations; }
     // The signed-in user's profile as the service gave it.
     const QJsonObject& profile() const { return m_profile; }
 
@@ -75,6 +82,9 @@ private:
     void endSession();
     void onPush(const QJsonObject& event);
     void onUserUpdated(const QJsonObject& event);
+    // Keeps the profile, with the cached picture's path once it is there.
+    void setProfile(const QJsonObject& profile);
+    void onPictureReady(const QString& remote, const QString& localPath);
     void postToDelegate(std::function<void(QoBinderApp*)> call);
     void postState(qint32 state);
     bool delegateAlive() const;
@@ -89,7 +99,9 @@ private:
 
     SdkConnection* m_connection = nullptr;
     DeliveryQueue* m_queue = nullptr;
+    SdkConversationStore* m_conversations = nullptr;
     QNetworkAccessManager* m_network = nullptr;
+    PictureCache* m_pictures = nullptr;
     QList<QPointer<UserModelBase>> m_models;
 
     // What userState() answers: it moves when the delegate is told.

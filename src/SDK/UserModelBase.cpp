@@ -2,6 +2,10 @@
 
 #include "SDK/DeliveryQueue.h"
 #include "SDK/RiZevadoRED.h"
+#include "SDK/CUserBoard.h"
+#include "SDK/SdkConnection.h"
+#include "SDK/SdkConversationStore.h"
+#include "SDK/SdkError.h"
 
 UserModelBase::UserModelBase(QObject* parent)
     : QObject(parent)
@@ -47,4 +51,17 @@ RiZevadoRED* UserModelBase::session() const
 {
     RiZevadoRED* s = RiZevadoRED::sharedInstance();
     return s && !s->isCleanedUp() ? s : nullptr;
+}
+
+qint32 UserModelBase::UpdateBoardAccessedTime(const CUserBoardPtr& board)
+{
+    RiZevadoRED* s = RiZevadoRED::sharedInstance();
+    if (!s || s->isCleanedUp() || s->userState() != 2 || !board)
+        return SdkError::kInvalid;
+    if (!s->connection()->isOpen())
+        return SdkError::kNotConnected;
+    QJsonObject args;
+    args.insert(QLatin1String("board_id"), board->getBoardId());
+    s->connection()->request(QStringLiteral("board.accessed"), args, [](const SdkReply&) {}, s->conversations());
+    return 0;
 }

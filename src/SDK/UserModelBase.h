@@ -5,8 +5,11 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
 class RiZevadoRED;
+class CUserBoard;
+using CUserBoardPtr = std::shared_ptr<CUserBoard>;
 
 class UserModelBase : public QObject {
     Q_OBJECT
@@ -19,6 +22,9 @@ public:
 
     // True while a callback may still reach the delegate.
     bool canDeliver() const;
+
+    // Records on the service that the user opened the binder now; no callback.
+    static qint32 UpdateBoardAccessedTime(const CUserBoardPtr& board);
 
 protected:
     explicit UserModelBase(QObject* parent = nullptr);

@@ -1,0 +1,251 @@
+#include "SDK/SdkConversationStore.h"
+
+#include "SDK/LiveSessionModel.h"
+#include "SDK/RiZevadoRED.h"
+#include "SDK/SdkConnection.h"
+#include "SDK/SdkError.h"
+#include "SDK/SdkLog.h"
+#include "SDK/UserContactModel.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QSet>
+
+SdkConversationStore::SdkConversationStore(RiZevadoRED* session)
+    : QObject(session)
+    , m_session(session)
+    , m_outbox(QDir(session->dataFolder()).filePath(QStringLiteral("outbox")))
+{
+    SdkConnection* c = session->connection();
+    for (const char* kind : {"created", "updated", "deleted"}) {
+        const QString k = QString::fromLatin1(kind);
+        c->subscribe(QStringLiteral("conversation.") + k, this, [this, k](const QJsonObject& e) { onBoardEvent(k, e); });
+        c->subscribe(QStringLiteral("contact.") + k, this, [this, k](const QJsonObject& e) { onContactEvent(k, e); });
+        c->subscribe(QStringLiteral("team.") + k, this, [this, k](const QJsonObject& e) { onTeamEvent(k, e); });
+    }
+    for (const char* kind : {"roster_entered", "roster_left", "ended"}) {
+        const QString k = QString::fromLatin1(kind);
+        c->subscribe(QStringLiteral("meet.") + k, this, [this, k](const QJsonObject& e) { onMeetEvent(k, e); });
+    }
+}
+
+void SdkConversationStore::load(std::function<void()> done)
+{
+    const quint64 generation = m_generation;
+    m_session->connection()->request(QStringLiteral("board.snapshot"), {}, [this, generation, done](const SdkReply& reply) {
+        if (generation != m_generation)
+            return done();
+        if (reply.ok()) {
+            applySnapshot(reply.result, m_loaded);
+            m_loaded = true;
+        } else {
+            SdkLog::write(QStringLiteral("could not load the conversations (%1)").arg(reply.code));
+        }
+        done();
+        flushOutbox();
+    }, this);
+}
+
+void SdkConversationStore::clear()
+{
+    ++m_generation;
+    m_registry.clear();
+    m_loaded = false;
+    m_sending = false;
+}
+
+void SdkConversationStore::applySnapshot(const QJsonObject& snapshot, bool report)
+{
+    QSet<QString> seen;
+    for (const QJsonValue& v : snapshot.value(QLatin1String("boards")).toArray()) {
+        const QJsonObject json = v.toObject();
+        const CUserBoardPtr before = m_registry.board(json.value(QLatin1String("id")).toString());
+        const QJsonObject old = before ? before->toJson() : QJsonObject();
+        bool created = false;
+        const CUserBoardPtr board = m_registry.updateBoard(json, &created);
+        if (!board)
+            continue;
+        seen.insert(board->getBoardId());
+        if (report && (created || board->toJson() != old))
+            announceBoard(created ? QStringLiteral("created") : QStringLiteral("updated"), board);
+    }
+    for (const CUserBoardPtr& board : m_registry.boards()) {
+        if (seen.contains(board->getBoardId()))
+            continue;
+        dropBoard(board);
+        if (report)
+            announceBoard(QStringLiteral("deleted"), board);
+    }
+
+    QSet<QString> contacts;
+    for (const QJsonValue& v : snapshot.value(QLatin1String("contacts")).toArray()) {
+        const QJsonObject json = v.toObject();
+        const CUserContactPtr before = m_registry.contact(json.value(QLatin1String("id")).toString());
+        const QJsonObject old = before ? before->toJson() : QJsonObject();
+        bool created = false;
+        const CUserContactPtr contact = m_registry.updateContact(json, &created);
+        if (!contact)
+            continue;
+        contacts.insert(contact->getId());
+        if (report && (created || contact->toJson() != old))
+            announceContact(created ? QStringLiteral("created") : QStringLiteral("updated"), contact);
+    }
+    for (const CUserContactPtr& contact : m_registry.contacts()) {
+        if (contacts.contains(contact->getId()))
+            continue;
+        m_registry.dropContact(contact->getId());
+        if (report)
+            announceContact(QStringLiteral("deleted"), contact);
+    }
+
+    QSet<QString> teams;
+    for (const QJsonValue& v : snapshot.value(QLatin1String("teams")).toArray())
+        if (const CUserGroupPtr group = m_registry.updateGroup(v.toObject()))
+            teams.insert(group->getGroupId());
+    for (const CUserGroupPtr& group : m_registry.groups())
+        if (!teams.contains(group->getGroupId()))
+            m_registry.dropGroup(group->getGroupId());
+}
+
+void SdkConversationStore::dropBoard(const CUserBoardPtr& board)
+{
+    m_registry.dropBoard(board->getBoardId());
+}
+
+void SdkConversationStore::onBoardEvent(const QString& kind, const QJsonObject& event)
+{
+    // Before the snapshot arrives its content already holds this change.
+    if (!m_loaded)
+        return;
+    const QJsonObject json = event.value(QLatin1String("board")).toObject();
+    const QString id = json.value(QLatin1String("id")).toString();
+    if (id.isEmpty()) {
+        SdkConnection::logDropped(QStringLiteral("conversation event without a binder id"));
+        return;
+    }
+    if (kind == QLatin1String("deleted")) {
+        const CUserBoardPtr board = m_registry.board(id);
+        if (!board)
+            return;
+        board->applyJson(json, nullptr);
+        dropBoard(board);
+        announceBoard(kind, board);
+        return;
+    }
+    bool created = false;
+    const CUserBoardPtr board = m_registry.updateBoard(json, &created);
+    if (board)
+        announceBoard(created ? QStringLiteral("created") : QStringLiteral("updated"), board);
+}
+
+void SdkConversationStore::onContactEvent(const QString& kind, const QJsonObject& event)
+{
+    if (!m_loaded)
+        return;
+    const QJsonObject json = event.value(QLatin1String("contact")).toObject();
+    const QString id = json.value(QLatin1String("id")).toString();
+    if (id.isEmpty())
+        return;
+    if (kind == QLatin1String("deleted")) {
+        const CUserContactPtr contact = m_registry.contact(id);
+        if (!contact)
+            return;
+        m_registry.dropContact(id);
+        announceContact(kind, contact);
+        return;
+    }
+    bool created = false;
+    if (const CUserContactPtr contact = m_registry.updateContact(json, &created))
+        announceContact(created ? QStringLiteral("created") : QStringLiteral("updated"), contact);
+}
+
+void SdkConversationStore::onTeamEvent(const QString& kind, const QJsonObject& event)
+{
+    const QJsonObject json = event.value(QLatin1String("team")).toObject();
+    if (kind == QLatin1String("deleted"))
+        m_registry.dropGroup(json.value(QLatin1String("id")).toString());
+    else
+        m_registry.updateGroup(json);
+}
+
+void SdkConversationStore::onMeetEvent(const QString& kind, const QJsonObject& event)
+{
+    const QString key = event.value(QLatin1String("session_key")).toString();
+    if (key.isEmpty())
+        return;
+    const CSessionRosterPtr roster = CSessionRoster::fromJson(event.value(QLatin1String("roster")).toObject());
+    const bool entered = event.value(QLatin1String("entered")).toBool();
+    for (LiveSessionModel* model : m_session->liveModels<LiveSessionModel>()) {
+        if (model->sessionKey() != key)
+            continue;
+        if (kind == QLatin1String("ended"))
+            model->meetEnded(entered);
+        else if (roster)
+            model->rosterChanged(roster, kind == QLatin1String("roster_entered"));
+    }
+}
+
+void SdkConversationStore::announceBoard(const QString& kind, const CUserBoardPtr& board)
+{
+    for (UserContactModel* model : m_session->liveModels<UserContactModel>())
+        model->announceConversation(kind, board);
+}
+
+void SdkConversationStore::announceContact(const QString& kind, const CUserContactPtr& contact)
+{
+    for (UserContactModel* model : m_session->liveModels<UserContactModel>())
+        model->announceContact(kind, contact);
+}
+
+qint32 SdkConversationStore::queueComment(const QString& boardId, const QString& text, const QString& mediaPath,
+                                          quint64 mediaLength, const QString& uuid)
+{
+    CommentOutbox::Entry e;
+    e.boardId = boardId;
+    e.text = text;
+    e.mediaPath = mediaPath;
+    e.mediaLength = mediaLength;
+    e.uuid = uuid;
+    if (!m_outbox.enqueue(e))
+        return SdkError::kInvalid;
+    flushOutbox();
+    return 0;
+}
+
+void SdkConversationStore::flushOutbox()
+{
+    if (m_sending || !m_loaded || m_session->currentUserID().isEmpty() || !m_session->connection()->isOpen())
+        return;
+    sendNext();
+}
+
+void SdkConversationStore::sendNext()
+{
+    const QList<CommentOutbox::Entry> pending = m_outbox.pending();
+    if (pending.isEmpty()) {
+        m_sending = false;
+        return;
+    }
+    m_sending = true;
+    const CommentOutbox::Entry e = pending.first();
+    QJsonObject args;
+    args.insert(QLatin1String("board_id"), e.boardId);
+    args.insert(QLatin1String("text"), e.text);
+    args.insert(QLatin1String("uuid"), e.uuid);
+    args.insert(QLatin1String("offline"), true);
+    args.insert(QLatin1String("media_length"), double(e.mediaLength));
+    const quint64 generation = m_generation;
+    m_session->connection()->request(QStringLiteral("comment.create"), args, [this, e, generation](const SdkReply& reply) {
+        if (generation != m_generation)
+            return;
+        // Lost connection or a passing fault: it stays queued for the next connect.
+        if (reply.code == SdkError::kNotConnected || reply.code >= SdkError::kServiceError) {
+            m_sending = false;
+            return;
+        }
+        if (!reply.ok())
+            SdkLog::write(QStringLiteral("outbox: the service refused a queued comment (%1)").arg(reply.code));
+        m_outbox.remove(e);
+        sendNext();
+    }, this);
+}

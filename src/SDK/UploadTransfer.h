@@ -1,0 +1,52 @@
+#pragma once
+// One file on its way into a binder: asks the service for the upload over the
+// control connection (the binder, name and size are checked there, before any
+// byte is sent), then streams the file from disk over HTTP. Reports progress,
+// then exactly one finished; abort() ends it silently.
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+
+#include <QNetworkReply>
+class RiZevadoRED;
+
+class UploadTransfer : public QObject {
+    Q_OBJECT
+public:
+    struct Spec {
+        QString filePath;
+        QString boardId;
+        QString kind; // "image", "video" or "document"
+        QString name;
+        QString comment;
+        quint64 width = 0;
+        quint64 height = 0;
+        quint64 mediaLength = 0;
+    };
+
+    UploadTransfer(RiZevadoRED* session, Spec spec, QObject* parent = nullptr);
+    ~UploadTransfer() override;
+
+    // Never reports inside the call.
+    void start();
+    void abort();
+
+signals:
+    // Byte counts never go down; `total` is the file's size.
+    void progress(qint64 sent, qint64 total);
+    // code 0: stored; `page` is the service's page object.
+    void finished(qint32 code, const QString& message, const QJsonObject& page);
+
+private:
+    void send(const QString& path);
+    void onReplyFinished();
+    void end(qint32 code, const QString& message, const QJsonObject& page = {});
+    void report(qint64 sent);
+
+    QPointer<RiZevadoRED> m_session;
+    Spec m_spec;
+    qint64 m_size = 0;
+    qint64 m_reported = -1;
+    QPointer<QNetworkReply> m_reply;
+    bool m_ended = false;
+};

@@ -1,0 +1,28 @@
+#pragma once
+// The user's conversations (binders, chats, meets, invitations), contacts and
+// teams from the local store, and their change callbacks.
+#include "SDK/CUserGroup.h"
+#include "SDK/UserContactModelDelegate.h"
+#include "SDK/UserModelBase.h"
+
+#include <QList>
+
+class UserContactModel : public UserModelBase {
+    Q_OBJECT
+public:
+    explicit UserContactModel(UserContactModelDelegate* delegate);
+
+    QList<CUserBoardPtr> getConversations() const;
+    CUserBoardPtr getUserBoardByBoardId(const QString& boardId) const;
+    qint32 clearUnReadMessages(const CUserBoardPtr& board);
+    QList<CUserContactPtr> searchContactsWithKeyword(const QString& key) const;
+    QList<CUserGroupPtr> searchGroupWithKeyword(const QString& key) const;
+    void cleanup() override;
+
+    // From the session's store: kind is "created", "updated" or "deleted".
+    void announceConversation(const QString& kind, const CUserBoardPtr& board);
+    void announceContact(const QString& kind, const CUserContactPtr& contact);
+
+private:
+    UserContactModelDelegate* m_delegate;
+};

@@ -1,0 +1,16 @@
+#pragma once
+#include "SDK/CUserBoard.h"
+#include "SDK/CUserContact.h"
+
+class UserContactModelDelegate {
+public:
+    virtual ~UserContactModelDelegate() = default;
+    virtual void onConversationCreated(const CUserBoardPtr& board) { Q_UNUSED(board); }
+    virtual void onConversationUpdated(const CUserBoardPtr& board) { Q_UNUSED(board); }
+    virtual void onConversationDeleted(const CUserBoardPtr& board) { Q_UNUSED(board); }
+    virtual void onContactCreated(const CUserContactPtr& contact) { Q_UNUSED(contact); }
+    virtual void onContactUpdated(const CUserContactPtr& contact) { Q_UNUSED(contact); }
+    virtual void onContactDeleted(const CUserContactPtr& contact) { Q_UNUSED(contact); }
+    // Never sent: a new last feed arrives as onConversationUpdated.
+    virtual void onLastFeedUpdated(const CUserBoardPtr& board) { Q_UNUSED(board); }
+};

@@ -1,0 +1,328 @@
+// The shell against ravelo-service: a restored session spins the status item
+// until it is signed in; the service's sign-out and the user's logout bring
+// the shell back to signed out; a lost connection spins again.
+#include "App/PZAppDelegate.h"
+#include "Helpers/Utilities/PZProductIdentity.h"
+#include "Helpers/Views/PZAlertBlocks.h"
+#include "Platform/Bundle.h"
+#include "Platform/DockTile.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/Popover.h"
+#include "Platform/StatusItem.h"
+#include "Platform/UserDefaults.h"
+#include "Popup/HUStatusItemPopup.h"
+#include "SDK/RiZevadoRED.h"
+#include "SDK/UserRegisterLoginModel.h"
+#include "Support/SdkRecorder.h"
+#include "Support/ServiceProcess.h"
+#include "Support/SpawnedServer.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+const QString kPassword = QStringLiteral("shell test pass 3");
+
+// Answers the next application-modal alert with the button of `code` and
+// keeps its message.
+class AlertAnswer : public QObject {
+public:
+    explicit AlertAnswer(intptr_t code)
+    {
+        auto* timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [this, code, timer] {
+            auto* alert = qobject_cast<PZAlertBlocks*>(QApplication::activeModalWidget());
+            if (!alert || !alert->buttonWithCode(code))
+                return;
+            message = alert->text();
+            for (int c = PZAlertBlocks::kFirstButtonReturn; alert->buttonWithCode(c); ++c)
+                buttons << alert->buttonWithCode(c)->text();
+            timer->stop();
+            alert->buttonWithCode(code)->click();
+        });
+        timer->start(20);
+    }
+    QString message;
+    QStringList buttons;
+};
+
+}  // namespace
+
+class tst_ShellSession : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void restoredSessionSpinsUntilSignedIn();
+    void signOutByTheServiceClosesWhatSignedOutCloses();
+    void logoutQuestion_data();
+    void logoutQuestion();
+    void failedLogoutKeepsTheUserSignedIn();
+    void lostConnectionSpinsUntilReconnected();
+    void quitWithoutTransfersAsksNothing();
+
+private:
+    QString newAccount(QString* email);
+    bool cacheSession(const QString& email);
+    bool launchSignedIn(QString* userId = nullptr);
+    void launch();
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<ServiceProcess> m_service;
+    DriverClient m_driver;
+    std::unique_ptr<PZAppDelegate> m_delegate;
+    int m_accounts = 0;
+};
+
+void tst_ShellSession::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_service = std::make_unique<ServiceProcess>(m_dir.path() + "/service");
+    QVERIFY(m_service->start());
+    qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());
+    QVERIFY(m_driver.connectTo(m_service->port()));
+}
+
+void tst_ShellSession::cleanup()
+{
+    if (m_delegate)
+        m_delegate->applicationWillTerminate();
+    m_delegate.reset();
+    QFile::remove(userDataFolder() + "/session.json");
+    QTest::qWait(50);
+}
+
+QString tst_ShellSession::newAccount(QString* email)
+{
+    *email = QStringLiteral("shell%1@example.test").arg(++m_accounts);
+    QJsonObject args{{"email", *email}, {"password", kPassword}, {"first_name", "Ann"},
+                     {"last_name", QStringLiteral("Lee %1").arg(m_accounts)}};
+    return m_driver.result("driver.createAccount", args).value("user_id").toString();
+}
+
+bool tst_ShellSession::cacheSession(const QString& email)
+{
+    // Signs in on the application's own data folder, as an earlier run did.
+    QDir().mkpath(userDataFolder());
+    SdkRecorder recorder;
+    RiZevadoRED sdk(sdkAppName(), userDataFolder(), &recorder);
+    UserRegisterLoginModel login(&recorder);
+    login.loginUserWithEmail(email, kPassword);
+    const bool ok = QTest::qWaitFor([&] { return sdk.userState() == 2; }, 10000);
+    login.cleanup();
+    sdk.cleanup();
+    return ok;
+}
+
+void tst_ShellSession::launch()
+{
+    m_delegate = std::make_unique<PZAppDelegate>();
+    m_delegate->applicationWillFinishLaunching();
+    m_delegate->applicationDidFinishLaunching();
+}
+
+bool tst_ShellSession::launchSignedIn(QString* userId)
+{
+    QString email;
+    const QString id = newAccount(&email);
+    if (userId)
+        *userId = id;
+    if (!cacheSession(email))
+        return false;
+    launch();
+    return QTest::qWaitFor([&] { return m_delegate->userState() == 2 && m_delegate->statusItemPopup()->isEnable(); },
+                           10000);
+}
+
+void tst_ShellSession::restoredSessionSpinsUntilSignedIn()
+{
+    QString email;
+    const QString userId = newAccount(&email);
+    QVERIFY(cacheSession(email));
+    m_driver.call("driver.setCap", {{"user_id", userId}, {"client_max_body_size", 5000}});
+    // A slow restore, so the spinner is seen turning.
+    m_driver.call("driver.armFault", {{"op", "session.resume"}, {"kind", "delay"}, {"ms", 900}});
+
+    launch();
+    HUStatusItemPopup* popup = m_delegate->statusItemPopup();
+    QVERIFY(popup);
+    QVERIFY(popup->statusItem()->isVisible());
+    QCOMPARE(m_delegate->userState(), 1);
+    QVERIFY(popup->isRefreshing());
+    QVERIFY(!popup->isEnable());
+    const int first = HUStatusItemPopup::refreshCounter();
+    QTRY_VERIFY_WITH_TIMEOUT(HUStatusItemPopup::refreshCounter() != first, 1000);
+    QVERIFY(m_delegate->statusItemRefreshImages.contains(popup->shownImage()));
+    QCOMPARE(m_delegate->statusItemRefreshImages.size(), 12);
+    // While it spins a click opens nothing.
+    popup->mouseDown();
+    QVERIFY(!popup->popover()->isShown());
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_delegate->userState(), 2, 10000);
+    QTRY_VERIFY(popup->isEnable());
+    QVERIFY(!popup->isRefreshing());
+    QCOMPARE(popup->shownImage(), Bundle::image("status_logo_black"));
+    QVERIFY(m_delegate->isUserLogin);
+    QCOMPARE(m_delegate->logoutMenuItem->text(), QStringLiteral("Logout Ann Lee %1...").arg(m_accounts));
+    m_delegate->validateMenuItems();
+    for (QAction* item : {m_delegate->preferenceMenuItem, m_delegate->logoutMenuItem, m_delegate->uploadFileMenuItem,
+                          m_delegate->captureScreenMenuItem, m_delegate->recordScreenMenuItem, m_delegate->meetMenuItem})
+        QVERIFY2(item->isEnabled(), qPrintable(item->text()));
+    QVERIFY(!m_delegate->checkUpdatesMenuItem->isVisible());
+    QTRY_COMPARE(m_delegate->userCap(), quint64(5000));
+
+    popup->mouseDown();
+    QTRY_VERIFY(popup->popover()->isShown());
+    popup->hidePopover();
+}
+
+void tst_ShellSession::signOutByTheServiceClosesWhatSignedOutCloses()
+{
+    QString userId;
+    QVERIFY(launchSignedIn(&userId));
+    HUStatusItemPopup* popup = m_delegate->statusItemPopup();
+    m_delegate->updateDockBadgeWithUnreadFeedCount(3);
+    m_delegate->updateMenuLogoWithUnreadFeedCont(3, false);
+    QCOMPARE(popup->text(), QStringLiteral("3"));
+    QVERIFY(m_delegate->dockTile()->isBadgeVisible());
+    popup->showPopover();
+    QVERIFY(QTest::qWaitForWindowExposed(popup->popover()));
+    m_delegate->aboutMenuClick();
+    QPointer<PZAboutWindowController> about = m_delegate->aboutWindowController();
+
+    m_driver.call("driver.revokeSessions", {{"user_id", userId}});
+    QTRY_COMPARE_WITH_TIMEOUT(m_delegate->userState(), 0, 10000);
+    QTRY_VERIFY(!popup->isEnable());
+    QVERIFY(!popup->popover()->isShown());
+    QVERIFY(!popup->isRefreshing());
+    QCOMPARE(popup->text(), QString());
+    QCOMPARE(popup->image(), Bundle::image("status_logo_black"));
+    QCOMPARE(popup->shownImage(), Bundle::image("status_logo_grey"));
+    QVERIFY(!m_delegate->dockTile()->isBadgeVisible());
+    QCOMPARE(m_delegate->dockTile()->badgeCount(), 0);
+    QCOMPARE(m_delegate->logoutMenuItem->text(), QStringLiteral("Logout"));
+    QVERIFY(!m_delegate->isUserLogin);
+    // The about window stays.
+    QVERIFY(about && about->isVisible());
+    m_delegate->validateMenuItems();
+    QVERIFY(!m_delegate->logoutMenuItem->isEnabled());
+    QVERIFY(!m_delegate->captureScreenMenuItem->isEnabled());
+    QVERIFY(m_delegate->aboutMenuItem->isEnabled());
+    // A click while signed out opens nothing.
+    popup->mouseDown();
+    QVERIFY(!popup->popover()->isShown());
+}
+
+void tst_ShellSession::logoutQuestion_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("stateAfter");
+    QTest::newRow("Logout") << int(PZAlertBlocks::kFirstButtonReturn) << 0;
+    QTest::newRow("Cancel") << int(PZAlertBlocks::kFirstButtonReturn + 1) << 2;
+}
+
+void tst_ShellSession::logoutQuestion()
+{
+    QFETCH(int, answer);
+    QFETCH(int, stateAfter);
+    QVERIFY(launchSignedIn());
+    QVERIFY(QFile::exists(userDataFolder() + "/session.json"));
+
+    AlertAnswer alert(answer);
+    m_delegate->logoutMenuClick();
+    QCOMPARE(alert.message, QStringLiteral("Do you want to logout?"));
+    QCOMPARE(alert.buttons, (QStringList{"Logout", "Cancel"}));
+    if (stateAfter == 0) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_delegate->userState(), 0, 10000);
+        QTRY_VERIFY(!m_delegate->statusItemPopup()->isEnable());
+        QVERIFY(!m_delegate->isUserLogin);
+        QCOMPARE(m_delegate->logoutMenuItem->text(), QStringLiteral("Logout"));
+        QVERIFY(!m_delegate->userProfileModel());
+        QVERIFY(!QFile::exists(userDataFolder() + "/session.json"));
+    } else {
+        QTest::qWait(500);
+        QCOMPARE(m_delegate->userState(), 2);
+        QVERIFY(m_delegate->statusItemPopup()->isEnable());
+        QVERIFY(m_delegate->isUserLogin);
+    }
+}
+
+void tst_ShellSession::failedLogoutKeepsTheUserSignedIn()
+{
+    QVERIFY(launchSignedIn());
+    const QString title = m_delegate->logoutMenuItem->text();
+    m_driver.call("driver.armFault", {{"op", "session.logout"}, {"kind", "fail"}, {"code", 500}, {"message", "down"}});
+    AlertAnswer alert(PZAlertBlocks::kFirstButtonReturn);
+    m_delegate->logoutMenuClick();
+    QTest::qWait(800);
+    QCOMPARE(m_delegate->userState(), 2);
+    QVERIFY(m_delegate->statusItemPopup()->isEnable());
+    QCOMPARE(m_delegate->logoutMenuItem->text(), title);
+    QVERIFY(m_delegate->userProfileModel());
+
+    // And the next try goes through.
+    AlertAnswer again(PZAlertBlocks::kFirstButtonReturn);
+    m_delegate->logoutMenuClick();
+    QTRY_COMPARE_WITH_TIMEOUT(m_delegate->userState(), 0, 10000);
+}
+
+void tst_ShellSession::lostConnectionSpinsUntilReconnected()
+{
+    QString userId;
+    QVERIFY(launchSignedIn(&userId));
+    QObject observer;
+    QStringList posted;
+    for (const char* name : {"kNetworkConnectedNotification", "kNetworkDisconnectedNotification"})
+        NotificationCenter::defaultCenter()->addObserver(&observer, QString::fromLatin1(name),
+                                                         [&posted](const Notification& n) { posted << n.name; });
+    HUStatusItemPopup* popup = m_delegate->statusItemPopup();
+    m_driver.call("driver.dropConnections", {{"user_id", userId}});
+    QTRY_VERIFY_WITH_TIMEOUT(popup->isRefreshing(), 10000);
+    QCOMPARE(posted.value(0), QStringLiteral("kNetworkDisconnectedNotification"));
+    QTRY_VERIFY_WITH_TIMEOUT(!popup->isRefreshing(), 15000);
+    QCOMPARE(posted.value(1), QStringLiteral("kNetworkConnectedNotification"));
+    QCOMPARE(m_delegate->userState(), 2);
+    QVERIFY(popup->isEnable());
+}
+
+void tst_ShellSession::quitWithoutTransfersAsksNothing()
+{
+    QVERIFY(launchSignedIn());
+    QCOMPARE(m_delegate->applicationShouldTerminate(), PZAppDelegate::TerminateReply::TerminateNow);
+    m_delegate->terminate();
+    QVERIFY(!m_delegate->binderSDK());
+    QVERIFY(!m_delegate->userProfileModel());
+    // The cached session stays for the next start.
+    QVERIFY(QFile::exists(userDataFolder() + "/session.json"));
+}
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    const QByteArray h = home.path().toLocal8Bit();
+    qputenv("HOME", h);
+    qputenv("XDG_DATA_HOME", h + "/data");
+    qputenv("XDG_CONFIG_HOME", h + "/config");
+    qputenv("XDG_RUNTIME_DIR", h + "/run");
+    qputenv("RAVELO_DEFAULTS_FILE", h + "/defaults.conf");
+    QDir().mkpath(home.path() + "/run");
+    QFile::setPermissions(home.path() + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    SpawnedServer display;
+    QString error;
+    if (!startTestDisplay(display, &error)) {
+        fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    QApplication app(argc, argv);
+    tst_ShellSession test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_shell_session.moc"

@@ -1,0 +1,550 @@
+// The conversation models against ravelo-service running as a process: the
+// snapshot, change callbacks, comments, invitations, meets and searches, with a
+// second member acting through the test driver or its own wire client.
+#include "SDK/BoardListViewModel.h"
+#include "SDK/BoardViewModel.h"
+#include "SDK/LiveSessionModel.h"
+#include "SDK/RiZevadoRED.h"
+#include "SDK/UserContactModel.h"
+#include "SDK/UserRegisterLoginModel.h"
+#include "Support/ConversationRecorder.h"
+#include "Support/SdkRecorder.h"
+#include "Support/ServiceProcess.h"
+#include "Support/WireClient.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+const QString kApp = QStringLiteral("Ravelo Mac/2.1/305");
+const QString kPassword = QStringLiteral("member pass 9");
+
+QJsonObject args(std::initializer_list<std::pair<const char*, QJsonValue>> pairs)
+{
+    QJsonObject o;
+    for (const auto& [k, v] : pairs)
+        o.insert(QLatin1String(k), v);
+    return o;
+}
+
+QJsonObject payloadOf(const QString& json)
+{
+    return QJsonDocument::fromJson(json.toUtf8()).object();
+}
+
+QString codeOf(const QJsonObject& payload)
+{
+    return payload.value("aps").toObject().value("alert").toObject().value("action-loc-key").toString();
+}
+}
+
+// One signed-in SDK session of a fresh account.
+struct Member {
+    QString id;
+    QString email;
+    QTemporaryDir data;
+    SdkRecorder rec;
+    std::unique_ptr<RiZevadoRED> session;
+    std::unique_ptr<UserRegisterLoginModel> login;
+};
+
+class TestSdkConversations : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_serviceData;
+    std::unique_ptr<ServiceProcess> m_service;
+    DriverClient m_driver;
+    int m_accounts = 0;
+
+    QString newAccount(QString* email = nullptr, const QString& first = QStringLiteral("Ann"))
+    {
+        const QString address = QStringLiteral("conv%1@example.test").arg(++m_accounts);
+        const QString id = m_driver
+                               .result(QStringLiteral("driver.createAccount"),
+                                       args({{"email", address}, {"password", kPassword}, {"first_name", first},
+                                             {"last_name", QStringLiteral("Member %1").arg(m_accounts)}}))
+                               .value("user_id")
+                               .toString();
+        if (email)
+            *email = address;
+        return id;
+    }
+    QJsonObject drive(const QString& op, const QJsonObject& a)
+    {
+        const QJsonObject answer = m_driver.call(op, a);
+        if (answer.value("code").toInt(-1) != 0)
+            qWarning() << op << answer;
+        return answer.value("result").toObject();
+    }
+    QString board(const QString& owner, const QString& name, const QStringList& members, const QStringList& invited = {})
+    {
+        return drive(QStringLiteral("driver.createBoard"),
+                     args({{"user_id", owner}, {"name", name}, {"member_ids", QJsonArray::fromStringList(members)},
+                           {"invited_ids", QJsonArray::fromStringList(invited)}}))
+            .value("board_id")
+            .toString();
+    }
+    std::unique_ptr<Member> signIn(const QString& first = QStringLiteral("Ann"))
+    {
+        auto m = std::make_unique<Member>();
+        m->id = newAccount(&m->email, first);
+        return m;
+    }
+    bool start(Member& m)
+    {
+        m.session = std::make_unique<RiZevadoRED>(kApp, m.data.path(), &m.rec);
+        m.login = std::make_unique<UserRegisterLoginModel>(&m.rec);
+        m.login->loginUserWithEmail(m.email, kPassword);
+        return QTest::qWaitFor([&] { return m.session->userState() == 2; }, 10000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_serviceData.isValid());
+        m_service = std::make_unique<ServiceProcess>(m_serviceData.path());
+        QVERIFY(m_service->start());
+        qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());
+        QVERIFY(m_driver.connectTo(m_service->port()));
+    }
+
+    void snapshotIsLoadedBeforeStateTwo()
+    {
+        auto me = signIn();
+        const QString other = newAccount(nullptr, QStringLiteral("Bob"));
+        const QString topic = board(other, QStringLiteral("Design review"), {me->id});
+        drive(QStringLiteral("driver.comment"), args({{"board_id", topic}, {"user_id", other}, {"text", QStringLiteral("First!")}}));
+        const QString invite = board(other, QStringLiteral("Partner workshop"), {}, {me->id});
+        drive(QStringLiteral("driver.putContact"), args({{"user_id", me->id}, {"id", other}, {"name", QStringLiteral("Évelyne Durand")},
+                                                         {"email", QStringLiteral("ev@example.test")}, {"division", QStringLiteral("Sales")}}));
+        drive(QStringLiteral("driver.addTeam"), args({{"name", QStringLiteral("Équipe Design")}, {"member_ids", QJsonArray{me->id, other}}}));
+
+        // What the application reads in its state-2 callback.
+        QList<CUserBoardPtr> atStateTwo;
+        std::unique_ptr<UserContactModel> contacts;
+        me->rec.onEvent = [&](const QString& e) {
+            if (e == QLatin1String("state:2")) {
+                contacts = std::make_unique<UserContactModel>(nullptr);
+                atStateTwo = contacts->getConversations();
+            }
+        };
+        QVERIFY(start(*me));
+        QCOMPARE(atStateTwo.size(), 2);
+        const CUserBoardPtr b = contacts->getUserBoardByBoardId(topic);
+        QVERIFY(b);
+        QCOMPARE(b->getBoardName(), QStringLiteral("Design review"));
+        QCOMPARE(b->getStatus(), 0);
+        QCOMPARE(b->getUnreadFeedCount(), 1);
+        QCOMPARE(b->getBoardMembersCount(), 2);
+        QCOMPARE(b->getBoardMembers().first()->getId(), other); // owner first
+        QVERIFY(b->getBoardOwner() && !b->isBoardOwner());
+        QVERIFY(b->getBoardMembers().last()->isMyself());
+        QVERIFY(b->getLastFeed() && b->getLastFeed()->getBoardComment());
+        QCOMPARE(b->getLastFeed()->getFeedType(), 102);
+        QCOMPARE(b->getLastFeed()->getBoardComment()->getText(), QStringLiteral("First!"));
+        QCOMPARE(b->getLastFeed()->getActor(), b->getBoardOwner());
+        QVERIFY(b->getLastFeedTimestamp() > 1600000000000ULL);
+        QCOMPARE(contacts->getUserBoardByBoardId(invite)->getStatus(), 10);
+
+        const QList<CUserContactPtr> found = contacts->searchContactsWithKeyword(QStringLiteral("EVEL"));
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.first()->getDivision(), QStringLiteral("Sales"));
+        QVERIFY(contacts->searchContactsWithKeyword(QStringLiteral("nobody")).isEmpty());
+        const QList<CUserGroupPtr> teams = contacts->searchGroupWithKeyword(QStringLiteral("equipe"));
+        QCOMPARE(teams.size(), 1);
+        QCOMPARE(teams.first()->getGroupMembersCount(), 2);
+        contacts->cleanup();
+    }
+
+    void commentsReachTheOtherMember()
+    {
+        auto me = signIn();
+        QString otherEmail;
+        const QString other = newAccount(&otherEmail, QStringLiteral("Bob"));
+        const QString b = board(other, QStringLiteral("Chat room"), {me->id});
+        QVERIFY(start(*me));
+        WireClient bob;
+        QVERIFY(bob.connectTo(m_service->port()));
+        QVERIFY(bob.signIn(otherEmail, kPassword));
+        ConversationRecorder rec;
+        UserContactModel contacts(&rec);
+        const CUserBoardPtr board = contacts.getUserBoardByBoardId(b);
+        QVERIFY(board);
+
+        // The model is dropped at once; the comment still goes out.
+        auto view = std::make_unique<BoardViewModel>(nullptr, board);
+        QCOMPARE(view->createInstantComment(QStringLiteral("hello from me")), 10001);
+        view.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!bob.named(QStringLiteral("push")).isEmpty(), 5000);
+        const QJsonObject push = bob.named(QStringLiteral("push")).first().value("payload").toObject();
+        QCOMPARE(codeOf(push), QStringLiteral("BCA"));
+        QCOMPARE(push.value("request").toObject().value("object").toObject().value("board").toObject().value("id").toString(), b);
+        QTRY_VERIFY_WITH_TIMEOUT(!bob.named(QStringLiteral("conversation.updated")).isEmpty(), 5000);
+        const QJsonObject seen = bob.named(QStringLiteral("conversation.updated")).last().value("board").toObject();
+        QCOMPARE(seen.value("last_feed").toObject().value("board_comment").toObject().value("text").toString(), QStringLiteral("hello from me"));
+        QCOMPARE(seen.value("unread").toInt(), 1);
+
+        // Bob answers from his client: a change callback and a push on my side.
+        QCOMPARE(bob.call(QStringLiteral("comment.create"), args({{"board_id", b}, {"text", QStringLiteral("hi back")}})).value("code").toInt(-1), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!me->rec.notifications.isEmpty(), 5000);
+        QCOMPARE(codeOf(payloadOf(me->rec.notifications.last())), QStringLiteral("BCA"));
+        QTRY_VERIFY_WITH_TIMEOUT(rec.of(b).contains(QStringLiteral("updated")), 5000);
+        QCOMPARE(rec.boards.last(), board); // the same object, updated in place
+        QTRY_COMPARE_WITH_TIMEOUT(board->getLastFeed()->getBoardComment()->getText(), QStringLiteral("hi back"), 5000);
+        QVERIFY(board->getUnreadFeedCount() >= 1);
+
+        const QJsonArray mine = drive(QStringLiteral("driver.comments"), args({{"user_id", me->id}})).value("comments").toArray();
+        QCOMPARE(mine.size(), 1);
+        QCOMPARE(mine.first().toObject().value("text").toString(), QStringLiteral("hello from me"));
+
+        BoardViewModel refused(nullptr, board);
+        QCOMPARE(refused.createInstantComment(QStringLiteral("  ")), 400);
+        BoardViewModel detached(nullptr, CUserBoard::fromJson(args({{"id", QStringLiteral("Bnothere")}})));
+        QCOMPARE(detached.createInstantComment(QStringLiteral("x")), 400);
+    }
+
+    void offlineCommentsAreSentOnceInOrder()
+    {
+        auto me = signIn();
+        const QString other = newAccount();
+        const QString b = board(other, QStringLiteral("Offline"), {me->id});
+        QVERIFY(start(*me));
+        UserContactModel contacts(nullptr);
+        BoardViewModel view(nullptr, contacts.getUserBoardByBoardId(b));
+        QCOMPARE(view.createCommentOffline(QStringLiteral("one"), QString(), 0, QString()), 0);
+        QCOMPARE(view.createCommentOffline(QStringLiteral("two"), QString(), 0, QStringLiteral("FIXED-UUID-1")), 0);
+        QCOMPARE(view.createCommentOffline(QString(), QString(), 0, QString()), 400);
+        QJsonArray sent;
+        QTRY_VERIFY_WITH_TIMEOUT((sent = drive(QStringLiteral("driver.comments"), args({{"user_id", me->id}})).value("comments").toArray()).size() == 2, 5000);
+        QCOMPARE(sent.at(0).toObject().value("text").toString(), QStringLiteral("one"));
+        QCOMPARE(sent.at(1).toObject().value("uuid").toString(), QStringLiteral("FIXED-UUID-1"));
+        QVERIFY(sent.at(1).toObject().value("offline").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(me->data.filePath(QStringLiteral("outbox"))).entryList(QDir::Files).isEmpty(), 5000);
+
+        // The same uuid again (a resend after a lost answer) is stored once.
+        WireClient again;
+        QVERIFY(again.connectTo(m_service->port()));
+        QVERIFY(again.signIn(me->email, kPassword));
+        const QJsonObject dup = again.call(QStringLiteral("comment.create"),
+                                           args({{"board_id", b}, {"text", QStringLiteral("two")}, {"uuid", QStringLiteral("FIXED-UUID-1")}, {"offline", true}}));
+        QVERIFY(dup.value("result").toObject().value("duplicate").toBool());
+        QCOMPARE(drive(QStringLiteral("driver.comments"), args({{"user_id", me->id}})).value("comments").toArray().size(), 2);
+    }
+
+    void invitationsAreAcceptedAndDeclined()
+    {
+        auto me = signIn();
+        const QString other = newAccount(nullptr, QStringLiteral("Iris"));
+        QVERIFY(start(*me));
+        ConversationRecorder rec;
+        UserContactModel contacts(&rec);
+        BoardListViewModel list(nullptr);
+        const QString first = board(other, QStringLiteral("Roadmap"), {});
+        const QString second = board(other, QStringLiteral("Retro"), {});
+        drive(QStringLiteral("driver.invite"), args({{"board_id", first}, {"user_id", other}, {"member_id", me->id}}));
+        QTRY_VERIFY_WITH_TIMEOUT(!rec.of(first).isEmpty(), 5000);
+        QCOMPARE(rec.of(first).first(), QStringLiteral("created"));
+        const CUserBoardPtr invited = rec.boards.first();
+        QCOMPARE(invited->getStatus(), 10);
+        QTRY_VERIFY_WITH_TIMEOUT(!me->rec.notifications.isEmpty(), 5000);
+        const QJsonObject bia = payloadOf(me->rec.notifications.last());
+        QCOMPARE(codeOf(bia), QStringLiteral("BIA"));
+        const QJsonObject alert = bia.value("aps").toObject().value("alert").toObject();
+        QVERIFY(alert.contains("loc-key"));
+        QCOMPARE(alert.value("loc-args").toArray().at(1).toString(), QStringLiteral("Roadmap"));
+
+        QCOMPARE(list.acceptBoard(invited), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(invited->getStatus() == 0 && rec.of(first).contains(QStringLiteral("updated")), 5000);
+        QCOMPARE(list.acceptBoard(invited), 400); // no longer an invitation
+
+        drive(QStringLiteral("driver.invite"), args({{"board_id", second}, {"user_id", other}, {"member_id", me->id}}));
+        QTRY_VERIFY_WITH_TIMEOUT(contacts.getUserBoardByBoardId(second), 5000);
+        QCOMPARE(list.declineBoardWithId(second), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(rec.of(second).contains(QStringLiteral("deleted")), 5000);
+        QVERIFY(!contacts.getUserBoardByBoardId(second));
+        QCOMPARE(list.acceptBoardWithId(QStringLiteral("Bunknown")), 400);
+
+        QStringList kinds;
+        for (const QJsonValue& r : drive(QStringLiteral("driver.invitations"), args({{"user_id", me->id}})).value("records").toArray())
+            kinds.append(r.toObject().value("kind").toString());
+        QCOMPARE(kinds, (QStringList{"invited", "accepted", "invited", "declined"}));
+    }
+
+    void meetsRingFollowTheRosterAndEnd()
+    {
+        auto me = signIn();
+        const QString host = newAccount(nullptr, QStringLiteral("Hana"));
+        QVERIFY(start(*me));
+        ConversationRecorder rec;
+        UserContactModel contacts(&rec);
+
+        const QJsonObject started = drive(QStringLiteral("driver.startMeet"),
+                                          args({{"user_id", host}, {"name", QStringLiteral("Stand-up")}, {"member_ids", QJsonArray{me->id}}}));
+        const QString meet = started.value("board_id").toString();
+        const QString key = started.value("session_key").toString();
+        QVERIFY(!key.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(rec.of(meet), QStringList{QStringLiteral("created")}, 5000);
+        const CUserBoardPtr board = rec.boards.last();
+        QVERIFY(board->isMeet() && board->isMeetStarted() && !board->isMeetEnded());
+        QCOMPARE(board->getSessionKey(), key);
+        QVERIFY(board->getStartTime() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!me->rec.notifications.isEmpty(), 5000);
+        const QJsonObject mia = payloadOf(me->rec.notifications.last());
+        QCOMPARE(codeOf(mia), QStringLiteral("MIA"));
+        QCOMPARE(mia.value("request").toObject().value("action").toObject().value("session_key").toString(), key);
+
+        ConversationRecorder roster;
+        LiveSessionModel live(&roster, key);
+        const QString hostEntry = drive(QStringLiteral("driver.rosterEnter"), args({{"session_key", key}, {"user_id", host}})).value("roster_id").toString();
+        const QString myEntry = drive(QStringLiteral("driver.rosterEnter"),
+                                      args({{"session_key", key}, {"user_id", me->id}, {"device", QStringLiteral("phone")}}))
+                                    .value("roster_id")
+                                    .toString();
+        QTRY_COMPARE_WITH_TIMEOUT(roster.events, QStringList{QStringLiteral("rosterEnter:") + me->id}, 5000);
+        // A model made while the user is in the roster hears it once at start.
+        ConversationRecorder late;
+        LiveSessionModel lateLive(&late, key);
+        QTRY_COMPARE_WITH_TIMEOUT(late.events, QStringList{QStringLiteral("rosterEnter:") + me->id}, 5000);
+        lateLive.cleanup();
+        drive(QStringLiteral("driver.rosterLeave"), args({{"roster_id", myEntry}}));
+        drive(QStringLiteral("driver.rosterLeave"), args({{"roster_id", hostEntry}}));
+        QTRY_COMPARE_WITH_TIMEOUT(roster.events.size(), 2, 5000);
+        QCOMPARE(roster.events.last(), QStringLiteral("rosterLeft:") + me->id);
+
+        drive(QStringLiteral("driver.endMeet"), args({{"board_id", meet}}));
+        QTRY_COMPARE_WITH_TIMEOUT(roster.events.size(), 3, 5000);
+        QCOMPARE(roster.events.last(), QStringLiteral("sessionEnded"));
+        QTRY_VERIFY_WITH_TIMEOUT(rec.of(meet).contains(QStringLiteral("deleted")), 5000);
+        QVERIFY(rec.boards.last()->isMeetEnded());
+        QVERIFY(!contacts.getUserBoardByBoardId(meet));
+
+        // A meet the user never entered.
+        const QJsonObject second = drive(QStringLiteral("driver.startMeet"), args({{"user_id", host}, {"member_ids", QJsonArray{me->id}}}));
+        ConversationRecorder missed;
+        LiveSessionModel missedLive(&missed, second.value("session_key").toString());
+        QTest::qWait(200);
+        drive(QStringLiteral("driver.endMeet"), args({{"board_id", second.value("board_id")}}));
+        QTRY_COMPARE_WITH_TIMEOUT(missed.events, (QStringList{"notJoin", "sessionEnded"}), 5000);
+
+        // Already over, and no key at all.
+        ConversationRecorder over;
+        LiveSessionModel overLive(&over, key);
+        ConversationRecorder none;
+        LiveSessionModel noneLive(&none, QString());
+        QTRY_COMPARE_WITH_TIMEOUT(over.events, QStringList{QStringLiteral("sessionEnded")}, 5000);
+        QTest::qWait(200);
+        QVERIFY(none.events.isEmpty());
+
+        // A scheduled meet comes as an invitation.
+        const qint64 at = QDateTime::currentMSecsSinceEpoch() + 3600 * 1000;
+        const QString scheduled = drive(QStringLiteral("driver.scheduleMeet"),
+                                        args({{"user_id", host}, {"name", QStringLiteral("Planning")}, {"invitee_ids", QJsonArray{me->id}},
+                                              {"start_ms", double(at)}, {"end_ms", double(at + 1800 * 1000)}}))
+                                      .value("board_id")
+                                      .toString();
+        QTRY_VERIFY_WITH_TIMEOUT(contacts.getUserBoardByBoardId(scheduled), 5000);
+        const CUserBoardPtr planned = contacts.getUserBoardByBoardId(scheduled);
+        QCOMPARE(planned->getStatus(), 10);
+        QCOMPARE(planned->getScheduledStartTime(), quint64(at));
+        QVERIFY(planned->isMeet() && !planned->isMeetStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(codeOf(payloadOf(me->rec.notifications.last())), QStringLiteral("MVA"), 5000);
+        QCOMPARE(payloadOf(me->rec.notifications.last()).value("aps").toObject().value("alert").toObject().value("loc-args").toArray().size(), 3);
+    }
+
+    void changesReachEveryModelAndCleanupStopsQueued()
+    {
+        auto me = signIn();
+        const QString other = newAccount();
+        const QString b = board(other, QStringLiteral("Shared"), {me->id});
+        QVERIFY(start(*me));
+        ConversationRecorder first, second, third;
+        UserContactModel m1(&first);
+        auto m2 = std::make_unique<UserContactModel>(&second);
+        UserContactModel m3(&third);
+        BoardListViewModel list(nullptr);
+        // The second model's callback is already queued when the first one runs.
+        first.onEvent = [&](const QString&) { m2->cleanup(); };
+        drive(QStringLiteral("driver.comment"), args({{"board_id", b}, {"user_id", other}, {"text", QStringLiteral("ping")}}));
+        QTRY_VERIFY_WITH_TIMEOUT(!third.events.isEmpty(), 5000);
+        QTest::qWait(100);
+        QCOMPARE(first.of(b), QStringList{QStringLiteral("updated")});
+        QVERIFY(second.events.isEmpty());
+        QCOMPARE(first.boards.first(), third.boards.first());
+        QVERIFY(list.getBoards().contains(first.boards.first()));
+        QCOMPARE(m1.getUserBoardByBoardId(b), first.boards.first());
+        QCOMPARE(m2->getConversations().size(), 0); // a cleaned-up model answers nothing
+    }
+
+    void aBinderThatComesBackIsANewObject()
+    {
+        auto me = signIn();
+        const QString other = newAccount();
+        const QString b = board(other, QStringLiteral("Comeback"), {me->id});
+        QVERIFY(start(*me));
+        ConversationRecorder rec;
+        UserContactModel contacts(&rec);
+        const CUserBoardPtr before = contacts.getUserBoardByBoardId(b);
+        drive(QStringLiteral("driver.removeMember"), args({{"board_id", b}, {"user_id", other}, {"member_id", me->id}}));
+        QTRY_VERIFY_WITH_TIMEOUT(rec.of(b).contains(QStringLiteral("deleted")), 5000);
+        QCOMPARE(rec.boards.last(), before);
+        QCOMPARE(before->getBoardName(), QStringLiteral("Comeback")); // detached, still answers
+        drive(QStringLiteral("driver.addMember"), args({{"board_id", b}, {"user_id", other}, {"member_id", me->id}}));
+        QTRY_VERIFY_WITH_TIMEOUT(rec.of(b).contains(QStringLiteral("created")), 5000);
+        const CUserBoardPtr after = contacts.getUserBoardByBoardId(b);
+        QVERIFY(after && after != before);
+        QCOMPARE(rec.boards.at(rec.events.indexOf(QStringLiteral("created:") + b)), after);
+    }
+
+    void listSearchPagesAndFails()
+    {
+        auto me = signIn();
+        QVERIFY(start(*me));
+        ConversationRecorder rec;
+        BoardListViewModel list(&rec);
+        UserContactModel contacts(nullptr);
+        for (const QString& name : {QStringLiteral("Alpha report"), QStringLiteral("alpha plan"), QStringLiteral("Älpha notes"), QStringLiteral("Beta")})
+            board(me->id, name, {});
+        QTRY_COMPARE_WITH_TIMEOUT(contacts.getConversations().size(), 4, 5000);
+        QCOMPARE(list.searchBoardWithKeyword(QStringLiteral("alpha"), 0, 2), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.events, QStringList{QStringLiteral("listSearch:alpha:2")}, 5000);
+        for (const CUserBoardPtr& b : rec.searchBoards)
+            QCOMPARE(contacts.getUserBoardByBoardId(b->getBoardId()), b);
+        QCOMPARE(list.searchBoardWithKeyword(QStringLiteral("alpha"), 2, 10), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.events.last(), QStringLiteral("listSearch:alpha:1"), 5000);
+
+        QCOMPARE(list.searchBoardWithKeyword(QString(), 0, 10), 400);
+        QCOMPARE(list.searchBoardWithKeyword(QStringLiteral("alpha"), 0, 0), 400);
+        drive(QStringLiteral("driver.armFault"), args({{"op", QStringLiteral("board.search")}, {"code", 500}}));
+        QCOMPARE(list.searchBoardWithKeyword(QStringLiteral("beta"), 0, 5), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.events.last(), QStringLiteral("listSearchFailed:beta:500"), 5000);
+        QTest::qWait(200);
+        QCOMPARE(rec.events.size(), 3); // the two refusals sent nothing
+
+        // A new binder: owner, editor rights, the user alone.
+        ConversationRecorder created;
+        UserContactModel watcher(&created);
+        QCOMPARE(list.createBoardWithName(QStringLiteral("Fresh ideas")), 0);
+        QCOMPARE(list.createBoardWithName(QString()), 400);
+        QTRY_COMPARE_WITH_TIMEOUT(created.events.size(), 1, 5000);
+        const CUserBoardPtr fresh = created.boards.first();
+        QCOMPARE(fresh->getBoardName(), QStringLiteral("Fresh ideas"));
+        QCOMPARE(fresh->getAccessType(), 300);
+        QCOMPARE(fresh->getStatus(), 0);
+        QVERIFY(!fresh->isMeet() && !fresh->isPrivateConversation());
+        QCOMPARE(fresh->getBoardMembersCount(), 1);
+        const QJsonArray made = drive(QStringLiteral("driver.boardsCreated"), args({{"user_id", me->id}})).value("records").toArray();
+        QCOMPARE(made.last().toObject().value("board_id").toString(), fresh->getBoardId());
+    }
+
+    void boardSearchWaitsForTheLoadAndFails()
+    {
+        auto me = signIn();
+        const QString other = newAccount();
+        const QString b = board(other, QStringLiteral("Finance"), {me->id});
+        drive(QStringLiteral("driver.comment"), args({{"board_id", b}, {"user_id", other}, {"text", QStringLiteral("The budget numbers are in")}}));
+        drive(QStringLiteral("driver.comment"), args({{"board_id", b}, {"user_id", other}, {"text", QStringLiteral("Lunch?")}}));
+        const qint64 group = qint64(drive(QStringLiteral("driver.addPage"), args({{"board_id", b}, {"user_id", other}, {"name", QStringLiteral("Reports")}, {"is_group", true}})).value("sequence").toDouble());
+        drive(QStringLiteral("driver.addPage"), args({{"board_id", b}, {"user_id", other}, {"name", QStringLiteral("Büdget.pdf")}, {"type", 50}, {"group_sequence", double(group)}}));
+        drive(QStringLiteral("driver.addPage"), args({{"board_id", b}, {"user_id", other}, {"name", QStringLiteral("photo.png")}}));
+        drive(QStringLiteral("driver.addTodo"), args({{"board_id", b}, {"user_id", other}, {"name", QStringLiteral("Budget review")}}));
+        QVERIFY(start(*me));
+        UserContactModel contacts(nullptr);
+        const CUserBoardPtr board = contacts.getUserBoardByBoardId(b);
+        ConversationRecorder rec;
+        BoardViewModel view(&rec, board);
+        QCOMPARE(view.searchBoardWithKeyword(QStringLiteral("budget")), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.events, QStringList{QStringLiteral("boardSearch:budget:1/1/1")}, 5000);
+        QCOMPARE(rec.boards.last(), board);
+        QCOMPARE(rec.searchFeeds.first()->getBoardComment()->getText(), QStringLiteral("The budget numbers are in"));
+        QCOMPARE(rec.searchTodos.first()->getName(), QStringLiteral("Budget review"));
+        // Pages were loaded with the model: two at the top, one inside the group.
+        const QList<CBoardPagePtr> pages = view.getPages();
+        QCOMPARE(pages.size(), 2);
+        QVERIFY(pages.first()->isGroup());
+        const QList<CBoardPagePtr> inside = view.getPagesWithinGroup(pages.first());
+        QCOMPARE(inside.size(), 1);
+        QCOMPARE(inside.first(), rec.searchPages.first()); // one object per page
+        QCOMPARE(inside.first()->getType(), 50);
+        QCOMPARE(view.getUsers().size(), 2);
+
+        QCOMPARE(view.searchBoardWithKeyword(QString()), 400);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.events.last(), QStringLiteral("boardSearchFailed::400"), 5000);
+        drive(QStringLiteral("driver.armFault"), args({{"op", QStringLiteral("board.searchIn")}, {"code", 500}}));
+        view.searchBoardWithKeyword(QStringLiteral("lunch"));
+        QTRY_COMPARE_WITH_TIMEOUT(rec.events.last(), QStringLiteral("boardSearchFailed:lunch:500"), 5000);
+        QCOMPARE(rec.boards.last(), board);
+        view.cleanup();
+        QCOMPARE(view.searchBoardWithKeyword(QStringLiteral("x")), 400);
+        QTest::qWait(200);
+        QCOMPARE(rec.events.size(), 3);
+    }
+
+    void readMarkersAccessTimesPresenceAndContacts()
+    {
+        auto me = signIn();
+        const QString other = newAccount(nullptr, QStringLiteral("Pia"));
+        const QString b = drive(QStringLiteral("driver.createBoard"), args({{"user_id", other}, {"is_private", true}, {"member_ids", QJsonArray{me->id}}}))
+                              .value("board_id")
+                              .toString();
+        drive(QStringLiteral("driver.rename"), args({{"board_id", b}, {"user_id", other}, {"name", QStringLiteral("Pia and me")}}));
+        QVERIFY(start(*me));
+        ConversationRecorder r1, r2;
+        UserContactModel m1(&r1);
+        UserContactModel m2(&r2);
+        const CUserBoardPtr board = m1.getUserBoardByBoardId(b);
+        QCOMPARE(board->getUnreadFeedCount(), 1);
+        QCOMPARE(board->getLastFeed()->getFeedType(), 101);
+        QCOMPARE(board->getLastFeed()->getBoardName(), QStringLiteral("Pia and me"));
+        QCOMPARE(m1.clearUnReadMessages(board), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(r1.of(b).contains(QStringLiteral("updated")) && r2.of(b).contains(QStringLiteral("updated")), 5000);
+        QCOMPARE(board->getUnreadFeedCount(), 0);
+        QCOMPARE(m1.clearUnReadMessages(nullptr), 400);
+        QCOMPARE(drive(QStringLiteral("driver.readMarkers"), args({{"user_id", me->id}})).value("records").toArray().size(), 1);
+        QCOMPARE(UserModelBase::UpdateBoardAccessedTime(board), 0);
+        QCOMPARE(UserModelBase::UpdateBoardAccessedTime(nullptr), 400);
+        QTRY_COMPARE_WITH_TIMEOUT(drive(QStringLiteral("driver.accessTimes"), args({{"user_id", me->id}})).value("records").toArray().size(), 1, 5000);
+
+        drive(QStringLiteral("driver.setPresence"), args({{"user_id", other}, {"online", true}}));
+        QTRY_VERIFY_WITH_TIMEOUT(board->getBoardOwner() && board->getBoardOwner()->isUserOnline(), 5000);
+
+        drive(QStringLiteral("driver.putContact"), args({{"user_id", me->id}, {"id", other}, {"name", QStringLiteral("Pia")}}));
+        drive(QStringLiteral("driver.putContact"), args({{"user_id", me->id}, {"id", other}, {"department", QStringLiteral("Legal")}}));
+        drive(QStringLiteral("driver.deleteContact"), args({{"user_id", me->id}, {"id", other}}));
+        QTRY_COMPARE_WITH_TIMEOUT(r1.events.filter(QStringLiteral("contact")),
+                                  (QStringList{"contactCreated:" + other, "contactUpdated:" + other, "contactDeleted:" + other}), 5000);
+        QCOMPARE(r1.contacts.at(1)->getDepartment(), QStringLiteral("Legal"));
+        QCOMPARE(r1.contacts.at(0), r1.contacts.at(2));
+    }
+
+    void rawPushesPassUnchangedOrAreDropped()
+    {
+        auto me = signIn();
+        QVERIFY(start(*me));
+        drive(QStringLiteral("driver.sendPush"), args({{"user_id", me->id}, {"payload", QStringLiteral("{not json")}}));
+        const QJsonObject payload = PushPayload(QStringLiteral("BAA"));
+        drive(QStringLiteral("driver.sendPush"), args({{"user_id", me->email}, {"payload", payload}}));
+        QTRY_COMPARE_WITH_TIMEOUT(me->rec.notifications.size(), 1, 5000);
+        QCOMPARE(payloadOf(me->rec.notifications.first()), payload);
+    }
+
+private:
+    static QJsonObject PushPayload(const QString& code)
+    {
+        QJsonObject alert;
+        alert.insert("action-loc-key", code);
+        alert.insert("loc-args", QJsonArray{QStringLiteral("Ann"), QStringLiteral("Plans")});
+        QJsonObject aps;
+        aps.insert("alert", alert);
+        QJsonObject p;
+        p.insert("aps", aps);
+        return p;
+    }
+};
+
+QTEST_MAIN(TestSdkConversations)
+#include "tst_sdk_conversations.moc"

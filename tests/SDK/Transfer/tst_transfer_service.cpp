@@ -1,0 +1,543 @@
+// Uploads, downloads and cached pictures of the SDK against ravelo-service
+// running as a process.
+#include "SDK/BoardDocumentUploadModel.h"
+#include "SDK/CachedSession.h"
+#include "SDK/HttpConnection.h"
+#include "SDK/RiZevadoRED.h"
+#include "SDK/UserProfileModel.h"
+#include "SDK/UserRegisterLoginModel.h"
+#include "Support/SdkRecorder.h"
+#include "Support/ServiceProcess.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+const QString kApp = QStringLiteral("Ravelo Mac/2.1/305");
+const QString kPassword = QStringLiteral("correct horse 7");
+const QString kBoard = QStringLiteral("B-transfer-1");
+constexpr qint64 kMiB = 1024 * 1024;
+
+// Writes `size` random bytes; returns their SHA-256 in hex.
+QString writeRandomFile(const QString& path, qint64 size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    QCryptographicHash sha(QCryptographicHash::Sha256);
+    QByteArray block(kMiB, Qt::Uninitialized);
+    for (qint64 left = size; left > 0;) {
+        const qint64 n = std::min<qint64>(left, block.size());
+        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(block.data()), block.size() / 4);
+        file.write(block.constData(), n);
+        sha.addData(QByteArrayView(block.constData(), n));
+        left -= n;
+    }
+    return QString::fromLatin1(sha.result().toHex());
+}
+
+QByteArray pngBytes(QSize size, QColor color)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+class UploadRecorder : public QObject, public BoardDocumentUploadModelDelegate {
+public:
+    struct Progress {
+        QString who;
+        qint32 done;
+        qint32 total;
+    };
+    QList<Progress> progress;
+    QStringList outcomes; // "ok:<who>" or "failed:<who>:<code>"
+    QStringList messages;
+    QList<CBoardPagePtr> pages;
+    bool progressAfterOutcome = false;
+
+    void onResourceUploadProgress(const CBoardPagePtr& page, qint32 done, qint32 total) override
+    {
+        noteProgress(QStringLiteral("page"), done, total);
+        pages.append(page);
+    }
+    void onResourceUploaded(const CBoardPagePtr& page) override
+    {
+        pages.append(page);
+        outcomes.append(QStringLiteral("ok:page"));
+    }
+    void onResourceUploadFailed(const CBoardPagePtr& page, qint32 code, const QString& message) override
+    {
+        pages.append(page);
+        outcomes.append(QStringLiteral("failed:page:%1").arg(code));
+        messages.append(message);
+    }
+    void onUploadDocumentRequestProgressWithCompletedBytes(qint32 done, qint32 total, const QString& tag) override
+    {
+        noteProgress(tag, done, total);
+    }
+    void onUploadDocumentRequestSuccessWithTag(const QString& tag) override { outcomes.append(QStringLiteral("ok:") + tag); }
+    void onUploadDocumentRequestFailed(qint32 code, const QString& message, const QString& tag) override
+    {
+        outcomes.append(QStringLiteral("failed:%1:%2").arg(tag).arg(code));
+        messages.append(message);
+    }
+
+private:
+    void noteProgress(const QString& who, qint32 done, qint32 total)
+    {
+        for (const QString& o : std::as_const(outcomes))
+            if (o.section(QLatin1Char(':'), 1, 1) == who)
+                progressAfterOutcome = true;
+        progress.append({who, done, total});
+    }
+};
+
+class DownloadRecorder : public QObject, public HttpConnectionDelegate {
+public:
+    QStringList events;
+    QList<qint32> progress;
+    QString mimeType;
+    QByteArray body;
+    HttpError error;
+
+    void onProgress(HttpConnection*, const QString&, qint32 done, qint32) override { progress.append(done); }
+    void onReadyWithTagWithStatusCode(HttpConnection*, const QString& tag, qint32 status) override
+    {
+        events.append(QStringLiteral("ready:%1:%2").arg(tag).arg(status));
+    }
+    void onReadyWithTagWithStatusCodeWithMimeTypeWithResponseBody(HttpConnection*, const QString& tag, qint32 status,
+                                                                 const QString& mime, const QByteArray& b) override
+    {
+        events.append(QStringLiteral("body:%1:%2").arg(tag).arg(status));
+        mimeType = mime;
+        body = b;
+    }
+    void onError(HttpConnection*, const QString& tag, const HttpError& e) override
+    {
+        events.append(QStringLiteral("error:%1").arg(tag));
+        error = e;
+    }
+};
+}
+
+class TestTransferService : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_serviceData;
+    QTemporaryDir m_sdkData;
+    QTemporaryDir m_files;
+    std::unique_ptr<ServiceProcess> m_service;
+    DriverClient m_driver;
+    SdkRecorder m_rec;
+    std::unique_ptr<RiZevadoRED> m_session;
+    QString m_userId;
+
+    QJsonObject uploads() { return m_driver.result(QStringLiteral("driver.uploads")); }
+    qsizetype uploadCount() { return uploads().value(QStringLiteral("uploads")).toArray().size(); }
+    QJsonObject lastUpload() { return uploads().value(QStringLiteral("uploads")).toArray().last().toObject(); }
+    // The service has let go of every upload under way and of their temporary files.
+    bool serviceIdle()
+    {
+        return QTest::qWaitFor([this] {
+            const QJsonObject u = uploads();
+            return u.value(QStringLiteral("active")).toInt(-1) == 0 && u.value(QStringLiteral("incoming")).toInt(-1) == 0;
+        }, 20000);
+    }
+    bool setCap(qint64 bytes)
+    {
+        QJsonObject args;
+        args.insert(QStringLiteral("user_id"), m_userId);
+        args.insert(QStringLiteral("client_max_body_size"), double(bytes));
+        return m_driver.call(QStringLiteral("driver.setCap"), args).value(QStringLiteral("code")).toInt(-1) == 0;
+    }
+    bool armUploadFault(qint64 failAfter, int code, int pauseMs)
+    {
+        QJsonObject args;
+        if (failAfter >= 0)
+            args.insert(QStringLiteral("fail_after"), double(failAfter));
+        args.insert(QStringLiteral("code"), code);
+        args.insert(QStringLiteral("pause_ms"), pauseMs);
+        return m_driver.call(QStringLiteral("driver.armUploadFault"), args).value(QStringLiteral("code")).toInt(-1) == 0;
+    }
+    bool setClientFile(const QJsonObject& args)
+    {
+        return m_driver.call(QStringLiteral("driver.setClientFile"), args).value(QStringLiteral("code")).toInt(-1) == 0;
+    }
+    QUrl clientURL(const QString& name) const { return QUrl(m_service->baseURL() + QStringLiteral("/client/") + name); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_serviceData.isValid() && m_sdkData.isValid() && m_files.isValid());
+        m_service = std::make_unique<ServiceProcess>(m_serviceData.path());
+        QVERIFY(m_service->start());
+        qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());
+        QVERIFY(m_driver.connectTo(m_service->port()));
+
+        QJsonObject args;
+        args.insert(QStringLiteral("email"), QStringLiteral("uploader@example.test"));
+        args.insert(QStringLiteral("password"), kPassword);
+        args.insert(QStringLiteral("first_name"), QStringLiteral("Uma"));
+        args.insert(QStringLiteral("last_name"), QStringLiteral("Loader"));
+        m_userId = m_driver.result(QStringLiteral("driver.createAccount"), args).value(QStringLiteral("user_id")).toString();
+        QVERIFY(!m_userId.isEmpty());
+        QVERIFY(setCap(300 * kMiB));
+
+        m_session = std::make_unique<RiZevadoRED>(kApp, m_sdkData.path(), &m_rec);
+        UserRegisterLoginModel login(&m_rec);
+        login.loginUserWithEmail(QStringLiteral("uploader@example.test"), kPassword);
+        QTRY_COMPARE_WITH_TIMEOUT(m_session->userState(), 2, 10000);
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_session)
+            m_session->cleanup();
+        m_session.reset();
+    }
+
+    void largeFileStreamsWithProgressAndLandsIdentical()
+    {
+        const qint64 size = 200 * kMiB;
+        const QString path = m_files.filePath(QStringLiteral("large recording.bin"));
+        const QString sha = writeRandomFile(path, size);
+        QVERIFY(!sha.isEmpty());
+        const qsizetype before = uploadCount();
+
+        UploadRecorder rec;
+        BoardDocumentUploadModel model(&rec);
+        QCOMPARE(model.uploadDocument(path, kBoard, QStringLiteral("big")), 0);
+        QVERIFY(rec.progress.isEmpty() && rec.outcomes.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!rec.outcomes.isEmpty(), 240000);
+        QCOMPARE(rec.outcomes, QStringList{QStringLiteral("ok:big")});
+        QFile::remove(path);
+
+        QVERIFY(rec.progress.size() > 1);
+        QVERIFY(!rec.progressAfterOutcome);
+        qint32 last = 0;
+        for (const auto& p : std::as_const(rec.progress)) {
+            QCOMPARE(p.who, QStringLiteral("big"));
+            QCOMPARE(p.total, qint32(size));
+            QVERIFY2(p.done >= last, "progress went back");
+            last = p.done;
+        }
+        QCOMPARE(last, qint32(size));
+
+        QCOMPARE(uploadCount(), before + 1);
+        const QJsonObject stored = lastUpload();
+        QCOMPARE(stored.value(QStringLiteral("sha256")).toString(), sha);
+        QCOMPARE(qint64(stored.value(QStringLiteral("size")).toDouble()), size);
+        QCOMPARE(stored.value(QStringLiteral("name")).toString(), QStringLiteral("large recording.bin"));
+        QCOMPARE(stored.value(QStringLiteral("board_id")).toString(), kBoard);
+        QCOMPARE(stored.value(QStringLiteral("user_id")).toString(), m_userId);
+        QCOMPARE(stored.value(QStringLiteral("type")).toInt(), 50);
+        QVERIFY(serviceIdle());
+    }
+
+    void pagesLandWithNameCommentAndBinder_data()
+    {
+        QTest::addColumn<bool>("image");
+        QTest::addColumn<int>("type");
+        QTest::newRow("image page") << true << 10;
+        QTest::newRow("recorded clip") << false << 70;
+    }
+    void pagesLandWithNameCommentAndBinder()
+    {
+        QFETCH(bool, image);
+        QFETCH(int, type);
+        const QString path = m_files.filePath(image ? QStringLiteral("shot.png") : QStringLiteral("clip.mov"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(image ? pngBytes({800, 600}, Qt::darkCyan) : QByteArray(300000, 'm'));
+        file.close();
+        auto board = std::make_shared<CUserBoard>(kBoard);
+
+        UploadRecorder rec;
+        BoardDocumentUploadModel model(&rec);
+        if (image)
+            model.createBoardPageImage(path, board, QStringLiteral("Shot 1"), 800, 600, QString(), path, QStringLiteral("look here"));
+        else
+            model.createBoardPageVideo(path, board, QStringLiteral("Clip 1"), 640, 480, QString(), QString(), 12, QStringLiteral("watch"));
+        QTRY_COMPARE_WITH_TIMEOUT(rec.outcomes, QStringList{QStringLiteral("ok:page")}, 20000);
+        // One page object for the whole request, carrying its binder throughout.
+        QVERIFY(!rec.pages.isEmpty());
+        for (const CBoardPagePtr& p : std::as_const(rec.pages)) {
+            QCOMPARE(p.get(), rec.pages.first().get());
+            QCOMPARE(p->getBoardId(), kBoard);
+        }
+        QCOMPARE(rec.pages.first()->getType(), type);
+
+        const QJsonObject stored = lastUpload();
+        QCOMPARE(stored.value(QStringLiteral("name")).toString(), image ? QStringLiteral("Shot 1") : QStringLiteral("Clip 1"));
+        QCOMPARE(stored.value(QStringLiteral("comment")).toString(), image ? QStringLiteral("look here") : QStringLiteral("watch"));
+        QCOMPARE(stored.value(QStringLiteral("type")).toInt(), type);
+        QCOMPARE(stored.value(QStringLiteral("board_id")).toString(), kBoard);
+        QCOMPARE(stored.value(QStringLiteral("size")).toInt(), int(QFileInfo(path).size()));
+        // Images get a thumbnail scaled by the service; clips keep the application's.
+        QCOMPARE(stored.value(QStringLiteral("thumbnail_sha256")).toString().isEmpty(), !image);
+        if (!image)
+            QCOMPARE(stored.value(QStringLiteral("media_length")).toInt(), 12);
+        if (image) {
+            // The thumbnail is served as a picture, small.
+            DownloadRecorder drec;
+            HttpConnection get(&drec, QStringLiteral("thumb"));
+            get.downloadData(QUrl(m_service->baseURL() + stored.value(QStringLiteral("thumbnail_url")).toString()));
+            QTRY_COMPARE_WITH_TIMEOUT(drec.events, QStringList{QStringLiteral("body:thumb:200")}, 10000);
+            QImage thumb;
+            QVERIFY(thumb.loadFromData(drec.body));
+            QVERIFY(thumb.width() <= 320 && thumb.height() <= 320);
+            QCOMPARE(thumb.width(), 320);
+        }
+    }
+
+    void failedUploadLeavesNothing_data()
+    {
+        QTest::addColumn<int>("faultCode");
+        QTest::newRow("connection cut") << 0;
+        QTest::newRow("service error") << 500;
+    }
+    void failedUploadLeavesNothing()
+    {
+        QFETCH(int, faultCode);
+        const QString path = m_files.filePath(QStringLiteral("cut.bin"));
+        QVERIFY(!writeRandomFile(path, 8 * kMiB).isEmpty());
+        const qsizetype before = uploadCount();
+        QVERIFY(armUploadFault(kMiB, faultCode, 0));
+
+        UploadRecorder rec;
+        BoardDocumentUploadModel model(&rec);
+        model.uploadDocument(path, kBoard, QStringLiteral("cut"));
+        QTRY_VERIFY_WITH_TIMEOUT(!rec.outcomes.isEmpty(), 30000);
+        QCOMPARE(rec.outcomes.size(), 1);
+        QVERIFY2(rec.outcomes.first().startsWith(QStringLiteral("failed:cut:")), qPrintable(rec.outcomes.first()));
+        if (faultCode != 0)
+            QCOMPARE(rec.outcomes.first(), QStringLiteral("failed:cut:%1").arg(faultCode));
+        QVERIFY(!rec.messages.first().isEmpty());
+        QVERIFY(!rec.progressAfterOutcome);
+        QVERIFY(serviceIdle());
+        QCOMPARE(uploadCount(), before);
+    }
+
+    void cleanupMidUploadLeavesNothing()
+    {
+        const QString path = m_files.filePath(QStringLiteral("cancelled.bin"));
+        QVERIFY(!writeRandomFile(path, 32 * kMiB).isEmpty());
+        const qsizetype before = uploadCount();
+        QVERIFY(armUploadFault(-1, 0, 20));
+
+        UploadRecorder rec;
+        auto model = std::make_unique<BoardDocumentUploadModel>(&rec);
+        model->uploadDocument(path, kBoard, QStringLiteral("cancelled"));
+        QTRY_VERIFY_WITH_TIMEOUT(!rec.progress.isEmpty(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(uploads().value(QStringLiteral("active")).toInt(), 1, 10000);
+        model->cleanup();
+        const qsizetype seen = rec.progress.size();
+        QVERIFY(serviceIdle());
+        QTest::qWait(200);
+        QCOMPARE(rec.progress.size(), seen);
+        QVERIFY(rec.outcomes.isEmpty());
+        QCOMPARE(uploadCount(), before);
+        QCOMPARE(model->uploadDocument(path, kBoard, QStringLiteral("again")), 400);
+    }
+
+    void refusedUploadsFailLater_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("board");
+        QTest::addColumn<qint64>("cap");
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("above the limit") << "big.bin" << kBoard << 1 * kMiB << "failed:r:413"
+                                         << "The file is larger than your upload limit.";
+        QTest::newRow("missing file") << "" << kBoard << 300 * kMiB << "failed:r:404" << "Not found.";
+        QTest::newRow("malformed binder") << "big.bin" << "../etc" << 300 * kMiB << "failed:r:404" << "Not found.";
+    }
+    void refusedUploadsFailLater()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, board);
+        QFETCH(qint64, cap);
+        QFETCH(QString, outcome);
+        QFETCH(QString, message);
+        const QString path = m_files.filePath(file.isEmpty() ? QStringLiteral("not-there.bin") : file);
+        if (!file.isEmpty())
+            QVERIFY(!writeRandomFile(path, 2 * kMiB).isEmpty());
+        const qsizetype before = uploadCount();
+        QVERIFY(setCap(cap));
+
+        UploadRecorder rec;
+        BoardDocumentUploadModel model(&rec);
+        model.uploadDocument(path, board, QStringLiteral("r"));
+        QVERIFY(rec.outcomes.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!rec.outcomes.isEmpty(), 10000);
+        QVERIFY(setCap(300 * kMiB));
+        QCOMPARE(rec.outcomes, QStringList{outcome});
+        QCOMPARE(rec.messages, QStringList{message});
+        // Refused before the transfer: not a byte went out.
+        QVERIFY(rec.progress.isEmpty());
+        QVERIFY(serviceIdle());
+        QCOMPARE(uploadCount(), before);
+    }
+
+    void storedFilesNeedASession()
+    {
+        const QString sha = lastUpload().value(QStringLiteral("sha256")).toString();
+        QVERIFY(!sha.isEmpty());
+        const QUrl url(m_service->baseURL() + QStringLiteral("/files/") + sha);
+        QNetworkAccessManager network;
+        auto status = [&](const QByteArray& auth, QByteArray* body) {
+            QNetworkRequest request(url);
+            if (!auth.isEmpty())
+                request.setRawHeader("Authorization", auth);
+            QNetworkReply* reply = network.get(request);
+            if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 20000))
+                return -1;
+            if (body)
+                *body = reply->readAll();
+            reply->deleteLater();
+            return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        };
+        QCOMPARE(status(QByteArray(), nullptr), 401);
+        QCOMPARE(status("Bearer not-a-token", nullptr), 401);
+        const std::optional<CachedSession> kept = CachedSession::read(m_sdkData.path());
+        QVERIFY(kept);
+        QByteArray body;
+        QCOMPARE(status("Bearer " + kept->token.toLatin1(), &body), 200);
+        QCOMPARE(QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex()), sha);
+
+        // A stored file is no picture: the open picture route does not serve it.
+        DownloadRecorder rec;
+        HttpConnection get(&rec, QStringLiteral("p"));
+        get.downloadData(QUrl(m_service->baseURL() + QStringLiteral("/pictures/") + sha));
+        QTRY_COMPARE_WITH_TIMEOUT(rec.events, QStringList{QStringLiteral("body:p:404")}, 10000);
+    }
+
+    void downloadsEndInTheirStatusOrError_data()
+    {
+        QTest::addColumn<QJsonObject>("setup");
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QByteArray>("fileContent"); // empty: no file at the path
+        const QByteArray config = QByteArray(200000, 'c');
+        auto args = [](const char* json) { return QJsonDocument::fromJson(json).object(); };
+        QJsonObject ok = args(R"({"name":"RaveloApp_config.json","status":200})");
+        ok.insert(QStringLiteral("content"), QString::fromLatin1(config));
+        QTest::newRow("200") << ok << "ready:t:200" << config;
+        QTest::newRow("404") << args(R"({"name":"RaveloApp_config.json","status":404})") << "ready:t:404" << QByteArray("Not Found\n");
+        QTest::newRow("500") << args(R"({"name":"RaveloApp_config.json","status":500})") << "ready:t:500"
+                             << QByteArray("Internal Server Error\n");
+        QTest::newRow("redirect") << args(R"({"name":"RaveloApp_config.json","redirect":"/client/macagentver.txt"})")
+                                  << "ready:t:200" << QByteArray("2.1.7");
+        QTest::newRow("late") << args(R"({"name":"RaveloApp_config.json","content":"late","delay_ms":300})") << "ready:t:200"
+                              << QByteArray("late");
+        QTest::newRow("cut off") << args(R"({"name":"RaveloApp_config.json","content":"0123456789abcdef","cut_after":4})")
+                                 << "error:t" << QByteArray();
+        QTest::newRow("stalled") << args(R"({"name":"RaveloApp_config.json","content":"0123456789abcdef","cut_after":4,"stall":true})")
+                                 << "error:t" << QByteArray();
+    }
+    void downloadsEndInTheirStatusOrError()
+    {
+        QFETCH(QJsonObject, setup);
+        QFETCH(QString, event);
+        QFETCH(QByteArray, fileContent);
+        QVERIFY(setClientFile(QJsonDocument::fromJson(R"({"name":"macagentver.txt","content":"2.1.7"})").object()));
+        QVERIFY(setClientFile(setup));
+        const QString path = m_files.filePath(QStringLiteral("download.json"));
+        QFile::remove(path);
+
+        DownloadRecorder rec;
+        HttpConnection connection(&rec, QStringLiteral("t"));
+        connection.setStallTimeout(1000);
+        QCOMPARE(connection.downloadFile(clientURL(QStringLiteral("RaveloApp_config.json")), path), 0);
+        QVERIFY(rec.events.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!rec.events.isEmpty(), 20000);
+        QTest::qWait(100);
+        QCOMPARE(rec.events, QStringList{event});
+        if (setup.value(QStringLiteral("stall")).toBool())
+            QCOMPARE(rec.error.code, qint32(QNetworkReply::TimeoutError));
+        if (event.startsWith(QStringLiteral("error")))
+            QVERIFY(!rec.error.description.isEmpty());
+        if (fileContent.isEmpty()) {
+            QVERIFY(!QFileInfo::exists(path));
+            return;
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), fileContent);
+        if (fileContent.size() > 100000) {
+            QVERIFY(!rec.progress.isEmpty());
+            QCOMPARE(rec.progress.last(), qint32(fileContent.size()));
+        }
+    }
+
+    void downloadIntoMemoryGivesBodyAndType()
+    {
+        QJsonObject args;
+        args.insert(QStringLiteral("name"), QStringLiteral("RaveloApp_config.json"));
+        args.insert(QStringLiteral("content"), QStringLiteral("{\"v\":1}"));
+        QVERIFY(setClientFile(args));
+        DownloadRecorder rec;
+        HttpConnection connection(&rec, QStringLiteral("m"));
+        QCOMPARE(connection.downloadData(clientURL(QStringLiteral("RaveloApp_config.json"))), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.events, QStringList{QStringLiteral("body:m:200")}, 10000);
+        QCOMPARE(rec.mimeType, QStringLiteral("application/json"));
+        QCOMPARE(rec.body, QByteArray("{\"v\":1}"));
+    }
+
+    void cancelledOrDroppedDownloadsStaySilent()
+    {
+        QVERIFY(setClientFile(QJsonDocument::fromJson(R"({"name":"RaveloApp_config.json","content":"x","delay_ms":200})").object()));
+        DownloadRecorder rec;
+        HttpConnection cancelled(&rec, QStringLiteral("c"));
+        cancelled.downloadFile(clientURL(QStringLiteral("RaveloApp_config.json")), m_files.filePath(QStringLiteral("c.json")));
+        cancelled.cancel();
+        {
+            HttpConnection dropped(&rec, QStringLiteral("d"));
+            dropped.downloadFile(clientURL(QStringLiteral("RaveloApp_config.json")), m_files.filePath(QStringLiteral("d.json")));
+        }
+        QTest::qWait(600);
+        QVERIFY(rec.events.isEmpty());
+        QVERIFY(!QFileInfo::exists(m_files.filePath(QStringLiteral("c.json"))));
+    }
+
+    void profilePictureLandsInCacheThenUserUpdated()
+    {
+        UserProfileModel profile(&m_rec);
+        QVERIFY(profile.getProfilePicture2x().isEmpty());
+        m_rec.events.clear();
+        const QByteArray png = pngBytes({64, 64}, Qt::magenta);
+        QJsonObject args;
+        args.insert(QStringLiteral("user_id"), m_userId);
+        args.insert(QStringLiteral("data"), QString::fromLatin1(png.toBase64()));
+        QCOMPARE(m_driver.call(QStringLiteral("driver.setPicture"), args).value(QStringLiteral("code")).toInt(-1), 0);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!profile.getProfilePicture2x().isEmpty(), 10000);
+        // The change callback follows the landing of the file.
+        QTRY_VERIFY_WITH_TIMEOUT(m_rec.events.endsWith(QStringLiteral("userUpdated")), 10000);
+        const QUrl url = profile.getProfilePicture2x();
+        QVERIFY(url.isLocalFile());
+        QVERIFY(url.toLocalFile().startsWith(m_sdkData.path() + QStringLiteral("/cache/")));
+        QFile cached(url.toLocalFile());
+        QVERIFY(cached.open(QIODevice::ReadOnly));
+        QCOMPARE(cached.readAll(), png);
+        QVERIFY(!m_rec.wrongThreadOrInsideCall);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTransferService)
+#include "tst_transfer_service.moc"
