@@ -4,6 +4,7 @@
 #include "App/PZPushMessage.h"
 #include "App/PZShellRules.h"
 #include "App/PZUserNotificationCenter.h"
+#include "App/PZUserStoryWindowController.h"
 #include "Helpers/Categories/StringExtension.h"
 #include "Helpers/Utilities/PZCrashReport.h"
 #include "Helpers/Utilities/PZFileUtility.h"
@@ -69,6 +70,7 @@ PZAppDelegate::~PZAppDelegate()
         delete m_userProfileModel;
     }
     delete m_aboutWindowController;
+    delete m_userStoryWindowController;
     delete m_firstMenu;
 }
 
@@ -158,8 +160,12 @@ void PZAppDelegate::handleGetURLEvent(const QUrl& url)
     PZ_LOG("received a URL event");
     if (!url.isValid())
         return;
-    // Only a sign-in window waiting for single sign-on takes the URL; none exists here.
-    PZ_LOG("no sign-in window, the URL is dropped");
+    // The sign-in window takes it only while its single sign-on waits for it.
+    if (!m_userStoryWindowController) {
+        PZ_LOG("no sign-in window, the URL is dropped");
+        return;
+    }
+    m_userStoryWindowController->loginWithSSOURL(url);
 }
 
 void PZAppDelegate::setupBinderSDK()
@@ -223,6 +229,48 @@ void PZAppDelegate::onUserStateChanged(qint32 state)
     }
 }
 
+PZUserStoryWindowController* PZAppDelegate::userStoryWindowController() const
+{
+    return m_userStoryWindowController;
+}
+
+void PZAppDelegate::showNewSignInWindow()
+{
+    // Every signed-out period starts from a fresh window.
+    if (m_userStoryWindowController) {
+        m_userStoryWindowController->setDelegate(nullptr);
+        m_userStoryWindowController->close();
+        m_userStoryWindowController->deleteLater();
+    }
+    m_userStoryWindowController = new PZUserStoryWindowController();
+    m_userStoryWindowController->setDelegate(this);
+    m_userStoryWindowController->showWindow();
+}
+
+void PZAppDelegate::closeSignInWindow()
+{
+    if (m_userStoryWindowController && m_userStoryWindowController->isWindowVisible())
+        m_userStoryWindowController->close();
+}
+
+void PZAppDelegate::userStoryViewControllerBeginLogin(PZUserStoryViewController*)
+{
+}
+
+void PZAppDelegate::userStoryViewControllerLoginFinished(PZUserStoryViewController*)
+{
+    PZ_LOG_ENTRY();
+    isUserLogin = true;
+    if (m_statusItemPopup)
+        m_statusItemPopup->showPopoverAnimated(true);
+}
+
+void PZAppDelegate::userStoryViewControllerLoginCancle(PZUserStoryViewController*)
+{
+    PZ_LOG_ENTRY();
+    terminate();
+}
+
 void PZAppDelegate::onNotification(const QString& json)
 {
     // The log form hides the meet's session key and the message text.
@@ -284,6 +332,7 @@ qint32 PZAppDelegate::userState() const
 
 void PZAppDelegate::enterSignedIn()
 {
+    closeSignInWindow();
     if (m_statusItemPopup) {
         m_statusItemPopup->setEnable(true);
         m_statusItemPopup->stopRefresh();
@@ -297,6 +346,7 @@ void PZAppDelegate::enterSignedIn()
 
 void PZAppDelegate::enterSigningIn()
 {
+    closeSignInWindow();
     if (m_statusItemPopup)
         m_statusItemPopup->updateText(QString(), Bundle::image(QStringLiteral("status_logo_black")));
 }
@@ -312,6 +362,7 @@ void PZAppDelegate::enterSignedOut()
     isUserLogin = false;
     if (logoutMenuItem)
         logoutMenuItem->setText(localizedString(QStringLiteral("Logout")));
+    showNewSignInWindow();
 }
 
 void PZAppDelegate::retitleLogoutMenuItem()

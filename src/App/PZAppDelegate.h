@@ -4,6 +4,7 @@
 #include "App/PZAboutWindowController.h"
 #include "App/PZUserNotificationCenterDelegate.h"
 #include "Popup/HUStatusItemPopupDelegate.h"
+#include "App/PZUserStoryViewControllerDelegate.h"
 #include "SDK/QoBinderApp.h"
 #include "SDK/UserProfileModelDelegate.h"
 #include "WebClient/PZWebContentManagerDelegate.h"
@@ -23,6 +24,7 @@ class HUStatusItemPopup;
 class QAction;
 class QMenu;
 class PZWebContentManager;
+class PZUserStoryWindowController;
 class RiZevadoRED;
 class UserProfileModel;
 
@@ -31,6 +33,7 @@ class PZAppDelegate : public QObject,
                       public PZUserNotificationCenterDelegate,
                       public HUStatusItemPopupDelegate,
                       public UserProfileModelDelegate,
+                      public PZUserStoryViewControllerDelegate,
                       public PZWebContentManagerDelegate,
                       public PZWebContentWindowControllerActionsDelegate {
     Q_OBJECT
@@ -64,6 +67,12 @@ public:
     void webContentWindowControllerClipRectangleScreen(PZWebContentWindowController* controller) override;
     void webContentWindowControllerRecordScreen(PZWebContentWindowController* controller) override;
     void webContentWindowControllerUploadFile(PZWebContentWindowController* controller) override;
+    // PZUserStoryViewControllerDelegate
+    void userStoryViewControllerBeginLogin(PZUserStoryViewController* controller) override;
+    void userStoryViewControllerLoginFinished(PZUserStoryViewController* controller) override;
+    void userStoryViewControllerLoginCancle(PZUserStoryViewController* controller) override;
+
+    PZUserStoryWindowController* userStoryWindowController() const;
 
     RiZevadoRED* binderSDK() const { return m_binderSDK.get(); }
     PZWebContentManager* webContentManager() const { return m_webContentManager.get(); }
@@ -179,4 +188,8 @@ private:
     QHash<QString, QString> m_hotKeyProblems;
     bool m_shortcutsObserved = false;
     bool m_terminated = false;
+    void showNewSignInWindow();
+    void closeSignInWindow();
+
+    QPointer<PZUserStoryWindowController> m_userStoryWindowController;
 };
