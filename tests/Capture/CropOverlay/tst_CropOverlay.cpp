@@ -1,6 +1,7 @@
 #include "Capture/FNCropBorderView.h"
 #include "Capture/FNResizeableCropOverlayView.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -122,6 +123,16 @@ private slots:
         QCOMPARE(f.overlay.corpRectMode(), 0);
         send(&f.overlay, QEvent::MouseMove, QPointF(400, 400), Qt::NoButton, Qt::LeftButton);
         QCOMPARE(f.overlay.contentFrame(), QRectF(94, 94, 212, 112));
+    }
+
+    void dimsOutsideTheSelectionOnly()
+    {
+        Fixture f;
+        QImage image(f.overlay.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        f.overlay.render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        QCOMPARE(image.pixelColor(20, 20).alpha(), 128);
+        QCOMPARE(image.pixelColor(150, 630).alpha(), 0);
     }
 
     void rightReleaseCancels()
