@@ -1,0 +1,148 @@
+#include "Capture/FNCropBorderView.h"
+#include "Capture/FNResizeableCropOverlayView.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+void send(QWidget* target, QEvent::Type type, QPointF local, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    const QPointF global = target->mapToGlobal(local);
+    QMouseEvent event(type, local, global, button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &event);
+}
+
+// Overlay 1000 by 800 with the selection (100, 100, 200, 100) in bottom-left
+// coordinates: its border sits at (94, 594, 212, 112) in widget coordinates.
+struct Fixture {
+    FNResizeableCropOverlayView overlay;
+    QWidget* toolbar = new QWidget;
+    Fixture()
+    {
+        overlay.resize(1000, 800);
+        toolbar->resize(120, 30);
+        overlay.showCropOverlayWithFrame(QRectF(100, 100, 200, 100), toolbar);
+        overlay.show();
+    }
+    FNCropBorderView* border() const { return overlay.cropBorderView(); }
+};
+
+}  // namespace
+
+class TestCropOverlay : public QObject {
+    Q_OBJECT
+private slots:
+    void buildsAroundTheSelection()
+    {
+        Fixture f;
+        QCOMPARE(f.border()->geometry(), QRect(94, 594, 212, 112));
+        QCOMPARE(f.overlay.contentView()->geometry(), QRect(100, 600, 200, 100));
+        // Centred, 10 above the border's bottom.
+        QCOMPARE(f.toolbar->geometry(), QRect(140, 666, 120, 30));
+        QVERIFY(f.overlay.indicatorField()->isVisibleTo(&f.overlay));
+    }
+
+    void dragInsideMovesTheSelection()
+    {
+        Fixture f;
+        send(f.border(), QEvent::MouseButtonPress, QPointF(106, 56), Qt::LeftButton, Qt::LeftButton);
+        QCOMPARE(f.overlay.corpRectMode(), 2);
+        // Up and left in widget coordinates.
+        send(f.border(), QEvent::MouseMove, QPointF(56, 26), Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(f.overlay.contentFrame(), QRectF(44, 124, 212, 112));
+        QCOMPARE(f.border()->geometry(), QRect(44, 564, 212, 112));
+        QCOMPARE(f.overlay.contentView()->geometry(), QRect(50, 570, 200, 100));
+        QCOMPARE(f.toolbar->geometry(), QRect(90, 636, 120, 30));
+        QCOMPARE(f.border()->cursor().shape(), Qt::ClosedHandCursor);
+        send(f.border(), QEvent::MouseButtonRelease, QPointF(106, 56), Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(f.border()->cursor().shape(), Qt::OpenHandCursor);
+    }
+
+    void bottomHandleResizesDownwards()
+    {
+        Fixture f;
+        // Bottom middle handle: the border's last rows.
+        send(f.border(), QEvent::MouseButtonPress, QPointF(106, 107), Qt::LeftButton, Qt::LeftButton);
+        QCOMPARE(f.overlay.corpRectMode(), 1);
+        send(f.border(), QEvent::MouseMove, QPointF(106, 137), Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(f.overlay.contentFrame(), QRectF(94, 64, 212, 142));
+        QCOMPARE(f.border()->geometry(), QRect(94, 594, 212, 142));
+        QCOMPARE(f.overlay.cropSize(), QSizeF(200, 130));
+        send(f.border(), QEvent::MouseButtonRelease, QPointF(106, 137), Qt::LeftButton, Qt::NoButton);
+    }
+
+    void resizeKeepsTheMinimumWidth()
+    {
+        Fixture f;
+        // Right middle handle dragged far to the left.
+        send(f.border(), QEvent::MouseButtonPress, QPointF(206, 56), Qt::LeftButton, Qt::LeftButton);
+        send(f.border(), QEvent::MouseMove, QPointF(-100, 56), Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(f.overlay.contentFrame(), QRectF(94, 94, 212, 112));
+        QVERIFY(f.overlay.indicatorField()->isVisibleTo(&f.overlay));
+    }
+
+    void hoverCursors_data()
+    {
+        QTest::addColumn<QPointF>("point");
+        QTest::addColumn<int>("shape");
+        // Widget coordinates of the border (top left origin).
+        QTest::newRow("bottom left") << QPointF(2, 108) << int(Qt::SizeBDiagCursor);
+        QTest::newRow("top right") << QPointF(208, 2) << int(Qt::SizeBDiagCursor);
+        QTest::newRow("top left") << QPointF(2, 2) << int(Qt::SizeFDiagCursor);
+        QTest::newRow("bottom middle") << QPointF(106, 108) << int(Qt::SizeVerCursor);
+        QTest::newRow("left middle") << QPointF(2, 56) << int(Qt::SizeHorCursor);
+        QTest::newRow("inside") << QPointF(60, 40) << int(Qt::OpenHandCursor);
+    }
+    void hoverCursors()
+    {
+        QFETCH(QPointF, point);
+        QFETCH(int, shape);
+        Fixture f;
+        send(f.border(), QEvent::MouseMove, point, Qt::NoButton, Qt::NoButton);
+        QCOMPARE(int(f.border()->cursor().shape()), shape);
+    }
+
+    void hiddenHandlesStillResize()
+    {
+        Fixture f;
+        f.border()->setHideHandleRect(true);
+        send(f.border(), QEvent::MouseMove, QPointF(2, 56), Qt::NoButton, Qt::NoButton);
+        QVERIFY(f.border()->cursor().shape() != Qt::SizeHorCursor);
+        send(f.border(), QEvent::MouseButtonPress, QPointF(106, 107), Qt::LeftButton, Qt::LeftButton);
+        QCOMPARE(f.overlay.corpRectMode(), 1);
+    }
+
+    void pressOutsideChangesNothing()
+    {
+        Fixture f;
+        send(&f.overlay, QEvent::MouseButtonPress, QPointF(20, 20), Qt::LeftButton, Qt::LeftButton);
+        QCOMPARE(f.overlay.corpRectMode(), 0);
+        send(&f.overlay, QEvent::MouseMove, QPointF(400, 400), Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(f.overlay.contentFrame(), QRectF(94, 94, 212, 112));
+    }
+
+    void dimsOutsideTheSelectionOnly()
+    {
+        Fixture f;
+        QImage image(f.overlay.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        f.overlay.render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        QCOMPARE(image.pixelColor(20, 20).alpha(), 128);
+        QCOMPARE(image.pixelColor(150, 630).alpha(), 0);
+    }
+
+    void rightReleaseCancels()
+    {
+        Fixture f;
+        QSignalSpy spy(&f.overlay, &FNResizeableCropOverlayView::cancelSelected);
+        send(&f.overlay, QEvent::MouseButtonRelease, QPointF(20, 20), Qt::RightButton, Qt::NoButton);
+        QCOMPARE(spy.size(), 1);
+    }
+};
+
+QTEST_MAIN(TestCropOverlay)
+#include "tst_CropOverlay.moc"
