@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -162,10 +164,14 @@ void BM_UploadOneGigabyteMemory(benchmark::State& state)
         QElapsedTimer t;
         t.start();
         manager.uploadFiles({QUrl::fromLocalFile(file)}, {std::make_shared<CUserBoard>(QStringLiteral("B-bench"))});
-        while (manager.isRunning() && t.elapsed() < 600000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-            QThread::msleep(2);
-        }
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (!manager.isRunning() || t.elapsed() > 600000)
+                loop.quit();
+        });
+        poll.start(20);
+        loop.exec();
         seconds = t.nsecsElapsed() / 1e9;
         peak = peakRssKiB();
     }

@@ -10,6 +10,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QObject>
 #include <QPointer>
@@ -21,7 +22,6 @@
 class PZBaseTask;
 class PZDownloadTask;
 class PZUploadTask;
-class QNetworkAccessManager;
 class QWidget;
 
 class PZUploadRequestManager : public QObject,

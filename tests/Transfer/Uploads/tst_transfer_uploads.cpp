@@ -17,6 +17,8 @@
 #include <QCryptographicHash>
 #include <QDialog>
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QJsonArray>
 #include <QLabel>
@@ -78,6 +80,24 @@ QMap<QString, QString> folderDigests(const QString& folder)
         out.insert(QDir(folder).relativeFilePath(path), sha256Of(path));
     }
     return out;
+}
+
+// Spins the event loop without the sleeps of QTest::qWaitFor, so that
+// transfers driven by the loop run at full speed.
+bool waitUntil(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || t.elapsed() > ms)
+            loop.quit();
+    });
+    poll.start(20);
+    if (!done())
+        loop.exec();
+    return done();
 }
 
 PZUploadTask* onlyUploadTask(PZUploadRequestManager& manager)
@@ -148,7 +168,7 @@ private:
         QNetworkRequest request(QUrl(m_service->baseURL() + QStringLiteral("/files/") + sha));
         request.setRawHeader("Authorization", "Bearer " + kept->token.toUtf8());
         QNetworkReply* reply = network.get(request);
-        if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 120000))
+        if (!waitUntil([reply] { return reply->isFinished(); }, 120000))
             return {};
         const QByteArray body = reply->readAll();
         reply->deleteLater();
@@ -156,7 +176,7 @@ private:
     }
     bool managerIdle(PZUploadRequestManager& manager, int ms)
     {
-        return QTest::qWaitFor([&] { return manager.taskArray().isEmpty() && !manager.isRunning(); }, ms);
+        return waitUntil([&] { return manager.taskArray().isEmpty() && !manager.isRunning(); }, ms);
     }
 
 private slots:
@@ -264,7 +284,7 @@ private slots:
         QVERIFY(task);
         QVERIFY(QTest::qWaitFor([&] { return activeUploads() == 1; }, 30000));
         QVERIFY(armUploadFault(kMiB, 500, 0));
-        QTRY_VERIFY_WITH_TIMEOUT(task->isFailed(), 120000);
+        QVERIFY(waitUntil([&] { return task->isFailed(); }, 120000));
         PZUploadProgressWindowController* window = task->progressWindowController();
         QCOMPARE(window->titleTextField()->text(), QStringLiteral("Upload failed..."));
         QVERIFY(window->tryAgainButton()->isVisibleTo(window->window()));
@@ -368,6 +388,41 @@ private slots:
         QCOMPARE(uploads().size(), before);
         QCOMPARE(activeUploads(), 0);
         QDir(folder).removeRecursively();
+    }
+
+    void downloadsNeverOverwrite()
+    {
+        QJsonObject file;
+        file.insert(QStringLiteral("name"), QStringLiteral("notes.txt"));
+        file.insert(QStringLiteral("content"), QStringLiteral("downloaded notes"));
+        QCOMPARE(m_driver.call(QStringLiteral("driver.setClientFile"), file).value(QStringLiteral("code")).toInt(-1), 0);
+        const QString downloads = m_home.filePath(QStringLiteral("Downloads"));
+        QDir().mkpath(downloads);
+        QFile existing(QDir(downloads).filePath(QStringLiteral("notes.txt")));
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("mine");
+        existing.close();
+
+        PZUploadRequestManager manager;
+        const QUrl url(m_service->baseURL() + QStringLiteral("/client/notes.txt?sig=abc"));
+        manager.downloadFileWithURLRequest(QNetworkRequest(url));
+        manager.downloadFileWithURLRequest(QNetworkRequest(url));
+        QCOMPARE(manager.taskArray().size(), 2);
+        QVERIFY(managerIdle(manager, 20000));
+        QCOMPARE(m_revealed.size(), 2);
+        QStringList names;
+        for (const QString& path : std::as_const(m_revealed)) {
+            QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(downloads).absoluteFilePath());
+            names.append(QFileInfo(path).fileName());
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), QByteArray("downloaded notes"));
+        }
+        names.sort();
+        QCOMPARE(names, (QStringList{QStringLiteral("notes (2).txt"), QStringLiteral("notes (3).txt")}));
+        QVERIFY(existing.open(QIODevice::ReadOnly));
+        QCOMPARE(existing.readAll(), QByteArray("mine"));
+        m_revealed.clear();
     }
 
     void pickerChecksOnlyTheBinderItCreated()
