@@ -58,11 +58,13 @@ void BoardActions::tellUser(const QString& userId, const QString& event, const Q
 
 void BoardActions::tellBoard(const QString& kind, const BoardRow& row, const QStringList& userIds)
 {
+    BoardJson json(*this, m_core.accounts(), QString());
     for (const QString& userId : userIds) {
         if (m_core.sessionsOf(userId).isEmpty())
             continue;
+        json.setViewer(userId);
         QJsonObject fields;
-        fields.insert(QLatin1String("board"), boardJson(row, userId));
+        fields.insert(QLatin1String("board"), json.board(row));
         m_core.sendToUser(userId, WireMessage::event(QStringLiteral("conversation.") + kind, fields));
     }
 }

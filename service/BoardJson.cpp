@@ -20,6 +20,38 @@ const std::optional<Account>& BoardJson::account(const QString& userId)
     return *it;
 }
 
+bool BoardJson::online(const QString& userId)
+{
+    auto it = m_online.find(userId);
+    if (it == m_online.end())
+        it = m_online.insert(userId, m_actions.records().isOnline(userId));
+    return *it;
+}
+
+const QStringList& BoardJson::teamNames(const QString& userId)
+{
+    auto it = m_teamNames.find(userId);
+    if (it == m_teamNames.end())
+        it = m_teamNames.insert(userId, m_actions.teams().teamNamesOf(userId));
+    return *it;
+}
+
+const QList<MemberRow>& BoardJson::members(const QString& boardId)
+{
+    auto it = m_members.find(boardId);
+    if (it == m_members.end())
+        it = m_members.insert(boardId, m_actions.boards().members(boardId));
+    return *it;
+}
+
+const std::optional<FeedRow>& BoardJson::lastFeed(const QString& boardId)
+{
+    auto it = m_lastFeeds.find(boardId);
+    if (it == m_lastFeeds.end())
+        it = m_lastFeeds.insert(boardId, m_actions.feeds().last(boardId));
+    return *it;
+}
+
 QJsonObject BoardJson::board(const BoardRow& row)
 {
     QJsonObject o;
@@ -41,9 +73,9 @@ QJsonObject BoardJson::board(const BoardRow& row)
     int status = 0;
     int unread = 0;
     int access = 0;
-    QJsonArray members;
-    for (const MemberRow& m : m_actions.boards().members(row.id)) {
-        members.append(member(row.id, m.userId, m.accessType));
+    QJsonArray memberList;
+    for (const MemberRow& m : members(row.id)) {
+        memberList.append(member(row.id, m.userId, m.accessType));
         m_accessCache.insert(row.id + QLatin1Char('/') + m.userId, m.accessType);
         if (m.userId == m_viewerId) {
             status = m.status;
@@ -51,11 +83,11 @@ QJsonObject BoardJson::board(const BoardRow& row)
             access = m.accessType;
         }
     }
-    o.insert(QLatin1String("members"), members);
+    o.insert(QLatin1String("members"), memberList);
     o.insert(QLatin1String("status"), status);
     o.insert(QLatin1String("unread"), unread);
     o.insert(QLatin1String("access_type"), access);
-    const std::optional<FeedRow> last = m_actions.feeds().last(row.id);
+    const std::optional<FeedRow>& last = lastFeed(row.id);
     o.insert(QLatin1String("last_feed_time"), last ? double(last->atMs) : 0.0);
     if (last)
         o.insert(QLatin1String("last_feed"), feed(*last));
@@ -68,7 +100,7 @@ QJsonObject BoardJson::member(const QString& boardId, const QString& userId, int
     o.insert(QLatin1String("board_id"), boardId);
     o.insert(QLatin1String("id"), userId);
     o.insert(QLatin1String("is_myself"), userId == m_viewerId);
-    o.insert(QLatin1String("online"), m_actions.records().isOnline(userId));
+    o.insert(QLatin1String("online"), online(userId));
     o.insert(QLatin1String("access_type"), accessType);
     if (const std::optional<Account>& a = account(userId)) {
         o.insert(QLatin1String("first_name"), a->firstName);
@@ -96,7 +128,7 @@ QJsonObject BoardJson::feed(const FeedRow& row)
             o.insert(QLatin1String("actor_name"), a->name());
             o.insert(QLatin1String("actor_email"), a->email);
         }
-        o.insert(QLatin1String("actor_group_names"), QJsonArray::fromStringList(m_actions.teams().teamNamesOf(row.actorId)));
+        o.insert(QLatin1String("actor_group_names"), QJsonArray::fromStringList(teamNames(row.actorId)));
     }
     const QJsonObject& d = row.detail;
     if (d.contains(QLatin1String("effected"))) {

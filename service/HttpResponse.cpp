@@ -23,6 +23,7 @@ QByteArray HttpResponse::reason(int status)
     case 201: return "Created";
     case 204: return "No Content";
     case 302: return "Found";
+    case 303: return "See Other";
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
     case 403: return "Forbidden";

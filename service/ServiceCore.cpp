@@ -6,6 +6,7 @@
 #include "service/BoardModule.h"
 #include "service/ConversationDriverModule.h"
 #include "service/DemoSeed.h"
+#include "service/AgentModule.h"
 #include "service/ConnectionLog.h"
 #include "service/ContentStore.h"
 #include "service/CrashReportModule.h"
@@ -21,6 +22,7 @@
 #include "service/ServiceLog.h"
 #include "service/ServiceModule.h"
 #include "service/SessionModule.h"
+#include "service/SingleSignOnPageModule.h"
 #include "service/TokenStore.h"
 #include "service/UploadModule.h"
 #include "service/WireMessage.h"
@@ -62,10 +64,12 @@ bool ServiceCore::start(QString* error)
     m_modules.push_back(std::make_unique<SessionModule>());
     m_modules.push_back(std::make_unique<ProfileModule>());
     m_modules.push_back(std::make_unique<CrashReportModule>());
+    m_modules.push_back(std::make_unique<SingleSignOnPageModule>());
     m_modules.push_back(std::make_unique<UploadModule>());
     m_modules.push_back(std::make_unique<PictureModule>());
     m_modules.push_back(std::make_unique<ClientFilesModule>());
     m_modules.push_back(std::make_unique<BoardModule>());
+    m_modules.push_back(std::make_unique<AgentModule>());
     if (m_options.testControl)
         m_modules.push_back(std::make_unique<DriverModule>());
     if (m_options.testControl)

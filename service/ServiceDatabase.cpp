@@ -185,6 +185,18 @@ const QList<QStringList>& migrations()
                            " mime_type TEXT NOT NULL DEFAULT '',"
                            " created_ms INTEGER NOT NULL)"),
         },
+        {
+            QStringLiteral("CREATE TABLE agents ("
+                           " user_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,"
+                           " unique_id TEXT NOT NULL,"
+                           " name TEXT NOT NULL DEFAULT '',"
+                           " os_type INTEGER NOT NULL DEFAULT 0,"
+                           " passcode_salt BLOB,"
+                           " passcode_hash BLOB,"
+                           " registered_ms INTEGER NOT NULL,"
+                           " updated_ms INTEGER NOT NULL,"
+                           " PRIMARY KEY (user_id, unique_id))"),
+        },
     };
     return steps;
 }
@@ -219,6 +231,8 @@ bool ServiceDatabase::open(const QString& filePath, QString* error)
     }
     run(QStringLiteral("PRAGMA foreign_keys = ON"));
     run(QStringLiteral("PRAGMA journal_mode = WAL"));
+    // With WAL this keeps the file sound on a crash without a sync per write.
+    run(QStringLiteral("PRAGMA synchronous = NORMAL"));
     run(QStringLiteral("PRAGMA busy_timeout = 5000"));
     return migrate(error);
 }

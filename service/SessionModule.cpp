@@ -13,6 +13,7 @@ void SessionModule::install(ServiceCore&, ServiceDispatcher& d)
     using A = ServiceDispatcher::Access;
     d.add(QStringLiteral("session.login"), A::Anyone, &SessionModule::login);
     d.add(QStringLiteral("session.login_sso"), A::Anyone, &SessionModule::loginSingleSignOn);
+    d.add(QStringLiteral("session.register"), A::Anyone, &SessionModule::registerAccount);
     d.add(QStringLiteral("session.resume"), A::Anyone, &SessionModule::resume);
     d.add(QStringLiteral("session.logout"), A::SignedIn, &SessionModule::logout);
 }
@@ -49,6 +50,28 @@ void SessionModule::loginSingleSignOn(const OpCall& call)
     if (!account)
         return call.fail(ServiceError::kUnauthorized);
     admit(call, *account, QStringLiteral("signed_in_sso"));
+}
+
+void SessionModule::registerAccount(const OpCall& call)
+{
+    if (call.session()->isSignedIn())
+        return call.fail(ServiceError::kInvalid);
+    const auto email = call.requireString("email", 320);
+    if (!email)
+        return;
+    const auto password = call.requireString("password", 1024);
+    if (!password)
+        return;
+    const QString firstName = call.args().value(QLatin1String("first_name")).toString().left(256);
+    const QString lastName = call.args().value(QLatin1String("last_name")).toString().left(256);
+    if (email->trimmed().isEmpty() || password->isEmpty())
+        return call.fail(ServiceError::kInvalid);
+    if (call.core().accounts().byEmail(*email))
+        return call.fail(ServiceError::kConflict);
+    const std::optional<Account> account = call.core().accounts().create(*email, *password, firstName, lastName);
+    if (!account)
+        return call.fail(ServiceError::kServiceError);
+    admit(call, *account, QStringLiteral("registered"));
 }
 
 void SessionModule::admit(const OpCall& call, const Account& account, const QString& how)

@@ -14,6 +14,7 @@ public:
 private:
     static void login(const OpCall& call);
     static void loginSingleSignOn(const OpCall& call);
+    static void registerAccount(const OpCall& call);
     static void resume(const OpCall& call);
     static void logout(const OpCall& call);
     static void admit(const OpCall& call, const Account& account, const QString& how);

@@ -1,6 +1,8 @@
 #include "service/UploadModule.h"
 
 #include "service/AccountStore.h"
+#include "service/BoardActions.h"
+#include "service/BoardStore.h"
 #include "service/ClientSession.h"
 #include "service/ContentStore.h"
 #include "service/HttpRoute.h"
@@ -49,12 +51,17 @@ HttpResponse failure(int status)
     return HttpResponse::json(status, jsonBody(o));
 }
 
-// Until binders are stored here, any well-formed binder id takes uploads.
-// 0, or the code to refuse with (404 unknown, 403 no write access).
-qint32 binderAccess(ServiceCore&, const QString&, const QString& boardId)
+// 0, or the code to refuse with: 404 for a binder the user is not in (or that
+// is gone), 403 for a viewer.
+qint32 binderAccess(ServiceCore& core, const QString& userId, const QString& boardId)
 {
-    static const QRegularExpression id(QStringLiteral("^[A-Za-z0-9_.-]{1,64}$"));
-    return id.match(boardId).hasMatch() ? 0 : ServiceError::kNotFound;
+    const std::optional<BoardRow> board = core.boards().boards().byId(boardId);
+    if (!board || !board->listed())
+        return ServiceError::kNotFound;
+    const std::optional<MemberRow> member = core.boards().boards().member(boardId, userId);
+    if (!member || member->status != BoardStore::kStatusMember)
+        return ServiceError::kNotFound;
+    return member->accessType >= 200 ? 0 : ServiceError::kForbidden;
 }
 
 int pageTypeOf(const QString& kind, const QString& name)
@@ -186,14 +193,34 @@ public:
         m_done = true;
         if (row.type == 10)
             addThumbnail(row);
+        // The binder may have gone, or the user left it, while the bytes came.
+        if (const qint32 refused = binderAccess(m_core, row.userId, row.boardId))
+            return failure(refused);
+        PageRow page;
+        page.boardId = row.boardId;
+        page.type = row.type;
+        page.name = row.name;
+        page.originalName = row.name;
+        page.width = row.width;
+        page.height = row.height;
+        page.mediaLength = row.mediaLength;
+        page.size = row.size;
+        page.comment = row.comment;
+        page.fileRef = row.sha256;
+        page.thumbnailRef = row.thumbnailSha256;
+        page.addedBy = row.userId;
+        const qint64 sequence = m_core.boards().addPage(page);
+        if (sequence == 0)
+            return failure(ServiceError::kNotFound);
         row.id = m_state->store.add(row);
         if (row.id == 0)
             return failure(ServiceError::kServiceError);
         ServiceLog::write(QStringLiteral("upload: stored %1 bytes in a binder").arg(row.size));
-        QJsonObject page = row.pageJson();
-        page.insert(QLatin1String("upload_id"), double(row.id));
+        QJsonObject json = row.pageJson();
+        json.insert(QLatin1String("upload_id"), double(row.id));
+        json.insert(QLatin1String("sequence"), double(sequence));
         QJsonObject result;
-        result.insert(QLatin1String("page"), page);
+        result.insert(QLatin1String("page"), json);
         return HttpResponse::json(201, jsonBody(result));
     }
 

@@ -1,4 +1,5 @@
 // ravelo-service: the local stand-in of the collaboration service.
+#include "service/ActCommand.h"
 #include "service/ServiceCore.h"
 #include "service/ServiceLog.h"
 #include "service/ServiceServer.h"
@@ -15,6 +16,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ravelo-service"));
     std::signal(SIGPIPE, SIG_IGN);
+    // `act`: drive a running service instead of being one.
+    if (argc > 1 && qstrcmp(argv[1], "act") == 0)
+        return ActCommand::run(app.arguments().mid(2));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Local collaboration service for Ravelo"));

@@ -4,6 +4,10 @@
 #include "App/PZPushMessage.h"
 #include "App/PZShellRules.h"
 #include "App/PZUserNotificationCenter.h"
+#include "App/PZUserStoryWindowController.h"
+#include "Agent/PZAgentInformation.h"
+#include "Agent/PZAgentManager.h"
+#include "Agent/PZSetUpAgentWindowController.h"
 #include "Helpers/Categories/StringExtension.h"
 #include "Helpers/Utilities/PZCrashReport.h"
 #include "Helpers/Utilities/PZFileUtility.h"
@@ -21,6 +25,7 @@
 #include "Platform/UserDefaults.h"
 #include "Popup/HUStatusItemPopup.h"
 #include "SDK/RiZevadoRED.h"
+#include "Upgrade/PZPluginUpgradeController.h"
 #include "SDK/UserProfileModel.h"
 
 #include <QAction>
@@ -64,6 +69,7 @@ PZAppDelegate::~PZAppDelegate()
         delete m_userProfileModel;
     }
     delete m_aboutWindowController;
+    delete m_userStoryWindowController;
     delete m_firstMenu;
 }
 
@@ -148,8 +154,12 @@ void PZAppDelegate::handleGetURLEvent(const QUrl& url)
     PZ_LOG("received a URL event");
     if (!url.isValid())
         return;
-    // Only a sign-in window waiting for single sign-on takes the URL; none exists here.
-    PZ_LOG("no sign-in window, the URL is dropped");
+    // The sign-in window takes it only while its single sign-on waits for it.
+    if (!m_userStoryWindowController) {
+        PZ_LOG("no sign-in window, the URL is dropped");
+        return;
+    }
+    m_userStoryWindowController->loginWithSSOURL(url);
 }
 
 void PZAppDelegate::setupBinderSDK()
@@ -213,6 +223,48 @@ void PZAppDelegate::onUserStateChanged(qint32 state)
     }
 }
 
+PZUserStoryWindowController* PZAppDelegate::userStoryWindowController() const
+{
+    return m_userStoryWindowController;
+}
+
+void PZAppDelegate::showNewSignInWindow()
+{
+    // Every signed-out period starts from a fresh window.
+    if (m_userStoryWindowController) {
+        m_userStoryWindowController->setDelegate(nullptr);
+        m_userStoryWindowController->close();
+        m_userStoryWindowController->deleteLater();
+    }
+    m_userStoryWindowController = new PZUserStoryWindowController();
+    m_userStoryWindowController->setDelegate(this);
+    m_userStoryWindowController->showWindow();
+}
+
+void PZAppDelegate::closeSignInWindow()
+{
+    if (m_userStoryWindowController && m_userStoryWindowController->isWindowVisible())
+        m_userStoryWindowController->close();
+}
+
+void PZAppDelegate::userStoryViewControllerBeginLogin(PZUserStoryViewController*)
+{
+}
+
+void PZAppDelegate::userStoryViewControllerLoginFinished(PZUserStoryViewController*)
+{
+    PZ_LOG_ENTRY();
+    isUserLogin = true;
+    if (m_statusItemPopup)
+        m_statusItemPopup->showPopoverAnimated(true);
+}
+
+void PZAppDelegate::userStoryViewControllerLoginCancle(PZUserStoryViewController*)
+{
+    PZ_LOG_ENTRY();
+    terminate();
+}
+
 void PZAppDelegate::onNotification(const QString& json)
 {
     // The log form hides the meet's session key and the message text.
@@ -274,6 +326,7 @@ qint32 PZAppDelegate::userState() const
 
 void PZAppDelegate::enterSignedIn()
 {
+    closeSignInWindow();
     if (m_statusItemPopup) {
         m_statusItemPopup->setEnable(true);
         m_statusItemPopup->stopRefresh();
@@ -283,10 +336,67 @@ void PZAppDelegate::enterSignedIn()
     setupShortcuts();
     retitleLogoutMenuItem();
     isUserLogin = true;
+    startAgentOrShowSetUp();
+}
+
+void PZAppDelegate::startAgentOrShowSetUp()
+{
+    PZAgentInformation* info = PZAgentInformation::sharedInfomation();
+    const QString token = info->getPreferencesAgentToken();
+    const QString name = info->getPreferencesAgentName();
+    if (!token.isEmpty() && !name.isEmpty()) {
+        PZAgentManager::sharedInstance()->startAgentWithName(name, info->getPreferencesPassCode(), this);
+        return;
+    }
+    if (info->disableAgent())
+        return;
+    if (m_setUpAgentWindowController)
+        m_setUpAgentWindowController->deleteLater();
+    m_setUpAgentWindowController = new PZSetUpAgentWindowController();
+    m_setUpAgentWindowController->showWindow();
+}
+
+bool PZAppDelegate::respondsToAgentReport(Report report) const
+{
+    switch (report) {
+    case Report::StartAgentSuccess:
+    case Report::StartAgentFailed:
+    case Report::UnregisterAgentSuccess:
+    case Report::UnregisterAgentFailed:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void PZAppDelegate::agentManagerStartAgentSuccess(PZAgentManager*, const QString& agentId)
+{
+    PZ_LOG("uniqueId = %@", agentId);
+}
+
+void PZAppDelegate::agentManagerStartAgentFailedWithMessage(PZAgentManager*, qint32 code, const QString& message)
+{
+    PZ_LOG("start remote agent failed, code=%d, message=%@", code, message);
+}
+
+void PZAppDelegate::agentManagerUnregisterAgentSuccess(PZAgentManager*, const QString& agentId)
+{
+    PZ_LOG("uniqueId = %@", agentId);
+    if (logoutBlock)
+        logoutBlock();
+}
+
+void PZAppDelegate::agentManagerUnregisterAgentFailedWithMessage(PZAgentManager*, qint32 code, const QString& message)
+{
+    PZ_LOG("code=%d message=%@", code, message);
+    // The logout goes on even when this computer could not be unlinked.
+    if (logoutBlock)
+        logoutBlock();
 }
 
 void PZAppDelegate::enterSigningIn()
 {
+    closeSignInWindow();
     if (m_statusItemPopup)
         m_statusItemPopup->updateText(QString(), Bundle::image(QStringLiteral("status_logo_black")));
 }
@@ -299,9 +409,11 @@ void PZAppDelegate::enterSignedOut()
     updateDockBadgeWithUnreadFeedCount(0);
     if (m_statusItemPopup)
         m_statusItemPopup->updateText(QString(), Bundle::image(QStringLiteral("status_logo_black")));
+    showNewSignInWindow();
     isUserLogin = false;
     if (logoutMenuItem)
         logoutMenuItem->setText(localizedString(QStringLiteral("Logout")));
+    PZAgentInformation::sharedInfomation()->clearAll();
 }
 
 void PZAppDelegate::retitleLogoutMenuItem()
@@ -315,11 +427,16 @@ void PZAppDelegate::retitleLogoutMenuItem()
 void PZAppDelegate::closeAllOpendWindow()
 {
     PZ_LOG_ENTRY();
+    if (m_setUpAgentWindowController)
+        m_setUpAgentWindowController->deleteLater();
 }
 
 void PZAppDelegate::setUpPluginAutoUpgrade()
 {
     PZ_LOG_ENTRY();
+    if (!m_pluginUpgradeController)
+        m_pluginUpgradeController = new PZPluginUpgradeController(this);
+    m_pluginUpgradeController->startUpgradeTimer();
 }
 
 void PZAppDelegate::updateUserCap()
@@ -344,6 +461,7 @@ void PZAppDelegate::onReadUserCapSuccess(const QVariantMap& cap)
         return;
     }
     m_userCap = *limit;
+    PZAgentInformation::sharedInfomation()->setUserCap(*limit);
 }
 
 void PZAppDelegate::onReadUserCapFailed(qint32 code, const QString& message)
@@ -600,6 +718,11 @@ void PZAppDelegate::cleanupBinderSDK()
 void PZAppDelegate::cleanAutoUpgrade()
 {
     PZ_LOG_ENTRY();
+    if (!m_pluginUpgradeController)
+        return;
+    m_pluginUpgradeController->killUpgradeTimer();
+    m_pluginUpgradeController->deleteLater();
+    m_pluginUpgradeController = nullptr;
 }
 
 void PZAppDelegate::logoutQuestion()
@@ -621,7 +744,18 @@ void PZAppDelegate::logoutConfirmed()
         PZ_LOG_ERROR("no profile model to log out with");
         return;
     }
-    m_userProfileModel->logout();
+    PZAgentManager* agent = PZAgentManager::sharedInstance();
+    if (!agent->isRegistered()) {
+        m_userProfileModel->logout();
+        return;
+    }
+    // Unlink this computer first; the logout follows whichever way that ends.
+    QPointer<PZAppDelegate> self(this);
+    logoutBlock = [self] {
+        if (self && self->m_userProfileModel)
+            self->m_userProfileModel->logout();
+    };
+    agent->unregisterAgentWithDelegate(this);
 }
 
 void PZAppDelegate::onUserLogoutSuccess()

@@ -2,8 +2,10 @@
 // The application delegate: creates the top controllers, owns the SDK
 // session and turns every user action and session event into work.
 #include "App/PZAboutWindowController.h"
+#include "Agent/PZAgentManagerDelegate.h"
 #include "App/PZUserNotificationCenterDelegate.h"
 #include "Popup/HUStatusItemPopupDelegate.h"
+#include "App/PZUserStoryViewControllerDelegate.h"
 #include "SDK/QoBinderApp.h"
 #include "SDK/UserProfileModelDelegate.h"
 
@@ -20,6 +22,9 @@ class DockTile;
 class HUStatusItemPopup;
 class QAction;
 class QMenu;
+class PZPluginUpgradeController;
+class PZSetUpAgentWindowController;
+class PZUserStoryWindowController;
 class RiZevadoRED;
 class UserProfileModel;
 
@@ -27,7 +32,9 @@ class PZAppDelegate : public QObject,
                       public QoBinderApp,
                       public PZUserNotificationCenterDelegate,
                       public HUStatusItemPopupDelegate,
-                      public UserProfileModelDelegate {
+                      public UserProfileModelDelegate,
+                      public PZUserStoryViewControllerDelegate,
+                      public PZAgentManagerDelegate {
     Q_OBJECT
 public:
     explicit PZAppDelegate(QObject* parent = nullptr);
@@ -48,6 +55,13 @@ public:
     void onDisconnected() override;
     void onUserStateChanged(qint32 state) override;
     void onNotification(const QString& json) override;
+
+    // PZUserStoryViewControllerDelegate
+    void userStoryViewControllerBeginLogin(PZUserStoryViewController* controller) override;
+    void userStoryViewControllerLoginFinished(PZUserStoryViewController* controller) override;
+    void userStoryViewControllerLoginCancle(PZUserStoryViewController* controller) override;
+
+    PZUserStoryWindowController* userStoryWindowController() const;
 
     RiZevadoRED* binderSDK() const { return m_binderSDK.get(); }
     QMenu* firstMenu() const { return m_firstMenu; }
@@ -138,6 +152,14 @@ public:
     // The logout step that waits for the agent's unregistration.
     std::function<void()> logoutBlock;
 
+    // PZAgentManagerDelegate: the start is only logged; the unregistration
+    // before a logout runs the waiting logout step either way.
+    bool respondsToAgentReport(Report report) const override;
+    void agentManagerStartAgentSuccess(PZAgentManager* manager, const QString& agentId) override;
+    void agentManagerStartAgentFailedWithMessage(PZAgentManager* manager, qint32 code, const QString& message) override;
+    void agentManagerUnregisterAgentSuccess(PZAgentManager* manager, const QString& agentId) override;
+    void agentManagerUnregisterAgentFailedWithMessage(PZAgentManager* manager, qint32 code, const QString& message) override;
+
 private:
     void buildMenu();
     void connectMenuActions();
@@ -161,4 +183,12 @@ private:
     QHash<QString, QString> m_hotKeyProblems;
     bool m_shortcutsObserved = false;
     bool m_terminated = false;
+    void showNewSignInWindow();
+    void closeSignInWindow();
+
+    QPointer<PZUserStoryWindowController> m_userStoryWindowController;
+    QPointer<PZSetUpAgentWindowController> m_setUpAgentWindowController;
+    PZPluginUpgradeController* m_pluginUpgradeController = nullptr;
+
+    void startAgentOrShowSetUp();
 };

@@ -38,6 +38,11 @@ QString Paths::internetPlugInsFolder()
     return homeFolder() + QStringLiteral("/.mozilla/plugins");
 }
 
+QString Paths::systemInternetPlugInsFolder()
+{
+    return QStringLiteral("/usr/lib/mozilla/plugins");
+}
+
 QString Paths::downloadsFolder()
 {
     const QString location = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);

@@ -11,6 +11,8 @@ QString configFolder();
 QString applicationSupportFolder();
 // "Library/Internet Plug-Ins" under the home folder: ~/.mozilla/plugins.
 QString internetPlugInsFolder();
+// "/Library/Internet Plug-Ins", the plug-ins of all users: /usr/lib/mozilla/plugins.
+QString systemInternetPlugInsFolder();
 // The user's Downloads folder.
 QString downloadsFolder();
 // A private 0700 folder for the user's own temporary files (stands for "/tmp"),

@@ -282,6 +282,7 @@ void RiZevadoRED::resume()
                 m_sessionState = 2;
                 postState(2);
             }
+            emit channelResumed();
         });
     }, this);
 }
@@ -303,6 +304,7 @@ void RiZevadoRED::endSession()
     if (m_sessionState != 0) {
         m_sessionState = 0;
         postState(0);
+        emit sessionEnded();
     }
 }
 

@@ -74,6 +74,10 @@ public:
 signals:
     // The signed-in user's profile changed; profile models pass it on as userUpdated.
     void profileChanged();
+    // A restored or reconnected channel is signed in again (not after an interactive sign-in).
+    void channelResumed();
+    // The user is signed out: logout, revocation or a refused kept session.
+    void sessionEnded();
 
 private:
     void onConnectionUp();

@@ -11,8 +11,7 @@ public:
     qint32 loginUserWithEmail(const QString& email, const QString& pass);
     qint32 loginUserWithUID(const QString& uid, const QString& token);
 
-    // Declared for the sign-up panel and the social sign-ins, which nothing
-    // shows; defined when that work is built.
+    // The sign-up panel and the social sign-ins, which nothing shows.
     qint32 registerUserWithEmail(const QString& email, const QString& firstName, const QString& lastName, const QString& pass);
     qint32 loginUserWithFacebookToken(const QString& token);
     qint32 loginUserWithGoogleToken(const QString& token);
@@ -20,8 +19,9 @@ public:
     void cleanup() override;
 
 private:
-    qint32 signIn(const QString& op, const QJsonObject& args);
-    qint32 refuse(qint32 code);
+    enum class Kind { Login, Register };
+    qint32 signIn(const QString& op, const QJsonObject& args, Kind kind = Kind::Login);
+    qint32 refuse(qint32 code, Kind kind = Kind::Login);
 
     UserRegisterLoginModelDelegate* m_delegate;
 };

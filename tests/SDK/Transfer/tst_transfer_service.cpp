@@ -25,7 +25,6 @@
 namespace {
 const QString kApp = QStringLiteral("Ravelo Mac/2.1/305");
 const QString kPassword = QStringLiteral("correct horse 7");
-const QString kBoard = QStringLiteral("B-transfer-1");
 constexpr qint64 kMiB = 1024 * 1024;
 
 // Writes `size` random bytes; returns their SHA-256 in hex.
@@ -147,9 +146,16 @@ private:
     SdkRecorder m_rec;
     std::unique_ptr<RiZevadoRED> m_session;
     QString m_userId;
+    QString m_board;
 
     QJsonObject uploads() { return m_driver.result(QStringLiteral("driver.uploads")); }
     qsizetype uploadCount() { return uploads().value(QStringLiteral("uploads")).toArray().size(); }
+    qsizetype pageCount()
+    {
+        QJsonObject args;
+        args.insert(QStringLiteral("board_id"), m_board);
+        return m_driver.result(QStringLiteral("driver.pages"), args).value(QStringLiteral("pages")).toArray().size();
+    }
     QJsonObject lastUpload() { return uploads().value(QStringLiteral("uploads")).toArray().last().toObject(); }
     // The service has let go of every upload under way and of their temporary files.
     bool serviceIdle()
@@ -198,6 +204,11 @@ private slots:
         m_userId = m_driver.result(QStringLiteral("driver.createAccount"), args).value(QStringLiteral("user_id")).toString();
         QVERIFY(!m_userId.isEmpty());
         QVERIFY(setCap(300 * kMiB));
+        QJsonObject board;
+        board.insert(QStringLiteral("user_id"), m_userId);
+        board.insert(QStringLiteral("name"), QStringLiteral("Uploads"));
+        m_board = m_driver.result(QStringLiteral("driver.createBoard"), board).value(QStringLiteral("board_id")).toString();
+        QVERIFY(!m_board.isEmpty());
 
         m_session = std::make_unique<RiZevadoRED>(kApp, m_sdkData.path(), &m_rec);
         UserRegisterLoginModel login(&m_rec);
@@ -222,7 +233,7 @@ private slots:
 
         UploadRecorder rec;
         BoardDocumentUploadModel model(&rec);
-        QCOMPARE(model.uploadDocument(path, kBoard, QStringLiteral("big")), 0);
+        QCOMPARE(model.uploadDocument(path, m_board, QStringLiteral("big")), 0);
         QVERIFY(rec.progress.isEmpty() && rec.outcomes.isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(!rec.outcomes.isEmpty(), 240000);
         QCOMPARE(rec.outcomes, QStringList{QStringLiteral("ok:big")});
@@ -244,10 +255,16 @@ private slots:
         QCOMPARE(stored.value(QStringLiteral("sha256")).toString(), sha);
         QCOMPARE(qint64(stored.value(QStringLiteral("size")).toDouble()), size);
         QCOMPARE(stored.value(QStringLiteral("name")).toString(), QStringLiteral("large recording.bin"));
-        QCOMPARE(stored.value(QStringLiteral("board_id")).toString(), kBoard);
+        QCOMPARE(stored.value(QStringLiteral("board_id")).toString(), m_board);
         QCOMPARE(stored.value(QStringLiteral("user_id")).toString(), m_userId);
         QCOMPARE(stored.value(QStringLiteral("type")).toInt(), 50);
         QVERIFY(serviceIdle());
+        // The binder has the file as a page, by the same bytes.
+        QJsonObject args;
+        args.insert(QStringLiteral("board_id"), m_board);
+        const QJsonArray pages = m_driver.result(QStringLiteral("driver.pages"), args).value(QStringLiteral("pages")).toArray();
+        QVERIFY(!pages.isEmpty());
+        QCOMPARE(pages.last().toObject().value(QStringLiteral("name")).toString(), QStringLiteral("large recording.bin"));
     }
 
     void pagesLandWithNameCommentAndBinder_data()
@@ -266,7 +283,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(image ? pngBytes({800, 600}, Qt::darkCyan) : QByteArray(300000, 'm'));
         file.close();
-        auto board = std::make_shared<CUserBoard>(kBoard);
+        auto board = std::make_shared<CUserBoard>(m_board);
 
         UploadRecorder rec;
         BoardDocumentUploadModel model(&rec);
@@ -279,7 +296,7 @@ private slots:
         QVERIFY(!rec.pages.isEmpty());
         for (const CBoardPagePtr& p : std::as_const(rec.pages)) {
             QCOMPARE(p.get(), rec.pages.first().get());
-            QCOMPARE(p->getBoardId(), kBoard);
+            QCOMPARE(p->getBoardId(), m_board);
         }
         QCOMPARE(rec.pages.first()->getType(), type);
 
@@ -287,7 +304,7 @@ private slots:
         QCOMPARE(stored.value(QStringLiteral("name")).toString(), image ? QStringLiteral("Shot 1") : QStringLiteral("Clip 1"));
         QCOMPARE(stored.value(QStringLiteral("comment")).toString(), image ? QStringLiteral("look here") : QStringLiteral("watch"));
         QCOMPARE(stored.value(QStringLiteral("type")).toInt(), type);
-        QCOMPARE(stored.value(QStringLiteral("board_id")).toString(), kBoard);
+        QCOMPARE(stored.value(QStringLiteral("board_id")).toString(), m_board);
         QCOMPARE(stored.value(QStringLiteral("size")).toInt(), int(QFileInfo(path).size()));
         // Images get a thumbnail scaled by the service; clips keep the application's.
         QCOMPARE(stored.value(QStringLiteral("thumbnail_sha256")).toString().isEmpty(), !image);
@@ -318,11 +335,12 @@ private slots:
         const QString path = m_files.filePath(QStringLiteral("cut.bin"));
         QVERIFY(!writeRandomFile(path, 8 * kMiB).isEmpty());
         const qsizetype before = uploadCount();
+        const qsizetype pagesBefore = pageCount();
         QVERIFY(armUploadFault(kMiB, faultCode, 0));
 
         UploadRecorder rec;
         BoardDocumentUploadModel model(&rec);
-        model.uploadDocument(path, kBoard, QStringLiteral("cut"));
+        model.uploadDocument(path, m_board, QStringLiteral("cut"));
         QTRY_VERIFY_WITH_TIMEOUT(!rec.outcomes.isEmpty(), 30000);
         QCOMPARE(rec.outcomes.size(), 1);
         QVERIFY2(rec.outcomes.first().startsWith(QStringLiteral("failed:cut:")), qPrintable(rec.outcomes.first()));
@@ -332,6 +350,7 @@ private slots:
         QVERIFY(!rec.progressAfterOutcome);
         QVERIFY(serviceIdle());
         QCOMPARE(uploadCount(), before);
+        QCOMPARE(pageCount(), pagesBefore);
     }
 
     void cleanupMidUploadLeavesNothing()
@@ -339,11 +358,12 @@ private slots:
         const QString path = m_files.filePath(QStringLiteral("cancelled.bin"));
         QVERIFY(!writeRandomFile(path, 32 * kMiB).isEmpty());
         const qsizetype before = uploadCount();
+        const qsizetype pagesBefore = pageCount();
         QVERIFY(armUploadFault(-1, 0, 20));
 
         UploadRecorder rec;
         auto model = std::make_unique<BoardDocumentUploadModel>(&rec);
-        model->uploadDocument(path, kBoard, QStringLiteral("cancelled"));
+        model->uploadDocument(path, m_board, QStringLiteral("cancelled"));
         QTRY_VERIFY_WITH_TIMEOUT(!rec.progress.isEmpty(), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(uploads().value(QStringLiteral("active")).toInt(), 1, 10000);
         model->cleanup();
@@ -353,7 +373,8 @@ private slots:
         QCOMPARE(rec.progress.size(), seen);
         QVERIFY(rec.outcomes.isEmpty());
         QCOMPARE(uploadCount(), before);
-        QCOMPARE(model->uploadDocument(path, kBoard, QStringLiteral("again")), 400);
+        QCOMPARE(pageCount(), pagesBefore);
+        QCOMPARE(model->uploadDocument(path, m_board, QStringLiteral("again")), 400);
     }
 
     void refusedUploadsFailLater_data()
@@ -363,15 +384,18 @@ private slots:
         QTest::addColumn<qint64>("cap");
         QTest::addColumn<QString>("outcome");
         QTest::addColumn<QString>("message");
-        QTest::newRow("above the limit") << "big.bin" << kBoard << 1 * kMiB << "failed:r:413"
+        QTest::newRow("above the limit") << "big.bin" << "mine" << 1 * kMiB << "failed:r:413"
                                          << "The file is larger than your upload limit.";
-        QTest::newRow("missing file") << "" << kBoard << 300 * kMiB << "failed:r:404" << "Not found.";
+        QTest::newRow("missing file") << "" << "mine" << 300 * kMiB << "failed:r:404" << "Not found.";
+        QTest::newRow("unknown binder") << "big.bin" << "B-nobody-has" << 300 * kMiB << "failed:r:404" << "Not found.";
         QTest::newRow("malformed binder") << "big.bin" << "../etc" << 300 * kMiB << "failed:r:404" << "Not found.";
     }
     void refusedUploadsFailLater()
     {
         QFETCH(QString, file);
         QFETCH(QString, board);
+        if (board == QLatin1String("mine"))
+            board = m_board;
         QFETCH(qint64, cap);
         QFETCH(QString, outcome);
         QFETCH(QString, message);

@@ -1,0 +1,120 @@
+#include "App/PZSSOLoginWindowController.h"
+
+#include "App/PZSSOLoginWebPage.h"
+#include "Helpers/Utilities/PZLogTrace.h"
+#include "Platform/Bundle.h"
+
+#include <QEvent>
+#include <QVBoxLayout>
+#include <QWebEngineView>
+#include <QWidget>
+
+namespace {
+constexpr int kWindowWidth = 480;
+constexpr int kWindowHeight = 600;
+}
+
+PZSSOLoginWindowController::PZSSOLoginWindowController(QObject* parent)
+    : QObject(parent)
+{
+    m_window = new QWidget(nullptr, Qt::Window);
+    m_window->setAttribute(Qt::WA_DeleteOnClose, false);
+    m_window->resize(kWindowWidth, kWindowHeight);
+    auto* layout = new QVBoxLayout(m_window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_webView = new QWebEngineView(m_window);
+    m_page = new PZSSOLoginWebPage(m_webView);
+    m_webView->setPage(m_page);
+    layout->addWidget(m_webView);
+    windowDidLoad();
+}
+
+PZSSOLoginWindowController::~PZSSOLoginWindowController()
+{
+    m_delegate = nullptr;
+    if (m_window) {
+        m_window->removeEventFilter(this);
+        delete m_window;
+    }
+}
+
+QUrl PZSSOLoginWindowController::loginPageURL()
+{
+    return QUrl(Bundle::serviceBaseURL() + QStringLiteral("/ssologin?type=ios&target=plenzo-sso-login://"));
+}
+
+void PZSSOLoginWindowController::windowDidLoad()
+{
+    m_window->installEventFilter(this);
+    connect(m_webView, &QWebEngineView::titleChanged, this, [this](const QString& title) {
+        if (!title.isEmpty() && m_window)
+            m_window->setWindowTitle(title);
+    });
+    m_page->setReturnURLHandler([this](const QUrl& url) { emit returnURLReceived(url); });
+    m_webView->load(loginPageURL());
+}
+
+void PZSSOLoginWindowController::setDelegate(PZSSOLoginWindowControllerDelegate* delegate)
+{
+    m_delegate = delegate;
+    m_delegateObject = dynamic_cast<QObject*>(delegate);
+    m_delegateIsObject = m_delegateObject != nullptr;
+}
+
+PZSSOLoginWindowControllerDelegate* PZSSOLoginWindowController::delegate() const
+{
+    if (m_delegateIsObject && !m_delegateObject)
+        return nullptr;
+    return m_delegate;
+}
+
+void PZSSOLoginWindowController::showWindow()
+{
+    if (!m_window)
+        return;
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void PZSSOLoginWindowController::close()
+{
+    if (m_window && m_window->isVisible())
+        m_window->close();
+}
+
+bool PZSSOLoginWindowController::isWaitingForReturn() const
+{
+    return m_window && m_window->isVisible() && !m_returnTaken;
+}
+
+bool PZSSOLoginWindowController::takeReturn()
+{
+    if (!isWaitingForReturn())
+        return false;
+    m_returnTaken = true;
+    return true;
+}
+
+void PZSSOLoginWindowController::loggedInWithUserToken(bool loggedIn, const QString& token)
+{
+    if (PZSSOLoginWindowControllerDelegate* d = delegate())
+        d->SSOLoginWindowControllerLoggedInWithUserToken(this, loggedIn, token);
+    setDelegate(nullptr);
+    if (loggedIn)
+        close();
+}
+
+bool PZSSOLoginWindowController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_window && event->type() == QEvent::Close)
+        windowWillClose();
+    return QObject::eventFilter(watched, event);
+}
+
+void PZSSOLoginWindowController::windowWillClose()
+{
+    PZ_LOG_ENTRY();
+    if (PZSSOLoginWindowControllerDelegate* d = delegate())
+        d->SSOLoginWindowControllerCancled(this);
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The single-sign-on window: the service's sign-in page in a web view. It waits
+// for one return address from that page (or from a later launch) while it is open.
+#include "App/PZSSOLoginWindowControllerDelegate.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+class PZSSOLoginWebPage;
+class QWebEngineView;
+class QWidget;
+
+class PZSSOLoginWindowController : public QObject {
+    Q_OBJECT
+public:
+    explicit PZSSOLoginWindowController(QObject* parent = nullptr);
+    ~PZSSOLoginWindowController() override;
+
+    static QUrl loginPageURL();
+
+    void setDelegate(PZSSOLoginWindowControllerDelegate* delegate);
+    PZSSOLoginWindowControllerDelegate* delegate() const;
+
+    QWidget* window() const { return m_window; }
+    QWebEngineView* webView() const { return m_webView; }
+    void showWindow();
+    void close();
+
+    // True while the window is open and no return address was taken yet.
+    bool isWaitingForReturn() const;
+    // Takes the one return address this window waits for; false when it is
+    // not waiting (closed, or one was taken already).
+    bool takeReturn();
+
+    void loggedInWithUserToken(bool loggedIn, const QString& token);
+
+    QString userToken;
+
+signals:
+    // The page was sent to the application's return address.
+    void returnURLReceived(const QUrl& url);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void windowDidLoad();
+    void windowWillClose();
+
+    QPointer<QWidget> m_window;
+    QWebEngineView* m_webView = nullptr;
+    PZSSOLoginWebPage* m_page = nullptr;
+    PZSSOLoginWindowControllerDelegate* m_delegate = nullptr;
+    QPointer<QObject> m_delegateObject;
+    bool m_delegateIsObject = false;
+    bool m_returnTaken = false;
+};

@@ -1,0 +1,119 @@
+#pragma once
+// The sign-in window's content: the sign-in panel (shown), the sign-up panel
+// and the panel of further sign-in routes (both never shown), and the SDK's
+// answers to the requests made from them.
+#include "App/PZSSOLoginWindowController.h"
+#include "App/PZUserStoryViewControllerDelegate.h"
+#include "SDK/UserRegisterLoginModelDelegate.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+
+#include <memory>
+
+class LTSecureTextField;
+class LTTextField;
+class PZAutoLayoutView;
+class PZButton;
+class PZCursorButton;
+class PZSpinningIndicatorView;
+class PZUserStoryLogoImageView;
+class QLabel;
+class QLineEdit;
+class UserRegisterLoginModel;
+
+class PZUserStoryViewController : public QWidget,
+                                  public UserRegisterLoginModelDelegate,
+                                  public PZSSOLoginWindowControllerDelegate {
+    Q_OBJECT
+public:
+    static constexpr int kViewWidth = 300;
+    static constexpr int kViewHeight = 440;
+
+    explicit PZUserStoryViewController(QWidget* parent = nullptr);
+    ~PZUserStoryViewController() override;
+
+    static QString nibName() { return QStringLiteral("PZUserStoryViewController"); }
+
+    void setDelegate(PZUserStoryViewControllerDelegate* delegate);
+    PZUserStoryViewControllerDelegate* delegate() const;
+
+    // Button actions.
+    void loginButtonClick();
+    void signUpButtonClick();
+    void switchToSignUpButtonClick();
+    void switchToLoginButtonClick();
+    void forgotPasswordButtonClick();
+    void ssoLoginButtonClick();
+    void closeButtonClick();
+
+    // A return address of the single-sign-on page; ignored unless this view's
+    // single-sign-on window is open and still waiting for it.
+    void loginWithSSOURL(const QUrl& url);
+    // "&"-separated key=value pieces, values percent-decoded as UTF-8.
+    static QHash<QString, QString> parseURLParams(const QString& query);
+
+    void showLoginErrorMessage(const QString& text);
+    void showSignUpErrorMessage(const QString& text);
+
+    // UserRegisterLoginModelDelegate
+    void onUserLoginSuccess() override;
+    void onUserLoginFailed(qint32 code, const QString& message) override;
+    void onUserRegisterSuccess() override;
+    void onUserRegisterFailed(qint32 code, const QString& message) override;
+
+    // PZSSOLoginWindowControllerDelegate
+    void SSOLoginWindowControllerLoggedInWithUserToken(PZSSOLoginWindowController* controller, bool loggedIn,
+                                                       const QString& token) override;
+    void SSOLoginWindowControllerCancled(PZSSOLoginWindowController* controller) override;
+
+    // Outlets.
+    QWidget* contentView = nullptr;
+    PZAutoLayoutView* loginView = nullptr;
+    PZAutoLayoutView* signUpView = nullptr;
+    PZUserStoryLogoImageView* logoImageView = nullptr;
+    LTTextField* loginEmailAddressTextField = nullptr;
+    LTSecureTextField* loginPasswordTextField = nullptr;
+    QLabel* loginWithTextField = nullptr;
+    PZButton* loginButton = nullptr;
+    PZCursorButton* forgotPasswordButton = nullptr;
+    QWidget* logWithOtherView = nullptr;
+    PZCursorButton* loginWithFacebookButton = nullptr;
+    PZCursorButton* loginWithGoogleButton = nullptr;
+    PZCursorButton* longinWithSingleSignOnButton = nullptr;
+    PZCursorButton* loginWithOtherButton = nullptr;
+    PZCursorButton* switchToSignUpButton = nullptr;
+    PZCursorButton* switchToLogInButton = nullptr;
+    LTTextField* signUpFirstNameTextField = nullptr;
+    LTTextField* signUpLastNameTextField = nullptr;
+    LTTextField* signUpEmailAddressTextField = nullptr;
+    LTSecureTextField* signUpPasswordTextField = nullptr;
+    PZButton* signUpButton = nullptr;
+    PZSpinningIndicatorView* loginProgressIndicator = nullptr;
+    PZSpinningIndicatorView* signUpProgressIndicator = nullptr;
+    QLabel* loginErrorTextField = nullptr;
+    QLabel* signUpErrorTextField = nullptr;
+
+    UserRegisterLoginModel* loginModel() const { return m_loginModel.get(); }
+    PZSSOLoginWindowController* ssoLoginWindowController() const { return m_ssoLoginWindowController; }
+
+private:
+    void buildLoginView();
+    void buildSignUpView();
+    void awakeFromNib();
+    void setLoginControlsEnabled(bool enabled, bool singleSignOnToo);
+    void setSignUpControlsEnabled(bool enabled);
+    void startLoginSpinner();
+    void stopLoginSpinner();
+    void bringWindowToFront();
+    void orderWindowOut();
+    void focus(QWidget* field);
+
+    PZUserStoryViewControllerDelegate* m_delegate = nullptr;
+    QPointer<QObject> m_delegateObject;
+    bool m_delegateIsObject = false;
+    std::unique_ptr<UserRegisterLoginModel> m_loginModel;
+    QPointer<PZSSOLoginWindowController> m_ssoLoginWindowController;
+};

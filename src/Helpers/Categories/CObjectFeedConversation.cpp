@@ -1,0 +1,523 @@
+#include "Helpers/Categories/CObjectFeedConversation.h"
+
+#include "Helpers/Categories/CBoardPageExtension.h"
+#include "Helpers/Utilities/PZFileUtility.h"
+#include "Helpers/Utilities/RmoCommUtilitys.h"
+#include "Platform/LocalizedString.h"
+#include "Platform/Bundle.h"
+#include "Platform/StringFormat.h"
+#include "SDK/CUserBoard.h"
+#include "SDK/UserProfileModel.h"
+
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QSet>
+
+namespace {
+
+QString key(const char* name) { return QString::fromLatin1(name); }
+
+QString firstNonEmpty(std::initializer_list<QString> texts)
+{
+    for (const QString& text : texts) {
+        if (!text.isEmpty())
+            return text;
+    }
+    return {};
+}
+
+QString actorShortName(const CObjectFeed& feed)
+{
+    const CBoardUserPtr actor = feed.getActor();
+    if (actor && (actor->isGroup() || actor->isTeamGroupUser()))
+        return actor->getGroupName();
+    return firstNonEmpty({feed.getActorFirstName(), feed.getActorLastName(), feed.getActorName(), feed.getActorEmail()});
+}
+
+QString memberShortName(const CBoardUser& member)
+{
+    if (member.isGroup() || member.isTeamGroupUser())
+        return member.getGroupName();
+    return firstNonEmpty({member.getFirstName(), member.getLastName(), member.getName(), member.getEmail()});
+}
+
+// A name once known stays: an empty one is not kept, so it is asked again.
+template <typename Compute>
+QString cachedName(const CObjectFeedPtr& feed, const char* name, Compute compute)
+{
+    const QString cached = feed->attachedValue(key(name)).toString();
+    if (!cached.isEmpty())
+        return cached;
+    const QString computed = compute();
+    if (!computed.isEmpty())
+        feed->setAttachedValue(key(name), computed);
+    return computed;
+}
+
+qint32 typeOf(const CObjectFeedPtr& feed) { return feed ? feed->getFeedType() : 0; }
+
+CBoardPagePtr firstPlayablePage(const CObjectFeedPtr& feed)
+{
+    for (const CBoardPagePtr& page : feed->getPages()) {
+        if (CBoardPageExtension::isPlayable(page))
+            return page;
+    }
+    return nullptr;
+}
+
+bool hasPageCommentMedia(const CObjectFeedPtr& feed)
+{
+    const CBoardCommentPtr comment = feed->getPageComment();
+    return comment && comment->hasMedia();
+}
+
+}  // namespace
+
+namespace CObjectFeedConversation {
+
+QString actionActorFirstNameWithoutGroup(const CObjectFeedPtr& feed)
+{
+    if (!feed)
+        return {};
+    return cachedName(feed, kActionActorFirstNameWithoutGroupKey, [&] { return actorShortName(*feed); });
+}
+
+QString actionActorFirstName(const CObjectFeedPtr& feed)
+{
+    if (!feed)
+        return QStringLiteral("");
+    const QString name = cachedName(feed, kActionActorFirstNameKey, [&] {
+        QString text = actorShortName(*feed);
+        if (bubbleOwnerType(feed) == 1 && !text.isEmpty()) {
+            const QStringList groups = feed->getActorGroupNames();
+            for (qsizetype i = 0; i < groups.size(); ++i)
+                text += StringFormat::fill(i == 0 ? QStringLiteral("(%@") : QStringLiteral(", %@"), groups.at(i));
+            if (!groups.isEmpty())
+                text += u')';
+        }
+        return text;
+    });
+    return name.isNull() ? QStringLiteral("") : name;
+}
+
+QString actionEffectUserFirstName(const CObjectFeedPtr& feed)
+{
+    if (!feed)
+        return {};
+    const CBoardUserPtr member = feed->getEffectedUser();
+    if (!member)
+        return feed->attachedValue(key(kActionEffectUserFirstNameKey)).toString();
+    return cachedName(feed, kActionEffectUserFirstNameKey, [&] { return memberShortName(*member); });
+}
+
+qint32 bubbleOwnerType(const CObjectFeedPtr& feed)
+{
+    if (!feed)
+        return 1;
+    return UserProfileModel::getCurrentUserId() == feed->getActorId() ? 0 : 1;
+}
+
+QList<CBoardPagePtr> distinctPages(const CObjectFeedPtr& feed)
+{
+    QList<CBoardPagePtr> pages;
+    if (!feed)
+        return pages;
+    // Numbered pages are one page per binder and sequence even when not shared.
+    QSet<QString> numbered;
+    QSet<const CBoardPage*> seen;
+    for (const CBoardPagePtr& page : feed->getPages()) {
+        if (!page)
+            continue;
+        if (page->getSequence() != 0) {
+            const QString id = page->getBoardId() + u'/' + QString::number(page->getSequence());
+            if (numbered.contains(id))
+                continue;
+            numbered.insert(id);
+        } else if (seen.contains(page.get())) {
+            continue;
+        }
+        seen.insert(page.get());
+        pages.append(page);
+    }
+    return pages;
+}
+
+bool isBoardComment(const CObjectFeedPtr& feed) { return typeOf(feed) == 102; }
+
+bool isTextContent(const CObjectFeedPtr& feed)
+{
+    if (!isBoardComment(feed))
+        return false;
+    const CBoardCommentPtr comment = feed->getBoardComment();
+    return !(comment && comment->hasMedia());
+}
+
+bool isAudioContent(const CObjectFeedPtr& feed)
+{
+    if (!isBoardComment(feed))
+        return false;
+    const CBoardCommentPtr comment = feed->getBoardComment();
+    return comment && comment->hasMedia();
+}
+
+bool isAnnotation(const CObjectFeedPtr& feed) { return typeOf(feed) == 230; }
+
+bool isPageComment(const CObjectFeedPtr& feed) { return typeOf(feed) == 260; }
+
+bool isNewPage(const CObjectFeedPtr& feed)
+{
+    const qint32 type = typeOf(feed);
+    return type == 201 || (type == 200 && getFeedPageCreateSubType(feed) == 1);
+}
+
+bool isBinderLevel(const CObjectFeedPtr& feed)
+{
+    const qint32 type = typeOf(feed);
+    return (type >= 100 && type <= 102) || (type >= 500 && type <= 506);
+}
+
+bool isPageLevel(const CObjectFeedPtr& feed)
+{
+    switch (typeOf(feed)) {
+    case 1:
+    case 200:
+    case 201:
+    case 230:
+    case 250:
+    case 260:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isDisableImage(const CObjectFeedPtr& feed)
+{
+    const qint32 type = typeOf(feed);
+    if ((type >= 100 && type <= 102) || type == 250 || (type >= 500 && type <= 506))
+        return true;
+    if (type != 200)
+        return false;
+    const quint32 subType = getFeedPageCreateSubType(feed);
+    return subType == 5 || subType == 6;
+}
+
+bool isPagePlayable(const CObjectFeedPtr& feed)
+{
+    const qint32 type = typeOf(feed);
+    return (type == 200 || type == 260) && CBoardPageExtension::isPlayable(feed->getPage());
+}
+
+bool isPlayableFeed(const CObjectFeedPtr& feed)
+{
+    const qint32 type = typeOf(feed);
+    if (type == 200 && firstPlayablePage(feed))
+        return true;
+    if (type == 200 || type == 260) {
+        const CBoardCommentPtr comment = feed->getPageComment();
+        return comment && comment->hasMedia() && comment->getMediaSize() != 0;
+    }
+    return false;
+}
+
+QUrl getPlayableFeedURL(const CObjectFeedPtr& feed)
+{
+    const qint32 type = typeOf(feed);
+    if (type == 200) {
+        if (const CBoardPagePtr page = firstPlayablePage(feed))
+            return page->getVectorURL();
+    }
+    if ((type == 200 || type == 260) && hasPageCommentMedia(feed))
+        return feed->getPageComment()->getMediaURL();
+    return {};
+}
+
+bool isPlenzoNote(const CObjectFeedPtr& feed)
+{
+    if (typeOf(feed) != 200)
+        return false;
+    const CBoardPagePtr page = feed->getPage();
+    return page && page->getType() == 70;
+}
+
+quint64 getPlenzoNoteMediaLeng(const CObjectFeedPtr& feed)
+{
+    return isPlenzoNote(feed) ? feed->getPage()->getVectorLength() : 0;
+}
+
+bool isWebURL(const CObjectFeedPtr& feed)
+{
+    if (typeOf(feed) != 200)
+        return false;
+    const CBoardPagePtr page = feed->getPage();
+    return page && (page->getType() == 20 || page->getType() == 60);
+}
+
+QUrl getWebPageURL(const CObjectFeedPtr& feed) { return isWebURL(feed) ? feed->getPage()->getUrl() : QUrl(); }
+
+bool isDrawable(const CObjectFeedPtr& feed) { return feed && CBoardPageExtension::isDrawnable(feed->getPage()); }
+
+qint32 getCommentsCount(const CObjectFeedPtr& feed) { return feed ? feed->getCountOfPageComments() : 0; }
+
+QStringList actionEffectUserFirstNameArray(const CObjectFeedPtr& feed)
+{
+    QStringList names;
+    if (typeOf(feed) != 502)
+        return names;
+    for (const CBoardUserPtr& member : feed->getEffectedUsers()) {
+        if (!member)
+            continue;
+        QString name;
+        if (member->isGroup())
+            name = member->getGroupName();
+        else
+            name = member->getFirstName().isEmpty() ? member->getEmail() : member->getFirstName();
+        if (!name.isEmpty())
+            names.append(name);
+    }
+    return names;
+}
+
+qint32 actionEffectUserAccessType(const CObjectFeedPtr& feed)
+{
+    const CBoardUserPtr member = feed ? feed->getEffectedUser() : nullptr;
+    return member ? member->getAccessType() : 0;
+}
+
+quint32 getFeedPageCreateSubType(const CObjectFeedPtr& feed)
+{
+    if (typeOf(feed) != 200)
+        return 0;
+    const BoardResourceRecord resource = feed->getBoardResource();
+    const bool hasPage = feed->getPage() != nullptr;
+    quint32 subType = 0;
+    if (resource.name().isEmpty() && resource.sequence() == 0) {
+        subType = hasPage ? 1 : 0;
+    } else {
+        const QString extension = QFileInfo(resource.name()).suffix();
+        if (isImageExtension(extension)) {
+            // The pages the feed carries stand for its binder's pages.
+            subType = hasPage ? 1 : (feed->getPages().isEmpty() ? 2 : 0);
+        } else if (RmoCommUtilitys::isSupportFiletypeInPlenzoPageResource(extension)) {
+            const qint32 status = feed->getBoardResourceConvertStatus();
+            const qint32 total = feed->getBoardResourceTotalPagesNumber();
+            if (status == 40)
+                subType = 6;
+            else if (status == 20 || status == 30)
+                subType = total != 0 && total == feed->getPages().size() ? 5 : 0;
+            else
+                subType = 4;
+        } else {
+            subType = resource.sequence() != 0 ? 5 : 4;
+        }
+    }
+    if (oldFeedSubType(feed) == 0)
+        setOldFeedSubType(feed, subType);
+    return subType;
+}
+
+QString actionDescription(const CObjectFeedPtr& feed)
+{
+    if (!feed)
+        return {};
+    const auto text = [](const char* key) { return localizedString(QString::fromUtf8(key)); };
+    const CUserBoardPtr board = feed->getUserBoard();
+    const bool chat = board && board->isPrivateConversation();
+    const auto chatOrTopic = [&](const char* chatText, const char* topicText) { return text(chat ? chatText : topicText); };
+    const qsizetype pages = distinctPages(feed).size();
+
+    QString sentence;
+    switch (feed->getFeedType()) {
+    case 500:
+        sentence = chatOrTopic("joined this chat.", "joined this topic.");
+        break;
+    case 501:
+        sentence = chatOrTopic("left this chat.", "left this topic.");
+        break;
+    case 503:
+        sentence = chatOrTopic("declined to join this chat.", "declined to join this topic.");
+        break;
+    case 502: {
+        const QStringList names = actionEffectUserFirstNameArray(feed);
+        if (!names.isEmpty()) {
+            QString joined = names.first();
+            for (qsizetype i = 1; i < names.size(); ++i)
+                joined += StringFormat::fill(QStringLiteral(", %@"), names.at(i));
+            sentence = StringFormat::fill(chatOrTopic("invited %@ to join this chat.", "invited %@ to join this topic."),
+                                          joined);
+        }
+        break;
+    }
+    case 504:
+        sentence = StringFormat::fill(text("cancelled the invitation to %@."), actionEffectUserFirstName(feed));
+        break;
+    case 505:
+        sentence = StringFormat::fill(chatOrTopic("removed %@ from this chat.", "removed %@ from this topic."),
+                                      actionEffectUserFirstName(feed));
+        break;
+    case 506: {
+        const qint32 access = actionEffectUserAccessType(feed);
+        const char* key = access == 100   ? "changed %@'s role to viewer."
+                          : access == 200 ? "changed %@'s role to editor."
+                                          : "changed %@'s role.";
+        sentence = StringFormat::fill(text(key), actionEffectUserFirstName(feed));
+        break;
+    }
+    case 100:
+        if (!chat) {
+            sentence = text("created this topic.");
+        } else if (board->getBoardMembersCount() != 2) {
+            sentence = text("has started a new group chat.");
+        } else {
+            for (const CBoardUserPtr& member : board->getBoardMembers()) {
+                if (member && member->getId() != feed->getActorId()) {
+                    sentence = text("has started a chat.");
+                    break;
+                }
+            }
+        }
+        break;
+    case 101:
+        sentence = feed->getBoardName().isEmpty()
+                       ? text("topic renamed.")
+                       : StringFormat::fill(text("renamed this topic to %@."), feed->getBoardName());
+        break;
+    case 200:
+    case 201:
+        if (getFeedPageCreateSubType(feed) == 6) {
+            const QString name = feed->getBoardResource().name();
+            sentence = name.isEmpty() ? text("failed to upload a file.")
+                                      : StringFormat::fill(text("failed to upload %@."), name);
+        } else if (isPlenzoNote(feed)) {
+            sentence = text("created a Plenzo Note");
+        } else if (isWebURL(feed)) {
+            sentence = text("added a web link");
+        } else if (pages < 2) {
+            // A titled page speaks for itself, without the actor.
+            if (!feed->getPageTitle().isEmpty())
+                return feed->getPageTitle();
+            sentence = text("added a page");
+        } else {
+            sentence = StringFormat::fill(text("added %d pages"), pages);
+        }
+        break;
+    case 230:
+        sentence = text("annotated a page");
+        break;
+    case 250:
+        sentence = pages < 2 ? text("removed a page.") : StringFormat::fill(text("removed %d pages."), pages);
+        break;
+    case 260: {
+        const CBoardCommentPtr comment = feed->getPageComment();
+        if (comment && comment->hasMedia())
+            sentence = text("recorded a video");
+        else if (comment && comment->getIsDeleted())
+            sentence = text("deleted a comment");
+        else
+            sentence = text("commented on a page.");
+        break;
+    }
+    default:
+        sentence = pages < 2 ? text("viewed a page") : StringFormat::fill(text("viewed %d pages"), pages);
+        break;
+    }
+    return StringFormat::fill(QStringLiteral("%@ %@"), actionActorFirstName(feed), sentence);
+}
+
+bool isRecording(const CObjectFeedPtr& feed) { return feed && feed->attachedValue(key(kConversationRecordingKey)).toBool(); }
+
+void setRecording(const CObjectFeedPtr& feed, bool recording)
+{
+    if (feed)
+        feed->setAttachedValue(key(kConversationRecordingKey), recording);
+}
+
+QString recouseLocalSavePath(const CObjectFeedPtr& feed)
+{
+    return feed ? feed->attachedValue(key(kLocalSavePathKey)).toString() : QString();
+}
+
+void setRecouseLocalSavePath(const CObjectFeedPtr& feed, const QString& path)
+{
+    if (feed)
+        feed->setAttachedValue(key(kLocalSavePathKey), path);
+}
+
+bool isLocalDownload(const CObjectFeedPtr& feed) { return feed && feed->attachedValue(key(kIsLocalDownloadKey)).toBool(); }
+
+void setIsLocalDownload(const CObjectFeedPtr& feed, bool download)
+{
+    if (feed)
+        feed->setAttachedValue(key(kIsLocalDownloadKey), download);
+}
+
+quint64 loacalDownloadProgress(const CObjectFeedPtr& feed)
+{
+    return feed ? feed->attachedValue(key(kLocalDownProgressKey)).toULongLong() : 0;
+}
+
+void setLoacalDownloadProgress(const CObjectFeedPtr& feed, quint64 progress)
+{
+    if (feed)
+        feed->setAttachedValue(key(kLocalDownProgressKey), progress);
+}
+
+quint32 oldFeedSubType(const CObjectFeedPtr& feed)
+{
+    return feed ? feed->attachedValue(key(kConversationOldFeedSubTypeKey)).toUInt() : 0;
+}
+
+void setOldFeedSubType(const CObjectFeedPtr& feed, quint32 subType)
+{
+    if (feed)
+        feed->setAttachedValue(key(kConversationOldFeedSubTypeKey), subType);
+}
+
+bool uploadBoardResourceOffline(const CObjectFeedPtr& feed, const QString& path, const QString& fileName)
+{
+    if (!feed || !feed->feedlist_view)
+        return false;
+    qint32 result = 0;
+    const bool answered = QMetaObject::invokeMethod(feed->feedlist_view.data(), "uploadBoardResourceOffline",
+                                                    Qt::DirectConnection, Q_RETURN_ARG(qint32, result),
+                                                    Q_ARG(QString, path), Q_ARG(CUserBoardPtr, feed->getBoard()),
+                                                    Q_ARG(QString, fileName), Q_ARG(QString, feed->uploadUUID()));
+    if (!answered || result != 10000)
+        return false;
+    feed->setFilePath(path);
+    return true;
+}
+
+QImage binderCoverImage(const CObjectFeedPtr& feed)
+{
+    if (!feed)
+        return {};
+    const QString path = feed->getBoardThumbnailPath();
+    if (path.isEmpty())
+        return Bundle::image(QStringLiteral("ravelo_homedefaultthumbimage"));
+    return QImage(path);
+}
+
+QImage pageImage(const CObjectFeedPtr& feed)
+{
+    if (!feed)
+        return {};
+    CBoardPagePtr page = feed->getPage();
+    if (!page) {
+        const QList<CBoardPagePtr> pages = distinctPages(feed);
+        if (!pages.isEmpty())
+            page = pages.first();
+    }
+    if (!page)
+        return {};
+    const QString thumbnail = page->getThumbnailPathWithFeed(feed);
+    if (!thumbnail.isEmpty()) {
+        QImage image(thumbnail);
+        if (!image.isNull())
+            return image;
+    }
+    const QString background = page->getBackgroundPathWithFeed(feed);
+    return background.isEmpty() ? QImage() : QImage(background);
+}
+
+}  // namespace CObjectFeedConversation

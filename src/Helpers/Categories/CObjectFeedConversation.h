@@ -1,0 +1,83 @@
+#pragma once
+// Names, classification and local state of a feed. Names are cached on the
+// feed object itself, so a list redrawn many times asks the SDK once.
+#include "SDK/CObjectFeed.h"
+
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+namespace CObjectFeedConversation {
+
+inline constexpr const char* kActionActorFirstNameKey = "kActionActorFirstNameKey";
+inline constexpr const char* kActionActorFirstNameWithoutGroupKey = "kActionActorFirstNameWithoutGroupKey";
+inline constexpr const char* kActionEffectUserFirstNameKey = "kActionEffectUserFirstNameKey";
+inline constexpr const char* kConversationOldFeedSubTypeKey = "kConversationOldFeedSubTypeKey";
+inline constexpr const char* kConversationRecordingKey = "kConversationRecordingKey";
+inline constexpr const char* kLocalSavePathKey = "kLocalSavePathKey";
+inline constexpr const char* kIsLocalDownloadKey = "kIsLocalDownloadKey";
+inline constexpr const char* kLocalDownProgressKey = "kLocalDownProgressKey";
+
+// The actor's short name (group name for a group or team), or empty.
+QString actionActorFirstNameWithoutGroup(const CObjectFeedPtr& feed);
+// The short name followed by "(G1, G2)" when someone else acted; never null.
+QString actionActorFirstName(const CObjectFeedPtr& feed);
+// The short name of the member acted on, or empty.
+QString actionEffectUserFirstName(const CObjectFeedPtr& feed);
+// 0 when the signed-in user acted, else 1.
+qint32 bubbleOwnerType(const CObjectFeedPtr& feed);
+
+// The pages the feed touches, each once.
+QList<CBoardPagePtr> distinctPages(const CObjectFeedPtr& feed);
+
+bool isBoardComment(const CObjectFeedPtr& feed);
+bool isTextContent(const CObjectFeedPtr& feed);
+bool isAudioContent(const CObjectFeedPtr& feed);
+bool isAnnotation(const CObjectFeedPtr& feed);
+bool isPageComment(const CObjectFeedPtr& feed);
+bool isNewPage(const CObjectFeedPtr& feed);
+bool isBinderLevel(const CObjectFeedPtr& feed);
+bool isPageLevel(const CObjectFeedPtr& feed);
+bool isDisableImage(const CObjectFeedPtr& feed);
+bool isPagePlayable(const CObjectFeedPtr& feed);
+bool isPlayableFeed(const CObjectFeedPtr& feed);
+QUrl getPlayableFeedURL(const CObjectFeedPtr& feed);
+bool isPlenzoNote(const CObjectFeedPtr& feed);
+quint64 getPlenzoNoteMediaLeng(const CObjectFeedPtr& feed);
+bool isWebURL(const CObjectFeedPtr& feed);
+QUrl getWebPageURL(const CObjectFeedPtr& feed);
+bool isDrawable(const CObjectFeedPtr& feed);
+qint32 getCommentsCount(const CObjectFeedPtr& feed);
+// Type 502: the invited members' short names, empty ones left out.
+QStringList actionEffectUserFirstNameArray(const CObjectFeedPtr& feed);
+qint32 actionEffectUserAccessType(const CObjectFeedPtr& feed);
+// Type 200 only: 1 a page, 2 an image still without page, 4 a file being
+// handled, 5 converted or numbered, 6 failed; 0 otherwise. The first non-zero
+// answer is kept as oldFeedSubType.
+quint32 getFeedPageCreateSubType(const CObjectFeedPtr& feed);
+// "actor sentence", the sentence of the binder-feed list.
+QString actionDescription(const CObjectFeedPtr& feed);
+
+// Local state of this computer, kept on the feed object.
+bool isRecording(const CObjectFeedPtr& feed);
+void setRecording(const CObjectFeedPtr& feed, bool recording);
+QString recouseLocalSavePath(const CObjectFeedPtr& feed);
+void setRecouseLocalSavePath(const CObjectFeedPtr& feed, const QString& path);
+bool isLocalDownload(const CObjectFeedPtr& feed);
+void setIsLocalDownload(const CObjectFeedPtr& feed, bool download);
+quint64 loacalDownloadProgress(const CObjectFeedPtr& feed);
+void setLoacalDownloadProgress(const CObjectFeedPtr& feed, quint64 progress);
+quint32 oldFeedSubType(const CObjectFeedPtr& feed);
+void setOldFeedSubType(const CObjectFeedPtr& feed, quint32 subType);
+
+// Hands an offline upload to the feed's list owner, which answers the invokable
+// uploadBoardResourceOffline(path, board, tag, uuid) with 10000 on success.
+bool uploadBoardResourceOffline(const CObjectFeedPtr& feed, const QString& path, const QString& fileName);
+// The binder's cover: the thumbnail file (null when unreadable), the default only without a path.
+QImage binderCoverImage(const CObjectFeedPtr& feed);
+// The feed page's thumbnail, else its background; null when neither reads.
+QImage pageImage(const CObjectFeedPtr& feed);
+
+}  // namespace CObjectFeedConversation

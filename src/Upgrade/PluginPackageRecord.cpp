@@ -1,0 +1,8 @@
+#include "Upgrade/PluginPackageRecord.h"
+
+#include <cstring>
+
+void PluginPackageRecord::clear()
+{
+    std::memset(fields, 0, sizeof fields);
+}
