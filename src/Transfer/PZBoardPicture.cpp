@@ -1,46 +1,19 @@
 #include "Transfer/PZBoardPicture.h"
 
+#include "Helpers/Categories/CUserBoardExtension.h"
 #include "Platform/Bundle.h"
 #include "SDK/CBoardUser.h"
 
-#include <QStringList>
 #include <QUrl>
-
-namespace {
-QString memberName(const CBoardUserPtr& user)
-{
-    return user->getFirstName().isEmpty() ? user->getEmail() : user->getFirstName();
-}
-}  // namespace
 
 QString PZBoardPicture::displayName(const CUserBoardPtr& board)
 {
-    if (!board)
-        return {};
-    const QString name = board->getBoardName();
-    if (!board->isPrivateConversation() && !name.isEmpty())
-        return name;
-    const QList<CBoardUserPtr> members = board->getBoardMembers();
-    static const QStringList placeholders{QStringLiteral("Conversation"), QStringLiteral("Chat"), QStringLiteral("New Chat")};
-    if (members.size() > 2 && !name.isEmpty() && !placeholders.contains(name))
-        return name;
-    QStringList others;
-    for (const CBoardUserPtr& m : members)
-        if (m && !m->isMyself() && others.size() < 4)
-            others.append(memberName(m));
-    if (!others.isEmpty())
-        return others.join(QStringLiteral(", ")).trimmed();
-    if (!members.isEmpty() && members.first())
-        return memberName(members.first()).trimmed();
-    return QStringLiteral("Unknown");
+    return board ? CUserBoardExtension::displayName(board) : QString();
 }
 
 QImage PZBoardPicture::coverImage(const CUserBoardPtr& board)
 {
-    QImage image;
-    if (board && !board->getBoardThumbnailPath().isEmpty())
-        image.load(board->getBoardThumbnailPath());
-    return image.isNull() ? Bundle::image(QStringLiteral("ravelo_homedefaultthumbimage")) : image;
+    return CUserBoardExtension::getThumbnailImage(board);
 }
 
 QImage PZBoardPicture::pictureFromURL(const QUrl& url)
