@@ -133,6 +133,10 @@ void BM_UploadOneGigabyteMemory(benchmark::State& state)
     cap.insert(QStringLiteral("client_max_body_size"), double(2048 * kMiB));
     driver.call(QStringLiteral("driver.setCap"), cap);
 
+    QJsonObject binder;
+    binder.insert(QStringLiteral("user_id"), user);
+    binder.insert(QStringLiteral("name"), QStringLiteral("Bench binder"));
+    const QString boardId = driver.result(QStringLiteral("driver.createBoard"), binder).value(QStringLiteral("board_id")).toString();
     const qint64 size = 1024 * kMiB;
     const QString file = dir.filePath(QStringLiteral("one gigabyte.bin"));
     {
@@ -163,7 +167,7 @@ void BM_UploadOneGigabyteMemory(benchmark::State& state)
         before = peakRssKiB();
         QElapsedTimer t;
         t.start();
-        manager.uploadFiles({QUrl::fromLocalFile(file)}, {std::make_shared<CUserBoard>(QStringLiteral("B-bench"))});
+        manager.uploadFiles({QUrl::fromLocalFile(file)}, {std::make_shared<CUserBoard>(boardId)});
         QEventLoop loop;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, &loop, [&] {

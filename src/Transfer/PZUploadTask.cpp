@@ -16,7 +16,12 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QLabel>
+#include <QThread>
+
 #include <QtConcurrent>
+
+#include <thread>
+#include <vector>
 
 namespace {
 QString tempFolder()
@@ -183,10 +188,7 @@ QStringList PZUploadTask::prepareFiles(const QList<QUrl>& files, const QString& 
 {
     QStringList prepared;
     std::mutex lock;
-    QList<int> indexes;
-    for (int i = 0; i < files.size(); ++i)
-        indexes.append(i);
-    QtConcurrent::blockingMap(indexes, [&](int index) {
+    auto job = [&](int index) {
         if (stop && stop->load())
             return;
         const QString path = files.at(index).toLocalFile();
@@ -205,7 +207,16 @@ QStringList PZUploadTask::prepareFiles(const QList<QUrl>& files, const QString& 
             return;
         std::lock_guard<std::mutex> guard(lock);
         prepared.append(result);
-    });
+    };
+    // Threads of their own: the caller is itself a job of the global pool.
+    const int width = std::max(2, QThread::idealThreadCount());
+    for (int first = 0; first < files.size(); first += width) {
+        std::vector<std::thread> threads;
+        for (int i = first; i < std::min<int>(int(files.size()), first + width); ++i)
+            threads.emplace_back(job, i);
+        for (std::thread& t : threads)
+            t.join();
+    }
     return prepared;
 }
 
@@ -465,6 +476,7 @@ void PZUploadTask::saveToLocal(const QString& path)
         PZ_LOG_ERROR("can't save to [%@]", path);
         return;
     }
+    m_failedState = false;
     PZRevealInFolder::reveal(path);
     if (m_delegate)
         m_delegate->uploadTaskSuccess(this);

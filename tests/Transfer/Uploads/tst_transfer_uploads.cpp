@@ -121,13 +121,14 @@ private:
     std::unique_ptr<RiZevadoRED> m_session;
     QString m_userId;
     QStringList m_revealed;
+    QHash<QString, QString> m_ids;
 
     QJsonArray uploads() { return m_driver.result(QStringLiteral("driver.uploads")).value(QStringLiteral("uploads")).toArray(); }
     QList<QJsonObject> uploadsTo(const QString& board)
     {
         QList<QJsonObject> out;
         for (const QJsonValue& v : uploads())
-            if (v.toObject().value(QStringLiteral("board_id")).toString() == board)
+            if (v.toObject().value(QStringLiteral("board_id")).toString() == boardId(board))
                 out.append(v.toObject());
         return out;
     }
@@ -158,7 +159,14 @@ private:
             ? r.value(QStringLiteral("board")).toObject().value(QStringLiteral("id")).toString()
             : r.value(QStringLiteral("board_id")).toString();
     }
-    CUserBoardPtr board(const QString& id) { return std::make_shared<CUserBoard>(id); }
+    // A binder of the user's own, made on first use under a name of the test's.
+    CUserBoardPtr board(const QString& name) { return std::make_shared<CUserBoard>(boardId(name)); }
+    QString boardId(const QString& name)
+    {
+        if (!m_ids.contains(name))
+            m_ids.insert(name, createBoard(name));
+        return m_ids.value(name);
+    }
     QByteArray storedBytes(const QString& sha)
     {
         const std::optional<CachedSession> kept = CachedSession::read(m_sdkData.path());
@@ -176,7 +184,15 @@ private:
     }
     bool managerIdle(PZUploadRequestManager& manager, int ms)
     {
-        return waitUntil([&] { return manager.taskArray().isEmpty() && !manager.isRunning(); }, ms);
+        // A failed upload waits for the user: that ends the wait as well.
+        auto failed = [&] {
+            for (PZBaseTask* t : manager.taskArray())
+                if (auto* u = qobject_cast<PZUploadTask*>(t); u && u->isFailed())
+                    return true;
+            return false;
+        };
+        waitUntil([&] { return (manager.taskArray().isEmpty() && !manager.isRunning()) || failed(); }, ms);
+        return manager.taskArray().isEmpty() && !manager.isRunning();
     }
 
 private slots:
@@ -392,6 +408,7 @@ private slots:
 
     void downloadsNeverOverwrite()
     {
+        m_revealed.clear();
         QJsonObject file;
         file.insert(QStringLiteral("name"), QStringLiteral("notes.txt"));
         file.insert(QStringLiteral("content"), QStringLiteral("downloaded notes"));
