@@ -1,0 +1,23 @@
+#pragma once
+// Names of downloaded files. The name comes from the server, so it is reduced
+// to a plain file name before it is joined to the Downloads folder.
+#include <QFile>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+
+class PZDownloadFileName {
+public:
+    // The last path component without control characters and leading dots;
+    // "download" when nothing is left.
+    static QString plainName(const QString& suggested);
+    // The name a response offers: Content-Disposition's filename (filename*
+    // first), else the URL's last path component.
+    static QString suggestedName(const QByteArray& contentDisposition, const QUrl& url);
+    // Creates a new file in `folder` named `name`, or "stem (2).ext", "stem (3).ext", ...
+    // when that is taken; never opens an existing file. Null when none could be made.
+    static std::unique_ptr<QFile> createUnique(const QString& folder, const QString& name);
+    // A URL for the log: no user info, query or fragment.
+    static QString urlForLog(const QUrl& url);
+};

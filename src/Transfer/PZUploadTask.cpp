@@ -1,0 +1,483 @@
+#include "Transfer/PZUploadTask.h"
+
+#include "Helpers/Categories/DateFormatterExtension.h"
+#include "Helpers/Utilities/PZFileUtility.h"
+#include "Helpers/Utilities/PZLogTrace.h"
+#include "Platform/LocalizedString.h"
+#include "SDK/RiZevadoRED.h"
+#include "SDK/SdkFunctions.h"
+#include "Transfer/PZFolderZipper.h"
+#include "Transfer/PZRevealInFolder.h"
+#include "Transfer/PZTransferProgress.h"
+#include "Transfer/ThumbsUtilities.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QLabel>
+#include <QThread>
+
+#include <QtConcurrent>
+
+#include <thread>
+#include <vector>
+
+namespace {
+QString tempFolder()
+{
+    RiZevadoRED* sdk = RiZevadoRED::sharedInstance();
+    return sdk ? sdk->getResourceTempFolder() : QDir::tempPath();
+}
+
+QString pageName(const QString& format)
+{
+    return StringFormat::fill(format, DateFormatterExtension::getLocalizedFullDateTimeString(QDateTime::currentDateTime()));
+}
+}  // namespace
+
+PZUploadTask::PZUploadTask(const QList<QUrl>& files, const QList<CUserBoardPtr>& boards)
+    : m_taskType(Files)
+    , m_boardsArray(boards)
+    , m_files(files)
+{
+    setup();
+    initProgressWindowForBoards(boards);
+}
+
+PZUploadTask::PZUploadTask(const QImage& image, const QString& comment, const QList<CUserBoardPtr>& boards)
+    : m_taskType(Image)
+    , m_boardsArray(boards)
+    , m_image(image)
+    , m_comment(comment)
+{
+    setup();
+    initProgressWindowForBoards(boards);
+}
+
+PZUploadTask::PZUploadTask(const QString& mediaFile, const QString& comment, quint64 duration,
+                           const QList<CUserBoardPtr>& boards)
+    : m_taskType(Media)
+    , m_boardsArray(boards)
+    , m_comment(comment)
+    , m_mediaFile(mediaFile)
+    , m_mediaDuration(duration)
+{
+    setup();
+    initProgressWindowForBoards(boards);
+}
+
+PZUploadTask::~PZUploadTask()
+{
+    if (m_savePanel)
+        delete m_savePanel.data();
+    if (m_uploadModel)
+        m_uploadModel->cleanup();
+    m_uploadModel.reset();
+    removeWorkFolder();
+}
+
+void PZUploadTask::setup()
+{
+    m_uploadModel = std::make_unique<BoardDocumentUploadModel>(this);
+    m_preparation = std::make_shared<Preparation>();
+    // A folder of this task's own: two tasks never write over each other's copies.
+    m_workFolder = QDir(tempFolder()).filePath(QStringLiteral("upload-") + createGUID());
+}
+
+void PZUploadTask::initProgressWindowForBoards(const QList<CUserBoardPtr>& boards)
+{
+    m_progressWindowController = std::make_unique<PZUploadProgressWindowController>(
+        boards, localizedString(QStringLiteral("Preparing to upload...")));
+    m_progressWindowController->setDelegate(this);
+    m_progressWindowController->window();
+    m_progressWindowController->setIndeterminate(true);
+}
+
+void PZUploadTask::removeWorkFolder()
+{
+    if (m_workFolder.isEmpty())
+        return;
+    std::lock_guard<std::mutex> guard(m_preparation->lock);
+    m_preparation->cancelled = true;
+    m_preparation->stop = true;
+    // A preparation still under way removes the folder itself when it ends.
+    if (!m_preparing || m_preparation->handedBack)
+        QDir(m_workFolder).removeRecursively();
+}
+
+void PZUploadTask::run()
+{
+    PZ_LOG_ENTRY();
+    if (m_closed)
+        return;
+    switch (m_taskType) {
+    case Image:
+        runImage();
+        break;
+    case Media:
+        runMedia();
+        break;
+    default:
+        runFiles();
+        break;
+    }
+}
+
+void PZUploadTask::close()
+{
+    m_closed = true;
+    m_preparation->stop = true;
+    if (m_uploadModel)
+        m_uploadModel->cleanup();
+}
+
+void PZUploadTask::runImage()
+{
+    QDir().mkpath(m_workFolder);
+    const QString guid = createGUID();
+    const QString imagePath = QDir(m_workFolder).filePath(guid + QStringLiteral(".png"));
+    const QString thumbnailPath = QDir(m_workFolder).filePath(guid + QStringLiteral(".jpg"));
+    QSizeF size;
+    ThumbsUtilities::createImageFile(m_image, imagePath, &size);
+    ThumbsUtilities::createScaledImageFile(m_image, thumbnailPath, QSizeF(320, 280), nullptr, 0.5);
+    for (const CUserBoardPtr& board : std::as_const(m_boardsArray)) {
+        if (!board)
+            continue;
+        auto r = std::make_shared<PZUploadImageRequest>();
+        r->board = board;
+        r->imageSize = size;
+        r->imageFilePath = imagePath;
+        r->thumbnailFilePath = thumbnailPath;
+        r->comment = m_comment;
+        r->pageName = pageName(QStringLiteral("Screen shot %@"));
+        m_requestArray.append(r);
+    }
+    m_progressWindowController->setIndeterminate(false);
+    m_progressWindowController->setTitle(localizedString(QStringLiteral("Upload Screen Shot...")));
+    startRequests();
+}
+
+void PZUploadTask::runMedia()
+{
+    const QFileInfo movie(m_mediaFile);
+    const QString base = QDir(movie.path()).filePath(movie.completeBaseName());
+    const QString thumbnailPath = base + QStringLiteral(".jpg");
+    const QString framePath = base + QStringLiteral(".png");
+    QSizeF size;
+    ThumbsUtilities::createImageForVedio(m_mediaFile, framePath, thumbnailPath, &size);
+    for (const CUserBoardPtr& board : std::as_const(m_boardsArray)) {
+        if (!board)
+            continue;
+        auto r = std::make_shared<PZUploadMoviceRequest>();
+        r->board = board;
+        r->thumbnailFilePath = thumbnailPath;
+        r->moviceFilePath = m_mediaFile;
+        r->imageSize = size;
+        r->medialength = m_mediaDuration;
+        r->comment = m_comment;
+        r->pageName = pageName(QStringLiteral("Plenzo Clip %@"));
+        m_requestArray.append(r);
+    }
+    m_progressWindowController->setIndeterminate(false);
+    m_progressWindowController->setTitle(localizedString(QStringLiteral("Upload Clip...")));
+    startRequests();
+}
+
+QStringList PZUploadTask::prepareFiles(const QList<QUrl>& files, const QString& folder, const std::atomic_bool* stop)
+{
+    QStringList prepared;
+    std::mutex lock;
+    auto job = [&](int index) {
+        if (stop && stop->load())
+            return;
+        const QString path = files.at(index).toLocalFile();
+        const QString place = QDir(folder).filePath(QString::number(index));
+        QDir().mkpath(place);
+        const QString destination = QDir(place).filePath(QFileInfo(path).fileName());
+        QString result;
+        if (isDirectoryPath(path)) {
+            if (PZFolderZipper::zipFolder(path, destination + QStringLiteral(".zip"), 6, stop))
+                result = destination + QStringLiteral(".zip");
+        } else {
+            copyFilePath(path, destination);
+            result = destination;
+        }
+        if (result.isEmpty())
+            return;
+        std::lock_guard<std::mutex> guard(lock);
+        prepared.append(result);
+    };
+    // Threads of their own: the caller is itself a job of the global pool.
+    const int width = std::max(2, QThread::idealThreadCount());
+    for (int first = 0; first < files.size(); first += width) {
+        std::vector<std::thread> threads;
+        for (int i = first; i < std::min<int>(int(files.size()), first + width); ++i)
+            threads.emplace_back(job, i);
+        for (std::thread& t : threads)
+            t.join();
+    }
+    return prepared;
+}
+
+void PZUploadTask::runFiles()
+{
+    m_progressWindowController->showFailedButtons(false);
+    m_preparing = true;
+    const QList<QUrl> files = m_files;
+    const QString folder = m_workFolder;
+    std::shared_ptr<Preparation> prep = m_preparation;
+    auto* watcher = new QFutureWatcher<QStringList>(this);
+    connect(watcher, &QFutureWatcher<QStringList>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        m_preparing = false;
+        // A cancel that came while the files were prepared sends nothing.
+        if (m_closed)
+            return;
+        const auto list = std::make_shared<const QStringList>(watcher->result());
+        for (const CUserBoardPtr& board : std::as_const(m_boardsArray)) {
+            if (!board)
+                continue;
+            auto r = std::make_shared<PZUploadFilesRequest>();
+            r->board = board;
+            r->fileArray = list;
+            m_requestArray.append(r);
+        }
+        m_progressWindowController->setIndeterminate(false);
+        m_progressWindowController->setTitle(localizedString(QStringLiteral("Uploading File...")));
+        startRequests();
+    });
+    watcher->setFuture(QtConcurrent::run([files, folder, prep] {
+        QDir().mkpath(folder);
+        QStringList prepared = prepareFiles(files, folder, &prep->stop);
+        std::lock_guard<std::mutex> guard(prep->lock);
+        prep->handedBack = true;
+        if (prep->cancelled)
+            QDir(folder).removeRecursively();
+        return prepared;
+    }));
+}
+
+void PZUploadTask::startRequests()
+{
+    m_totalRequestCount = m_requestArray.size();
+    m_allRequests = m_requestArray;
+    if (m_requestArray.isEmpty())
+        return advance();
+    PZUploadRequestPtr first = m_requestArray.takeFirst();
+    m_runningRequestArray.append(first);
+    runningRequest(first);
+}
+
+void PZUploadTask::runningRequest(const PZUploadRequestPtr& request)
+{
+    if (!m_uploadModel)
+        return;
+    if (auto image = std::dynamic_pointer_cast<PZUploadImageRequest>(request)) {
+        m_uploadModel->createBoardPageImage(image->imageFilePath, image->board, image->pageName,
+                                            quint32(image->imageSize.width()), quint32(image->imageSize.height()),
+                                            image->thumbnailFilePath, image->imageFilePath, image->comment);
+    } else if (auto movie = std::dynamic_pointer_cast<PZUploadMoviceRequest>(request)) {
+        m_uploadModel->createBoardPageVideo(movie->moviceFilePath, movie->board, movie->pageName,
+                                            quint32(movie->imageSize.width()), quint32(movie->imageSize.height()),
+                                            QString(), movie->thumbnailFilePath, movie->medialength, movie->comment);
+    } else if (auto files = std::dynamic_pointer_cast<PZUploadFilesRequest>(request)) {
+        const QStringList paths = files->fileArray ? *files->fileArray : QStringList();
+        files->runningFileCount = paths.size();
+        files->tagPrefix = createGUID();
+        files->outstandingTags.clear();
+        for (int i = 0; i < paths.size(); ++i)
+            files->outstandingTags.append(files->tagPrefix + QLatin1Char(':') + QString::number(i));
+        if (paths.isEmpty()) {
+            // Nothing could be prepared: that binder's request fails.
+            QMetaObject::invokeMethod(this, [this, files] { finishRequest(files, true); }, Qt::QueuedConnection);
+            return;
+        }
+        for (int i = 0; i < paths.size(); ++i)
+            m_uploadModel->uploadDocument(paths.at(i), files->board->getBoardId(), files->outstandingTags.at(i));
+    } else {
+        PZ_LOG_ERROR("can't find the upload class");
+    }
+}
+
+void PZUploadTask::finishRequest(const PZUploadRequestPtr& request, bool failed)
+{
+    if (!m_runningRequestArray.contains(request))
+        return;
+    m_runningRequestArray.removeAll(request);
+    if (failed)
+        m_failedRequestArray.append(request);
+    advance();
+}
+
+void PZUploadTask::advance()
+{
+    if (m_closed)
+        return;
+    if (!m_requestArray.isEmpty()) {
+        PZUploadRequestPtr next = m_requestArray.takeFirst();
+        m_runningRequestArray.append(next);
+        runningRequest(next);
+        return;
+    }
+    if (m_failedRequestArray.isEmpty() && m_totalRequestCount > 0) {
+        if (m_delegate)
+            m_delegate->uploadTaskSuccess(this);
+        return;
+    }
+    m_failedState = true;
+    m_progressWindowController->showFailedButtons(true);
+    m_tmpTitle = m_progressWindowController->title();
+    m_progressWindowController->setTitle(localizedString(QStringLiteral("Upload failed...")));
+    if (m_delegate)
+        m_delegate->uploadTaskFialed(this, QString());
+}
+
+PZUploadRequestPtr PZUploadTask::requestForPage(const CBoardPagePtr& page) const
+{
+    if (!page)
+        return {};
+    for (const PZUploadRequestPtr& r : m_runningRequestArray)
+        if ((std::dynamic_pointer_cast<PZUploadImageRequest>(r) || std::dynamic_pointer_cast<PZUploadMoviceRequest>(r))
+            && r->board && r->board->getBoardId() == page->getBoardId())
+            return r;
+    return {};
+}
+
+PZUploadRequestPtr PZUploadTask::requestForFileId(const QString& tag) const
+{
+    for (const PZUploadRequestPtr& r : m_runningRequestArray)
+        if (auto files = std::dynamic_pointer_cast<PZUploadFilesRequest>(r); files && files->outstandingTags.contains(tag))
+            return r;
+    return {};
+}
+
+void PZUploadTask::onResourceUploadProgress(const CBoardPagePtr& page, qint32 completedBytes, qint32 totalBytes)
+{
+    if (!requestForPage(page))
+        return;
+    if (const auto value = PZTransferProgress::pageProgress(m_currentProgress, completedBytes, totalBytes, m_totalRequestCount))
+        m_progressWindowController->setProgress(*value);
+}
+
+void PZUploadTask::onResourceUploaded(const CBoardPagePtr& page)
+{
+    const PZUploadRequestPtr r = requestForPage(page);
+    if (!r) {
+        PZ_LOG_ERROR("can't find request!");
+        return;
+    }
+    m_currentProgress += PZTransferProgress::pageShare(m_totalRequestCount);
+    m_progressWindowController->setProgress(m_currentProgress);
+    finishRequest(r, false);
+}
+
+void PZUploadTask::onResourceUploadFailed(const CBoardPagePtr& page, qint32 code, const QString& message)
+{
+    PZ_LOG("upload failed: code= %d, message=%@", code, message);
+    const PZUploadRequestPtr r = requestForPage(page);
+    if (!r) {
+        PZ_LOG_ERROR("can't find request!");
+        return;
+    }
+    finishRequest(r, true);
+}
+
+void PZUploadTask::onUploadDocumentRequestProgressWithCompletedBytes(qint32 completedBytes, qint32 totalBytes,
+                                                                     const QString& tag)
+{
+    auto files = std::dynamic_pointer_cast<PZUploadFilesRequest>(requestForFileId(tag));
+    if (!files || !files->fileArray)
+        return;
+    if (const auto value = PZTransferProgress::fileProgress(m_currentProgress, completedBytes, totalBytes,
+                                                            files->fileArray->size(), m_totalRequestCount))
+        m_progressWindowController->setProgress(*value);
+}
+
+void PZUploadTask::onUploadDocumentRequestSuccessWithTag(const QString& tag)
+{
+    auto files = std::dynamic_pointer_cast<PZUploadFilesRequest>(requestForFileId(tag));
+    if (!files || !files->fileArray)
+        return;
+    files->outstandingTags.removeAll(tag);
+    m_currentProgress += PZTransferProgress::fileShare(files->fileArray->size(), m_totalRequestCount);
+    m_progressWindowController->setProgress(m_currentProgress);
+    if (--files->runningFileCount <= 0)
+        finishRequest(files, false);
+}
+
+void PZUploadTask::onUploadDocumentRequestFailed(qint32 code, const QString& message, const QString& tag)
+{
+    PZ_LOG("code= %d, message=%@, tag=%@", code, message, tag);
+    auto files = std::dynamic_pointer_cast<PZUploadFilesRequest>(requestForFileId(tag));
+    if (!files)
+        return;
+    // The request's other answers no longer count.
+    files->outstandingTags.clear();
+    finishRequest(files, true);
+}
+
+void PZUploadTask::uploadProgressWindowCancle(PZUploadProgressWindowController*)
+{
+    PZ_LOG_ENTRY();
+    close();
+    if (m_delegate)
+        m_delegate->uploadTaskCancle(this);
+}
+
+void PZUploadTask::uploadProgressWindowTryAgain(PZUploadProgressWindowController*)
+{
+    if (isRunning() || m_closed || m_failedRequestArray.isEmpty())
+        return;
+    m_failedState = false;
+    m_progressWindowController->showFailedButtons(false);
+    m_progressWindowController->setTitle(m_tmpTitle);
+    m_requestArray.append(m_failedRequestArray);
+    m_failedRequestArray.clear();
+    PZUploadRequestPtr first = m_requestArray.takeFirst();
+    m_runningRequestArray.append(first);
+    runningRequest(first);
+}
+
+void PZUploadTask::uploadProgressWindowSaveLocol(PZUploadProgressWindowController*)
+{
+    if (isRunning() || m_taskType == Files || m_savePanel || m_failedRequestArray.isEmpty())
+        return;
+    auto* panel = new QFileDialog(m_progressWindowController->window());
+    panel->setAcceptMode(QFileDialog::AcceptSave);
+    panel->setOption(QFileDialog::DontUseNativeDialog);
+    panel->setOption(QFileDialog::DontConfirmOverwrite, false);
+    panel->setWindowModality(Qt::WindowModal);
+    panel->selectFile(m_taskType == Image ? QStringLiteral("untitle.png") : QStringLiteral("untitle.mov"));
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    m_savePanel = panel;
+    connect(panel, &QFileDialog::fileSelected, this, [this](const QString& path) { saveToLocal(path); });
+    panel->open();
+}
+
+void PZUploadTask::saveToLocal(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    if (QFileInfo::exists(path))
+        removeFilePath(path);
+    bool saved = false;
+    for (const PZUploadRequestPtr& r : std::as_const(m_failedRequestArray)) {
+        QString source;
+        if (auto image = std::dynamic_pointer_cast<PZUploadImageRequest>(r))
+            source = image->imageFilePath;
+        else if (auto movie = std::dynamic_pointer_cast<PZUploadMoviceRequest>(r))
+            source = movie->moviceFilePath;
+        if (!source.isEmpty() && copyFilePath(source, path))
+            saved = true;
+    }
+    // Success only once the file is there; a failed save keeps the task waiting.
+    if (!saved || !QFileInfo::exists(path)) {
+        PZ_LOG_ERROR("can't save to [%@]", path);
+        return;
+    }
+    m_failedState = false;
+    PZRevealInFolder::reveal(path);
+    if (m_delegate)
+        m_delegate->uploadTaskSuccess(this);
+}

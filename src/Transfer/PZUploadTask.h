@@ -1,0 +1,113 @@
+#pragma once
+// One upload job (a clip, a recording or chosen files) into one or more
+// binders: the material is prepared, then one request per binder goes through
+// the task's own SDK upload model, one after another.
+#include "SDK/BoardDocumentUploadModel.h"
+#include "Transfer/PZBaseTask.h"
+#include "Transfer/PZUploadRequest.h"
+#include "Transfer/PZUploadTaskDelegate.h"
+
+#include <QFileDialog>
+#include <QImage>
+#include <QList>
+#include <QPointer>
+#include <QUrl>
+
+#include <memory>
+#include <mutex>
+
+class PZUploadTask : public PZBaseTask,
+                     public BoardDocumentUploadModelDelegate,
+                     public PZUploadProgressWindowControllerDelegate {
+    Q_OBJECT
+public:
+    enum TaskType { Files = 0, Image = 1, Media = 2 };
+
+    PZUploadTask(const QList<QUrl>& files, const QList<CUserBoardPtr>& boards);
+    PZUploadTask(const QImage& image, const QString& comment, const QList<CUserBoardPtr>& boards);
+    PZUploadTask(const QString& mediaFile, const QString& comment, quint64 duration, const QList<CUserBoardPtr>& boards);
+    ~PZUploadTask() override;
+
+    void setDelegate(PZUploadTaskDelegate* delegate) { m_delegate = delegate; }
+    PZUploadTaskDelegate* delegate() const { return m_delegate; }
+
+    void run() override;
+    // Stops the task for good: what is still sending is aborted, and nothing
+    // prepared later is sent.
+    void close() override;
+    bool isRunning() const { return !m_runningRequestArray.isEmpty(); }
+    bool isPreparing() const { return m_preparing; }
+    bool isFailed() const { return m_failedState; }
+
+    qint64 taskType() const { return m_taskType; }
+    qint64 totalRequestCount() const { return m_totalRequestCount; }
+    double currentProgress() const { return m_currentProgress; }
+    // The folder of this task's own copies, archives and clip pictures.
+    QString workFolder() const { return m_workFolder; }
+    QList<PZUploadRequestPtr> requests() const { return m_allRequests; }
+    // The open Save To Local panel, if any.
+    QFileDialog* savePanel() const { return m_savePanel; }
+
+    // BoardDocumentUploadModelDelegate
+    void onResourceUploadProgress(const CBoardPagePtr& page, qint32 completedBytes, qint32 totalBytes) override;
+    void onResourceUploaded(const CBoardPagePtr& page) override;
+    void onResourceUploadFailed(const CBoardPagePtr& page, qint32 code, const QString& message) override;
+    void onUploadDocumentRequestProgressWithCompletedBytes(qint32 completedBytes, qint32 totalBytes,
+                                                           const QString& tag) override;
+    void onUploadDocumentRequestSuccessWithTag(const QString& tag) override;
+    void onUploadDocumentRequestFailed(qint32 code, const QString& message, const QString& tag) override;
+
+    // PZUploadProgressWindowControllerDelegate
+    void uploadProgressWindowCancle(PZUploadProgressWindowController* controller) override;
+    void uploadProgressWindowTryAgain(PZUploadProgressWindowController* controller) override;
+    void uploadProgressWindowSaveLocol(PZUploadProgressWindowController* controller) override;
+
+    // Copies or zips the chosen items into `folder` (one subfolder each, so
+    // equal names never meet); the prepared paths in the order they finished.
+    static QStringList prepareFiles(const QList<QUrl>& files, const QString& folder, const std::atomic_bool* stop);
+
+private:
+    struct Preparation {
+        std::mutex lock;
+        bool cancelled = false;
+        bool handedBack = false;
+        std::atomic_bool stop = false;
+    };
+
+    void setup();
+    void initProgressWindowForBoards(const QList<CUserBoardPtr>& boards);
+    void runImage();
+    void runMedia();
+    void runFiles();
+    void startRequests();
+    void runningRequest(const PZUploadRequestPtr& request);
+    void advance();
+    PZUploadRequestPtr requestForPage(const CBoardPagePtr& page) const;
+    PZUploadRequestPtr requestForFileId(const QString& tag) const;
+    void finishRequest(const PZUploadRequestPtr& request, bool failed);
+    void saveToLocal(const QString& path);
+    void removeWorkFolder();
+
+    PZUploadTaskDelegate* m_delegate = nullptr;
+    QList<PZUploadRequestPtr> m_requestArray;
+    QList<PZUploadRequestPtr> m_runningRequestArray;
+    QList<PZUploadRequestPtr> m_failedRequestArray;
+    QList<PZUploadRequestPtr> m_allRequests;
+    qint64 m_totalRequestCount = 0;
+    double m_currentProgress = 0;
+    QString m_tmpTitle;
+    std::unique_ptr<BoardDocumentUploadModel> m_uploadModel;
+    qint64 m_taskType = Files;
+    QList<CUserBoardPtr> m_boardsArray;
+    QList<QUrl> m_files;
+    QImage m_image;
+    QString m_comment;
+    QString m_mediaFile;
+    quint64 m_mediaDuration = 0;
+    QString m_workFolder;
+    std::shared_ptr<Preparation> m_preparation;
+    bool m_preparing = false;
+    bool m_closed = false;
+    bool m_failedState = false;
+    QPointer<QFileDialog> m_savePanel;
+};
