@@ -5,9 +5,13 @@
 #include "Platform/LocalizedString.h"
 #include "Popup/PZTimeLineTopicCellView.h"
 #include "Popup/PZTimeLineTopicMeetCellView.h"
+#include "Popup/PZTimelineAttachView.h"
+#include "Popup/PZTimelineStatusBarView.h"
+#include "Helpers/Views/PZCursorButton.h"
 #include "Popup/PZTimelineCellFiller.h"
 
 #include <QPalette>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 PZStatusItemPopupViewController::PZStatusItemPopupViewController(QWidget* parent)
@@ -15,7 +19,8 @@ PZStatusItemPopupViewController::PZStatusItemPopupViewController(QWidget* parent
     , m_model(new PZTimelineModel(this, this))
     , m_table(new PZTableView(this))
     , m_emptyLabel(new QLabel(this))
-    , m_statusbarView(new QWidget(this))
+    , m_statusbarView(new PZTimelineStatusBarView(this))
+    , m_attachBar(new PZTimelineAttachView(this))
 {
     QPalette background = palette();
     background.setColor(QPalette::Window, ColorPlenzo::plenzoBackgroundColorStyle2());
@@ -32,7 +37,25 @@ PZStatusItemPopupViewController::PZStatusItemPopupViewController(QWidget* parent
     m_emptyLabel->setAlignment(Qt::AlignCenter);
     m_emptyLabel->setText(localizedString(QStringLiteral("No New Update")));
 
-    m_statusbarView->setFixedHeight(kStatusBarHeight);
+    m_attachBar->lower();
+    connect(m_statusbarView, &PZTimelineStatusBarView::mouseEnteredButtons, this,
+            &PZStatusItemPopupViewController::timelineStatusBarViewMouseEntered);
+    connect(m_statusbarView, &PZTimelineStatusBarView::mouseExitedButtons, this,
+            &PZStatusItemPopupViewController::timelineStatusBarViewMouseExited);
+    connect(m_statusbarView, &PZTimelineStatusBarView::updateButtonWithTitle, this,
+            [this](int, const QString& title) { m_attachBar->tooltipTextField()->setText(title); });
+    const auto forward = [this](int button, void (PZStatusItemPopupViewControllerDelegate::*operation)(
+                                                PZStatusItemPopupViewController*)) {
+        connect(m_statusbarView->button(button), &QAbstractButton::clicked, this, [this, operation] {
+            if (m_delegate)
+                (m_delegate->*operation)(this);
+        });
+    };
+    forward(PZTimelineStatusBarView::Upload, &PZStatusItemPopupViewControllerDelegate::statusItemPopupViewControllerUploadFile);
+    forward(PZTimelineStatusBarView::Clip,
+            &PZStatusItemPopupViewControllerDelegate::statusItemPopupViewControllerClipRectangleScreen);
+    forward(PZTimelineStatusBarView::Record, &PZStatusItemPopupViewControllerDelegate::statusItemPopupViewControllerRecordScreen);
+    forward(PZTimelineStatusBarView::Meet, &PZStatusItemPopupViewControllerDelegate::statusItemPopupViewControllerOpenModel);
     QPalette bar = m_statusbarView->palette();
     bar.setColor(QPalette::Window, QColor::fromRgbF(0.95f, 0.95f, 0.95f));
     m_statusbarView->setPalette(bar);
@@ -53,6 +76,44 @@ PZStatusItemPopupViewController::~PZStatusItemPopupViewController()
     m_table->setDataSource(nullptr);
     m_table->setDelegate(nullptr);
     m_table->setExtendedDelegate(nullptr);
+}
+
+void PZStatusItemPopupViewController::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    setAttachBarBottomConstant(m_attachBarBottomConstant);
+}
+
+void PZStatusItemPopupViewController::setAttachBarBottomConstant(int constant)
+{
+    m_attachBarBottomConstant = constant;
+    m_attachBar->setGeometry(PZTimelineAttachView::frameFor(m_statusbarView->geometry(), constant));
+}
+
+void PZStatusItemPopupViewController::timelineStatusBarViewMouseEntered()
+{
+    if (m_attachBarBottomConstant < 0) {
+        m_attachBar->raise();
+        m_statusbarView->raise();
+        setAttachBarBottomConstant(0);
+    }
+}
+
+void PZStatusItemPopupViewController::timelineStatusBarViewMouseExited()
+{
+    if (m_attachBarBottomConstant == 0)
+        setAttachBarBottomConstant(-30);
+}
+
+void PZStatusItemPopupViewController::hideAttachBar()
+{
+    auto* animation = new QVariantAnimation(this);
+    animation->setStartValue(m_attachBarBottomConstant);
+    animation->setEndValue(-30);
+    animation->setDuration(200);
+    connect(animation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { setAttachBarBottomConstant(value.toInt()); });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 QWidget* PZStatusItemPopupViewController::tableViewViewForTableColumnRow(TableView*, int, qint64 row)

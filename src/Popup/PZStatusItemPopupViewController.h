@@ -11,6 +11,8 @@
 #include <QWidget>
 
 class PZTableView;
+class PZTimelineAttachView;
+class PZTimelineStatusBarView;
 
 class PZStatusItemPopupViewController : public QWidget,
                                         public PZTimelineModelDelegate,
@@ -20,7 +22,6 @@ class PZStatusItemPopupViewController : public QWidget,
     Q_OBJECT
 public:
     static constexpr int kWidth = 320;
-    static constexpr int kStatusBarHeight = 40;
     static constexpr double kIntercellSpacing = 0;
 
     explicit PZStatusItemPopupViewController(QWidget* parent = nullptr);
@@ -34,6 +35,12 @@ public:
     void cleanup() { m_model->cleanup(); }
     void makeAllRead() { m_model->makeAllRead(); }
     void refreshTimeline();
+    PZTimelineStatusBarView* statusbarView() const { return m_statusbarView; }
+    PZTimelineAttachView* attachBar() const { return m_attachBar; }
+    // 0 when the attach bar shows above the status bar, -30 when it hides behind it.
+    int attachBarBottomConstant() const { return m_attachBarBottomConstant; }
+    // The popover closed: the attach bar slides away.
+    void hideAttachBar();
     // The size the popover should take, also reported to the delegate.
     QSizeF updateContentSize();
 
@@ -54,7 +61,13 @@ public:
     void timelineUnreadCount(qint64 count) override;
     bool timelineOpenBoardId(const QString& boardId) override;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void setAttachBarBottomConstant(int constant);
+    void timelineStatusBarViewMouseEntered();
+    void timelineStatusBarViewMouseExited();
     void acceptButtonPressed(const QString& boardId) { m_model->acceptBoard(boardId); }
     void rejectButtonPressed(const QString& boardId) { m_model->rejectBoard(boardId); }
     void joinMeetButtonPressed(const QString& boardId);
@@ -64,5 +77,7 @@ private:
     PZTimelineModel* m_model;
     PZTableView* m_table;
     QLabel* m_emptyLabel;
-    QWidget* m_statusbarView;
+    PZTimelineStatusBarView* m_statusbarView;
+    PZTimelineAttachView* m_attachBar;
+    int m_attachBarBottomConstant = -30;
 };
