@@ -5,6 +5,8 @@
 #include "Agent/PZAgentManagerDelegate.h"
 #include "App/PZUserNotificationCenterDelegate.h"
 #include "Popup/HUStatusItemPopupDelegate.h"
+#include "Popup/PZStatusItemPopupTopViewController.h"
+#include "Popup/PZStatusItemPopupViewControllerDelegate.h"
 #include "App/PZUserStoryViewControllerDelegate.h"
 #include "SDK/QoBinderApp.h"
 #include "SDK/UserProfileModelDelegate.h"
@@ -34,7 +36,8 @@ class PZAppDelegate : public QObject,
                       public HUStatusItemPopupDelegate,
                       public UserProfileModelDelegate,
                       public PZUserStoryViewControllerDelegate,
-                      public PZAgentManagerDelegate {
+                      public PZAgentManagerDelegate,
+                      public PZStatusItemPopupViewControllerDelegate {
     Q_OBJECT
 public:
     explicit PZAppDelegate(QObject* parent = nullptr);
@@ -117,6 +120,8 @@ public:
 
     void updateDockBadgeWithUnreadFeedCount(qint64 count);
     void updateMenuLogoWithUnreadFeedCont(qint64 count, bool inMeet);
+    void statusItemPopupViewControllerUnreadCount(PZStatusItemPopupViewController*, qint64 count) override;
+    void statusItemPopupViewControllerResizeContent(PZStatusItemPopupViewController*, const QSizeF& size) override;
     DockTile* dockTile() const { return m_dockTile; }
 
     // Quit and logout.
@@ -175,7 +180,7 @@ private:
     QMenu* m_firstMenu = nullptr;
     std::unique_ptr<RiZevadoRED> m_binderSDK;
     HUStatusItemPopup* m_statusItemPopup = nullptr;
-    QPointer<QWidget> m_popupViewController;
+    QPointer<PZStatusItemPopupTopViewController> m_popupViewController;
     DockTile* m_dockTile = nullptr;
     QPointer<PZAboutWindowController> m_aboutWindowController;
     UserProfileModel* m_userProfileModel = nullptr;
