@@ -25,6 +25,7 @@
 #include "service/SingleSignOnPageModule.h"
 #include "service/TokenStore.h"
 #include "service/UploadModule.h"
+#include "service/WebClientModule.h"
 #include "service/WireMessage.h"
 
 #include <QDir>
@@ -69,6 +70,7 @@ bool ServiceCore::start(QString* error)
     m_modules.push_back(std::make_unique<PictureModule>());
     m_modules.push_back(std::make_unique<ClientFilesModule>());
     m_modules.push_back(std::make_unique<BoardModule>());
+    m_modules.push_back(std::make_unique<WebClientModule>());
     m_modules.push_back(std::make_unique<AgentModule>());
     if (m_options.testControl)
         m_modules.push_back(std::make_unique<DriverModule>());

@@ -27,6 +27,7 @@
 #include "Popup/HUStatusItemPopup.h"
 #include "SDK/RiZevadoRED.h"
 #include "Upgrade/PZPluginUpgradeController.h"
+#include "WebClient/PZWebContentManager.h"
 #include "SDK/UserProfileModel.h"
 
 #include <QAction>
@@ -64,6 +65,10 @@ PZAppDelegate::PZAppDelegate(QObject* parent)
 
 PZAppDelegate::~PZAppDelegate()
 {
+    if (m_webContentManager) {
+        m_webContentManager->setDelegate(nullptr);
+        m_webContentManager->setActionsDelegate(nullptr);
+    }
     delete m_statusItemPopup;
     if (m_userProfileModel) {
         m_userProfileModel->cleanup();
@@ -143,6 +148,11 @@ void PZAppDelegate::applicationDidFinishLaunching()
         statusItemRefreshImages.append(Bundle::image(QStringLiteral("icon_%1.png").arg(i)));
 
     setUpStatusItemPopup();
+
+    // The manager makes no window, so the web engine is not loaded yet.
+    m_webContentManager = std::make_unique<PZWebContentManager>();
+    m_webContentManager->setDelegate(this);
+    m_webContentManager->setActionsDelegate(this);
 
     setupBinderSDK();
     setUpCrashCatcher();
@@ -360,6 +370,8 @@ void PZAppDelegate::enterSignedIn()
     updateUserCap();
     if (m_popupViewController)
         m_popupViewController->mainPopupViewController()->reload();
+    if (!isUserLogin && m_webContentManager && !m_webContentManager->isOpened())
+        m_webContentManager->openTimeline();
     setUpPluginAutoUpgrade();
     setupShortcuts();
     retitleLogoutMenuItem();
@@ -459,6 +471,8 @@ void PZAppDelegate::closeAllOpendWindow()
     PZ_LOG_ENTRY();
     if (m_setUpAgentWindowController)
         m_setUpAgentWindowController->deleteLater();
+    if (m_webContentManager)
+        m_webContentManager->closeAllWindow();
 }
 
 void PZAppDelegate::setUpPluginAutoUpgrade()
@@ -801,4 +815,52 @@ void PZAppDelegate::onUserLogoutSuccess()
 void PZAppDelegate::onUserLogoutFailed(qint32 code, const QString& message)
 {
     PZ_LOG("code=%d message=%@", code, message);
+}
+
+// ---- Web content manager ----
+
+void PZAppDelegate::webContentManagerDidEnterMeet(PZWebContentManager*)
+{
+    PZ_LOG_ENTRY();
+    if (m_statusItemPopup)
+        m_statusItemPopup->updateText(QString(), Bundle::image(QStringLiteral("status_logo_yellow")));
+    PZUserNotificationCenter::defaultUserNotificationCenter()->setSlient(true);
+}
+
+void PZAppDelegate::webContentManagerDidLeaveMeet(PZWebContentManager*)
+{
+    PZ_LOG_ENTRY();
+    if (m_statusItemPopup)
+        m_statusItemPopup->updateText(QString(), Bundle::image(QStringLiteral("status_logo_black")));
+    PZUserNotificationCenter::defaultUserNotificationCenter()->setSlient(false);
+}
+
+void PZAppDelegate::webContentManagerDidDidBecomeKey(PZWebContentManager*)
+{
+    PZ_LOG_ENTRY();
+    if (m_statusItemPopup)
+        m_statusItemPopup->hidePopover();
+}
+
+void PZAppDelegate::webContentWindowControllerClipFullScreen(PZWebContentWindowController*)
+{
+    PZ_LOG_ENTRY();
+}
+
+void PZAppDelegate::webContentWindowControllerClipRectangleScreen(PZWebContentWindowController*)
+{
+    PZ_LOG_ENTRY();
+    clipRectangleScreen();
+}
+
+void PZAppDelegate::webContentWindowControllerRecordScreen(PZWebContentWindowController*)
+{
+    PZ_LOG_ENTRY();
+    recordScreen();
+}
+
+void PZAppDelegate::webContentWindowControllerUploadFile(PZWebContentWindowController*)
+{
+    PZ_LOG_ENTRY();
+    uploadFile();
 }

@@ -10,6 +10,8 @@
 #include "App/PZUserStoryViewControllerDelegate.h"
 #include "SDK/QoBinderApp.h"
 #include "SDK/UserProfileModelDelegate.h"
+#include "WebClient/PZWebContentManagerDelegate.h"
+#include "WebClient/PZWebContentWindowControllerActionsDelegate.h"
 
 #include <QObject>
 #include <QPointer>
@@ -26,6 +28,7 @@ class QAction;
 class QMenu;
 class PZPluginUpgradeController;
 class PZSetUpAgentWindowController;
+class PZWebContentManager;
 class PZUserStoryWindowController;
 class RiZevadoRED;
 class UserProfileModel;
@@ -37,7 +40,9 @@ class PZAppDelegate : public QObject,
                       public UserProfileModelDelegate,
                       public PZUserStoryViewControllerDelegate,
                       public PZAgentManagerDelegate,
-                      public PZStatusItemPopupViewControllerDelegate {
+                      public PZStatusItemPopupViewControllerDelegate,
+                      public PZWebContentManagerDelegate,
+                      public PZWebContentWindowControllerActionsDelegate {
     Q_OBJECT
 public:
     explicit PZAppDelegate(QObject* parent = nullptr);
@@ -59,6 +64,16 @@ public:
     void onUserStateChanged(qint32 state) override;
     void onNotification(const QString& json) override;
 
+    // PZWebContentManagerDelegate
+    void webContentManagerDidEnterMeet(PZWebContentManager* manager) override;
+    void webContentManagerDidLeaveMeet(PZWebContentManager* manager) override;
+    void webContentManagerDidDidBecomeKey(PZWebContentManager* manager) override;
+
+    // PZWebContentWindowControllerActionsDelegate
+    void webContentWindowControllerClipFullScreen(PZWebContentWindowController* controller) override;
+    void webContentWindowControllerClipRectangleScreen(PZWebContentWindowController* controller) override;
+    void webContentWindowControllerRecordScreen(PZWebContentWindowController* controller) override;
+    void webContentWindowControllerUploadFile(PZWebContentWindowController* controller) override;
     // PZUserStoryViewControllerDelegate
     void userStoryViewControllerBeginLogin(PZUserStoryViewController* controller) override;
     void userStoryViewControllerLoginFinished(PZUserStoryViewController* controller) override;
@@ -67,6 +82,7 @@ public:
     PZUserStoryWindowController* userStoryWindowController() const;
 
     RiZevadoRED* binderSDK() const { return m_binderSDK.get(); }
+    PZWebContentManager* webContentManager() const { return m_webContentManager.get(); }
     QMenu* firstMenu() const { return m_firstMenu; }
     // 0 without a session.
     qint32 userState() const;
@@ -179,6 +195,7 @@ private:
 
     QMenu* m_firstMenu = nullptr;
     std::unique_ptr<RiZevadoRED> m_binderSDK;
+    std::unique_ptr<PZWebContentManager> m_webContentManager;
     HUStatusItemPopup* m_statusItemPopup = nullptr;
     QPointer<PZStatusItemPopupTopViewController> m_popupViewController;
     DockTile* m_dockTile = nullptr;

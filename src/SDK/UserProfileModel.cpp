@@ -96,3 +96,25 @@ QString UserProfileModel::profileText(const char* key) const
         return {};
     return s->profile().value(QLatin1String(key)).toString();
 }
+
+qint32 UserProfileModel::getUserToken(bool flag)
+{
+    Q_UNUSED(flag);
+    if (isCleanedUp())
+        return SdkError::kInvalid;
+    RiZevadoRED* s = session();
+    if (!s || s->userState() != 2) {
+        deliver([this] { m_delegate->onFetchTokenFailedWithCode(SdkError::kInvalid, SdkError::messageForCode(SdkError::kInvalid)); });
+        return SdkError::kInvalid;
+    }
+    s->connection()->request(QStringLiteral("user.web_token"), {}, [this](const SdkReply& reply) {
+        if (!reply.ok()) {
+            const QString message = reply.message.isEmpty() ? SdkError::messageForCode(reply.code) : reply.message;
+            deliver([this, code = reply.code, message] { m_delegate->onFetchTokenFailedWithCode(code, message); });
+            return;
+        }
+        const QString token = reply.result.value(QLatin1String("token")).toString();
+        deliver([this, token] { m_delegate->onFetchTokenSuccess(token); });
+    }, this);
+    return 0;
+}

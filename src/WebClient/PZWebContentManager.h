@@ -1,0 +1,116 @@
+#pragma once
+// Owns every web window: turns the application's requests into routes of the
+// service's web client, chooses the window that takes each route, follows the
+// meets the windows report and asks before a window in a meet is closed.
+#include "SDK/UserProfileModelDelegate.h"
+#include "WebClient/PZGlobalSearchResultViewControllerActionDelegate.h"
+#include "WebClient/PZWebContentWindowControllerDelegate.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class PZWebContentManagerDelegate;
+class PZWebContentWindowController;
+class PZWebContentWindowControllerActionsDelegate;
+class PZWebRoutes;
+class UserProfileModel;
+
+class PZWebContentManager : public QObject,
+                            public PZWebContentWindowControllerDelegate,
+                            public PZGlobalSearchResultViewControllerActionDelegate,
+                            public UserProfileModelDelegate {
+    Q_OBJECT
+public:
+    explicit PZWebContentManager(QObject* parent = nullptr);
+    ~PZWebContentManager() override;
+
+    // Not owned; the owner clears them before it goes.
+    void setDelegate(PZWebContentManagerDelegate* delegate) { m_delegate = delegate; }
+    PZWebContentManagerDelegate* delegate() const { return m_delegate; }
+    void setActionsDelegate(PZWebContentWindowControllerActionsDelegate* delegate) { m_actionsDelegate = delegate; }
+    PZWebContentWindowControllerActionsDelegate* actionsDelegate() const { return m_actionsDelegate; }
+
+    // The open web windows, first made first.
+    const QList<PZWebContentWindowController*>& workWindowControllers() const { return m_workWindowControllers; }
+    bool endOrLeaveByNative() const { return m_endOrLeaveByNative; }
+
+    bool isOpened() const;
+    bool isBingInMeet() const;
+    bool isFoundNormalWindow() const;
+    unsigned activeWindowCount() const;
+    PZWebContentWindowController* meetWindowControllerForSessionKey(const QString& sessionKey) const;
+
+    void showContentWindow();
+    void showAndOrderFrontWindow();
+    void closeAllWindow();
+    void minimizeAllWindow();
+    void deminiaturizeAllWindow();
+    void reloadAllWindow();
+
+    // Routes.
+    void openBoard(const QString& boardId);
+    void openTimeline();
+    void openMeetModule();
+    void startChatWithEmail(const QString& email);
+    void openToDoWithBoardId(const QString& boardId, qint64 todoSequence);
+    void openPageWithBoardId(const QString& boardId, qint64 pageSequence);
+    void openFeedWithBoardId(const QString& boardId, qint64 feedSequence);
+    void openTeamWithTeamId(const QString& teamId);
+    void startMeetWithEmail(const QString& email);
+    void startMeet();
+    void joinMeet(const QString& sessionKey);
+    void endMeet(const QString& sessionKey, PZWebContentWindowController* window);
+    void leaveMeet(const QString& sessionKey, PZWebContentWindowController* window);
+
+    void redirectToUrl(const QString& url);
+    void openTopicWithUrl(const QString& url);
+    void startOrJoinMeetWithUrl(const QString& url);
+    void startOrJoinMeetWithRequest(const QUrl& request, const QString& storage);
+
+    // PZWebContentWindowControllerDelegate
+    void webContentWindowControllerMeetStatusChangeSessionKey(PZWebContentWindowController* controller, unsigned status,
+                                                              const QString& sessionKey) override;
+    bool webContentWindowControllerShouldCloseWinodow(PZWebContentWindowController* controller) override;
+    void webContentWindowControllerWillCloseWinodow(PZWebContentWindowController* controller) override;
+    void webContentWindowControllerWillDidBecomeKey(PZWebContentWindowController* controller) override;
+    void webContentWindowControllerOpenMeetWindowWithRequestWithSessionStorage(PZWebContentWindowController* controller,
+                                                                              const QUrl& request,
+                                                                              const QString& storage) override;
+    void webContentWindowControllerStartOrJoinMeetWithUrl(PZWebContentWindowController* controller,
+                                                          const QString& url) override;
+
+    // PZGlobalSearchResultViewControllerActionDelegate
+    void globalSearchResultViewControllerStartChatWithEmail(QObject* controller, const QString& email) override;
+    void globalSearchResultViewControllerOpenToDoWithBoardIdAndToDoSequence(QObject* controller, const QString& boardId,
+                                                                            qint64 sequence) override;
+    void globalSearchResultViewControllerOpenPageWithBoardIdAndPageSequence(QObject* controller, const QString& boardId,
+                                                                            qint64 sequence) override;
+    void globalSearchResultViewControllerOpenFeedWithBoardIdAndFeedSequence(QObject* controller, const QString& boardId,
+                                                                            qint64 sequence) override;
+    void globalSearchResultViewControllerOpenTeamWithTeamId(QObject* controller, const QString& teamId) override;
+    void globalSearchResultViewControllerStartMeetWithEmail(QObject* controller, const QString& email) override;
+
+    // UserProfileModelDelegate
+    void onFetchTokenSuccess(const QString& token) override;
+    void onFetchTokenFailedWithCode(qint32 code, const QString& message) override;
+
+    // How long a window stays after its meet is over.
+    static constexpr int kCloseDelayMs = 3000;
+
+private:
+    PZWebRoutes routes() const;
+    PZWebContentWindowController* makeWindow(bool showToolbar);
+    bool isNormal(const PZWebContentWindowController* window) const;
+    void logRoute(const QString& url) const;
+
+    PZWebContentManagerDelegate* m_delegate = nullptr;
+    PZWebContentWindowControllerActionsDelegate* m_actionsDelegate = nullptr;
+    QList<PZWebContentWindowController*> m_workWindowControllers;
+    std::unique_ptr<UserProfileModel> m_userProfileModle;
+    QList<std::function<void(const QString&)>> m_tokenRequestBlocks;
+    bool m_endOrLeaveByNative = false;
+};

@@ -1,0 +1,50 @@
+#include "WebClient/PZWebEngineProfile.h"
+
+#include "Helpers/Utilities/PZLogTrace.h"
+#include "WebClient/PZWebDownloadHandoff.h"
+
+#include <QCoreApplication>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+
+#include <unistd.h>
+
+namespace {
+QWebEngineProfile* g_profile = nullptr;
+}
+
+void PZWebEngineProfile::prepareEnvironment()
+{
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+}
+
+bool PZWebEngineProfile::isLoaded()
+{
+    return g_profile != nullptr;
+}
+
+QWebEngineProfile* PZWebEngineProfile::shared()
+{
+    if (g_profile)
+        return g_profile;
+    prepareEnvironment();
+    g_profile = new QWebEngineProfile(QStringLiteral("Ravelo"), QCoreApplication::instance());
+    // The smallest cache: the web client is always fetched fresh.
+    g_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    g_profile->setHttpUserAgent(g_profile->httpUserAgent() + QStringLiteral("(Plenzo OSX)(Safari)"));
+    g_profile->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+    g_profile->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    // An attachment goes to the transfer manager, which saves it and shows its
+    // progress; the engine's own download is dropped so the file lands once.
+    QObject::connect(g_profile, &QWebEngineProfile::downloadRequested, g_profile,
+                     [](QWebEngineDownloadRequest* download) {
+                         PZ_LOG("type=%@", download->mimeType());
+                         const QUrl url = download->url();
+                         const QString name = download->suggestedFileName();
+                         download->cancel();
+                         PZWebDownloadHandoff::downloadFileWithURLRequest(url, name);
+                     });
+    return g_profile;
+}

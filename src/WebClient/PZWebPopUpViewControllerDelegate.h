@@ -1,0 +1,8 @@
+#pragma once
+class PZWebPopUpViewController;
+
+class PZWebPopUpViewControllerDelegate {
+public:
+    virtual ~PZWebPopUpViewControllerDelegate() = default;
+    virtual void webPopUpViewControllerWillClose(PZWebPopUpViewController* controller) = 0;
+};

@@ -1,0 +1,479 @@
+// The web windows against the local service's own web client, in a real web
+// engine under X: routes, meets, confirmations, the offline view, attachments,
+// pop-ups and the bridge's origin rule.
+#include "Helpers/Views/PZAlertBlocks.h"
+#include "Platform/NotificationCenter.h"
+#include "Support/ServiceProcess.h"
+#include "WebClient/PZSegmentedControl.h"
+#include "WebClient/PZWebContentManager.h"
+#include "WebClient/PZWebContentManagerDelegate.h"
+#include "WebClient/PZWebContentWindowController.h"
+#include "WebClient/PZWebContentWindowControllerActionsDelegate.h"
+#include "WebClient/PZWebDownloadHandoff.h"
+#include "WebClient/PZWebEngineProfile.h"
+#include "WebClient/PZWebPage.h"
+#include "WebClient/PZWebPopUpViewController.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QWebEngineView>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+class Recorder : public PZWebContentManagerDelegate, public PZWebContentWindowControllerActionsDelegate {
+public:
+    int entered = 0, left = 0, becameKey = 0;
+    int upload = 0, record = 0, clip = 0, clipFull = 0;
+    void webContentManagerDidEnterMeet(PZWebContentManager*) override { ++entered; }
+    void webContentManagerDidLeaveMeet(PZWebContentManager*) override { ++left; }
+    void webContentManagerDidDidBecomeKey(PZWebContentManager*) override { ++becameKey; }
+    void webContentWindowControllerClipFullScreen(PZWebContentWindowController*) override { ++clipFull; }
+    void webContentWindowControllerClipRectangleScreen(PZWebContentWindowController*) override { ++clip; }
+    void webContentWindowControllerRecordScreen(PZWebContentWindowController*) override { ++record; }
+    void webContentWindowControllerUploadFile(PZWebContentWindowController*) override { ++upload; }
+};
+
+// Answers the next application-modal alert with the button titled `answer`
+// and keeps the alert's text.
+class AlertAnswerer : public QObject {
+public:
+    explicit AlertAnswerer(QString answer) : m_answer(std::move(answer))
+    {
+        m_timer.setInterval(30);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            seenText = box->text();
+            for (QAbstractButton* button : box->buttons()) {
+                if (button->text() == m_answer) {
+                    m_timer.stop();
+                    button->click();
+                    return;
+                }
+            }
+        });
+        m_timer.start();
+    }
+    QString seenText;
+
+private:
+    QString m_answer;
+    QTimer m_timer;
+};
+
+QVariant js(PZWebContentWindowController* window, const QString& script)
+{
+    QVariant result;
+    bool done = false;
+    window->page()->runJavaScript(script, [&](const QVariant& v) {
+        result = v;
+        done = true;
+    });
+    QElapsedTimer t;
+    t.start();
+    while (!done && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return result;
+}
+
+QVariant jsIn(QWebEnginePage* page, const QString& script)
+{
+    QVariant result;
+    bool done = false;
+    page->runJavaScript(script, [&](const QVariant& v) {
+        result = v;
+        done = true;
+    });
+    QElapsedTimer t;
+    t.start();
+    while (!done && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return result;
+}
+
+QString view(PZWebContentWindowController* window)
+{
+    return js(window, QStringLiteral("window.raveloWebClient ? window.raveloWebClient.view : ''")).toString();
+}
+
+}  // namespace
+
+class tst_WebContentManager : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void openBoardOpensAndThenReusesTheNormalWindow();
+    void joinMeetOpensAMeetWindowWithoutToolbar();
+    void meetEndedInThePageHidesAndClosesTheWindow();
+    void meetEndedForAGuestIsToldBeforeTheClose();
+    void closingAStartedMeetAsksAndEndsIt();
+    void leavingTheOnlyWindowKeepsItForTheTimeline();
+    void offlineViewAndReloadFollowTheService();
+    void attachmentReachesTheDownload();
+    void bridgeExposesOnlyItsMethodsAndOnlyToTheService();
+    void toolbarReachesActionsDelegateAndPage();
+    void popUpOpensInTheOverlayAndClosesItself();
+    void meetLinkCarriesTheOpenersAppStatus();
+    void copyRequestReplacesTheClipboard();
+
+private:
+    PZWebContentWindowController* onlyWindow();
+    bool waitForView(PZWebContentWindowController* window, const QString& expected);
+
+    QTemporaryDir m_home;
+    std::unique_ptr<ServiceProcess> m_service;
+    quint16 m_port = 0;
+    std::unique_ptr<Recorder> m_recorder;
+    std::unique_ptr<PZWebContentManager> m_manager;
+};
+
+void tst_WebContentManager::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    qputenv("HOME", m_home.path().toUtf8());
+    qputenv("XDG_DATA_HOME", (m_home.path() + "/data").toUtf8());
+    qputenv("XDG_CONFIG_HOME", (m_home.path() + "/config").toUtf8());
+    qputenv("XDG_CACHE_HOME", (m_home.path() + "/cache").toUtf8());
+    m_service = std::make_unique<ServiceProcess>(m_home.filePath(QStringLiteral("service")));
+    QVERIFY(m_service->start());
+    m_port = m_service->port();
+    qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());
+    QVERIFY(!PZWebEngineProfile::isLoaded());
+}
+
+void tst_WebContentManager::cleanupTestCase()
+{
+    m_manager.reset();
+    QCoreApplication::processEvents();
+    m_service.reset();
+}
+
+void tst_WebContentManager::init()
+{
+    m_recorder = std::make_unique<Recorder>();
+    m_manager = std::make_unique<PZWebContentManager>();
+    m_manager->setDelegate(m_recorder.get());
+    m_manager->setActionsDelegate(m_recorder.get());
+}
+
+void tst_WebContentManager::cleanup()
+{
+    m_manager->closeAllWindow();
+    m_manager.reset();
+    QTest::qWait(50);
+    PZWebDownloadHandoff::setHandler(nullptr);
+}
+
+PZWebContentWindowController* tst_WebContentManager::onlyWindow()
+{
+    return m_manager->workWindowControllers().size() == 1 ? m_manager->workWindowControllers().first() : nullptr;
+}
+
+bool tst_WebContentManager::waitForView(PZWebContentWindowController* window, const QString& expected)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 15000) {
+        if (view(window) == expected)
+            return true;
+        QTest::qWait(50);
+    }
+    qWarning() << "view is" << view(window) << "expected" << expected;
+    return false;
+}
+
+void tst_WebContentManager::openBoardOpensAndThenReusesTheNormalWindow()
+{
+    m_manager->openBoard(QStringLiteral("B/1 x"));
+    QVERIFY(PZWebEngineProfile::isLoaded());
+    PZWebContentWindowController* window = onlyWindow();
+    QVERIFY(window);
+    QVERIFY(window->showToolbar());
+    QVERIFY(window->isWindowVisible());
+    QVERIFY(waitForView(window, QStringLiteral("Binder B/1 x")));
+    QVERIFY(window->webView()->url().toString(QUrl::FullyEncoded).contains(QLatin1String("/service/#/timeline/B%2F1%20x?type=agent")));
+    QVERIFY(m_manager->isOpened());
+
+    m_manager->openBoard(QStringLiteral("B2"));
+    QCOMPARE(m_manager->workWindowControllers().size(), 1);
+    QVERIFY(waitForView(window, QStringLiteral("Binder B2")));
+}
+
+void tst_WebContentManager::joinMeetOpensAMeetWindowWithoutToolbar()
+{
+    m_manager->openTimeline();
+    PZWebContentWindowController* normal = onlyWindow();
+    QVERIFY(normal);
+    m_manager->joinMeet(QStringLiteral("555"));
+    QCOMPARE(m_manager->workWindowControllers().size(), 2);
+    PZWebContentWindowController* meet = m_manager->workWindowControllers().at(1);
+    QVERIFY(!meet->showToolbar());
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder->entered, 1, 15000);
+    QVERIFY(meet->isInMeet());
+    QCOMPARE(meet->meetStatus(), 1u);
+    QCOMPARE(meet->sessionKey(), QStringLiteral("555"));
+    QVERIFY(m_manager->isBingInMeet());
+    QCOMPARE(m_manager->meetWindowControllerForSessionKey(QStringLiteral("555")), meet);
+
+    // The same key again only shows the window in that meet.
+    meet->orderOut();
+    m_manager->joinMeet(QStringLiteral("555"));
+    QCOMPARE(m_manager->workWindowControllers().size(), 2);
+    QVERIFY(meet->isWindowVisible());
+
+    // A route goes to the normal window, never to the one in a meet.
+    m_manager->openBoard(QStringLiteral("B3"));
+    QCOMPARE(m_manager->workWindowControllers().size(), 2);
+    QVERIFY(waitForView(normal, QStringLiteral("Binder B3")));
+    QCOMPARE(view(meet), QStringLiteral("Meet"));
+}
+
+void tst_WebContentManager::meetEndedInThePageHidesAndClosesTheWindow()
+{
+    m_manager->startMeet();
+    PZWebContentWindowController* meet = onlyWindow();
+    QVERIFY(meet);
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder->entered, 1, 15000);
+    QCOMPARE(meet->meetStatus(), 0u);
+    QVERIFY(!meet->sessionKey().isEmpty());
+
+    js(meet, QStringLiteral("raveloWebClient.end()"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder->left, 1, 10000);
+    QVERIFY(!meet->isWindowVisible());
+    QVERIFY(!m_manager->isBingInMeet());
+    QCOMPARE(m_manager->workWindowControllers().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_manager->workWindowControllers().size(), 0, PZWebContentManager::kCloseDelayMs + 3000);
+}
+
+void tst_WebContentManager::meetEndedForAGuestIsToldBeforeTheClose()
+{
+    m_manager->joinMeet(QStringLiteral("888"));
+    QPointer<PZWebContentWindowController> meet = onlyWindow();
+    QVERIFY(meet);
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder->entered, 1, 15000);
+    AlertAnswerer ok(QStringLiteral("OK"));
+    js(meet, QStringLiteral("raveloWebClient.end()"));
+    QTRY_COMPARE_WITH_TIMEOUT(ok.seenText, QStringLiteral("Meet Ended!"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder->left, 1, 10000);
+    QVERIFY(!meet->isWindowVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!meet, PZWebContentManager::kCloseDelayMs + 3000);
+}
+
+void tst_WebContentManager::closingAStartedMeetAsksAndEndsIt()
+{
+    m_manager->openTimeline();
+    m_manager->startMeet();
+    QCOMPARE(m_manager->workWindowControllers().size(), 2);
+    QPointer<PZWebContentWindowController> meet = m_manager->workWindowControllers().at(1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder->entered, 1, 15000);
+
+    {
+        AlertAnswerer cancel(QStringLiteral("Cancel"));
+        meet->window()->close();
+        QCOMPARE(cancel.seenText, QStringLiteral("Do you want to end your meet?"));
+    }
+    QVERIFY(meet->isWindowVisible());
+    QVERIFY(meet->isInMeet());
+    QVERIFY(meet->isActive());
+
+    {
+        AlertAnswerer end(QStringLiteral("End"));
+        meet->window()->close();
+    }
+    // Hidden at once; the page's "end" report closes it a little later.
+    QVERIFY(!meet->isWindowVisible());
+    QVERIFY(!meet->isActive());
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder->left, 1, 10000);
+    QCOMPARE(view(meet), QStringLiteral("Meet ended"));
+    QVERIFY(!m_manager->endOrLeaveByNative());
+    QTRY_VERIFY_WITH_TIMEOUT(!meet, PZWebContentManager::kCloseDelayMs + 3000);
+    QCOMPARE(m_manager->workWindowControllers().size(), 1);
+}
+
+void tst_WebContentManager::leavingTheOnlyWindowKeepsItForTheTimeline()
+{
+    m_manager->joinMeet(QStringLiteral("777"));
+    PZWebContentWindowController* meet = onlyWindow();
+    QVERIFY(meet);
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder->entered, 1, 15000);
+    {
+        AlertAnswerer leave(QStringLiteral("Leave"));
+        meet->window()->close();
+        QCOMPARE(leave.seenText, QStringLiteral("Do you want to leave your meet?"));
+    }
+    QVERIFY(meet->isWindowVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder->left, 1, 10000);
+    QVERIFY(waitForView(meet, QStringLiteral("Timeline")));
+    QTest::qWait(PZWebContentManager::kCloseDelayMs + 300);
+    QCOMPARE(onlyWindow(), meet);
+    QVERIFY(meet->isWindowVisible());
+    QVERIFY(!meet->isInMeet());
+    QVERIFY(!meet->showToolbar());
+}
+
+void tst_WebContentManager::offlineViewAndReloadFollowTheService()
+{
+    m_manager->openTimeline();
+    PZWebContentWindowController* window = onlyWindow();
+    QVERIFY(waitForView(window, QStringLiteral("Timeline")));
+    QSignalSpy loads(window, &PZWebContentWindowController::pageLoadFinished);
+
+    m_service->stop();
+    NotificationCenter::defaultCenter()->postNotificationName(QStringLiteral("kNetworkDisconnectedNotification"));
+    QVERIFY(window->networkWarnningView()->isVisible());
+    QVERIFY(!window->webView()->isVisible());
+
+    QVERIFY(m_service->start(m_port));
+    NotificationCenter::defaultCenter()->postNotificationName(QStringLiteral("kNetworkConnectedNotification"));
+    QVERIFY(!window->networkWarnningView()->isVisible());
+    QVERIFY(window->webView()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty(), 15000);
+    QCOMPARE(loads.last().at(0).toBool(), true);
+    QVERIFY(waitForView(window, QStringLiteral("Timeline")));
+}
+
+void tst_WebContentManager::attachmentReachesTheDownload()
+{
+    QUrl url;
+    QString name;
+    PZWebDownloadHandoff::setHandler([&](const QUrl& u, const QString& n) {
+        url = u;
+        name = n;
+    });
+    m_manager->openTimeline();
+    PZWebContentWindowController* window = onlyWindow();
+    QVERIFY(waitForView(window, QStringLiteral("Timeline")));
+    js(window, QStringLiteral("document.getElementById('attachment').click()"));
+    QTRY_VERIFY_WITH_TIMEOUT(url.isValid(), 15000);
+    QCOMPARE(url.toString(), m_service->baseURL() + QStringLiteral("/service/files/notes.txt"));
+    QCOMPARE(name, QStringLiteral("notes.txt"));
+    // The page stays where it was.
+    QCOMPARE(view(window), QStringLiteral("Timeline"));
+}
+
+void tst_WebContentManager::bridgeExposesOnlyItsMethodsAndOnlyToTheService()
+{
+    m_manager->openTimeline();
+    PZWebContentWindowController* window = onlyWindow();
+    QVERIFY(waitForView(window, QStringLiteral("Timeline")));
+    QCOMPARE(js(window, QStringLiteral("Object.getOwnPropertyNames(PZNAtive).sort().join(',')")).toString(),
+             QStringLiteral("consoleDebug_withDate_withJson_,consoleError_withDate_withJson_,consoleInfo_withDate_withJson_,"
+                            "consoleLog_withDate_withJson_,jsException_withUrl_withLineNumber_,jsPostMessage_"));
+    QCOMPARE(js(window, QStringLiteral("typeof PZNAtive.deleteLater + typeof PZNAtive.objectName + typeof qt")).toString(),
+             QStringLiteral("undefinedundefinedundefined"));
+    // The page posting a message reaches the window through the object.
+    js(window, QStringLiteral("PZNAtive.jsPostMessage_(JSON.stringify({action:'mention_list_shown'}))"));
+    QTRY_VERIFY_WITH_TIMEOUT(window->isMentionOpen(), 5000);
+    // Not a JSON object: nothing changes.
+    js(window, QStringLiteral("PZNAtive.jsPostMessage_('mention_list_hidden')"));
+    QTest::qWait(300);
+    QVERIFY(window->isMentionOpen());
+
+    // Same service, other origin (another host name): no object, no transport.
+    const QString other = QStringLiteral("http://localhost:%1/service/#/timeline").arg(m_port);
+    window->loadPageWithUrl(other);
+    QTRY_COMPARE_WITH_TIMEOUT(js(window, QStringLiteral("location.host")).toString(),
+                              QStringLiteral("localhost:%1").arg(m_port), 15000);
+    QVERIFY(waitForView(window, QStringLiteral("Timeline")));
+    QCOMPARE(js(window, QStringLiteral("typeof PZNAtive + ',' + typeof qt")).toString(),
+             QStringLiteral("undefined,undefined"));
+
+    // Back on the service's own origin the object is there again.
+    m_manager->openTopicWithUrl(m_service->baseURL() + QStringLiteral("/service/#/timeline"));
+    QTRY_COMPARE_WITH_TIMEOUT(js(window, QStringLiteral("typeof PZNAtive")).toString(), QStringLiteral("object"), 15000);
+}
+
+void tst_WebContentManager::toolbarReachesActionsDelegateAndPage()
+{
+    m_manager->openTimeline();
+    PZWebContentWindowController* window = onlyWindow();
+    QVERIFY(waitForView(window, QStringLiteral("Timeline")));
+    window->actionsSegmentedControl()->performClick(0);
+    window->actionsSegmentedControl()->performClick(1);
+    window->actionsSegmentedControl()->performClick(2);
+    QCOMPARE(m_recorder->upload, 1);
+    QCOMPARE(m_recorder->record, 1);
+    QCOMPARE(m_recorder->clip, 1);
+    QCOMPARE(m_recorder->clipFull, 0);
+
+    PZSegmentedControl* mention = window->mentionSegmentedControl();
+    mention->performClick(2);
+    QTRY_COMPARE_WITH_TIMEOUT(js(window, QStringLiteral("raveloWebClient.events.join(',')")).toString(),
+                              QStringLiteral("AgentNativeAction:showFavorite"), 5000);
+    js(window, QStringLiteral("PZNAtive.jsPostMessage_(JSON.stringify({action:'favorite_list_shown'}))"));
+    QTRY_COMPARE_WITH_TIMEOUT(mention->imageName(2), QStringLiteral("star_yellow"), 5000);
+    mention->performClick(2);
+    mention->performClick(0);
+    QTRY_COMPARE_WITH_TIMEOUT(js(window, QStringLiteral("raveloWebClient.events.join(',')")).toString(),
+                              QStringLiteral("AgentNativeAction:showFavorite,AgentNativeAction:hideFavorite,"
+                                             "AgentNativeAction:jumpMyTodo"),
+                              5000);
+    window->fireJsWindowVisibilityChangeEvent(false);
+    QTRY_VERIFY_WITH_TIMEOUT(js(window, QStringLiteral("raveloWebClient.events.join(',')"))
+                                 .toString()
+                                 .endsWith(QLatin1String("AgentWindowVisibility:hide")),
+                             5000);
+}
+
+void tst_WebContentManager::popUpOpensInTheOverlayAndClosesItself()
+{
+    m_manager->openTimeline();
+    PZWebContentWindowController* window = onlyWindow();
+    QVERIFY(waitForView(window, QStringLiteral("Timeline")));
+    js(window, QStringLiteral("document.getElementById('popup').click()"));
+    QTRY_VERIFY_WITH_TIMEOUT(window->popupViewController(), 10000);
+    QPointer<PZWebPopUpViewController> popup = window->popupViewController();
+    QTRY_VERIFY_WITH_TIMEOUT(popup->webView()->url().path() == QLatin1String("/service/popup.html"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(jsIn(popup->page(), QStringLiteral("document.getElementById('agent') ? 'ok' : ''")).toString(),
+                              QStringLiteral("ok"), 10000);
+    QCOMPARE(popup->size(), window->webView()->size() - QSize(80, 80));
+    QVERIFY(popup->isVisible());
+    QCOMPARE(view(window), QStringLiteral("Timeline"));
+
+    jsIn(popup->page(), QStringLiteral("window.close()"));
+    QTRY_VERIFY_WITH_TIMEOUT(!window->popupViewController(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!popup, 5000);
+}
+
+void tst_WebContentManager::meetLinkCarriesTheOpenersAppStatus()
+{
+    m_manager->openBoard(QStringLiteral("B9"));
+    PZWebContentWindowController* window = onlyWindow();
+    QVERIFY(waitForView(window, QStringLiteral("Binder B9")));
+    js(window, QStringLiteral("document.getElementById('meet-link').click()"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_manager->workWindowControllers().size(), 2, 10000);
+    PZWebContentWindowController* meet = m_manager->workWindowControllers().at(1);
+    QVERIFY(!meet->showToolbar());
+    QCOMPARE(meet->storage(), QStringLiteral("binder:B9"));
+    QVERIFY(waitForView(meet, QStringLiteral("My meet")));
+    QTRY_COMPARE_WITH_TIMEOUT(js(meet, QStringLiteral("sessionStorage.getItem('appstatus')")).toString(),
+                              QStringLiteral("binder:B9"), 10000);
+}
+
+void tst_WebContentManager::copyRequestReplacesTheClipboard()
+{
+    m_manager->openTimeline();
+    PZWebContentWindowController* window = onlyWindow();
+    QVERIFY(waitForView(window, QStringLiteral("Timeline")));
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    js(window, QStringLiteral("PZNAtive.jsPostMessage_(JSON.stringify({action:'request_copy_text', text:''}))"));
+    QTest::qWait(300);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    js(window, QStringLiteral("document.getElementById('copy').click()"));
+    QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::clipboard()->text().endsWith(QLatin1String("/service/#/timeline?header=1&type=agent")),
+                             5000);
+}
+
+QTEST_MAIN(tst_WebContentManager)
+#include "tst_WebContentManager.moc"
