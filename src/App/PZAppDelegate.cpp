@@ -4,6 +4,7 @@
 #include "App/PZPushMessage.h"
 #include "App/PZShellRules.h"
 #include "App/PZUserNotificationCenter.h"
+#include "Popup/PZStatusItemPopupViewController.h"
 #include "App/PZUserStoryWindowController.h"
 #include "Agent/PZAgentInformation.h"
 #include "Agent/PZAgentManager.h"
@@ -293,8 +294,27 @@ void PZAppDelegate::onNotification(const QString& json)
 
 void PZAppDelegate::setUpPopupViewController()
 {
-    // The popup's top view controller takes this place once it exists.
-    m_popupViewController = new QWidget();
+    m_popupViewController = new PZStatusItemPopupTopViewController(this);
+    connect(m_popupViewController, &PZStatusItemPopupTopViewController::openPreference, this, &PZAppDelegate::preferencesMenuClick);
+    connect(m_popupViewController, &PZStatusItemPopupTopViewController::showAbout, this, &PZAppDelegate::aboutMenuClick);
+    connect(m_popupViewController, &PZStatusItemPopupTopViewController::logout, this, &PZAppDelegate::logoutMenuClick);
+    connect(m_popupViewController, &PZStatusItemPopupTopViewController::quit, this, &PZAppDelegate::quitMenuClick);
+    connect(m_popupViewController, &PZStatusItemPopupTopViewController::allMarkedRead, this,
+            [] { PZUserNotificationCenter::defaultUserNotificationCenter()->clearNotifications(); });
+}
+
+void PZAppDelegate::statusItemPopupViewControllerUnreadCount(PZStatusItemPopupViewController*, qint64 count)
+{
+    updateDockBadgeWithUnreadFeedCount(count);
+    updateMenuLogoWithUnreadFeedCont(count, false);
+}
+
+void PZAppDelegate::statusItemPopupViewControllerResizeContent(PZStatusItemPopupViewController*, const QSizeF& size)
+{
+    // Only the shown child sizes the popover.
+    if (m_statusItemPopup && m_popupViewController
+        && m_popupViewController->showMode() == PZStatusItemPopupTopViewController::ShowModeTimeline)
+        m_statusItemPopup->setContentSize(QSize(qRound(size.width()), qRound(size.height())));
 }
 
 void PZAppDelegate::setUpStatusItemPopup()
@@ -315,6 +335,8 @@ void PZAppDelegate::statusItemPopupMouseClick(HUStatusItemPopup*)
 void PZAppDelegate::statusItemPopupWillShow(HUStatusItemPopup*)
 {
     PZ_LOG_ENTRY();
+    if (m_popupViewController)
+        m_popupViewController->mainPopupViewController()->refreshTimeline();
 }
 
 void PZAppDelegate::statusItemPopupDidShow(HUStatusItemPopup*)
@@ -325,6 +347,10 @@ void PZAppDelegate::statusItemPopupDidShow(HUStatusItemPopup*)
 void PZAppDelegate::statusItemPopupDidClose(HUStatusItemPopup*)
 {
     PZ_LOG_ENTRY();
+    if (m_popupViewController) {
+        m_popupViewController->backToMainPopupView();
+        m_popupViewController->mainPopupViewController()->hideAttachBar();
+    }
 }
 
 // ---- User states ----
@@ -342,6 +368,8 @@ void PZAppDelegate::enterSignedIn()
         m_statusItemPopup->stopRefresh();
     }
     updateUserCap();
+    if (m_popupViewController)
+        m_popupViewController->mainPopupViewController()->reload();
     if (!isUserLogin && m_webContentManager && !m_webContentManager->isOpened())
         m_webContentManager->openTimeline();
     setUpPluginAutoUpgrade();
@@ -416,6 +444,8 @@ void PZAppDelegate::enterSigningIn()
 void PZAppDelegate::enterSignedOut()
 {
     closeAllOpendWindow();
+    if (m_popupViewController)
+        m_popupViewController->cleanup();
     if (m_statusItemPopup)
         m_statusItemPopup->setEnable(false);
     updateDockBadgeWithUnreadFeedCount(0);

@@ -5,6 +5,8 @@
 #include "Agent/PZAgentManagerDelegate.h"
 #include "App/PZUserNotificationCenterDelegate.h"
 #include "Popup/HUStatusItemPopupDelegate.h"
+#include "Popup/PZStatusItemPopupTopViewController.h"
+#include "Popup/PZStatusItemPopupViewControllerDelegate.h"
 #include "App/PZUserStoryViewControllerDelegate.h"
 #include "SDK/QoBinderApp.h"
 #include "SDK/UserProfileModelDelegate.h"
@@ -38,6 +40,7 @@ class PZAppDelegate : public QObject,
                       public UserProfileModelDelegate,
                       public PZUserStoryViewControllerDelegate,
                       public PZAgentManagerDelegate,
+                      public PZStatusItemPopupViewControllerDelegate,
                       public PZWebContentManagerDelegate,
                       public PZWebContentWindowControllerActionsDelegate {
     Q_OBJECT
@@ -133,6 +136,8 @@ public:
 
     void updateDockBadgeWithUnreadFeedCount(qint64 count);
     void updateMenuLogoWithUnreadFeedCont(qint64 count, bool inMeet);
+    void statusItemPopupViewControllerUnreadCount(PZStatusItemPopupViewController*, qint64 count) override;
+    void statusItemPopupViewControllerResizeContent(PZStatusItemPopupViewController*, const QSizeF& size) override;
     DockTile* dockTile() const { return m_dockTile; }
 
     // Quit and logout.
@@ -192,7 +197,7 @@ private:
     std::unique_ptr<RiZevadoRED> m_binderSDK;
     std::unique_ptr<PZWebContentManager> m_webContentManager;
     HUStatusItemPopup* m_statusItemPopup = nullptr;
-    QPointer<QWidget> m_popupViewController;
+    QPointer<PZStatusItemPopupTopViewController> m_popupViewController;
     DockTile* m_dockTile = nullptr;
     QPointer<PZAboutWindowController> m_aboutWindowController;
     UserProfileModel* m_userProfileModel = nullptr;

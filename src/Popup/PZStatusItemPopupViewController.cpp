@@ -1,0 +1,216 @@
+#include "Popup/PZStatusItemPopupViewController.h"
+
+#include "Helpers/Categories/ColorPlenzo.h"
+#include "Helpers/Views/PZTableView.h"
+#include "Platform/LocalizedString.h"
+#include "Popup/PZTimeLineTopicCellView.h"
+#include "Popup/PZTimeLineTopicMeetCellView.h"
+#include "Popup/PZTimelineAttachView.h"
+#include "Popup/PZTimelineStatusBarView.h"
+#include "Helpers/Views/PZCursorButton.h"
+#include "Popup/PZTimelineCellFiller.h"
+
+#include <QPalette>
+#include <QVariantAnimation>
+#include <QVBoxLayout>
+
+PZStatusItemPopupViewController::PZStatusItemPopupViewController(QWidget* parent)
+    : QWidget(parent)
+    , m_model(new PZTimelineModel(this, this))
+    , m_table(new PZTableView(this))
+    , m_emptyLabel(new QLabel(this))
+    , m_statusbarView(new PZTimelineStatusBarView(this))
+    , m_attachBar(new PZTimelineAttachView(this))
+{
+    QPalette background = palette();
+    background.setColor(QPalette::Window, ColorPlenzo::plenzoBackgroundColorStyle2());
+    setPalette(background);
+    setAutoFillBackground(true);
+
+    m_table->setRowHeight(PZTimeLineTopicCellView::kRowHeight);
+    m_table->setDataSource(this);
+    m_table->setDelegate(this);
+    m_table->setExtendedDelegate(this);
+    m_table->setDoubleAction([this](TableView*) { m_model->doubleClickCell(m_table->clickedRow()); });
+
+    m_emptyLabel->setTextFormat(Qt::PlainText);
+    m_emptyLabel->setAlignment(Qt::AlignCenter);
+    m_emptyLabel->setText(localizedString(QStringLiteral("No New Update")));
+
+    m_attachBar->lower();
+    connect(m_statusbarView, &PZTimelineStatusBarView::mouseEnteredButtons, this,
+            &PZStatusItemPopupViewController::timelineStatusBarViewMouseEntered);
+    connect(m_statusbarView, &PZTimelineStatusBarView::mouseExitedButtons, this,
+            &PZStatusItemPopupViewController::timelineStatusBarViewMouseExited);
+    connect(m_statusbarView, &PZTimelineStatusBarView::updateButtonWithTitle, this,
+            [this](int, const QString& title) { m_attachBar->tooltipTextField()->setText(title); });
+    const auto forward = [this](int button, void (PZStatusItemPopupViewControllerDelegate::*operation)(
+                                                PZStatusItemPopupViewController*)) {
+        connect(m_statusbarView->button(button), &QAbstractButton::clicked, this, [this, operation] {
+            if (m_delegate)
+                (m_delegate->*operation)(this);
+        });
+    };
+    forward(PZTimelineStatusBarView::Upload, &PZStatusItemPopupViewControllerDelegate::statusItemPopupViewControllerUploadFile);
+    forward(PZTimelineStatusBarView::Clip,
+            &PZStatusItemPopupViewControllerDelegate::statusItemPopupViewControllerClipRectangleScreen);
+    forward(PZTimelineStatusBarView::Record, &PZStatusItemPopupViewControllerDelegate::statusItemPopupViewControllerRecordScreen);
+    forward(PZTimelineStatusBarView::Meet, &PZStatusItemPopupViewControllerDelegate::statusItemPopupViewControllerOpenModel);
+    QPalette bar = m_statusbarView->palette();
+    bar.setColor(QPalette::Window, QColor::fromRgbF(0.95f, 0.95f, 0.95f));
+    m_statusbarView->setPalette(bar);
+    m_statusbarView->setAutoFillBackground(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_table, 1);
+    layout->addWidget(m_emptyLabel, 1);
+    layout->addWidget(m_statusbarView);
+    resize(kWidth, 300);
+    refreshTimeline();
+}
+
+PZStatusItemPopupViewController::~PZStatusItemPopupViewController()
+{
+    m_table->setDataSource(nullptr);
+    m_table->setDelegate(nullptr);
+    m_table->setExtendedDelegate(nullptr);
+}
+
+void PZStatusItemPopupViewController::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    setAttachBarBottomConstant(m_attachBarBottomConstant);
+}
+
+void PZStatusItemPopupViewController::setAttachBarBottomConstant(int constant)
+{
+    m_attachBarBottomConstant = constant;
+    m_attachBar->setGeometry(PZTimelineAttachView::frameFor(m_statusbarView->geometry(), constant));
+}
+
+void PZStatusItemPopupViewController::timelineStatusBarViewMouseEntered()
+{
+    if (m_attachBarBottomConstant < 0) {
+        m_attachBar->raise();
+        m_statusbarView->raise();
+        setAttachBarBottomConstant(0);
+    }
+}
+
+void PZStatusItemPopupViewController::timelineStatusBarViewMouseExited()
+{
+    if (m_attachBarBottomConstant == 0)
+        setAttachBarBottomConstant(-30);
+}
+
+void PZStatusItemPopupViewController::hideAttachBar()
+{
+    auto* animation = new QVariantAnimation(this);
+    animation->setStartValue(m_attachBarBottomConstant);
+    animation->setEndValue(-30);
+    animation->setDuration(200);
+    connect(animation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { setAttachBarBottomConstant(value.toInt()); });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+QWidget* PZStatusItemPopupViewController::tableViewViewForTableColumnRow(TableView*, int, qint64 row)
+{
+    if (row < 0)
+        return nullptr;
+    const CUserBoardPtr board = m_model->boardAt(row);
+    if (!board)
+        return nullptr;
+    if (board->isMeet()) {
+        auto* view = new PZTimeLineTopicMeetCellView();
+        PZTimelineCellFiller::updateMeetCell(view, board);
+        connect(view, &PZTimeLineTopicMeetCellView::acceptClicked, this, &PZStatusItemPopupViewController::acceptButtonPressed);
+        connect(view, &PZTimeLineTopicMeetCellView::rejectClicked, this, &PZStatusItemPopupViewController::rejectButtonPressed);
+        connect(view, &PZTimeLineTopicMeetCellView::joinClicked, this, &PZStatusItemPopupViewController::joinMeetButtonPressed);
+        connect(view, &PZTimeLineTopicMeetCellView::startClicked, this, &PZStatusItemPopupViewController::startMeetButtonPressed);
+        return view;
+    }
+    auto* view = new PZTimeLineTopicCellView();
+    PZTimelineCellFiller::updateCell(view, board);
+    connect(view, &PZTimeLineTopicCellView::acceptClicked, this, &PZStatusItemPopupViewController::acceptButtonPressed);
+    connect(view, &PZTimeLineTopicCellView::rejectClicked, this, &PZStatusItemPopupViewController::rejectButtonPressed);
+    return view;
+}
+
+void PZStatusItemPopupViewController::joinMeetButtonPressed(const QString& boardId)
+{
+    for (const CUserBoardPtr& board : m_model->topicArray()) {
+        if (board->getBoardId() == boardId && m_delegate) {
+            m_delegate->statusItemPopupViewControllerJoinMeetWithSessionKey(this, board->getSessionKey());
+            return;
+        }
+    }
+}
+
+void PZStatusItemPopupViewController::startMeetButtonPressed(const QString& boardId)
+{
+    if (m_delegate)
+        m_delegate->statusItemPopupViewControllerStartMeetWithBoardId(this, boardId);
+}
+
+void PZStatusItemPopupViewController::refreshTimeline()
+{
+    const bool empty = m_model->numberOfRows() == 0;
+    m_table->setVisible(!empty);
+    m_emptyLabel->setVisible(empty);
+    updateContentSize();
+}
+
+QSizeF PZStatusItemPopupViewController::updateContentSize()
+{
+    const QSizeF size =
+        m_model->preferredSize(width(), m_table->rowHeight(), kIntercellSpacing, m_statusbarView->height());
+    if (m_delegate)
+        m_delegate->statusItemPopupViewControllerResizeContent(this, size);
+    return size;
+}
+
+void PZStatusItemPopupViewController::timelineReloadData() { m_table->reloadData(); }
+
+void PZStatusItemPopupViewController::timelineInsertRow(qsizetype row, RowAnimation)
+{
+    m_table->insertRows(row, 1, TableView::AnimationSlideUp);
+}
+
+void PZStatusItemPopupViewController::timelineRemoveRow(qsizetype row, RowAnimation)
+{
+    m_table->removeRows(row, 1, TableView::AnimationSlideDown);
+}
+
+void PZStatusItemPopupViewController::timelineMoveRow(qsizetype, qsizetype)
+{
+    // The table has no move of its own.
+    m_table->reloadData();
+}
+
+void PZStatusItemPopupViewController::timelineReloadRow(qsizetype row) { m_table->reloadDataForRows({qint64(row)}); }
+
+void PZStatusItemPopupViewController::timelineRequestJoinMeet(const CUserBoardPtr& board)
+{
+    if (m_delegate)
+        m_delegate->statusItemPopupViewControllerRequestJoinMeet(this, board);
+}
+
+void PZStatusItemPopupViewController::timelineUnRequestJoinMeet(const CUserBoardPtr& board)
+{
+    if (m_delegate)
+        m_delegate->statusItemPopupViewControllerUnRequestJoinMeet(this, board);
+}
+
+void PZStatusItemPopupViewController::timelineUnreadCount(qint64 count)
+{
+    if (m_delegate)
+        m_delegate->statusItemPopupViewControllerUnreadCount(this, count);
+}
+
+bool PZStatusItemPopupViewController::timelineOpenBoardId(const QString& boardId)
+{
+    return m_delegate && m_delegate->statusItemPopupViewControllerOpenBoardId(this, boardId);
+}
