@@ -26,6 +26,8 @@
 #include "Platform/UserDefaults.h"
 #include "Popup/HUStatusItemPopup.h"
 #include "SDK/RiZevadoRED.h"
+#include "Transfer/PZUploadRequestManager.h"
+#include "WebClient/PZWebDownloadHandoff.h"
 #include "Upgrade/PZPluginUpgradeController.h"
 #include "WebClient/PZWebContentManager.h"
 #include "SDK/UserProfileModel.h"
@@ -34,6 +36,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMenu>
+#include <QNetworkRequest>
 #include <QWidget>
 
 namespace {
@@ -153,6 +156,11 @@ void PZAppDelegate::applicationDidFinishLaunching()
     m_webContentManager = std::make_unique<PZWebContentManager>();
     m_webContentManager->setDelegate(this);
     m_webContentManager->setActionsDelegate(this);
+
+    // Attachments served by the web windows download through the transfer manager.
+    PZWebDownloadHandoff::setHandler([](const QUrl& url, const QString&) {
+        PZUploadRequestManager::sharedInstance()->downloadFileWithURLRequest(QNetworkRequest(url));
+    });
 
     setupBinderSDK();
     setUpCrashCatcher();
@@ -698,7 +706,7 @@ void PZAppDelegate::updateMenuLogoWithUnreadFeedCont(qint64 count, bool inMeet)
 
 bool PZAppDelegate::isTransferRunning() const
 {
-    return false;
+    return PZUploadRequestManager::sharedInstance()->isRunning();
 }
 
 void PZAppDelegate::terminate()
@@ -724,6 +732,8 @@ PZAppDelegate::TerminateReply PZAppDelegate::applicationShouldTerminate()
             if (code == PZAlertBlocks::kFirstButtonReturn)
                 reply = TerminateReply::TerminateNow;
         });
+    if (reply == TerminateReply::TerminateNow)
+        PZUploadRequestManager::sharedInstance()->cancelAllTask();
     return reply;
 }
 
@@ -788,6 +798,7 @@ void PZAppDelegate::logoutConfirmed()
         PZ_LOG_ERROR("no profile model to log out with");
         return;
     }
+    PZUploadRequestManager::sharedInstance()->cancelAllTask();
     PZAgentManager* agent = PZAgentManager::sharedInstance();
     if (!agent->isRegistered()) {
         m_userProfileModel->logout();
