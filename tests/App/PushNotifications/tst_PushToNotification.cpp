@@ -51,7 +51,8 @@ void tst_PushToNotification::commentByAnotherMemberIsShown()
     const QJsonObject posted = driver.call("driver.comment", {{"board_id", boardId}, {"user_id", annId}, {"text", "Hi all"}});
     QCOMPARE(posted.value("code").toInt(), 0);
 
-    QTRY_VERIFY_WITH_TIMEOUT(!server.shown().isEmpty(), 15000);
+    // Signing in opens the timeline window first, which starts the web engine.
+    QTRY_VERIFY_WITH_TIMEOUT(!server.shown().isEmpty(), 90000);
     const FakeNotificationServer::Shown shown = server.last();
     QCOMPARE(shown.body, QStringLiteral("Ann %2 Lee commented in Design %@ review"));
     // The push body and the session key stay out of the log.
