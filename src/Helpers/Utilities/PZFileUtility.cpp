@@ -10,8 +10,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QMimeDatabase>
-#include <QMutex>
 #include <QSet>
 
 #include <cerrno>
