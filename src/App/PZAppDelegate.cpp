@@ -9,6 +9,7 @@
 #include "Agent/PZAgentInformation.h"
 #include "Agent/PZAgentManager.h"
 #include "Agent/PZSetUpAgentWindowController.h"
+#include "Capture/PZClipScreenController.h"
 #include "Helpers/Categories/StringExtension.h"
 #include "Helpers/Utilities/PZCrashReport.h"
 #include "Helpers/Utilities/PZFileUtility.h"
@@ -72,6 +73,7 @@ PZAppDelegate::~PZAppDelegate()
         m_webContentManager->setDelegate(nullptr);
         m_webContentManager->setActionsDelegate(nullptr);
     }
+    delete m_clipScreenController;
     delete m_statusItemPopup;
     if (m_userProfileModel) {
         m_userProfileModel->cleanup();
@@ -307,6 +309,8 @@ void PZAppDelegate::setUpPopupViewController()
     connect(m_popupViewController, &PZStatusItemPopupTopViewController::showAbout, this, &PZAppDelegate::aboutMenuClick);
     connect(m_popupViewController, &PZStatusItemPopupTopViewController::logout, this, &PZAppDelegate::logoutMenuClick);
     connect(m_popupViewController, &PZStatusItemPopupTopViewController::quit, this, &PZAppDelegate::quitMenuClick);
+    connect(m_popupViewController, &PZStatusItemPopupTopViewController::openWebContent, this,
+            &PZAppDelegate::statusItemPopupTopViewControllerOpenWebContent);
     connect(m_popupViewController, &PZStatusItemPopupTopViewController::allMarkedRead, this,
             [] { PZUserNotificationCenter::defaultUserNotificationCenter()->clearNotifications(); });
 }
@@ -477,6 +481,9 @@ void PZAppDelegate::retitleLogoutMenuItem()
 void PZAppDelegate::closeAllOpendWindow()
 {
     PZ_LOG_ENTRY();
+    // A selection still shown goes with it.
+    delete m_clipScreenController;
+    m_clipScreenController = nullptr;
     if (m_setUpAgentWindowController)
         m_setUpAgentWindowController->deleteLater();
     if (m_webContentManager)
@@ -486,8 +493,10 @@ void PZAppDelegate::closeAllOpendWindow()
 void PZAppDelegate::setUpPluginAutoUpgrade()
 {
     PZ_LOG_ENTRY();
-    if (!m_pluginUpgradeController)
-        m_pluginUpgradeController = new PZPluginUpgradeController(this);
+    // Once per run: later sign-ins leave the running timer alone.
+    if (m_pluginUpgradeController)
+        return;
+    m_pluginUpgradeController = new PZPluginUpgradeController(this);
     m_pluginUpgradeController->startUpgradeTimer();
 }
 
@@ -614,11 +623,74 @@ void PZAppDelegate::quitMenuClick()
 void PZAppDelegate::clipRectangleScreen()
 {
     PZ_LOG_ENTRY();
+    if (!m_clipScreenController)
+        m_clipScreenController = new PZClipScreenController(this, this);
+    m_clipScreenController->clipRectangleScreen(PZClipScreenController::mainScreen());
+}
+
+void PZAppDelegate::clipScreenControllerDidCliped(PZClipScreenController*)
+{
+    if (m_webContentManager)
+        m_webContentManager->deminiaturizeAllWindow();
 }
 
 void PZAppDelegate::recordScreen()
 {
+    // There is no screen recorder in this build yet.
     PZ_LOG_ENTRY();
+}
+
+void PZAppDelegate::statusItemPopupViewControllerUploadFile(PZStatusItemPopupViewController*)
+{
+    PZ_LOG_ENTRY();
+    if (m_statusItemPopup)
+        m_statusItemPopup->hidePopover();
+    uploadFile();
+}
+
+void PZAppDelegate::statusItemPopupViewControllerClipRectangleScreen(PZStatusItemPopupViewController*)
+{
+    PZ_LOG_ENTRY();
+    if (m_statusItemPopup)
+        m_statusItemPopup->hidePopover();
+    clipRectangleScreen();
+}
+
+void PZAppDelegate::statusItemPopupViewControllerRecordScreen(PZStatusItemPopupViewController*)
+{
+    PZ_LOG_ENTRY();
+    if (m_statusItemPopup)
+        m_statusItemPopup->hidePopover();
+    recordScreen();
+}
+
+void PZAppDelegate::showUploadWindowsToFront()
+{
+    if (m_clipScreenController)
+        m_clipScreenController->showUploadWindowToFront();
+}
+
+void PZAppDelegate::statusItemPopupTopViewControllerOpenWebContent()
+{
+    PZ_LOG_ENTRY();
+    if (m_statusItemPopup)
+        m_statusItemPopup->hidePopover();
+    if (userState() != PZShellRules::kSignedIn)
+        return;
+    if (m_webContentManager)
+        m_webContentManager->showAndOrderFrontWindow();
+    showUploadWindowsToFront();
+}
+
+bool PZAppDelegate::applicationShouldHandleReopen(bool)
+{
+    PZ_LOG_ENTRY();
+    if (userState() == PZShellRules::kSignedIn) {
+        if (m_webContentManager)
+            m_webContentManager->showContentWindow();
+        showUploadWindowsToFront();
+    }
+    return true;
 }
 
 void PZAppDelegate::uploadFile()
@@ -856,17 +928,24 @@ void PZAppDelegate::webContentManagerDidDidBecomeKey(PZWebContentManager*)
 void PZAppDelegate::webContentWindowControllerClipFullScreen(PZWebContentWindowController*)
 {
     PZ_LOG_ENTRY();
+    if (m_webContentManager)
+        m_webContentManager->minimizeAllWindow();
+    clipFullScreen();
 }
 
 void PZAppDelegate::webContentWindowControllerClipRectangleScreen(PZWebContentWindowController*)
 {
     PZ_LOG_ENTRY();
+    // The web windows come back when the clip ends or is cancelled.
+    if (m_webContentManager)
+        m_webContentManager->minimizeAllWindow();
     clipRectangleScreen();
 }
 
 void PZAppDelegate::webContentWindowControllerRecordScreen(PZWebContentWindowController*)
 {
     PZ_LOG_ENTRY();
+    // No recorder would bring minimised windows back yet, so they stay.
     recordScreen();
 }
 

@@ -4,6 +4,7 @@
 #include "App/PZAboutWindowController.h"
 #include "Agent/PZAgentManagerDelegate.h"
 #include "App/PZUserNotificationCenterDelegate.h"
+#include "Capture/PZClipScreenControllerDelegate.h"
 #include "Popup/HUStatusItemPopupDelegate.h"
 #include "Popup/PZStatusItemPopupTopViewController.h"
 #include "Popup/PZStatusItemPopupViewControllerDelegate.h"
@@ -26,6 +27,7 @@ class DockTile;
 class HUStatusItemPopup;
 class QAction;
 class QMenu;
+class PZClipScreenController;
 class PZPluginUpgradeController;
 class PZSetUpAgentWindowController;
 class PZWebContentManager;
@@ -42,7 +44,8 @@ class PZAppDelegate : public QObject,
                       public PZAgentManagerDelegate,
                       public PZStatusItemPopupViewControllerDelegate,
                       public PZWebContentManagerDelegate,
-                      public PZWebContentWindowControllerActionsDelegate {
+                      public PZWebContentWindowControllerActionsDelegate,
+                      public PZClipScreenControllerDelegate {
     Q_OBJECT
 public:
     explicit PZAppDelegate(QObject* parent = nullptr);
@@ -74,6 +77,19 @@ public:
     void webContentWindowControllerClipRectangleScreen(PZWebContentWindowController* controller) override;
     void webContentWindowControllerRecordScreen(PZWebContentWindowController* controller) override;
     void webContentWindowControllerUploadFile(PZWebContentWindowController* controller) override;
+    // PZClipScreenControllerDelegate
+    void clipScreenControllerDidCliped(PZClipScreenController* controller) override;
+    PZClipScreenController* clipScreenController() const { return m_clipScreenController; }
+
+    // The attach bar of the popup.
+    void statusItemPopupViewControllerUploadFile(PZStatusItemPopupViewController*) override;
+    void statusItemPopupViewControllerClipRectangleScreen(PZStatusItemPopupViewController*) override;
+    void statusItemPopupViewControllerRecordScreen(PZStatusItemPopupViewController*) override;
+    // The popup's logo.
+    void statusItemPopupTopViewControllerOpenWebContent();
+    // A later launch without a URL (the desktop's launcher clicked again).
+    bool applicationShouldHandleReopen(bool hasVisibleWindows);
+
     // PZUserStoryViewControllerDelegate
     void userStoryViewControllerBeginLogin(PZUserStoryViewController* controller) override;
     void userStoryViewControllerLoginFinished(PZUserStoryViewController* controller) override;
@@ -211,6 +227,8 @@ private:
     QPointer<PZUserStoryWindowController> m_userStoryWindowController;
     QPointer<PZSetUpAgentWindowController> m_setUpAgentWindowController;
     PZPluginUpgradeController* m_pluginUpgradeController = nullptr;
+    PZClipScreenController* m_clipScreenController = nullptr;
+    void showUploadWindowsToFront();
 
     void startAgentOrShowSetUp();
 };
