@@ -9,7 +9,7 @@
 
 #include <QAudioOutput>
 #include <QEnterEvent>
-#include <QFileInfo>
+#include <QFutureWatcher>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMouseEvent>
@@ -17,6 +17,7 @@
 #include <QPropertyAnimation>
 #include <QToolButton>
 #include <QVideoSink>
+#include <QtConcurrent>
 
 #include <cmath>
 
@@ -67,10 +68,8 @@ PZMediaPlayerView::PZMediaPlayerView(QWidget* parent)
     m_player->setAudioOutput(m_audioOutput);
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &PZMediaPlayerView::mediaStatusChanged);
     connect(m_player, &QMediaPlayer::errorOccurred, this, &PZMediaPlayerView::playerError);
-    connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this] {
-        if (m_controllerView)
-            m_controllerView->setPlaying(rate() == 1.0);
-    });
+    connect(m_player, &QMediaPlayer::playbackStateChanged, this, &PZMediaPlayerView::rateMayHaveChanged);
+    connect(m_player, &QMediaPlayer::playbackRateChanged, this, &PZMediaPlayerView::rateMayHaveChanged);
 
     m_controllerView = new PZMediaPlayerControllerView(this);
     m_controllerOpacity = new QGraphicsOpacityEffect(m_controllerView);
@@ -122,29 +121,35 @@ bool PZMediaPlayerView::openFile(const QUrl& fileUrl, unsigned type)
     Q_UNUSED(type);
     PZ_LOG("%@", fileUrl.toString());
     m_contentURL = fileUrl;
-    ++m_openCount;
-    // A reused view starts over: spinner on, no stale text, no old picture.
+    const quint64 opening = ++m_openCount;
+    // A reused view starts over: spinner on, no stale text, no old picture, no old movie.
     startLoadingAnimation();
     m_unplayableLabel->hide();
     if (m_playerLayer) {
         m_playerLayer->reset();
         m_playerLayer->hide();
     }
+    m_prerollPending = false;
     m_player->setSource(QUrl());
-    m_loadingAsset = true;
 
-    const QFileInfo info(fileUrl.toLocalFile());
-    if (!fileUrl.isLocalFile() || !info.isFile() || !info.isReadable()) {
-        // Like the asynchronous load, the outcome comes after this call returns.
-        const quint64 opening = m_openCount;
-        const QString reason = !fileUrl.isLocalFile() ? QStringLiteral("not a local file") : QStringLiteral("the file cannot be read");
-        QTimer::singleShot(0, this, [this, opening, reason] {
-            if (opening == m_openCount && m_loadingAsset)
-                handleLoadFailure(reason);
-        });
-        return false;
-    }
-    m_player->setSource(fileUrl);
+    // The file is examined on a worker; only the answer comes back, and only
+    // to a view that still exists and has not opened another file since.
+    const QString path = fileUrl.isLocalFile() ? fileUrl.toLocalFile() : QString();
+    auto* watcher = new QFutureWatcher<PZMediaPlayerAsset::Info>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, opening, fileUrl] {
+        watcher->deleteLater();
+        if (opening == m_openCount)
+            setUpPlaybackOfAsset(fileUrl, watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run([path] {
+        if (path.isEmpty()) {
+            PZMediaPlayerAsset::Info info;
+            info.failed = true;
+            info.error = QStringLiteral("Not a local file.");
+            return info;
+        }
+        return PZMediaPlayerAsset::load(path);
+    }));
     return false;
 }
 
@@ -164,7 +169,8 @@ double PZMediaPlayerView::duration() const
 {
     if (m_itemStatus != StatusReadyToPlay)
         return 0;
-    return m_player->duration() / 1000.0;
+    const qint64 ms = m_player->duration();
+    return ms > 0 ? ms / 1000.0 : m_assetDuration;
 }
 
 double PZMediaPlayerView::currentTime() const
@@ -187,6 +193,16 @@ void PZMediaPlayerView::setScalingMode(unsigned mode)
 double PZMediaPlayerView::rate() const
 {
     return m_player->playbackState() == QMediaPlayer::PlayingState ? m_player->playbackRate() : 0.0;
+}
+
+void PZMediaPlayerView::rateMayHaveChanged()
+{
+    // Stopped and paused are both rate 0: only a real change of rate is seen.
+    const double now = rate();
+    if (now == m_observedRate)
+        return;
+    m_observedRate = now;
+    m_controllerView->setPlaying(now == 1.0);
 }
 
 void PZMediaPlayerView::playPauseToggle()
@@ -221,19 +237,15 @@ void PZMediaPlayerView::mediaStatusChanged(QMediaPlayer::MediaStatus status)
     case QMediaPlayer::BufferingMedia:
     case QMediaPlayer::BufferedMedia:
     case QMediaPlayer::EndOfMedia:
-        if (m_loadingAsset) {
-            m_loadingAsset = false;
-            setUpPlayback();
-        }
         itemStatus = StatusReadyToPlay;
+        if (m_prerollPending) {
+            m_prerollPending = false;
+            // Pausing decodes the first picture without playing.
+            m_player->pause();
+        }
         break;
     case QMediaPlayer::InvalidMedia:
-        if (m_loadingAsset) {
-            m_loadingAsset = false;
-            handleUnplayable();
-        }
-        // A movie that failed after it was ready stays failed.
-        itemStatus = m_itemStatus == StatusFailed ? StatusFailed : StatusUnknown;
+        itemStatus = StatusFailed;
         break;
     }
     setItemStatus(itemStatus);
@@ -246,18 +258,35 @@ void PZMediaPlayerView::mediaStatusChanged(QMediaPlayer::MediaStatus status)
 
 void PZMediaPlayerView::playerError(QMediaPlayer::Error error, const QString& message)
 {
-    if (error == QMediaPlayer::NoError)
+    if (error == QMediaPlayer::NoError || m_player->source().isEmpty())
         return;
     m_lastError = message;
-    // While loading, the invalid status that follows decides; afterwards the movie failed.
-    if (!m_loadingAsset && m_itemStatus == StatusReadyToPlay)
-        setItemStatus(StatusFailed);
+    setItemStatus(StatusFailed);
 }
 
-void PZMediaPlayerView::setUpPlayback()
+void PZMediaPlayerView::setUpPlaybackOfAsset(const QUrl& fileUrl, const PZMediaPlayerAsset::Info& asset)
 {
+    if (asset.failed) {
+        // The file could not be read: the spinner stops and nothing else shows.
+        m_playable = false;
+        stopLoadingAnimationAndHandleError(asset.error);
+        emit playableChanged(false);
+        return;
+    }
+    if (!asset.playable || asset.hasProtectedContent) {
+        stopLoadingAnimationAndHandleError();
+        m_playable = false;
+        m_unplayableLabel->show();
+        m_unplayableLabel->raise();
+        m_controllerView->raise();
+        PZ_LOG("can't play this. playable=%d protected=%d", int(asset.playable), int(asset.hasProtectedContent));
+        emit playableChanged(false);
+        return;
+    }
+
     m_playable = true;
-    if (m_player->hasVideo()) {
+    m_assetDuration = asset.duration;
+    if (asset.hasVideoTrack) {
         if (!m_playerLayer) {
             m_playerLayer = new PZMediaPlayerLayer(this);
             m_playerLayer->setGeometry(rect());
@@ -266,11 +295,13 @@ void PZMediaPlayerView::setUpPlayback()
             m_player->setVideoOutput(m_playerLayer->videoSink());
             connect(m_playerLayer, &PZMediaPlayerLayer::readyForDisplayChanged, this, &PZMediaPlayerView::readyForDisplayChanged);
         }
-        // Pausing decodes the first picture without playing.
-        m_player->pause();
+        m_prerollPending = true;
     } else {
         stopLoadingAnimationAndHandleError();
     }
+    m_lastError.clear();
+    m_player->setSource(fileUrl);
+
     disconnect(m_timeObserverToken);
     m_timeObserverToken = connect(m_player, &QMediaPlayer::positionChanged, this, [this](qint64 position) {
         m_controllerView->timeSlider()->setDoubleValue(position / 1000.0);
@@ -278,25 +309,6 @@ void PZMediaPlayerView::setUpPlayback()
     });
     updateScalingMode();
     emit playableChanged(true);
-}
-
-void PZMediaPlayerView::handleUnplayable()
-{
-    stopLoadingAnimationAndHandleError();
-    m_playable = false;
-    m_unplayableLabel->show();
-    m_unplayableLabel->raise();
-    m_controllerView->raise();
-    PZ_LOG("can't play this. playable=%d protected=%d", 0, 0);
-    emit playableChanged(false);
-}
-
-void PZMediaPlayerView::handleLoadFailure(const QString& error)
-{
-    m_loadingAsset = false;
-    m_playable = false;
-    stopLoadingAnimationAndHandleError(error);
-    emit playableChanged(false);
 }
 
 void PZMediaPlayerView::setItemStatus(int status)

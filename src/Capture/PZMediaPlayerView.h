@@ -3,6 +3,8 @@
 // spinner while the movie loads, "Preview unavailable" for a file that is no
 // playable movie, and a control bar that shows while the pointer moves over
 // the view and fades 1.6 s after it stops or leaves, unless it rests on the bar.
+#include "Capture/PZMediaPlayerAsset.h"
+
 #include <QMediaPlayer>
 #include <QPointF>
 #include <QPointer>
@@ -64,13 +66,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void rateMayHaveChanged();
     void playPauseToggle();
     void scrubberChanged();
     void mediaStatusChanged(QMediaPlayer::MediaStatus status);
     void playerError(QMediaPlayer::Error error, const QString& message);
-    void setUpPlayback();
-    void handleUnplayable();
-    void handleLoadFailure(const QString& error);
+    void setUpPlaybackOfAsset(const QUrl& fileUrl, const PZMediaPlayerAsset::Info& asset);
     void setItemStatus(int status);
     void observeItemStatus(int status);
     void readyForDisplayChanged(bool ready);
@@ -105,7 +106,9 @@ private:
     QPointer<QWidget> m_superview;
     // 0 not ready, 1 ready to play, 2 failed.
     int m_itemStatus = 0;
-    bool m_loadingAsset = false;
+    double m_observedRate = 0;
+    bool m_prerollPending = false;
+    double m_assetDuration = 0;
     quint64 m_openCount = 0;
     QString m_lastError;
 };
