@@ -27,6 +27,7 @@
 #include "Platform/UserDefaults.h"
 #include "Popup/HUStatusItemPopup.h"
 #include "SDK/RiZevadoRED.h"
+#include "Transfer/PZUploadLocalWindowController.h"
 #include "Transfer/PZUploadRequestManager.h"
 #include "WebClient/PZWebDownloadHandoff.h"
 #include "Upgrade/PZPluginUpgradeController.h"
@@ -35,6 +36,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QImage>
 #include <QMenu>
 #include <QNetworkRequest>
@@ -668,6 +670,8 @@ void PZAppDelegate::showUploadWindowsToFront()
 {
     if (m_clipScreenController)
         m_clipScreenController->showUploadWindowToFront();
+    if (m_uploadLocalWindowController)
+        m_uploadLocalWindowController->showUploadWindowToFront();
 }
 
 void PZAppDelegate::statusItemPopupTopViewControllerOpenWebContent()
@@ -696,6 +700,9 @@ bool PZAppDelegate::applicationShouldHandleReopen(bool)
 void PZAppDelegate::uploadFile()
 {
     PZ_LOG_ENTRY();
+    if (!m_uploadLocalWindowController)
+        m_uploadLocalWindowController = new PZUploadLocalWindowController(this);
+    m_uploadLocalWindowController->uploadFile();
 }
 
 void PZAppDelegate::openMeetModule()

@@ -29,6 +29,7 @@ class QAction;
 class QMenu;
 class PZClipScreenController;
 class PZPluginUpgradeController;
+class PZUploadLocalWindowController;
 class PZSetUpAgentWindowController;
 class PZWebContentManager;
 class PZUserStoryWindowController;
@@ -80,6 +81,7 @@ public:
     // PZClipScreenControllerDelegate
     void clipScreenControllerDidCliped(PZClipScreenController* controller) override;
     PZClipScreenController* clipScreenController() const { return m_clipScreenController; }
+    PZUploadLocalWindowController* uploadLocalWindowController() const { return m_uploadLocalWindowController; }
 
     // The attach bar of the popup.
     void statusItemPopupViewControllerUploadFile(PZStatusItemPopupViewController*) override;
@@ -228,6 +230,8 @@ private:
     QPointer<PZSetUpAgentWindowController> m_setUpAgentWindowController;
     PZPluginUpgradeController* m_pluginUpgradeController = nullptr;
     PZClipScreenController* m_clipScreenController = nullptr;
+    // Kept for the run once made; sign-out leaves it.
+    PZUploadLocalWindowController* m_uploadLocalWindowController = nullptr;
     void showUploadWindowsToFront();
 
     void startAgentOrShowSetUp();

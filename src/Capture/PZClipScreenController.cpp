@@ -1,5 +1,7 @@
 #include "Capture/PZClipScreenController.h"
 
+#include <QFileDialog>
+
 #include "Capture/FNResizeableCropOverlayView.h"
 #include "Capture/PZClipGeometry.h"
 #include "Capture/PZClipScreenControllerDelegate.h"
@@ -11,6 +13,7 @@
 #include "Platform/EventMonitor.h"
 #include "Platform/ScreenCapture.h"
 #include "Platform/Sound.h"
+#include "Transfer/PZUploadFileWindowController.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -208,16 +211,21 @@ void PZClipScreenController::handOffImage(const QImage& image)
         PZ_LOG_ERROR("the screen could not be taken; no save-to-binder window");
         return;
     }
-    m_lastImage = image;
     emit imageCaptured(image);
-    if (m_handOff.showImage)
-        m_handOff.showImage(image);
+    if (m_uploadFileWindowController)
+        m_uploadFileWindowController->setUploadImage(image);
     else
-        PZ_LOG_ERROR("no save-to-binder window to hand the clip to");
+        m_uploadFileWindowController = new PZUploadFileWindowController(image, this);
+    m_uploadFileWindowController->show();
 }
 
 void PZClipScreenController::showUploadWindowToFront()
 {
-    if (m_handOff.showToFront)
-        m_handOff.showToFront();
+    if (!m_uploadFileWindowController)
+        return;
+    QWidget* window = m_uploadFileWindowController->window();
+    if (!window || !window->isVisible())
+        return;
+    window->raise();
+    window->activateWindow();
 }

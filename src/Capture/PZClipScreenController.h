@@ -14,34 +14,25 @@
 #include <QPointer>
 #include <QScreen>
 #include <QVariantAnimation>
-#include <functional>
-#include <memory>
 
 class EventMonitor;
 class PZClipScreenControllerDelegate;
+class PZUploadFileWindowController;
 class Sound;
 
 class PZClipScreenController : public QObject, public PZClipToolbarViewControllerDelegate {
     Q_OBJECT
 public:
-    // Opens the save-to-binder window with a new image, or gives the one it
-    // opened before the new image and shows it; brings it to the front.
-    struct UploadWindowHandOff {
-        std::function<void(const QImage&)> showImage;
-        std::function<void()> showToFront;
-    };
-
     static constexpr int kCancelReportDelayMs = 100;
     static constexpr int kFullScreenAnimationMs = 250;
 
     explicit PZClipScreenController(PZClipScreenControllerDelegate* delegate, QObject* parent = nullptr);
     ~PZClipScreenController() override;
 
-    void setUploadWindowHandOff(UploadWindowHandOff handOff) { m_handOff = std::move(handOff); }
-
     // Shades every screen and shows the selection on `screen`. A request while
     // a selection is shown starts afresh: the old shades and key monitor go.
     void clipRectangleScreen(QScreen* screen);
+    // Fronts the save-to-binder window when it is visible.
     void showUploadWindowToFront();
 
     // The screen a clip starts on: the one with the focused window, else the primary one.
@@ -58,8 +49,8 @@ public:
     const QList<PZClipShadeWindow*>& shadeWindows() const { return m_shadeWindows; }
     EventMonitor* eventMonitor() const { return m_eventMonitor; }
     bool isSelecting() const { return !m_shadeWindows.isEmpty(); }
-    // The last image taken, kept for the save-to-binder window.
-    QImage lastImage() const { return m_lastImage; }
+    // Made on the first clip and reused for every later one.
+    PZUploadFileWindowController* uploadFileWindowController() const { return m_uploadFileWindowController; }
 
 signals:
     // The picture of a finished clip, just before the save-to-binder window gets it.
@@ -85,6 +76,5 @@ private:
     QList<PZClipShadeWindow*> m_shadeWindows;
     Sound* m_audioPlayer = nullptr;
     QPointer<QVariantAnimation> m_animation;
-    UploadWindowHandOff m_handOff;
-    QImage m_lastImage;
+    PZUploadFileWindowController* m_uploadFileWindowController = nullptr;
 };

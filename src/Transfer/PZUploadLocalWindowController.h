@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-class PZAlertBlocks;
+#include "Helpers/Views/PZAlertBlocks.h"
 class PZTopicSelectionViewController;
 class PZUploadFileWindow;
 class PZUploadLimitWaiter;

@@ -11,10 +11,12 @@
 #include "Platform/HotKeyCenter.h"
 #include "Platform/ScreenCapture.h"
 #include "Platform/UserDefaults.h"
+#include "Transfer/PZUploadFileWindowController.h"
 
 #include "Support/SpawnedServer.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QProcess>
 #include <QPushButton>
@@ -160,6 +162,7 @@ private slots:
     void aSecondRequestLeavesNoSecondKeyMonitor();
     void areaClipTakesTheSelectionFivePointsInside_data();
     void areaClipTakesTheSelectionFivePointsInside();
+    void aSecondClipReusesTheSaveWindow();
     void fullScreenClipTakesTheWholeMainScreen();
     void theClipHotKeyShadesTheScreens();
 
@@ -201,7 +204,8 @@ void tst_ClipScreen::init()
     m_delegate = std::make_unique<RecordingClipDelegate>();
     m_controller = std::make_unique<PZClipScreenController>(m_delegate.get());
     m_handedOff.clear();
-    m_controller->setUploadWindowHandOff({[this](const QImage& image) { m_handedOff << image; }, {}});
+    connect(m_controller.get(), &PZClipScreenController::imageCaptured, this,
+            [this](const QImage& image) { m_handedOff << image; });
 }
 
 void tst_ClipScreen::cleanup()
@@ -374,7 +378,31 @@ void tst_ClipScreen::areaClipTakesTheSelectionFivePointsInside()
     const QImage image = m_handedOff.first();
     QCOMPARE(image.size(), selection.size() - QSize(10, 10));
     QString first;
-    QCOMPARE(patternMismatches(image, selection.topLeft() + QPoint(5, 5), &first), 0);
+    QVERIFY2(patternMismatches(image, selection.topLeft() + QPoint(5, 5), &first) == 0, qPrintable(first));
+
+    // The save-to-binder window opens with it.
+    PZUploadFileWindowController* save = m_controller->uploadFileWindowController();
+    QVERIFY(save);
+    QTRY_VERIFY(save->window()->isVisible());
+    QCOMPARE(save->uploadImage(), image);
+}
+
+void tst_ClipScreen::aSecondClipReusesTheSaveWindow()
+{
+    startClip();
+    m_controller->toolbarViewController()->clipScreenAreaButton()->click();
+    QTRY_COMPARE(m_handedOff.size(), 1);
+    PZUploadFileWindowController* first = m_controller->uploadFileWindowController();
+    QVERIFY(first);
+    QTRY_VERIFY(first->window()->isVisible());
+
+    startClip();
+    m_controller->cropOverlayView()->setContentFrame(QRectF(94, 394, 412, 312));
+    m_controller->toolbarViewController()->clipScreenAreaButton()->click();
+    QTRY_COMPARE(m_handedOff.size(), 2);
+    QCOMPARE(m_controller->uploadFileWindowController(), first);
+    QCOMPARE(first->uploadImage().size(), QSize(390, 290));
+    QVERIFY(first->window()->isVisible());
 }
 
 void tst_ClipScreen::fullScreenClipTakesTheWholeMainScreen()
@@ -392,6 +420,8 @@ void tst_ClipScreen::fullScreenClipTakesTheWholeMainScreen()
     QCOMPARE(image.size(), kMainScreen);
     QString first;
     QVERIFY2(patternMismatches(image, QPoint(0, 0), &first) == 0, qPrintable(first));
+    QTRY_VERIFY(m_controller->uploadFileWindowController()->window()->isVisible());
+    QCOMPARE(m_controller->uploadFileWindowController()->uploadImage(), image);
 }
 
 void tst_ClipScreen::theClipHotKeyShadesTheScreens()
