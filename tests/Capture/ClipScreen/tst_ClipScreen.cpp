@@ -8,6 +8,7 @@
 #include "Capture/PZClipScreenControllerDelegate.h"
 #include "Capture/PZClipShadeWindow.h"
 #include "Capture/PZClipToolbarViewController.h"
+#include "Platform/Bundle.h"
 #include "Platform/HotKeyCenter.h"
 #include "Platform/ScreenCapture.h"
 #include "Platform/UserDefaults.h"
@@ -165,6 +166,9 @@ private slots:
     void aSecondClipReusesTheSaveWindow();
     void fullScreenClipTakesTheWholeMainScreen();
     void theClipHotKeyShadesTheScreens();
+    void eachShellEntryStartsTheClip_data();
+    void eachShellEntryStartsTheClip();
+    void signOutTakesTheSelectionAway();
 
 private:
     void startClip();
@@ -181,6 +185,7 @@ void tst_ClipScreen::initTestCase()
     QCOMPARE(QGuiApplication::screens().size(), 2);
     QCOMPARE(QGuiApplication::primaryScreen()->geometry().size(), kMainScreen);
     QVERIFY(ScreenCapture::shared().isAvailable());
+    QVERIFY(!Bundle::soundResourcePath(QStringLiteral("1356"), QStringLiteral("wav")).isEmpty());
 
     m_pattern = std::make_unique<QProcess>();
     m_pattern->start(QStringLiteral(PATTERN_WINDOW_PATH),
@@ -441,6 +446,56 @@ void tst_ClipScreen::theClipHotKeyShadesTheScreens()
     QTest::keyClick(shell.clipScreenController()->cropOverlayView(), Qt::Key_Escape);
     QTRY_VERIFY(visibleShades().isEmpty());
     HotKeyCenter::sharedCenter()->unregisterAll();
+}
+
+void tst_ClipScreen::eachShellEntryStartsTheClip_data()
+{
+    QTest::addColumn<int>("entry");
+    QTest::newRow("menu item") << 0;
+    QTest::newRow("attach bar") << 1;
+    QTest::newRow("web toolbar") << 2;
+}
+
+void tst_ClipScreen::eachShellEntryStartsTheClip()
+{
+    QFETCH(int, entry);
+    ShellDelegate shell;
+    switch (entry) {
+    case 0:
+        // Enabled as it is while signed in.
+        shell.captureScreenMenuItem->setEnabled(true);
+        shell.captureScreenMenuItem->trigger();
+        break;
+    case 1:
+        shell.statusItemPopupViewControllerClipRectangleScreen(nullptr);
+        break;
+    default:
+        shell.webContentWindowControllerClipRectangleScreen(nullptr);
+        break;
+    }
+    PZClipScreenController* controller = shell.clipScreenController();
+    QVERIFY(controller);
+    QCOMPARE(controller->delegate(), static_cast<PZClipScreenControllerDelegate*>(&shell));
+    QTRY_COMPARE(visibleShades().size(), 2);
+    // One controller for the run.
+    shell.clipRectangleScreen();
+    QCOMPARE(shell.clipScreenController(), controller);
+    QTest::keyClick(controller->cropOverlayView(), Qt::Key_Escape);
+    QTRY_VERIFY(visibleShades().isEmpty());
+}
+
+void tst_ClipScreen::signOutTakesTheSelectionAway()
+{
+    ShellDelegate shell;
+    shell.clipRectangleScreen();
+    QTRY_COMPARE(visibleShades().size(), 2);
+    shell.closeAllOpendWindow();
+    QVERIFY(!shell.clipScreenController());
+    QTRY_VERIFY(visibleShades().isEmpty());
+    // The next request makes a new one.
+    shell.clipRectangleScreen();
+    QVERIFY(shell.clipScreenController());
+    QTRY_COMPARE(visibleShades().size(), 2);
 }
 
 int main(int argc, char** argv)
