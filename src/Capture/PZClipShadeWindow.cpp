@@ -25,8 +25,6 @@ PZClipShadeWindow::PZClipShadeWindow(QScreen* screen, QWidget* parent)
                           | Qt::NoDropShadowWindowHint)
     , m_screen(screen)
 {
-    setAttribute(Qt::WA_DeleteOnClose, false);
-    setAttribute(Qt::WA_ShowWithoutActivating, false);
     if (screen) {
         setScreen(screen);
         setGeometry(screen->geometry());
