@@ -159,6 +159,8 @@ private slots:
     void theShadeShowsTheScreenDimmedAndTheSelectionClear();
     void pointerDragsMoveAndResizeWithinTheLimits_data();
     void pointerDragsMoveAndResizeWithinTheLimits();
+    void otherButtonsAndScreensChangeNothing_data();
+    void otherButtonsAndScreensChangeNothing();
     void escapeRemovesEveryShadeAndReportsLater();
     void aSecondRequestLeavesNoSecondKeyMonitor();
     void areaClipTakesTheSelectionFivePointsInside_data();
@@ -317,6 +319,30 @@ void tst_ClipScreen::pointerDragsMoveAndResizeWithinTheLimits()
     QVERIFY(!overlay->cropBorderView()->isDragging());
     // The toolbar follows the selection.
     QCOMPARE(globalRect(m_controller->toolbarViewController()).center().x(), selection.center().x());
+}
+
+void tst_ClipScreen::otherButtonsAndScreensChangeNothing_data()
+{
+    QTest::addColumn<QStringList>("pointer");
+    QTest::newRow("right click inside the selection") << QStringList{"mousemove", "640", "400", "click", "3"};
+    QTest::newRow("right click on the shade") << QStringList{"mousemove", "50", "50", "click", "3"};
+    QTest::newRow("drag on the other screen")
+        << QStringList{"mousemove", "--screen", "1", "500", "400", "mousedown", "1", "mousemove", "--screen", "1",
+                       "600", "500", "mouseup", "1"};
+}
+
+void tst_ClipScreen::otherButtonsAndScreensChangeNothing()
+{
+    QFETCH(QStringList, pointer);
+    startClip();
+    QTRY_COMPARE(visibleShades().size(), 2);
+    QVERIFY(xdotool(pointer));
+    QTest::qWait(300);
+    QCOMPARE(visibleShades().size(), 2);
+    QCOMPARE(globalRect(m_controller->cropOverlayView()->contentView()), kCentred);
+    QVERIFY(!m_controller->shadeWindows().at(1)->cropOverlayView()->contentView());
+    QCOMPARE(m_delegate->reports, 0);
+    QVERIFY(m_handedOff.isEmpty());
 }
 
 void tst_ClipScreen::escapeRemovesEveryShadeAndReportsLater()
