@@ -13,6 +13,7 @@
 #include "Platform/ScreenCapture.h"
 #include "Platform/UserDefaults.h"
 #include "Transfer/PZUploadFileWindowController.h"
+#include "Transfer/PZUploadLocalWindowController.h"
 
 #include "Support/SpawnedServer.h"
 
@@ -171,6 +172,7 @@ private slots:
     void eachShellEntryStartsTheClip_data();
     void eachShellEntryStartsTheClip();
     void signOutTakesTheSelectionAway();
+    void theUploadFileWindowIsMadeOnceAndOutlivesSignOut();
 
 private:
     void startClip();
@@ -522,6 +524,22 @@ void tst_ClipScreen::signOutTakesTheSelectionAway()
     shell.clipRectangleScreen();
     QVERIFY(shell.clipScreenController());
     QTRY_COMPARE(visibleShades().size(), 2);
+}
+
+void tst_ClipScreen::theUploadFileWindowIsMadeOnceAndOutlivesSignOut()
+{
+    ShellDelegate shell;
+    shell.statusItemPopupViewControllerUploadFile(nullptr);
+    PZUploadLocalWindowController* upload = shell.uploadLocalWindowController();
+    QVERIFY(upload);
+    QTRY_VERIFY(upload->window()->isVisible());
+    QVERIFY(upload->openPanel());
+    shell.closeAllOpendWindow();
+    QCOMPARE(shell.uploadLocalWindowController(), upload);
+    upload->cancleButtonClick();
+    shell.uploadFileMenuClick();
+    QCOMPARE(shell.uploadLocalWindowController(), upload);
+    QTRY_VERIFY(upload->window()->isVisible());
 }
 
 int main(int argc, char** argv)
