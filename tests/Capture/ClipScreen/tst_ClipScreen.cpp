@@ -12,6 +12,7 @@
 #include "Platform/HotKeyCenter.h"
 #include "Platform/ScreenCapture.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/WindowList.h"
 #include "Transfer/PZUploadFileWindowController.h"
 #include "Transfer/PZUploadLocalWindowController.h"
 
@@ -26,6 +27,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
+
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -168,6 +171,8 @@ private slots:
     void areaClipTakesTheSelectionFivePointsInside();
     void aSecondClipReusesTheSaveWindow();
     void fullScreenClipTakesTheWholeMainScreen();
+    void showUploadWindowToFrontRaisesTheSaveWindow();
+    void withACompositorTheShadeIsTranslucent();
     void theClipHotKeyShadesTheScreens();
     void eachShellEntryStartsTheClip_data();
     void eachShellEntryStartsTheClip();
@@ -455,6 +460,57 @@ void tst_ClipScreen::fullScreenClipTakesTheWholeMainScreen()
     QVERIFY2(patternMismatches(image, QPoint(0, 0), &first) == 0, qPrintable(first));
     QTRY_VERIFY(m_controller->uploadFileWindowController()->window()->isVisible());
     QCOMPARE(m_controller->uploadFileWindowController()->uploadImage(), image);
+}
+
+void tst_ClipScreen::showUploadWindowToFrontRaisesTheSaveWindow()
+{
+    // Nothing to raise before the first clip.
+    m_controller->showUploadWindowToFront();
+    startClip();
+    m_controller->toolbarViewController()->clipScreenAreaButton()->click();
+    QTRY_COMPARE(m_handedOff.size(), 1);
+    QWidget* save = m_controller->uploadFileWindowController()->window();
+    QTRY_VERIFY(save->isVisible());
+
+    KeyCounter cover;
+    cover.setGeometry(save->geometry().adjusted(-20, -20, 20, 20));
+    cover.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&cover));
+    const auto frontOfOurs = [] {
+        for (const WindowDescription& window : WindowList::onScreenWindows()) {
+            if (WindowList::isOwnWindow(window))
+                return window.number;
+        }
+        return quint32(0);
+    };
+    QTRY_COMPARE(frontOfOurs(), quint32(cover.winId()));
+    m_controller->showUploadWindowToFront();
+    QTRY_COMPARE(frontOfOurs(), quint32(save->winId()));
+}
+
+void tst_ClipScreen::withACompositorTheShadeIsTranslucent()
+{
+    // Another client that holds the compositing manager's selection.
+    Display* other = XOpenDisplay(nullptr);
+    QVERIFY(other);
+    const Window owner = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, 0);
+    const Atom selection = XInternAtom(other, "_NET_WM_CM_S0", False);
+    XSetSelectionOwner(other, selection, owner, CurrentTime);
+    XSync(other, False);
+
+    auto shade = std::make_unique<PZClipShadeWindow>(QGuiApplication::primaryScreen());
+    const bool paintsBackdrop = shade->paintsBackdrop();
+    const bool translucent = shade->testAttribute(Qt::WA_TranslucentBackground);
+    const bool noBackdrop = shade->backdrop().isNull();
+    XCloseDisplay(other);
+    QVERIFY(!paintsBackdrop);
+    QVERIFY(noBackdrop);
+    QVERIFY(translucent);
+
+    // Once the compositor is gone the shade paints the picture again.
+    auto bare = std::make_unique<PZClipShadeWindow>(QGuiApplication::primaryScreen());
+    QVERIFY(bare->paintsBackdrop());
+    QVERIFY(!bare->testAttribute(Qt::WA_TranslucentBackground));
 }
 
 void tst_ClipScreen::theClipHotKeyShadesTheScreens()
