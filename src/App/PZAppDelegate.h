@@ -81,6 +81,7 @@ public:
     // PZClipScreenControllerDelegate
     void clipScreenControllerDidCliped(PZClipScreenController* controller) override;
     PZClipScreenController* clipScreenController() const { return m_clipScreenController; }
+    // The Upload File window, made on the first upload request.
     PZUploadLocalWindowController* uploadLocalWindowController() const { return m_uploadLocalWindowController; }
 
     // The attach bar of the popup.
