@@ -4,6 +4,8 @@
 #include "Helpers/Views/PZAlertBlocks.h"
 #include "Platform/NotificationCenter.h"
 #include "Support/ServiceProcess.h"
+#include "Transfer/PZRevealInFolder.h"
+#include "Transfer/PZUploadRequestManager.h"
 #include "WebClient/PZSegmentedControl.h"
 #include "WebClient/PZWebContentManager.h"
 #include "WebClient/PZWebContentManagerDelegate.h"
@@ -17,6 +19,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QWebEngineView>
@@ -98,6 +104,22 @@ QVariant jsIn(QWebEnginePage* page, const QString& script)
     return result;
 }
 
+// The bytes the service serves at `url`, fetched apart from any web window.
+QByteArray served(const QUrl& url)
+{
+    QNetworkAccessManager network;
+    QNetworkReply* reply = network.get(QNetworkRequest(url));
+    const bool finished = QTest::qWaitFor([reply] { return reply->isFinished(); }, 15000);
+    const QByteArray bytes = finished && reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+    delete reply;
+    return bytes;
+}
+
+QByteArray sha256(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
 QString view(PZWebContentWindowController* window)
 {
     return js(window, QStringLiteral("window.raveloWebClient ? window.raveloWebClient.view : ''")).toString();
@@ -121,6 +143,8 @@ private slots:
     void leavingTheOnlyWindowKeepsItForTheTimeline();
     void offlineViewAndReloadFollowTheService();
     void attachmentReachesTheDownload();
+    void attachmentLandsWholeInTheDownloadsFolder_data();
+    void attachmentLandsWholeInTheDownloadsFolder();
     void bridgeExposesOnlyItsMethodsAndOnlyToTheService();
     void toolbarReachesActionsDelegateAndPage();
     void popUpOpensInTheOverlayAndClosesItself();
@@ -149,6 +173,12 @@ void tst_WebContentManager::initTestCase()
     QVERIFY(m_service->start());
     m_port = m_service->port();
     qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());
+    // The user's Downloads folder is where user-dirs.dirs says, not ~/Downloads.
+    QVERIFY(QDir().mkpath(m_home.filePath(QStringLiteral("config"))));
+    QFile dirs(m_home.filePath(QStringLiteral("config/user-dirs.dirs")));
+    QVERIFY(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_DOWNLOAD_DIR=\"$HOME/Inbox\"\n");
+    dirs.close();
     QVERIFY(!PZWebEngineProfile::isLoaded());
 }
 
@@ -173,6 +203,7 @@ void tst_WebContentManager::cleanup()
     m_manager.reset();
     QTest::qWait(50);
     PZWebDownloadHandoff::setHandler(nullptr);
+    PZRevealInFolder::setRevealer(nullptr);
 }
 
 PZWebContentWindowController* tst_WebContentManager::onlyWindow()
@@ -360,6 +391,49 @@ void tst_WebContentManager::attachmentReachesTheDownload()
     QCOMPARE(name, QStringLiteral("notes.txt"));
     // The page stays where it was.
     QCOMPARE(view(window), QStringLiteral("Timeline"));
+}
+
+void tst_WebContentManager::attachmentLandsWholeInTheDownloadsFolder_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("a short note") << QStringLiteral("attachment") << QStringLiteral("notes.txt");
+    QTest::newRow("megabytes in many pieces") << QStringLiteral("archive") << QStringLiteral("archive.bin");
+}
+
+void tst_WebContentManager::attachmentLandsWholeInTheDownloadsFolder()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, name);
+    QDir inbox(m_home.filePath(QStringLiteral("Inbox")));
+    QVERIFY(inbox.removeRecursively() && QDir().mkpath(inbox.path()));
+    // Wired as the application does it.
+    PZWebDownloadHandoff::setHandler([](const QUrl& url, const QString&) {
+        PZUploadRequestManager::sharedInstance()->downloadFileWithURLRequest(QNetworkRequest(url));
+    });
+    QStringList revealed;
+    PZRevealInFolder::setRevealer([&revealed](const QString& path) { revealed.append(path); });
+
+    m_manager->openTimeline();
+    PZWebContentWindowController* window = onlyWindow();
+    QVERIFY(waitForView(window, QStringLiteral("Timeline")));
+    js(window, QStringLiteral("document.getElementById('%1').click()").arg(link));
+    QTRY_COMPARE_WITH_TIMEOUT(revealed.size(), 1, 30000);
+
+    const QString path = revealed.first();
+    QCOMPARE(QFileInfo(path).absolutePath(), inbox.absolutePath());
+    QCOMPARE(QFileInfo(path).fileName(), name);
+    const QByteArray expected = served(QUrl(m_service->baseURL() + QStringLiteral("/service/files/") + name));
+    QVERIFY(!expected.isEmpty());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray landed = file.readAll();
+    QCOMPARE(landed.size(), expected.size());
+    QCOMPARE(sha256(landed), sha256(expected));
+    // The engine's own download was dropped: the file is there once.
+    QCOMPARE(inbox.entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{name});
+    QCOMPARE(view(window), QStringLiteral("Timeline"));
+    QTRY_VERIFY_WITH_TIMEOUT(!PZUploadRequestManager::sharedInstance()->isRunning(), 10000);
 }
 
 void tst_WebContentManager::bridgeExposesOnlyItsMethodsAndOnlyToTheService()
