@@ -12,6 +12,7 @@
 #include "WebClient/PZWebContentWindowController.h"
 #include "WebClient/PZWebContentWindowControllerActionsDelegate.h"
 #include "WebClient/PZWebDownloadHandoff.h"
+#include "WebClient/PZWebEngineGraphics.h"
 #include "WebClient/PZWebEngineProfile.h"
 #include "WebClient/PZWebPage.h"
 #include "WebClient/PZWebPopUpViewController.h"
@@ -115,6 +116,12 @@ QByteArray served(const QUrl& url)
     return bytes;
 }
 
+bool glDriverMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("_dri.so");
+}
+
 QByteArray sha256(const QByteArray& bytes)
 {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
@@ -180,6 +187,10 @@ void tst_WebContentManager::initTestCase()
     dirs.write("XDG_DOWNLOAD_DIR=\"$HOME/Inbox\"\n");
     dirs.close();
     QVERIFY(!PZWebEngineProfile::isLoaded());
+    // Nothing of GL is loaded before the first web window.
+    QVERIFY(PZWebEngineGraphics::isDeferred());
+    QVERIFY(!PZWebEngineGraphics::isPrepared());
+    QVERIFY(!glDriverMapped());
 }
 
 void tst_WebContentManager::cleanupTestCase()
@@ -228,6 +239,7 @@ void tst_WebContentManager::openBoardOpensAndThenReusesTheNormalWindow()
 {
     m_manager->openBoard(QStringLiteral("B/1 x"));
     QVERIFY(PZWebEngineProfile::isLoaded());
+    QVERIFY(PZWebEngineGraphics::isPrepared());
     PZWebContentWindowController* window = onlyWindow();
     QVERIFY(window);
     QVERIFY(window->showToolbar());
@@ -549,5 +561,14 @@ void tst_WebContentManager::copyRequestReplacesTheClipboard()
                              5000);
 }
 
-QTEST_MAIN(tst_WebContentManager)
+int main(int argc, char** argv)
+{
+    // As the application does: GL waits for the first web window.
+    PZWebEngineGraphics::deferUntilFirstWebPage();
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    tst_WebContentManager test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_WebContentManager.moc"
