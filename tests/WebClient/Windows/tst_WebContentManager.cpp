@@ -409,16 +409,26 @@ void tst_WebContentManager::attachmentLandsWholeInTheDownloadsFolder_data()
 {
     QTest::addColumn<QString>("link");
     QTest::addColumn<QString>("name");
-    QTest::newRow("a short note") << QStringLiteral("attachment") << QStringLiteral("notes.txt");
-    QTest::newRow("megabytes in many pieces") << QStringLiteral("archive") << QStringLiteral("archive.bin");
+    QTest::addColumn<QString>("existing"); // a file of the user's already there
+    QTest::addColumn<QString>("landsAs");
+    QTest::newRow("a short note") << "attachment" << "notes.txt" << "" << "notes.txt";
+    QTest::newRow("megabytes in many pieces") << "archive" << "archive.bin" << "" << "archive.bin";
+    QTest::newRow("beside the user's own file") << "attachment" << "notes.txt" << "notes.txt" << "notes (2).txt";
 }
 
 void tst_WebContentManager::attachmentLandsWholeInTheDownloadsFolder()
 {
     QFETCH(QString, link);
     QFETCH(QString, name);
+    QFETCH(QString, existing);
+    QFETCH(QString, landsAs);
     QDir inbox(m_home.filePath(QStringLiteral("Inbox")));
     QVERIFY(inbox.removeRecursively() && QDir().mkpath(inbox.path()));
+    const QByteArray mine("the user's own words\n");
+    if (!existing.isEmpty()) {
+        QFile own(inbox.filePath(existing));
+        QVERIFY(own.open(QIODevice::WriteOnly) && own.write(mine) == mine.size());
+    }
     // Wired as the application does it.
     PZWebDownloadHandoff::setHandler([](const QUrl& url, const QString&) {
         PZUploadRequestManager::sharedInstance()->downloadFileWithURLRequest(QNetworkRequest(url));
@@ -434,7 +444,7 @@ void tst_WebContentManager::attachmentLandsWholeInTheDownloadsFolder()
 
     const QString path = revealed.first();
     QCOMPARE(QFileInfo(path).absolutePath(), inbox.absolutePath());
-    QCOMPARE(QFileInfo(path).fileName(), name);
+    QCOMPARE(QFileInfo(path).fileName(), landsAs);
     const QByteArray expected = served(QUrl(m_service->baseURL() + QStringLiteral("/service/files/") + name));
     QVERIFY(!expected.isEmpty());
     QFile file(path);
@@ -442,8 +452,17 @@ void tst_WebContentManager::attachmentLandsWholeInTheDownloadsFolder()
     const QByteArray landed = file.readAll();
     QCOMPARE(landed.size(), expected.size());
     QCOMPARE(sha256(landed), sha256(expected));
-    // The engine's own download was dropped: the file is there once.
-    QCOMPARE(inbox.entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{name});
+    // The engine's own download was dropped: the file is there once, and
+    // the user's file is as it was.
+    QStringList expectedFiles{landsAs};
+    if (!existing.isEmpty()) {
+        expectedFiles.append(existing);
+        QFile own(inbox.filePath(existing));
+        QVERIFY(own.open(QIODevice::ReadOnly));
+        QCOMPARE(own.readAll(), mine);
+    }
+    expectedFiles.sort();
+    QCOMPARE(inbox.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), expectedFiles);
     QCOMPARE(view(window), QStringLiteral("Timeline"));
     QTRY_VERIFY_WITH_TIMEOUT(!PZUploadRequestManager::sharedInstance()->isRunning(), 10000);
 }
