@@ -1,8 +1,9 @@
 // Resident memory of a process with the web client linked in: signed out and
 // idle with no web window (the engine and GL not yet loaded), the same when
 // the engine's start-up hook is left to make its GL context at once, and with
-// one web window showing the service's web client. Each figure comes from a
-// fresh process, so one measurement never carries another's pages.
+// one web window showing the service's web client; and the application
+// itself, signed out and idle. Each figure comes from a fresh process, so one
+// measurement never carries another's pages.
 #include "Support/ServiceProcess.h"
 #include "WebClient/PZWebContentManager.h"
 #include "WebClient/PZWebContentWindowController.h"
@@ -10,7 +11,10 @@
 #include "WebClient/PZWebEngineProfile.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QThread>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -79,18 +83,25 @@ int measure(int argc, char** argv, const QByteArray& mode)
 std::unique_ptr<ServiceProcess> g_service;
 QString g_home;
 
+QProcessEnvironment childEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), g_home);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), g_home + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), g_home + QStringLiteral("/cache"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), g_home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), g_home + QStringLiteral("/run"));
+    env.insert(QStringLiteral("RAVELO_SERVICE_URL"), g_service->baseURL());
+    return env;
+}
+
 void runChild(benchmark::State& state, const char* mode)
 {
     QMap<QString, double> figures;
     for (auto _ : state) {
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = childEnvironment();
         env.insert(QString::fromLatin1(kMeasureEnv), QString::fromLatin1(mode));
-        env.insert(QStringLiteral("HOME"), g_home);
-        env.insert(QStringLiteral("XDG_DATA_HOME"), g_home + QStringLiteral("/data"));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), g_home + QStringLiteral("/cache"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), g_home + QStringLiteral("/config"));
-        env.insert(QStringLiteral("RAVELO_SERVICE_URL"), g_service->baseURL());
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::SeparateChannels);
         child.start(QCoreApplication::applicationFilePath(), {});
@@ -110,6 +121,37 @@ void runChild(benchmark::State& state, const char* mode)
     state.counters["engine_loaded"] = figures.value(QStringLiteral("engine"));
     state.counters["gl_driver_loaded"] = figures.value(QStringLiteral("gl"));
     state.counters["page_loaded"] = figures.value(QStringLiteral("page"));
+}
+
+QByteArray procFile(qint64 pid, const char* name)
+{
+    QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The application with no session: its sign-in window, no web window.
+void BM_AppResidentSignedOut(benchmark::State& state)
+{
+    double kb = -1;
+    bool gl = false;
+    for (auto _ : state) {
+        QProcess app;
+        app.setProcessEnvironment(childEnvironment());
+        app.start(QStringLiteral(RAVELO_APP_PATH), {});
+        if (!app.waitForStarted(10000))
+            return state.SkipWithError("the application did not start");
+        QThread::sleep(5);
+        for (const QByteArray& line : procFile(app.processId(), "status").split('\n'))
+            if (line.startsWith("VmRSS:"))
+                kb = line.mid(6).trimmed().split(' ').value(0).toDouble();
+        gl = procFile(app.processId(), "maps").contains("_dri.so");
+        app.kill();
+        app.waitForFinished();
+    }
+    if (kb < 0)
+        return state.SkipWithError("no figures of the application");
+    state.counters["rss_MB"] = kb / 1024.0;
+    state.counters["gl_driver_loaded"] = gl ? 1 : 0;
 }
 
 void BM_ResidentWithoutWebWindow(benchmark::State& state)
@@ -132,6 +174,7 @@ void BM_ResidentWithOneWebWindow(benchmark::State& state)
 BENCHMARK(BM_ResidentWithoutWebWindow)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ResidentWithoutWebWindowEagerGL)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ResidentWithOneWebWindow)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AppResidentSignedOut)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
@@ -142,6 +185,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir home;
     g_home = home.path();
+    QDir().mkpath(g_home + QStringLiteral("/run"));
+    QFile::setPermissions(g_home + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     PZWebEngineProfile::prepareEnvironment();
     g_service = std::make_unique<ServiceProcess>(home.filePath(QStringLiteral("service")));
     if (!g_service->start())
