@@ -1,5 +1,6 @@
 #include "Transfer/PZUploadFileWindowController.h"
 
+#include "Capture/PZMediaPlayerView.h"
 #include "Helpers/Utilities/PZFileUtility.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Helpers/Views/PZAlertBlocks.h"
@@ -22,6 +23,7 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScreen>
+#include <QUrl>
 
 namespace {
 constexpr int kWindowWidth = 600;
@@ -215,11 +217,21 @@ void PZUploadFileWindowController::setUploadvideoFile(const QString& path)
 
 void PZUploadFileWindowController::openMovie()
 {
-    // The movie preview arrives with the player.
+    if (!m_moviceContentView)
+        return;
+    if (!m_mediaPlayerView) {
+        m_mediaPlayerView = new PZMediaPlayerView(m_moviceContentView);
+        m_mediaPlayerView->setObjectName(QStringLiteral("mediaPlayerView"));
+        m_mediaPlayerView->setGeometry(m_moviceContentView->rect());
+        m_mediaPlayerView->show();
+    }
+    m_mediaPlayerView->openFile(QUrl::fromLocalFile(m_uploadvideoFile), 1);
 }
 
 void PZUploadFileWindowController::pausePlayer()
 {
+    if (m_mediaPlayerView)
+        m_mediaPlayerView->pause();
 }
 
 void PZUploadFileWindowController::replacePage(QWidget* page, bool fromLeft, bool animate)
@@ -352,6 +364,7 @@ void PZUploadFileWindowController::saveToLocalFile()
     panel->setAttribute(Qt::WA_DeleteOnClose);
     m_savePanel = panel;
     connect(panel, &QFileDialog::fileSelected, this, &PZUploadFileWindowController::copyMovieTo);
+    connect(panel, &QFileDialog::finished, this, [this] { m_savePanel = nullptr; });
     panel->open();
 }
 

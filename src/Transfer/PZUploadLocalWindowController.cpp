@@ -145,6 +145,8 @@ void PZUploadLocalWindowController::upload()
     panel->setAttribute(Qt::WA_DeleteOnClose);
     m_openPanel = panel;
     connect(panel, &QFileDialog::finished, this, [this, panel](int result) {
+        // Closed, though deleted only later: a new chooser may open from here on.
+        m_openPanel = nullptr;
         const QList<QUrl> urls = result == QDialog::Accepted ? panel->selectedUrls() : QList<QUrl>();
         panelDidEnd(result, urls);
     });

@@ -3,6 +3,7 @@
 // against the user's upload limit, then the binder picker; "Save" slides the
 // window away and hands the files and the checked binders to the transfer
 // manager. Made once on the first upload request and kept for the run.
+#include "Helpers/Views/PZAlertBlocks.h"
 #include "SDK/CUserBoard.h"
 
 #include <QList>
@@ -13,7 +14,6 @@
 #include <functional>
 #include <memory>
 
-#include "Helpers/Views/PZAlertBlocks.h"
 class PZTopicSelectionViewController;
 class PZUploadFileWindow;
 class PZUploadLimitWaiter;

@@ -35,9 +35,12 @@ void PZWindowSlide::slideAway(QWidget* window, QObject* context, std::function<v
     const QRect target = targetFrame(start, mainScreen);
     const int ms = animationResizeTimeMs(start, target);
     QPointer<QWidget> guard(window);
-    QTimer::singleShot(ms, context, [guard, then = std::move(then)] {
-        if (guard)
+    QTimer::singleShot(ms, context, [guard, target, then = std::move(then)] {
+        if (guard) {
+            // The move may still lack its last step when the time is up.
+            guard->move(target.topLeft());
             guard->close();
+        }
         if (then)
             then();
     });
