@@ -52,6 +52,9 @@ private slots:
     void scrubbingWhilePlayingPausesAtTheNewPlace();
     void reopeningKeepsPlayerAndLayer();
     void barShowsOnMoveAndFades();
+    void barStaysAtTheEndUntilThePointerMoves();
+    void soundOnlyPlays();
+    void goneBeforeTheFileIsRead();
     void scalingModeSetsTheGravity_data();
     void scalingModeSetsTheGravity();
     void fillsItsSuperview();
@@ -271,7 +274,11 @@ void tst_MediaPlayerView::reopeningKeepsPlayerAndLayer()
     QVERIFY(!m_view->controllerView()->playPauseButton()->isEnabled());
     QCOMPARE(m_view->duration(), 0.0);
 
-    openAndWait(QStringLiteral("movie.mov"));
+    m_view->openFile(QUrl::fromLocalFile(path(QStringLiteral("movie.mov"))), 1);
+    QVERIFY(!m_view->controllerView()->playPauseButton()->isEnabled());
+    QCOMPARE(m_view->duration(), 0.0);
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->isPlayable(), kLoadTimeout);
+    waitReady();
     QCOMPARE(m_view->playerLayer(), layer);
     QVERIFY(!m_view->unplayableLabel()->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(layer->isVisible(), kLoadTimeout);
@@ -302,6 +309,49 @@ void tst_MediaPlayerView::barShowsOnMoveAndFades()
     // Leaving the view starts the delay.
     QTest::mouseMove(m_window.get(), QPoint(10, 10));
     QTRY_COMPARE_WITH_TIMEOUT(m_view->controllerAlpha(), 0.0, kLoadTimeout);
+}
+
+void tst_MediaPlayerView::barStaysAtTheEndUntilThePointerMoves()
+{
+    openAndWait(QStringLiteral("movie.mov"));
+    QTest::mouseMove(m_view, QPoint(m_view->width() / 2, 100));
+    QTRY_COMPARE(m_view->controllerAlpha(), 1.0);
+    m_view->setCurrentTime(1);
+    m_view->play();
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->isPlaying(), kLoadTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_view->isPlaying(), kLoadTimeout);
+    QCOMPARE(m_view->controllerAlpha(), 1.0);
+    // Longer than the fade delay: nothing hides it.
+    QTest::qWait(2500);
+    QCOMPARE(m_view->controllerAlpha(), 1.0);
+    QTest::mouseMove(m_view, QPoint(m_view->width() / 2, 120));
+    QTRY_COMPARE_WITH_TIMEOUT(m_view->controllerAlpha(), 0.0, kLoadTimeout);
+}
+
+void tst_MediaPlayerView::soundOnlyPlays()
+{
+    openAndWait(QStringLiteral("sound.m4a"));
+    QVERIFY(!m_view->playerLayer());
+    QVERIFY(qAbs(m_view->duration() - 2.0) < 0.15);
+    QTest::mouseClick(m_view->controllerView()->playPauseButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->currentTime() > 0.3, kLoadTimeout);
+}
+
+void tst_MediaPlayerView::goneBeforeTheFileIsRead()
+{
+    // The answer of the file reading finds no view and does nothing.
+    for (const char* name : {"movie.mov", "notes.mp4", "gone.mov"}) {
+        auto* view = new PZMediaPlayerView(m_window.get());
+        view->openFile(QUrl::fromLocalFile(path(QString::fromLatin1(name))), 1);
+        delete view;
+    }
+    // A view playing when it goes.
+    openAndWait(QStringLiteral("movie.mov"));
+    m_view->play();
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->isPlaying(), kLoadTimeout);
+    delete m_view;
+    m_view = nullptr;
+    QTest::qWait(500);
 }
 
 void tst_MediaPlayerView::scalingModeSetsTheGravity_data()
