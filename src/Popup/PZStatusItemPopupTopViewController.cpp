@@ -7,6 +7,7 @@
 #include "Platform/LocalizedString.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
+#include "Popup/PZStatusItemPopupTopViewControllerDelegate.h"
 #include "Popup/PZStatusItemPopupViewController.h"
 
 #include <QPalette>
@@ -62,7 +63,7 @@ PZStatusItemPopupTopViewController::PZStatusItemPopupTopViewController(
     m_logoButton->setIcon(QPixmap::fromImage(Bundle::image(QStringLiteral("ravelo_logo"))));
     m_logoButton->setIconSize(QSize(24, 24));
     m_logoButton->setFlat(true);
-    connect(m_logoButton, &QAbstractButton::clicked, this, &PZStatusItemPopupTopViewController::openWebContent);
+    connect(m_logoButton, &QAbstractButton::clicked, this, &PZStatusItemPopupTopViewController::logoButtonClick);
 
     m_searchField->setPlaceholderText(QString());
     m_searchField->setClearButtonEnabled(true);
@@ -132,6 +133,13 @@ void PZStatusItemPopupTopViewController::makeAllRead()
 {
     m_mainPopupViewController->makeAllRead();
     emit allMarkedRead();
+}
+
+void PZStatusItemPopupTopViewController::logoButtonClick()
+{
+    if (m_delegate)
+        m_delegate->statusItemPopupTopViewControllerOpenWebContent(this);
+    emit openWebContent();
 }
 
 void PZStatusItemPopupTopViewController::enterSearchMode()

@@ -15,6 +15,7 @@ class PZCursorButton;
 class PZSearchField;
 class PZStatusItemPopupViewController;
 class PZStatusItemPopupViewControllerDelegate;
+class PZStatusItemPopupTopViewControllerDelegate;
 
 class PZStatusItemPopupTopViewController : public QWidget {
     Q_OBJECT
@@ -27,10 +28,14 @@ public:
     explicit PZStatusItemPopupTopViewController(PZStatusItemPopupViewControllerDelegate* mainViewDelegate,
                                                 QWidget* parent = nullptr);
 
+    // Not owned; the owner clears it before it goes.
+    void setDelegate(PZStatusItemPopupTopViewControllerDelegate* delegate) { m_delegate = delegate; }
+    PZStatusItemPopupTopViewControllerDelegate* delegate() const { return m_delegate; }
     qint64 showMode() const { return m_showMode; }
     PZStatusItemPopupViewController* mainPopupViewController() const { return m_mainPopupViewController; }
     QWidget* globalSearchView() const { return m_globalSearchView; }
     PZSearchField* searchField() const { return m_searchField; }
+    PZCursorButton* logoButton() const { return m_logoButton; }
     QMenu* optionsMenu() const { return m_optionsMenu; }
     QAction* markAllReadMenuItem() const { return m_markAllReadMenuItem; }
     QAction* logoutMenuItem() const { return m_logoutMenuItem; }
@@ -46,6 +51,7 @@ public:
     void enterSearchMode();
     void cancelSearchButtonClick();
     void makeAllRead();
+    void logoButtonClick();
 
 signals:
     void openWebContent();
@@ -66,6 +72,7 @@ private:
     void switchTo(QWidget* target, qint64 mode);
     void layoutToolbar(bool searching);
 
+    PZStatusItemPopupTopViewControllerDelegate* m_delegate = nullptr;
     qint64 m_showMode = ShowModeNone;
     PZStatusItemPopupViewController* m_mainPopupViewController;
     QWidget* m_globalSearchView;

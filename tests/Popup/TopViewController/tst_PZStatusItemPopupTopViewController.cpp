@@ -2,11 +2,28 @@
 // switch between the timeline and the search results.
 #include "Helpers/Views/PZSearchField.h"
 #include "Platform/UserDefaults.h"
+#include "Helpers/Views/PZCursorButton.h"
 #include "Popup/PZStatusItemPopupTopViewController.h"
+#include "Popup/PZStatusItemPopupTopViewControllerDelegate.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace {
+
+// Records which of the delegate's operations arrived, in order.
+class TopDelegate : public PZStatusItemPopupTopViewControllerDelegate {
+public:
+    QStringList calls;
+    void statusItemPopupTopViewControllerOpenPreference(PZStatusItemPopupTopViewController*) override { calls << "preference"; }
+    void statusItemPopupTopViewControllerClose(PZStatusItemPopupTopViewController*) override { calls << "close"; }
+    void statusItemPopupTopViewControllerAbout(PZStatusItemPopupTopViewController*) override { calls << "about"; }
+    void statusItemPopupTopViewControllerLogout(PZStatusItemPopupTopViewController*) override { calls << "logout"; }
+    void statusItemPopupTopViewControllerOpenWebContent(PZStatusItemPopupTopViewController*) override { calls << "web"; }
+};
+
+}  // namespace
 
 class tst_PZStatusItemPopupTopViewController : public QObject {
     Q_OBJECT
@@ -18,6 +35,7 @@ private slots:
     void queries();
     void focusSwitchesToResultsAndCancelBack();
     void focusRestoresTheLastQuery();
+    void logoClickOpensWebContent();
 
 private:
     QTemporaryDir m_dir;
@@ -98,6 +116,19 @@ void tst_PZStatusItemPopupTopViewController::focusRestoresTheLastQuery()
     top.cancelSearchButtonClick();
     top.enterSearchMode();
     QCOMPARE(top.searchField()->text(), "plans");
+}
+
+void tst_PZStatusItemPopupTopViewController::logoClickOpensWebContent()
+{
+    PZStatusItemPopupTopViewController top(nullptr);
+    TopDelegate delegate;
+    top.setDelegate(&delegate);
+    top.show();
+    QTest::mouseClick(top.logoButton(), Qt::LeftButton);
+    QCOMPARE(delegate.calls, QStringList{"web"});
+    top.setDelegate(nullptr);
+    QTest::mouseClick(top.logoButton(), Qt::LeftButton);
+    QCOMPARE(delegate.calls, QStringList{"web"});
 }
 
 QTEST_MAIN(tst_PZStatusItemPopupTopViewController)
