@@ -18,5 +18,5 @@ public:
     // The logo was clicked.
     virtual void statusItemPopupTopViewControllerOpenWebContent(PZStatusItemPopupTopViewController*) {}
     // The search results want the popover at this size.
-    virtual void statusItemPopupTopViewController(PZStatusItemPopupTopViewController*, const QSizeF&) {}
+    virtual void statusItemPopupTopViewControllerResizeContent(PZStatusItemPopupTopViewController*, const QSizeF&) {}
 };
