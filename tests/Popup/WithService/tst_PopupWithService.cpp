@@ -6,6 +6,8 @@
 #include "Helpers/Utilities/PZProductIdentity.h"
 #include "Helpers/Views/PZBadgeImageView.h"
 #include "Helpers/Views/PZButton.h"
+#include "Helpers/Views/PZCursorButton.h"
+#include "Helpers/Views/PZSearchField.h"
 #include "Helpers/Views/PZTableView.h"
 #include "Platform/DockTile.h"
 #include "Platform/Popover.h"
@@ -98,6 +100,7 @@ private slots:
     void acceptOnAnInvitationJoins();
     void unreadTotalReachesStatusItemAndDock();
     void markAllAsReadClearsServiceAndNotifications();
+    void clickOnTheSearchFieldShowsTheResults();
 
 private:
     PZStatusItemPopupTopViewController* top() const
@@ -393,6 +396,23 @@ void tst_PopupWithService::markAllAsReadClearsServiceAndNotifications()
     QTRY_COMPARE_WITH_TIMEOUT(open(), 0, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(lastDockCount(), 0, 10000);
     QTRY_COMPARE(m_delegate->statusItemPopup()->statusItem()->text(), QString());
+}
+
+void tst_PopupWithService::clickOnTheSearchFieldShowsTheResults()
+{
+    Popover* popover = m_delegate->statusItemPopup()->popover();
+    QVERIFY(popover->isShown());
+    popover->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(top()->window()));
+    // The opened popover does not hand the field its focus by itself.
+    QVERIFY(!top()->searchField()->hasFocus());
+    QTest::mouseClick(top()->searchField(), Qt::LeftButton);
+    QTRY_COMPARE(top()->showMode(), PZStatusItemPopupTopViewController::ShowModeSearch);
+    QTest::keyClicks(top()->searchField(), "plans");
+    QTRY_COMPARE(top()->searchContentKey(), "plans");
+    QTest::mouseClick(top()->cancelSearchButton(), Qt::LeftButton);
+    QTRY_COMPARE(top()->showMode(), PZStatusItemPopupTopViewController::ShowModeTimeline);
+    QVERIFY(!top()->mainPopupViewController()->isHidden());
 }
 
 int main(int argc, char** argv)
