@@ -311,8 +311,7 @@ void PZAppDelegate::setUpPopupViewController()
     connect(m_popupViewController, &PZStatusItemPopupTopViewController::showAbout, this, &PZAppDelegate::aboutMenuClick);
     connect(m_popupViewController, &PZStatusItemPopupTopViewController::logout, this, &PZAppDelegate::logoutMenuClick);
     connect(m_popupViewController, &PZStatusItemPopupTopViewController::quit, this, &PZAppDelegate::quitMenuClick);
-    connect(m_popupViewController, &PZStatusItemPopupTopViewController::openWebContent, this,
-            &PZAppDelegate::statusItemPopupTopViewControllerOpenWebContent);
+    m_popupViewController->setDelegate(this);
     connect(m_popupViewController, &PZStatusItemPopupTopViewController::allMarkedRead, this,
             [] { PZUserNotificationCenter::defaultUserNotificationCenter()->clearNotifications(); });
 }
@@ -674,7 +673,7 @@ void PZAppDelegate::showUploadWindowsToFront()
         m_uploadLocalWindowController->showUploadWindowToFront();
 }
 
-void PZAppDelegate::statusItemPopupTopViewControllerOpenWebContent()
+void PZAppDelegate::statusItemPopupTopViewControllerOpenWebContent(PZStatusItemPopupTopViewController*)
 {
     PZ_LOG_ENTRY();
     if (m_statusItemPopup)

@@ -7,6 +7,7 @@
 #include "Capture/PZClipScreenControllerDelegate.h"
 #include "Popup/HUStatusItemPopupDelegate.h"
 #include "Popup/PZStatusItemPopupTopViewController.h"
+#include "Popup/PZStatusItemPopupTopViewControllerDelegate.h"
 #include "Popup/PZStatusItemPopupViewControllerDelegate.h"
 #include "App/PZUserStoryViewControllerDelegate.h"
 #include "SDK/QoBinderApp.h"
@@ -46,7 +47,8 @@ class PZAppDelegate : public QObject,
                       public PZStatusItemPopupViewControllerDelegate,
                       public PZWebContentManagerDelegate,
                       public PZWebContentWindowControllerActionsDelegate,
-                      public PZClipScreenControllerDelegate {
+                      public PZClipScreenControllerDelegate,
+                      public PZStatusItemPopupTopViewControllerDelegate {
     Q_OBJECT
 public:
     explicit PZAppDelegate(QObject* parent = nullptr);
@@ -89,7 +91,7 @@ public:
     void statusItemPopupViewControllerClipRectangleScreen(PZStatusItemPopupViewController*) override;
     void statusItemPopupViewControllerRecordScreen(PZStatusItemPopupViewController*) override;
     // The popup's logo.
-    void statusItemPopupTopViewControllerOpenWebContent();
+    void statusItemPopupTopViewControllerOpenWebContent(PZStatusItemPopupTopViewController*) override;
     // A later launch without a URL (the desktop's launcher clicked again).
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
 
