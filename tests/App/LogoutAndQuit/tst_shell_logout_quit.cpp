@@ -10,6 +10,7 @@
 #include "SDK/CUserBoard.h"
 #include "SDK/RiZevadoRED.h"
 #include "SDK/UserRegisterLoginModel.h"
+#include "Support/PrivateKeyring.h"
 #include "Support/SdkRecorder.h"
 #include "Support/ServiceProcess.h"
 #include "Support/SpawnedServer.h"
@@ -89,6 +90,7 @@ private:
     bool startSlowUpload(int* storedBefore);
     bool serviceIdle();
 
+    PrivateKeyring m_keyring;
     QTemporaryDir m_dir;
     QTemporaryDir m_files;
     std::unique_ptr<ServiceProcess> m_service;
@@ -100,6 +102,9 @@ private:
 
 void tst_ShellLogoutQuit::initTestCase()
 {
+    // The agent's access code goes to the keychain: a keyring of this test's own, unlocked.
+    QString error;
+    QVERIFY2(m_keyring.start(&error), qPrintable(error));
     QVERIFY(m_dir.isValid());
     QVERIFY(m_files.isValid());
     m_service = std::make_unique<ServiceProcess>(m_dir.path() + "/service");
