@@ -4,6 +4,7 @@
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Platform/Bundle.h"
 #include "Platform/StringFormat.h"
+#include "WebClient/PZWebEngineGraphics.h"
 
 #include <QEvent>
 #include <QRandomGenerator>
@@ -43,6 +44,7 @@ PZFacebookAuthorizeWindowController::PZFacebookAuthorizeWindowController(QObject
     m_window->resize(kWindowWidth, kWindowHeight);
     auto* layout = new QVBoxLayout(m_window);
     layout->setContentsMargins(0, 0, 0, 0);
+    PZWebEngineGraphics::prepare();
     m_webView = new QWebEngineView(m_window);
     m_page = new PZFacebookAuthorizeWebPage(m_webView);
     m_webView->setPage(m_page);

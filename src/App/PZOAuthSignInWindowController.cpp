@@ -4,6 +4,7 @@
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Platform/LocalizedString.h"
 #include "Platform/StringFormat.h"
+#include "WebClient/PZWebEngineGraphics.h"
 
 #include <QEvent>
 #include <QJsonDocument>
@@ -87,6 +88,7 @@ void PZOAuthSignInWindowController::showSignInWindow(Completion completion)
         m_window->resize(kWindowWidth, kWindowHeight);
         auto* layout = new QVBoxLayout(m_window);
         layout->setContentsMargins(0, 0, 0, 0);
+        PZWebEngineGraphics::prepare();
         m_webView = new QWebEngineView(m_window);
         m_page = new PZOAuthSignInWebPage(m_endpoints.redirect, m_webView);
         m_webView->setPage(m_page);
