@@ -131,6 +131,8 @@ bool PZMediaPlayerView::openFile(const QUrl& fileUrl, unsigned type)
     }
     m_prerollPending = false;
     m_player->setSource(QUrl());
+    // The earlier movie is gone: its controls go with it until the new one is ready.
+    setItemStatus(StatusUnknown);
 
     // The file is examined on a worker; only the answer comes back, and only
     // to a view that still exists and has not opened another file since.
@@ -361,8 +363,10 @@ void PZMediaPlayerView::updateTimeLabel()
 {
     const QMediaPlayer::MediaStatus status = m_player->mediaStatus();
     const bool valid = status != QMediaPlayer::NoMedia && status != QMediaPlayer::LoadingMedia && status != QMediaPlayer::InvalidMedia;
-    m_controllerView->timeLabel()->setText(PZMediaPlayerTimeText::textForTime(currentTime(), valid));
-    m_controllerView->timeLabel()->adjustSize();
+    QLabel* label = m_controllerView->timeLabel();
+    label->setText(PZMediaPlayerTimeText::textForTime(currentTime(), valid));
+    // The label keeps its natural width: "100:00" is wider than "--:--".
+    label->resize(label->sizeHint().width(), label->height());
 }
 
 void PZMediaPlayerView::updateScalingMode()

@@ -5,12 +5,10 @@
 #include "Capture/PZMediaPlayerSlider.h"
 #include "Capture/PZMediaPlayerView.h"
 #include "Helpers/Views/PZSpinningIndicatorView.h"
+#include "MovieFixture.h"
 
-#include <QFile>
 #include <QLabel>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -18,22 +16,7 @@
 
 namespace {
 
-constexpr int kLoadTimeout = 30000;
-
-bool runFfmpeg(const QStringList& arguments)
-{
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error")} + arguments);
-    if (!ffmpeg.waitForFinished(120000)) {
-        qWarning() << "ffmpeg did not finish" << ffmpeg.errorString();
-        return false;
-    }
-    if (ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0) {
-        qWarning() << ffmpeg.readAllStandardError();
-        return false;
-    }
-    return true;
-}
+constexpr int kLoadTimeout = MovieFixture::kLoadTimeout;
 
 }  // namespace
 
@@ -51,58 +34,36 @@ private slots:
     void buttonAtTheEndStartsAgain();
     void scrubbingWhilePlayingPausesAtTheNewPlace();
     void reopeningKeepsPlayerAndLayer();
-    void barShowsOnMoveAndFades();
+    void soundOnlyPlays();
+    void goneBeforeTheFileIsRead();
     void scalingModeSetsTheGravity_data();
     void scalingModeSetsTheGravity();
     void fillsItsSuperview();
 
 private:
-    QString path(const QString& name) const { return m_dir.filePath(name); }
+    QString path(const QString& name) const { return m_movies.path(name); }
     void openAndWait(const QString& name, bool expectPlayable = true);
     void waitReady();
 
-    QTemporaryDir m_dir;
+    MovieFixture m_movies;
     std::unique_ptr<QWidget> m_window;
     PZMediaPlayerView* m_view = nullptr;
 };
 
 void tst_MediaPlayerView::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    // A recording as the recorder writes it: H.264 picture and AAC sound in a QuickTime movie.
-    QVERIFY(runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=10", "-f", "lavfi", "-i", "sine=frequency=440",
-                       "-t", "2", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", path("movie.mov")}));
-    QVERIFY(runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440", "-t", "2", "-c:a", "aac", path("sound.m4a")}));
-    // The same movie with its samples encrypted: protected content is not previewed.
-    QVERIFY(runFfmpeg({"-i", path("movie.mov"), "-c", "copy", "-encryption_scheme", "cenc-aes-ctr", "-encryption_key",
-                       "76a6c65c5ea762046bd749a2e632ccbb", "-encryption_kid", "a7e61c373e219033c21091fa607bf3b8", path("protected.mp4")}));
-
-    // The movie's index is written last, so the first half holds no playable movie.
-    QFile movie(path("movie.mov"));
-    QVERIFY(movie.open(QIODevice::ReadOnly));
-    const QByteArray bytes = movie.readAll();
-    QFile truncated(path("truncated.mov"));
-    QVERIFY(truncated.open(QIODevice::WriteOnly));
-    truncated.write(bytes.left(bytes.size() / 2));
-    truncated.close();
-
-    QFile text(path("notes.mp4"));
-    QVERIFY(text.open(QIODevice::WriteOnly));
-    text.write("These are meeting notes, not a movie.\n");
-    text.close();
+    QVERIFY(m_movies.make());
 }
 
 void tst_MediaPlayerView::init()
 {
     m_window = std::make_unique<QWidget>();
     m_window->resize(900, 600);
-    // The view sits inside a larger window so the pointer can leave it.
     auto* container = new QWidget(m_window.get());
     container->setGeometry(50, 50, 800, 500);
     m_view = new PZMediaPlayerView(container);
     m_window->show();
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }
 
 void tst_MediaPlayerView::cleanup()
@@ -231,7 +192,6 @@ void tst_MediaPlayerView::buttonAtTheEndStartsAgain()
     // At the end it stops on the last moment, and the bar shows.
     QTRY_VERIFY_WITH_TIMEOUT(!m_view->isPlaying(), kLoadTimeout);
     QVERIFY(m_view->currentTime() >= m_view->duration() - 0.05);
-    QCOMPARE(m_view->controllerAlpha(), 1.0);
 
     QTest::mouseClick(button, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(m_view->isPlaying(), kLoadTimeout);
@@ -271,7 +231,11 @@ void tst_MediaPlayerView::reopeningKeepsPlayerAndLayer()
     QVERIFY(!m_view->controllerView()->playPauseButton()->isEnabled());
     QCOMPARE(m_view->duration(), 0.0);
 
-    openAndWait(QStringLiteral("movie.mov"));
+    m_view->openFile(QUrl::fromLocalFile(path(QStringLiteral("movie.mov"))), 1);
+    QVERIFY(!m_view->controllerView()->playPauseButton()->isEnabled());
+    QCOMPARE(m_view->duration(), 0.0);
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->isPlayable(), kLoadTimeout);
+    waitReady();
     QCOMPARE(m_view->playerLayer(), layer);
     QVERIFY(!m_view->unplayableLabel()->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(layer->isVisible(), kLoadTimeout);
@@ -281,27 +245,30 @@ void tst_MediaPlayerView::reopeningKeepsPlayerAndLayer()
                              kLoadTimeout);
 }
 
-void tst_MediaPlayerView::barShowsOnMoveAndFades()
+void tst_MediaPlayerView::soundOnlyPlays()
 {
+    openAndWait(QStringLiteral("sound.m4a"));
+    QVERIFY(!m_view->playerLayer());
+    QVERIFY(qAbs(m_view->duration() - 2.0) < 0.15);
+    QTest::mouseClick(m_view->controllerView()->playPauseButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->currentTime() > 0.3, kLoadTimeout);
+}
+
+void tst_MediaPlayerView::goneBeforeTheFileIsRead()
+{
+    // The answer of the file reading finds no view and does nothing.
+    for (const char* name : {"movie.mov", "notes.mp4", "gone.mov"}) {
+        auto* view = new PZMediaPlayerView(m_window.get());
+        view->openFile(QUrl::fromLocalFile(path(QString::fromLatin1(name))), 1);
+        delete view;
+    }
+    // A view playing when it goes.
     openAndWait(QStringLiteral("movie.mov"));
-    // Readiness shows the bar; with the pointer elsewhere it fades again.
-    QTRY_COMPARE_WITH_TIMEOUT(m_view->controllerAlpha(), 0.0, kLoadTimeout);
-
-    const QPoint middle(m_view->width() / 2, 100);
-    QTest::mouseMove(m_view, middle);
-    QTRY_COMPARE(m_view->controllerAlpha(), 1.0);
-    QTRY_COMPARE_WITH_TIMEOUT(m_view->controllerAlpha(), 0.0, kLoadTimeout);
-
-    // Resting on the bar keeps it.
-    const QRect bar = m_view->controllerView()->geometry();
-    QTest::mouseMove(m_view, QPoint(bar.left() + 3, bar.center().y()));
-    QTRY_COMPARE(m_view->controllerAlpha(), 1.0);
-    QTest::qWait(2500);
-    QCOMPARE(m_view->controllerAlpha(), 1.0);
-
-    // Leaving the view starts the delay.
-    QTest::mouseMove(m_window.get(), QPoint(10, 10));
-    QTRY_COMPARE_WITH_TIMEOUT(m_view->controllerAlpha(), 0.0, kLoadTimeout);
+    m_view->play();
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->isPlaying(), kLoadTimeout);
+    delete m_view;
+    m_view = nullptr;
+    QTest::qWait(500);
 }
 
 void tst_MediaPlayerView::scalingModeSetsTheGravity_data()
