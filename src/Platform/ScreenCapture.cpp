@@ -15,6 +15,9 @@
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xcomposite.h>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -42,6 +45,20 @@ int channel(unsigned long pixel, unsigned long mask)
     return int(value * 255 / maximum);
 }
 
+void copyOpaque(quint32* target, const quint32* source, int count)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i opaque = _mm_set1_epi32(int(0xff000000u));
+    for (; x + 4 <= count; x += 4) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x), _mm_or_si128(pixels, opaque));
+    }
+#endif
+    for (; x < count; ++x)
+        target[x] = source[x] | 0xff000000u;
+}
+
 QImage imageFromXImage(XImage* image, bool withAlpha)
 {
     // Images of pixmaps carry no visual, hence no masks: take the usual TrueColor ones.
@@ -56,12 +73,21 @@ QImage imageFromXImage(XImage* image, bool withAlpha)
                         && image->blue_mask == 0xff && image->byte_order == LSBFirst
                         && Q_BYTE_ORDER == Q_LITTLE_ENDIAN;
     if (direct) {
-        const quint32 opaque = withAlpha ? 0 : 0xff000000u;
-        for (int y = 0; y < image->height; ++y) {
-            const auto* source = reinterpret_cast<const quint32*>(image->data + qsizetype(y) * image->bytes_per_line);
-            auto* target = reinterpret_cast<quint32*>(result.scanLine(y));
-            for (int x = 0; x < image->width; ++x)
-                target[x] = source[x] | opaque;
+        // A 4K screen is 33 MB: copy whole rows, and set the unused top byte
+        // of opaque pixels sixteen bytes at a time.
+        const int width = image->width;
+        const int height = image->height;
+        const qsizetype sourceStride = image->bytes_per_line;
+        const qsizetype targetStride = result.bytesPerLine();
+        const char* sourceBits = image->data;
+        uchar* targetBits = result.bits();
+        for (int y = 0; y < height; ++y) {
+            const auto* source = reinterpret_cast<const quint32*>(sourceBits + y * sourceStride);
+            auto* target = reinterpret_cast<quint32*>(targetBits + y * targetStride);
+            if (withAlpha)
+                std::memcpy(target, source, size_t(width) * 4);
+            else
+                copyOpaque(target, source, width);
         }
         return result;
     }
