@@ -66,13 +66,21 @@ bool waitFor(const std::function<bool()>& condition)
     return true;
 }
 
+// What the application's event loop does between two clips: run the events and
+// delete what was left for deletion (processEvents alone, outside exec(), keeps it).
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 void cancelClip()
 {
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(controller->cropOverlayView(), &escape);
     waitFor([] { return controller->shadeWindows().isEmpty(); });
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    settle();
 }
 
 void hotKeyToSelectionShown(benchmark::State& state)
@@ -109,8 +117,7 @@ void areaClipOfTheWholeScreen(benchmark::State& state)
             return;
         }
         state.PauseTiming();
-        for (int i = 0; i < 5; ++i)
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        settle();
         state.ResumeTiming();
     }
 }

@@ -14,7 +14,9 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xcomposite.h>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -59,6 +61,13 @@ void copyOpaque(quint32* target, const quint32* source, int count)
         target[x] = source[x] | 0xff000000u;
 }
 
+// 32-bit pixels as QImage lays out RGB32 and ARGB32.
+bool isDirect(const XImage* image)
+{
+    return image->bits_per_pixel == 32 && image->red_mask == 0xff0000 && image->green_mask == 0xff00
+           && image->blue_mask == 0xff && image->byte_order == LSBFirst && Q_BYTE_ORDER == Q_LITTLE_ENDIAN;
+}
+
 QImage imageFromXImage(XImage* image, bool withAlpha)
 {
     // Images of pixmaps carry no visual, hence no masks: take the usual TrueColor ones.
@@ -69,10 +78,7 @@ QImage imageFromXImage(XImage* image, bool withAlpha)
     }
     const QImage::Format format = withAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
     QImage result(image->width, image->height, format);
-    const bool direct = image->bits_per_pixel == 32 && image->red_mask == 0xff0000 && image->green_mask == 0xff00
-                        && image->blue_mask == 0xff && image->byte_order == LSBFirst
-                        && Q_BYTE_ORDER == Q_LITTLE_ENDIAN;
-    if (direct) {
+    if (isDirect(image)) {
         // A 4K screen is 33 MB: copy whole rows, and set the unused top byte
         // of opaque pixels sixteen bytes at a time.
         const int width = image->width;
@@ -115,53 +121,93 @@ QImage getImage(Display* dpy, Drawable drawable, const QRect& rect, bool withAlp
 
 // The large root grabs go through shared memory when the server is local;
 // copying a 4K screen through the socket costs several times as much. The
-// segment is kept for the next grab and grows to the largest one asked.
+// picture is handed out in the segment itself: fresh memory for 33 MB costs
+// more than the grab, so segments are kept and reused once their picture is
+// gone, at most kKeptIdle of them.
+constexpr int kKeptIdle = 2;
+
 struct SharedSegment {
     XShmSegmentInfo info{};
     size_t size = 0;
-    bool attached = false;
+    bool busy = false;
 };
 
-SharedSegment& sharedSegment()
+std::vector<SharedSegment*>& segments()
 {
-    static SharedSegment segment;
-    return segment;
+    // Never destroyed: a picture may outlive the statics.
+    static auto* all = new std::vector<SharedSegment*>;
+    return *all;
 }
 
-bool ensureSegment(Display* dpy, size_t size)
+void destroySegment(SharedSegment* segment)
 {
-    SharedSegment& segment = sharedSegment();
-    if (segment.attached && segment.size >= size)
-        return true;
-    if (segment.attached) {
-        XShmDetach(dpy, &segment.info);
+    if (Display* dpy = X11Display::shared().display()) {
+        XShmDetach(dpy, &segment->info);
         XSync(dpy, False);
-        shmdt(segment.info.shmaddr);
-        segment = SharedSegment();
+        X11Display::shared().takeErrorCount();
     }
-    segment.info.shmid = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
-    if (segment.info.shmid < 0)
-        return false;
-    segment.info.shmaddr = static_cast<char*>(shmat(segment.info.shmid, nullptr, 0));
-    segment.info.readOnly = False;
-    const bool mapped = segment.info.shmaddr != reinterpret_cast<char*>(-1);
+    shmdt(segment->info.shmaddr);
+    delete segment;
+}
+
+void releaseSegment(void* info)
+{
+    auto* segment = static_cast<SharedSegment*>(info);
+    segment->busy = false;
+    std::vector<SharedSegment*>& all = segments();
+    const auto idle = std::count_if(all.begin(), all.end(), [](const SharedSegment* each) { return !each->busy; });
+    if (idle <= kKeptIdle)
+        return;
+    all.erase(std::find(all.begin(), all.end(), segment));
+    destroySegment(segment);
+}
+
+SharedSegment* createSegment(Display* dpy, size_t size)
+{
+    auto* segment = new SharedSegment;
+    segment->info.shmid = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+    if (segment->info.shmid < 0) {
+        delete segment;
+        return nullptr;
+    }
+    segment->info.shmaddr = static_cast<char*>(shmat(segment->info.shmid, nullptr, 0));
+    segment->info.readOnly = False;
+    const bool mapped = segment->info.shmaddr != reinterpret_cast<char*>(-1);
     bool attached = false;
     if (mapped) {
-        attached = XShmAttach(dpy, &segment.info);
+        attached = XShmAttach(dpy, &segment->info);
         XSync(dpy, False);
         attached = X11Display::shared().takeErrorCount() == 0 && attached;
     }
     // Removed once both sides have let go of it.
-    shmctl(segment.info.shmid, IPC_RMID, nullptr);
+    shmctl(segment->info.shmid, IPC_RMID, nullptr);
     if (!attached) {
         if (mapped)
-            shmdt(segment.info.shmaddr);
-        segment = SharedSegment();
-        return false;
+            shmdt(segment->info.shmaddr);
+        delete segment;
+        return nullptr;
     }
-    segment.size = size;
-    segment.attached = true;
-    return true;
+    segment->size = size;
+    return segment;
+}
+
+// An idle segment of at least `size` bytes (the smallest such), else a new one.
+SharedSegment* acquireSegment(Display* dpy, size_t size)
+{
+    std::vector<SharedSegment*>& all = segments();
+    SharedSegment* best = nullptr;
+    for (SharedSegment* each : all) {
+        if (!each->busy && each->size >= size && (!best || each->size < best->size))
+            best = each;
+    }
+    if (!best) {
+        best = createSegment(dpy, size);
+        if (!best)
+            return nullptr;
+        all.push_back(best);
+    }
+    best->busy = true;
+    return best;
 }
 
 QImage getRootImageShared(Display* dpy, const QRect& rect)
@@ -170,17 +216,36 @@ QImage getRootImageShared(Display* dpy, const QRect& rect)
     if (!available)
         return {};
     const int screen = DefaultScreen(dpy);
-    SharedSegment& segment = sharedSegment();
+    XShmSegmentInfo probe{};
     XImage* image = XShmCreateImage(dpy, DefaultVisual(dpy, screen), unsigned(DefaultDepth(dpy, screen)), ZPixmap,
-                                    nullptr, &segment.info, unsigned(rect.width()), unsigned(rect.height()));
+                                    nullptr, &probe, unsigned(rect.width()), unsigned(rect.height()));
     if (!image)
         return {};
     QImage result;
-    if (ensureSegment(dpy, size_t(image->bytes_per_line) * size_t(image->height))) {
-        image->data = segment.info.shmaddr;
-        if (XShmGetImage(dpy, DefaultRootWindow(dpy), image, rect.x(), rect.y(), AllPlanes))
-            result = imageFromXImage(image, false);
+    SharedSegment* segment = acquireSegment(dpy, size_t(image->bytes_per_line) * size_t(image->height));
+    if (segment) {
+        image->data = segment->info.shmaddr;
+        image->obdata = reinterpret_cast<char*>(&segment->info);
+        const bool taken = XShmGetImage(dpy, DefaultRootWindow(dpy), image, rect.x(), rect.y(), AllPlanes);
         X11Display::shared().takeErrorCount();
+        const size_t bytes = size_t(image->bytes_per_line) * size_t(image->height);
+        // A small picture is copied out rather than keep a large segment from reuse.
+        if (taken && isDirect(image) && bytes * 2 >= segment->size) {
+            // The usual layout: the picture stays where the server put it.
+            auto* bits = reinterpret_cast<uchar*>(image->data);
+            for (int y = 0; y < image->height; ++y) {
+                auto* row = reinterpret_cast<quint32*>(bits + qsizetype(y) * image->bytes_per_line);
+                copyOpaque(row, row, image->width);
+            }
+            result = QImage(bits, image->width, image->height, image->bytes_per_line, QImage::Format_RGB32,
+                            releaseSegment, segment);
+            if (result.isNull())
+                releaseSegment(segment);
+        } else {
+            if (taken)
+                result = imageFromXImage(image, false);
+            releaseSegment(segment);
+        }
     }
     image->data = nullptr;
     XDestroyImage(image);
