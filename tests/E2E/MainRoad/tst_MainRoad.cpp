@@ -31,7 +31,13 @@ private slots:
     void cleanupTestCase();
 
     void signInWithTheDemoAccount();
-    void timelineShowsTheDemoBinders();
+    void statusItemOpensTheTimeline();
+    void timelineRows_data();
+    void timelineRows();
+    void dockBadgeCarriesTheTotal();
+    void commentByAnotherMemberNotifies();
+    void notificationClickOpensTheBinder();
+    void logoutAsksAndSignsOut();
 
 private:
     using Screen = QList<AccessibleNode>;
@@ -42,6 +48,12 @@ private:
     static AccessibleNode find(const Screen& nodes, const std::function<bool(const AccessibleNode&)>& match);
     QStringList connectionEvents();
     QRect trayIcon();
+    static int iconInk(const QImage& image);
+    static bool popoverShown(const Screen& nodes);
+    static std::function<bool(const AccessibleNode&)> signInField(const QString& placeholder)
+    {
+        return [placeholder](const AccessibleNode& n) { return n.role == "text" && n.description == placeholder; };
+    }
 
     QTemporaryDir m_dir;
     DesktopSession m_desktop;
@@ -53,6 +65,10 @@ private:
     std::unique_ptr<FakeNotificationServer> m_notifications;
     std::unique_ptr<LauncherBadgeListener> m_badge;
     QString m_demoId;
+    int m_signedOutInk = 0;
+    Screen m_timeline;
+    uint m_notified = 0;
+    QString m_notifiedBoard;
 };
 
 void tst_MainRoad::initTestCase()
@@ -135,9 +151,7 @@ QStringList tst_MainRoad::connectionEvents()
 
 void tst_MainRoad::signInWithTheDemoAccount()
 {
-    auto field = [](const QString& placeholder) {
-        return [placeholder](const AccessibleNode& n) { return n.role == "text" && n.description == placeholder; };
-    };
+    auto field = signInField;
     Screen nodes = waitForScreen([&](const Screen& s) {
         return !find(s, field("Email Address")).path.isEmpty() && !find(s, field("Password")).path.isEmpty()
             && holds(s, "push button", "Log In");
@@ -146,6 +160,10 @@ void tst_MainRoad::signInWithTheDemoAccount()
     const AccessibleNode password = find(nodes, field("Password"));
     QVERIFY2(!email.path.isEmpty() && !password.path.isEmpty(), "no sign-in window");
     QVERIFY(connectionEvents().isEmpty());
+    // Signed out, the status item is drawn disabled.
+    const QRect icon = trayIcon();
+    QVERIFY2(icon.isValid(), "no icon in the tray");
+    m_signedOutInk = iconInk(m_driver.grab(icon));
 
     m_driver.click(email.extents.center());
     m_driver.type(kDemoEmail);
@@ -183,20 +201,173 @@ QRect tst_MainRoad::trayIcon()
     return found;
 }
 
-void tst_MainRoad::timelineShowsTheDemoBinders()
+// The look of the icon: its darkest grey, 0 black to 255 white.
+int tst_MainRoad::iconInk(const QImage& image)
 {
-    for (qulonglong window : m_driver.visibleWindows(".*")) {
-        const QRect g = m_driver.windowGeometry(window);
-        qInfo("win %llu %d,%d %dx%d", window, g.x(), g.y(), g.width(), g.height());
+    int darkest = 255;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            darkest = qMin(darkest, qGray(image.pixel(x, y)));
     }
+    return darkest;
+}
+
+bool tst_MainRoad::popoverShown(const Screen& nodes)
+{
+    return holds(nodes, "button menu", QStringLiteral("\u2699"));
+}
+
+void tst_MainRoad::statusItemOpensTheTimeline()
+{
     const QRect icon = trayIcon();
-    qInfo("icon %d,%d %dx%d", icon.x(), icon.y(), icon.width(), icon.height());
-    QImage img = m_driver.grab(icon);
-    img.save("icon-enabled.png");
+    QVERIFY2(icon.isValid(), "no icon in the tray");
+    // Signed out the icon was drawn faint; now it is drawn in full.
+    QVERIFY2(m_signedOutInk > 100, qPrintable(QStringLiteral("signed-out icon ink %1").arg(m_signedOutInk)));
+    const int ink = iconInk(m_driver.grab(icon));
+    QVERIFY2(ink < m_signedOutInk - 50,
+             qPrintable(QStringLiteral("signed in the icon is not drawn enabled (ink %1, signed out %2)").arg(ink).arg(m_signedOutInk)));
+
+    Screen nodes = screen();
+    if (!popoverShown(nodes)) {
+        m_driver.click(icon.center());
+        nodes = waitForScreen([&](const Screen& s) { return popoverShown(s); });
+    }
+    QVERIFY2(popoverShown(nodes), "the status item opened no popover");
+    m_timeline = nodes;
+}
+
+void tst_MainRoad::timelineRows_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("sentence");
+    QTest::addColumn<QString>("boardName");
+    QTest::addColumn<bool>("badge");
+    // The demo account's binders with unread activity, invitations and meets.
+    QTest::newRow("invitation") << "Partner workshop" << "Eva invited Demo to join this topic." << "Partner workshop" << true;
+    QTest::newRow("chat") << "Ann" << "Ann: Great, I'll bring the prints." << QString() << true;
+    QTest::newRow("named chat") << QStringLiteral("Chlo\u00e9") << QStringLiteral("Chlo\u00e9: Flights to Lyon are booked for the 12th.")
+                                << "Travel plans" << true;
+    QTest::newRow("meet") << "Weekly sync" << "Host: David" << "Weekly sync" << false;
+}
+
+void tst_MainRoad::timelineRows()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, sentence);
+    QFETCH(bool, badge);
+    const AccessibleNode titleLabel = find(m_timeline, [&](const AccessibleNode& n) { return n.role == "label" && n.name == title; });
+    QVERIFY2(!titleLabel.path.isEmpty(), qPrintable("no row titled " + title));
+    // The row is the title's parent; the sentence and the badge are in it.
+    const Screen row = AccessibleTree::select(m_timeline, [&](const AccessibleNode& n) { return n.parent == titleLabel.parent; });
+    QVERIFY2(holds(row, "label", sentence), qPrintable("the row of " + title + " does not read: " + sentence));
+    const AccessibleNode badgeView = find(row, [&](const AccessibleNode& n) {
+        return n.role == "filler" && n.extents.width() < 40 && n.extents.height() < 20;
+    });
+    QCOMPARE(!badgeView.path.isEmpty(), badge);
+    if (badge) {
+        // The red count badge.
+        const QImage pixels = m_driver.grab(badgeView.extents);
+        int red = 0;
+        for (int y = 0; y < pixels.height(); ++y) {
+            for (int x = 0; x < pixels.width(); ++x) {
+                const QColor c = pixels.pixelColor(x, y);
+                red += c.red() > 180 && c.green() < 90 && c.blue() < 90;
+            }
+        }
+        QVERIFY2(red > pixels.width() * pixels.height() / 4, qPrintable("no red badge on " + title));
+    }
+}
+
+void tst_MainRoad::dockBadgeCarriesTheTotal()
+{
+    // What the service counts as unread for the demo user: each invitation
+    // once, every other binder's unread feeds, meets apart.
+    qint64 total = 0;
+    for (const QJsonValue& value : m_control.result("driver.boards", {{"user_id", m_demoId}}).value("boards").toArray()) {
+        const QJsonObject board = value.toObject();
+        if (board.value("is_meet").toBool())
+            continue;
+        total += board.value("status").toInt() == 10 ? 1 : board.value("unread").toInt();
+    }
+    QVERIFY(total > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_badge->current().count, total, 20000);
+    QVERIFY(m_badge->current().visible);
+    QCOMPARE(m_badge->current().applicationId, QStringLiteral("application://ravelo.desktop"));
+}
+
+void tst_MainRoad::commentByAnotherMemberNotifies()
+{
+    const QString ann = m_control.result("driver.findUser", {{"email", "ann.meyer@ravelo.test"}}).value("user_id").toString();
+    QString design;
+    for (const QJsonValue& value : m_control.result("driver.boards", {{"user_id", m_demoId}}).value("boards").toArray()) {
+        if (value.toObject().value("name").toString() == "Design review")
+            design = value.toObject().value("id").toString();
+    }
+    QVERIFY(!ann.isEmpty() && !design.isEmpty());
+    const qsizetype before = m_notifications->shown().size();
+    const QJsonObject posted = m_control.call("driver.comment", {{"board_id", design}, {"user_id", ann}, {"text", "Shall we ship it?"}});
+    QCOMPARE(posted.value("code").toInt(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(m_notifications->shown().size() > before, 30000);
+    const FakeNotificationServer::Shown shown = m_notifications->last();
+    QCOMPARE(shown.body, QStringLiteral("Ann Meyer commented in Design review"));
+    QVERIFY(shown.actions.contains("default"));
+    m_notified = shown.id;
+    m_notifiedBoard = design;
+}
+
+void tst_MainRoad::notificationClickOpensTheBinder()
+{
+    QVERIFY(m_notified != 0);
+    // What a notification server sends when the user clicks the notification.
+    m_notifications->invokeAction(m_notified, "default");
+    const QString shownView = "Binder " + m_notifiedBoard;
+    const Screen nodes = waitForScreen([&](const Screen& s) {
+        return !find(s, [&](const AccessibleNode& n) { return n.shownText().contains(shownView); }).path.isEmpty();
+    }, 40000);
+    QEXPECT_FAIL("", "the application delegate does not act on a notification click yet", Abort);
+    QVERIFY2(!find(nodes, [&](const AccessibleNode& n) { return n.shownText().contains(shownView); }).path.isEmpty(),
+             "no web window shows the binder");
+}
+
+void tst_MainRoad::logoutAsksAndSignsOut()
+{
+    Screen nodes = screen();
+    if (!popoverShown(nodes)) {
+        m_driver.click(trayIcon().center());
+        nodes = waitForScreen([&](const Screen& s) { return popoverShown(s); });
+    }
+    const AccessibleNode options = find(nodes, [](const AccessibleNode& n) { return n.role == "button menu"; });
+    QVERIFY2(!options.path.isEmpty(), "no options menu");
+    m_driver.click(options.extents.center());
+    auto logoutItem = [](const AccessibleNode& n) { return n.role == "menu item" && n.name == "Logout"; };
+    nodes = waitForScreen([&](const Screen& s) { return !find(s, logoutItem).path.isEmpty(); });
+    QVERIFY2(!find(nodes, logoutItem).path.isEmpty(), "no Logout in the options menu");
+    m_driver.click(find(nodes, logoutItem).extents.center());
+
+    // The question comes first, and nothing is logged out before it is answered.
+    auto question = [](const AccessibleNode& n) { return n.shownText() == "Do you want to logout?"; };
+    nodes = waitForScreen([&](const Screen& s) { return !find(s, question).path.isEmpty(); });
+    QVERIFY2(!find(nodes, question).path.isEmpty(), "logout did not ask");
+    QVERIFY(!connectionEvents().contains("logged_out"));
+    const int window = find(nodes, question).window;
+    const AccessibleNode confirm = find(AccessibleTree::inWindow(nodes, window), [](const AccessibleNode& n) {
+        return n.role == "push button" && n.name == "Logout";
+    });
+    QVERIFY2(!confirm.path.isEmpty(), "the question has no Logout button");
+    m_driver.click(confirm.extents.center());
+
+    QTRY_VERIFY_WITH_TIMEOUT(connectionEvents().contains("logged_out"), 30000);
+    nodes = waitForScreen([&](const Screen& s) { return !find(s, signInField("Password")).path.isEmpty(); });
+    QVERIFY2(!find(nodes, signInField("Password")).path.isEmpty(), "the sign-in window did not return");
+    QTRY_COMPARE_WITH_TIMEOUT(m_badge->current().count, qint64(0), 20000);
+    QVERIFY(!m_badge->current().visible);
+
+    // The icon is drawn disabled again and opens nothing.
+    const QRect icon = trayIcon();
+    QTRY_VERIFY_WITH_TIMEOUT(iconInk(m_driver.grab(icon)) >= m_signedOutInk - 10, 20000);
     m_driver.click(icon.center());
-    QTest::qWait(3000);
-    qInfo("%s", qPrintable(AccessibleTree::describe(screen())));
-    QFAIL("explore");
+    QTest::qWait(1000);
+    QVERIFY2(!popoverShown(screen()), "the signed-out status item opened the popover");
 }
 
 QTEST_GUILESS_MAIN(tst_MainRoad)
