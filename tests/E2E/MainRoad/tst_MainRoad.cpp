@@ -27,6 +27,7 @@ class tst_MainRoad : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void init();
     void cleanup();
     void cleanupTestCase();
 
@@ -36,6 +37,7 @@ private slots:
     void timelineRows();
     void dockBadgeCarriesTheTotal();
     void commentByAnotherMemberNotifies();
+    void commentReachesTheTimeline();
     void notificationClickOpensTheBinder();
     void logoutAsksAndSignsOut();
 
@@ -69,6 +71,8 @@ private:
     Screen m_timeline;
     uint m_notified = 0;
     QString m_notifiedBoard;
+    // Each step stands on the one before; after a failure the rest would only wait.
+    QString m_failedStep;
 };
 
 void tst_MainRoad::initTestCase()
@@ -96,13 +100,22 @@ void tst_MainRoad::initTestCase()
     QVERIFY(m_app->start(env));
 }
 
+void tst_MainRoad::init()
+{
+    if (!m_failedStep.isEmpty())
+        QSKIP(qPrintable("an earlier step failed: " + m_failedStep));
+}
+
 void tst_MainRoad::cleanup()
 {
     if (!QTest::currentTestFailed())
         return;
+    QString step = QString::fromLatin1(QTest::currentTestFunction());
+    if (QTest::currentDataTag())
+        step += QLatin1Char('-') + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+    m_failedStep = step;
     QDir().mkpath("screenshots");
-    const QString path = QDir::current().absoluteFilePath(
-        QStringLiteral("screenshots/%1.png").arg(QString::fromLatin1(QTest::currentTestFunction())));
+    const QString path = QDir::current().absoluteFilePath(QStringLiteral("screenshots/%1.png").arg(step));
     if (m_driver.saveScreenshot(path))
         qInfo("screenshot of the failure: %s", qPrintable(path));
     qInfo("on the screen:\n%s", qPrintable(AccessibleTree::describe(screen())));
@@ -240,14 +253,14 @@ void tst_MainRoad::timelineRows_data()
 {
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("sentence");
-    QTest::addColumn<QString>("boardName");
     QTest::addColumn<bool>("badge");
     // The demo account's binders with unread activity, invitations and meets.
-    QTest::newRow("invitation") << "Partner workshop" << "Eva invited Demo to join this topic." << "Partner workshop" << true;
-    QTest::newRow("chat") << "Ann" << "Ann: Great, I'll bring the prints." << QString() << true;
-    QTest::newRow("named chat") << QStringLiteral("Chlo\u00e9") << QStringLiteral("Chlo\u00e9: Flights to Lyon are booked for the 12th.")
-                                << "Travel plans" << true;
-    QTest::newRow("meet") << "Weekly sync" << "Host: David" << "Weekly sync" << false;
+    QTest::newRow("invitation") << "Partner workshop" << "Eva invited Demo to join this topic." << true;
+    QTest::newRow("chat") << "Ann" << "Ann: Great, I'll bring the prints." << true;
+    // A chat is titled after the other member, whatever name it was given.
+    QTest::newRow("chat with a name") << QStringLiteral("Chlo\u00e9")
+                                      << QStringLiteral("Chlo\u00e9: Flights to Lyon are booked for the 12th.") << true;
+    QTest::newRow("meet") << "Weekly sync" << "Host: David" << false;
 }
 
 void tst_MainRoad::timelineRows()
@@ -313,6 +326,23 @@ void tst_MainRoad::commentByAnotherMemberNotifies()
     QVERIFY(shown.actions.contains("default"));
     m_notified = shown.id;
     m_notifiedBoard = design;
+}
+
+void tst_MainRoad::commentReachesTheTimeline()
+{
+    Screen nodes = screen();
+    if (!popoverShown(nodes)) {
+        m_driver.click(trayIcon().center());
+        nodes = waitForScreen([&](const Screen& s) { return popoverShown(s); });
+    }
+    QVERIFY2(popoverShown(nodes), "the status item opened no popover");
+    // The binder had nothing unread; now it has a row with the comment.
+    auto sentence = [](const AccessibleNode& n) { return n.role == "label" && n.name == "Ann: Shall we ship it?"; };
+    nodes = waitForScreen([&](const Screen& s) { return !find(s, sentence).path.isEmpty(); });
+    const AccessibleNode line = find(nodes, sentence);
+    QVERIFY2(!line.path.isEmpty(), "the timeline has no row for the comment");
+    const Screen row = AccessibleTree::select(nodes, [&](const AccessibleNode& n) { return n.parent == line.parent; });
+    QVERIFY(holds(row, "label", "Design review"));
 }
 
 void tst_MainRoad::notificationClickOpensTheBinder()
