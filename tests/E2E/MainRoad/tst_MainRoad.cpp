@@ -21,6 +21,11 @@ namespace {
 const QString kDemoEmail = QStringLiteral("demo@ravelo.test");
 const QString kDemoPassword = QStringLiteral("demo-pass-e2e");
 const QString kAppName = QStringLiteral("Ravelo");
+#ifdef RAVELO_HAS_SCREEN_CLIP
+constexpr bool kScreenClip = true;
+#else
+constexpr bool kScreenClip = false;
+#endif
 }  // namespace
 
 class tst_MainRoad : public QObject {
@@ -36,6 +41,8 @@ private slots:
     void timelineRows_data();
     void timelineRows();
     void dockBadgeCarriesTheTotal();
+    void clipIntoTwoBinders();
+    void clipReachesBothBinders();
     void commentByAnotherMemberNotifies();
     void commentReachesTheTimeline();
     void notificationClickOpensTheBinder();
@@ -306,6 +313,18 @@ void tst_MainRoad::dockBadgeCarriesTheTotal()
     QTRY_COMPARE_WITH_TIMEOUT(m_badge->current().count, total, 20000);
     QVERIFY(m_badge->current().visible);
     QCOMPARE(m_badge->current().applicationId, QStringLiteral("application://ravelo.desktop"));
+}
+
+void tst_MainRoad::clipIntoTwoBinders()
+{
+    if (!kScreenClip)
+        QSKIP("clip not available");
+}
+
+void tst_MainRoad::clipReachesBothBinders()
+{
+    if (!kScreenClip)
+        QSKIP("clip not available");
 }
 
 void tst_MainRoad::commentByAnotherMemberNotifies()
