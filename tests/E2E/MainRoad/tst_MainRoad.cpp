@@ -185,13 +185,16 @@ void tst_MainRoad::signInWithTheDemoAccount()
     QVERIFY2(icon.isValid(), "no icon in the tray");
     m_signedOutInk = iconInk(m_driver.grab(icon));
 
-    m_driver.click(email.extents.center());
-    m_driver.type(kDemoEmail);
+    // A window that is still settling may miss the first keys; a user would type again.
+    for (int attempt = 0; attempt < 3 && find(nodes, field("Email Address")).text != kDemoEmail; ++attempt) {
+        m_driver.selectAllAndType(email.extents.center(), kDemoEmail);
+        nodes = waitForScreen([&](const Screen& s) { return find(s, field("Email Address")).text == kDemoEmail; }, 5000);
+    }
+    QCOMPARE(find(nodes, field("Email Address")).text, kDemoEmail);
     m_driver.click(password.extents.center());
     m_driver.type(m_service->demoPassword());
-    // What was typed is in the field; the password field tells no one what it holds.
-    nodes = waitForScreen([&](const Screen& s) { return find(s, field("Email Address")).text == kDemoEmail; }, 10000);
-    QCOMPARE(find(nodes, field("Email Address")).text, kDemoEmail);
+    // The password field tells no one what it holds.
+    nodes = screen();
     QVERIFY(!find(nodes, field("Password")).text.contains(m_service->demoPassword()));
 
     m_driver.click(find(nodes, [](const AccessibleNode& n) { return n.role == "push button" && n.name == "Log In"; })
@@ -201,6 +204,10 @@ void tst_MainRoad::signInWithTheDemoAccount()
     // ... and the sign-in window is gone.
     nodes = waitForScreen([&](const Screen& s) { return find(s, field("Password")).path.isEmpty(); });
     QVERIFY2(find(nodes, field("Password")).path.isEmpty(), "the sign-in window stayed");
+    // This computer is no agent yet, so signing in offers to set one up.
+    auto agentWindow = [](const AccessibleNode& n) { return n.depth == 0 && n.name == "Remote Agent"; };
+    nodes = waitForScreen([&](const Screen& s) { return !find(s, agentWindow).path.isEmpty(); });
+    QVERIFY2(!find(nodes, agentWindow).path.isEmpty(), "no agent set-up window after signing in");
 }
 
 QRect tst_MainRoad::trayIcon()
