@@ -374,15 +374,15 @@ void tst_MainRoad::commentReachesTheTimeline()
 void tst_MainRoad::notificationClickOpensTheBinder()
 {
     QVERIFY(m_notified != 0);
+    auto webWindow = [](const AccessibleNode& n) { return n.role == "web document"; };
+    QVERIFY2(find(screen(), webWindow).path.isEmpty(), "a web window was open before the click");
     // What a notification server sends when the user clicks the notification.
     m_notifications->invokeAction(m_notified, "default");
-    const QString shownView = "Binder " + m_notifiedBoard;
-    const Screen nodes = waitForScreen([&](const Screen& s) {
-        return !find(s, [&](const AccessibleNode& n) { return n.shownText().contains(shownView); }).path.isEmpty();
-    }, 40000);
+    const Screen nodes = waitForScreen([&](const Screen& s) { return !find(s, webWindow).path.isEmpty(); }, 40000);
     QEXPECT_FAIL("", "the application delegate does not act on a notification click yet", Abort);
-    QVERIFY2(!find(nodes, [&](const AccessibleNode& n) { return n.shownText().contains(shownView); }).path.isEmpty(),
-             "no web window shows the binder");
+    QVERIFY2(!find(nodes, webWindow).path.isEmpty(), "the click opened no web window");
+    // The web engine keeps its page from the accessibility bus; the route it was given names the binder.
+    QVERIFY(!m_app->waitForTrace("timeline/" + m_notifiedBoard).isEmpty());
 }
 
 void tst_MainRoad::logoutAsksAndSignsOut()
