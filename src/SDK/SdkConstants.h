@@ -105,26 +105,9 @@ constexpr int RZAgentUniqueIdLength = 19;
 // The one HTTP status the callers take as success
 constexpr qint32 RZHttpStatusOK = 200;
 
-// Request results and failure codes
+// Request results
 constexpr qint32 RZResultOK = 0;
 constexpr qint32 RZResultInstantCommentSent = 10001;
 constexpr qint32 RZResultOfflineResourceQueued = 10000;
-constexpr qint32 RZErrorInvalidRequest = 400;
-constexpr qint32 RZErrorUnauthorized = 401;
-constexpr qint32 RZErrorForbidden = 403;
-constexpr qint32 RZErrorNotFound = 404;
-constexpr qint32 RZErrorConflict = 409;
-constexpr qint32 RZErrorTooLarge = 413;
-constexpr qint32 RZErrorService = 500;
-constexpr qint32 RZErrorNotConnected = -1;
+// Failure codes and their messages live in SdkError.h.
 
-// The stable failure messages (the login one is a string-table key of the app)
-constexpr const char* RZMessageInvalidRequest = "Invalid request.";
-constexpr const char* RZMessageBadCredentials = "Incorrect email or password.";
-constexpr const char* RZMessageForbidden = "You do not have permission to do this.";
-constexpr const char* RZMessageAccountDisabled = "This account is disabled.";
-constexpr const char* RZMessageNotFound = "Not found.";
-constexpr const char* RZMessageAlreadyRegistered = "This email address is already registered.";
-constexpr const char* RZMessageTooLarge = "The file is larger than your upload limit.";
-constexpr const char* RZMessageServiceError = "Service error.";
-constexpr const char* RZMessageNotConnected = "Network is not available.";
