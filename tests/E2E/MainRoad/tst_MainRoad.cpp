@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonArray>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -249,10 +250,10 @@ void tst_MainRoad::statusItemOpensTheTimeline()
     const QRect icon = trayIcon();
     QVERIFY2(icon.isValid(), "no icon in the tray");
     // Signed out the icon was drawn faint; now it is drawn in full.
-    QVERIFY2(m_signedOutInk > 100, qPrintable(QStringLiteral("signed-out icon ink %1").arg(m_signedOutInk)));
+    QVERIFY2(m_signedOutInk > 100, qPrintable(QString::asprintf("signed-out icon ink %d", m_signedOutInk)));
     const int ink = iconInk(m_driver.grab(icon));
     QVERIFY2(ink < m_signedOutInk - 50,
-             qPrintable(QStringLiteral("signed in the icon is not drawn enabled (ink %1, signed out %2)").arg(ink).arg(m_signedOutInk)));
+             qPrintable(QString::asprintf("signed in the icon is not drawn enabled (ink %d, signed out %d)", ink, m_signedOutInk)));
 
     Screen nodes = screen();
     if (!popoverShown(nodes)) {
@@ -261,6 +262,19 @@ void tst_MainRoad::statusItemOpensTheTimeline()
     }
     QVERIFY2(popoverShown(nodes), "the status item opened no popover");
     m_timeline = nodes;
+
+    // One row for each binder with unread activity, each invitation and each meet.
+    int expected = 0;
+    for (const QJsonValue& value : m_control.result("driver.boards", {{"user_id", m_demoId}}).value("boards").toArray()) {
+        const QJsonObject board = value.toObject();
+        expected += board.value("unread").toInt() > 0 || board.value("status").toInt() == 10 || board.value("is_meet").toBool();
+    }
+    QSet<int> rows;
+    for (const AccessibleNode& n : nodes) {
+        if (n.role == "label" && n.parent >= 0 && nodes.at(n.parent).extents.size() == QSize(320, 64))
+            rows.insert(n.parent);
+    }
+    QCOMPARE(rows.size(), expected);
 }
 
 void tst_MainRoad::timelineRows_data()

@@ -228,7 +228,8 @@ QString AccessibleTree::describe(const QList<AccessibleNode>& nodes)
             out += QStringLiteral(" text=\"%1\"").arg(node.text);
         if (!node.description.isEmpty())
             out += QStringLiteral(" (%1)").arg(node.description);
-        out += QStringLiteral(" @%1,%2 %3x%4").arg(node.extents.x()).arg(node.extents.y()).arg(node.extents.width()).arg(node.extents.height());
+        out += QString::asprintf(" @%d,%d %dx%d", node.extents.x(), node.extents.y(), node.extents.width(),
+                                 node.extents.height());
         out += QLatin1Char('\n');
     }
     return out;

@@ -108,7 +108,7 @@ QImage ScreenDriver::grab(const QRect& area)
     QStringList args{QStringLiteral("-window"), QStringLiteral("root")};
     if (area.isValid())
         args << QStringLiteral("-crop")
-             << QStringLiteral("%1x%2+%3+%4").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y())
+             << QString::asprintf("%dx%d+%d+%d", area.width(), area.height(), area.x(), area.y())
              << QStringLiteral("+repage");
     args << QStringLiteral("png:-");
     bool ok = false;
