@@ -37,6 +37,7 @@ private slots:
     void cleanup();
     void cleanupTestCase();
 
+    void wrongPasswordIsRefused();
     void signInWithTheDemoAccount();
     void statusItemOpensTheTimeline();
     void timelineRows_data();
@@ -57,6 +58,9 @@ private:
     static bool holds(const Screen& nodes, const QString& role, const QString& name);
     static AccessibleNode find(const Screen& nodes, const std::function<bool(const AccessibleNode&)>& match);
     QStringList connectionEvents();
+    Screen signInWindow();
+    // Types the demo e-mail and `password` into the sign-in window and presses "Log In".
+    void typeSignIn(const QString& password);
     QRect trayIcon();
     static int iconInk(const QImage& image);
     static bool popoverShown(const Screen& nodes);
@@ -170,41 +174,64 @@ QStringList tst_MainRoad::connectionEvents()
     return kinds;
 }
 
-void tst_MainRoad::signInWithTheDemoAccount()
+tst_MainRoad::Screen tst_MainRoad::signInWindow()
 {
-    auto field = signInField;
-    Screen nodes = waitForScreen([&](const Screen& s) {
-        return !find(s, field("Email Address")).path.isEmpty() && !find(s, field("Password")).path.isEmpty()
+    const Screen nodes = waitForScreen([&](const Screen& s) {
+        return !find(s, signInField("Email Address")).path.isEmpty() && !find(s, signInField("Password")).path.isEmpty()
             && holds(s, "push button", "Log In");
     });
-    const AccessibleNode email = find(nodes, field("Email Address"));
-    const AccessibleNode password = find(nodes, field("Password"));
-    QVERIFY2(!email.path.isEmpty() && !password.path.isEmpty(), "no sign-in window");
+    return nodes;
+}
+
+void tst_MainRoad::typeSignIn(const QString& password)
+{
+    Screen nodes = signInWindow();
+    const AccessibleNode email = find(nodes, signInField("Email Address"));
+    const AccessibleNode secret = find(nodes, signInField("Password"));
+    QVERIFY2(!email.path.isEmpty() && !secret.path.isEmpty(), "no sign-in window");
+    // A window that is still settling may miss the first keys; a user would type again.
+    for (int attempt = 0; attempt < 3 && find(nodes, signInField("Email Address")).text != kDemoEmail; ++attempt) {
+        m_driver.selectAllAndType(email.extents.center(), kDemoEmail);
+        nodes = waitForScreen([&](const Screen& s) { return find(s, signInField("Email Address")).text == kDemoEmail; }, 5000);
+    }
+    QCOMPARE(find(nodes, signInField("Email Address")).text, kDemoEmail);
+    m_driver.selectAllAndType(secret.extents.center(), password);
+    // The password field tells no one what it holds.
+    nodes = screen();
+    QVERIFY(!find(nodes, signInField("Password")).text.contains(password));
+    m_driver.click(find(nodes, [](const AccessibleNode& n) { return n.role == "push button" && n.name == "Log In"; })
+                       .extents.center());
+}
+
+void tst_MainRoad::wrongPasswordIsRefused()
+{
+    QVERIFY2(!find(signInWindow(), signInField("Password")).path.isEmpty(), "no sign-in window");
     QVERIFY(connectionEvents().isEmpty());
     // Signed out, the status item is drawn disabled.
     const QRect icon = trayIcon();
     QVERIFY2(icon.isValid(), "no icon in the tray");
     m_signedOutInk = iconInk(m_driver.grab(icon));
 
-    // A window that is still settling may miss the first keys; a user would type again.
-    for (int attempt = 0; attempt < 3 && find(nodes, field("Email Address")).text != kDemoEmail; ++attempt) {
-        m_driver.selectAllAndType(email.extents.center(), kDemoEmail);
-        nodes = waitForScreen([&](const Screen& s) { return find(s, field("Email Address")).text == kDemoEmail; }, 5000);
-    }
-    QCOMPARE(find(nodes, field("Email Address")).text, kDemoEmail);
-    m_driver.click(password.extents.center());
-    m_driver.type(m_service->demoPassword());
-    // The password field tells no one what it holds.
-    nodes = screen();
-    QVERIFY(!find(nodes, field("Password")).text.contains(m_service->demoPassword()));
+    typeSignIn(QStringLiteral("not-the-password"));
+    if (QTest::currentTestFailed())
+        return;
+    const QString why = QStringLiteral("Incorrect email or password.");
+    const Screen nodes = waitForScreen([&](const Screen& s) { return holds(s, "label", why); });
+    QVERIFY2(holds(nodes, "label", why), "the sign-in window does not say why");
+    QVERIFY(!find(nodes, signInField("Password")).path.isEmpty());
+    QVERIFY(connectionEvents().isEmpty());
+}
 
-    m_driver.click(find(nodes, [](const AccessibleNode& n) { return n.role == "push button" && n.name == "Log In"; })
-                       .extents.center());
+void tst_MainRoad::signInWithTheDemoAccount()
+{
+    typeSignIn(m_service->demoPassword());
+    if (QTest::currentTestFailed())
+        return;
     // The service took a password sign-in of the demo account ...
     QTRY_VERIFY_WITH_TIMEOUT(connectionEvents().contains("signed_in"), 30000);
     // ... and the sign-in window is gone.
-    nodes = waitForScreen([&](const Screen& s) { return find(s, field("Password")).path.isEmpty(); });
-    QVERIFY2(find(nodes, field("Password")).path.isEmpty(), "the sign-in window stayed");
+    Screen nodes = waitForScreen([&](const Screen& s) { return find(s, signInField("Password")).path.isEmpty(); });
+    QVERIFY2(find(nodes, signInField("Password")).path.isEmpty(), "the sign-in window stayed");
     // This computer is no agent yet, so signing in offers to set one up.
     auto agentWindow = [](const AccessibleNode& n) { return n.depth == 0 && n.name == "Remote Agent"; };
     nodes = waitForScreen([&](const Screen& s) { return !find(s, agentWindow).path.isEmpty(); });
