@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonArray>
 #include <QSet>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,6 +28,7 @@ constexpr bool kScreenClip = true;
 #else
 constexpr bool kScreenClip = false;
 #endif
+const QString kClipComment = QStringLiteral("Clip for the review");
 }  // namespace
 
 class tst_MainRoad : public QObject {
@@ -58,6 +60,8 @@ private:
     static bool holds(const Screen& nodes, const QString& role, const QString& name);
     static AccessibleNode find(const Screen& nodes, const std::function<bool(const AccessibleNode&)>& match);
     QStringList connectionEvents();
+    // The demo user's binder of that name, or (no name) the chat with `member`.
+    QString boardIdNamed(const QString& name, const QString& member = QString());
     Screen signInWindow();
     // Types the demo e-mail and `password` into the sign-in window and presses "Log In".
     void typeSignIn(const QString& password);
@@ -107,6 +111,11 @@ void tst_MainRoad::initTestCase()
     QVERIFY(!m_demoId.isEmpty());
 
     m_app = std::make_unique<AppProcess>(m_dir.path() + "/app", RAVELO_APP_PATH, TRACER_PATH);
+    {
+        // The clip hot key as the user would have set it in the preferences.
+        QSettings defaults(m_app->home() + "/.config/Ravelo/Ravelo.conf", QSettings::IniFormat);
+        defaults.setValue("clipScreen", "Ctrl+Alt+K");
+    }
     QProcessEnvironment env = m_app->environment(m_service->baseURL());
     env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     QVERIFY(m_app->start(env));
@@ -363,16 +372,100 @@ void tst_MainRoad::dockBadgeCarriesTheTotal()
     QCOMPARE(m_badge->current().applicationId, QStringLiteral("application://ravelo.desktop"));
 }
 
+QString tst_MainRoad::boardIdNamed(const QString& name, const QString& member)
+{
+    for (const QJsonValue& value : m_control.result("driver.boards", {{"user_id", m_demoId}}).value("boards").toArray()) {
+        const QJsonObject board = value.toObject();
+        if (!name.isEmpty() && board.value("name").toString() == name)
+            return board.value("id").toString();
+        if (name.isEmpty() && board.value("is_private").toBool()) {
+            const QJsonArray members = board.value("members").toArray();
+            if (members.size() == 2 && (members.at(0).toObject().value("email").toString() == member
+                                        || members.at(1).toObject().value("email").toString() == member))
+                return board.value("id").toString();
+        }
+    }
+    return QString();
+}
+
 void tst_MainRoad::clipIntoTwoBinders()
 {
     if (!kScreenClip)
         QSKIP("clip not available");
+    // The user set the clip hot key in the preferences (the defaults file written before the start).
+    m_driver.key(QStringLiteral("ctrl+alt+k"));
+    auto areaButton = [](const AccessibleNode& n) { return n.role == "push button" && n.name == "Clip Screen Area"; };
+    Screen nodes = waitForScreen([&](const Screen& s) { return !find(s, areaButton).path.isEmpty(); });
+    QVERIFY2(!find(nodes, areaButton).path.isEmpty(), "the clip hot key showed no clip toolbar");
+    m_driver.click(find(nodes, areaButton).extents.center());
+
+    auto saveWindow = [](const AccessibleNode& n) { return n.depth == 0 && n.name == "Save to Binder"; };
+    nodes = waitForScreen([&](const Screen& s) { return !find(s, saveWindow).path.isEmpty(); });
+    QVERIFY2(!find(nodes, saveWindow).path.isEmpty(), "the clip opened no save-to-binder window");
+    const int window = find(nodes, saveWindow).window;
+    auto inSaveWindow = [&](const Screen& s) { return AccessibleTree::inWindow(s, find(s, saveWindow).window); };
+    const AccessibleNode comment = find(AccessibleTree::inWindow(nodes, window), [](const AccessibleNode& n) { return n.role == "text"; });
+    QVERIFY2(!comment.path.isEmpty(), "no comment field");
+    m_driver.click(comment.extents.center());
+    m_driver.type(kClipComment);
+    nodes = waitForScreen([&](const Screen& s) {
+        return !find(inSaveWindow(s), [](const AccessibleNode& n) { return n.text == kClipComment; }).path.isEmpty();
+    }, 10000);
+    QVERIFY2(!find(inSaveWindow(nodes), [](const AccessibleNode& n) { return n.text == kClipComment; }).path.isEmpty(),
+             "the comment did not arrive in its field");
+    m_driver.click(find(inSaveWindow(nodes), [](const AccessibleNode& n) { return n.role == "push button" && n.name == "Continue"; })
+                       .extents.center());
+
+    // Two of the chats in the timeline, picked by their titles.
+    const QStringList picks{QStringLiteral("Ann"), QStringLiteral("Chlo\u00e9")};
+    for (const QString& title : picks) {
+        auto row = [&](const AccessibleNode& n) { return n.name == title && n.extents.isValid(); };
+        nodes = waitForScreen([&](const Screen& s) { return !find(inSaveWindow(s), row).path.isEmpty(); });
+        QVERIFY2(!find(inSaveWindow(nodes), row).path.isEmpty(), qPrintable("the binder list has no " + title));
+        m_driver.click(find(inSaveWindow(nodes), row).extents.center());
+    }
+    auto save = [](const AccessibleNode& n) { return n.role == "push button" && n.name == "Save"; };
+    QVERIFY2(!find(inSaveWindow(nodes), save).path.isEmpty(), "no Save button");
+    m_driver.click(find(inSaveWindow(nodes), save).extents.center());
+    nodes = waitForScreen([&](const Screen& s) { return find(s, saveWindow).path.isEmpty(); });
+    QVERIFY2(find(nodes, saveWindow).path.isEmpty(), "the save-to-binder window stayed");
 }
 
 void tst_MainRoad::clipReachesBothBinders()
 {
     if (!kScreenClip)
         QSKIP("clip not available");
+    const QStringList boards{boardIdNamed(QString(), "ann.meyer@ravelo.test"), boardIdNamed("Travel plans")};
+    QVERIFY(!boards.contains(QString()));
+    // The service holds the picture once in each chosen binder, with the comment.
+    QJsonArray mine;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            mine = QJsonArray();
+            for (const QJsonValue& v : m_control.result("driver.uploads").value("uploads").toArray()) {
+                if (v.toObject().value("comment").toString() == kClipComment)
+                    mine.append(v);
+            }
+            return mine.size() == 2;
+        }(),
+        60000);
+    QStringList where;
+    for (const QJsonValue& v : mine) {
+        const QJsonObject upload = v.toObject();
+        where << upload.value("board_id").toString();
+        QCOMPARE(upload.value("user_id").toString(), m_demoId);
+        QVERIFY(upload.value("width").toInt() > 0 && upload.value("height").toInt() > 0);
+    }
+    where.sort();
+    QStringList expected = boards;
+    expected.sort();
+    QCOMPARE(where, expected);
+    // The progress windows close once done.
+    const Screen nodes = waitForScreen([&](const Screen& s) {
+        return find(s, [](const AccessibleNode& n) { return n.role == "progress bar"; }).path.isEmpty();
+    });
+    QVERIFY2(find(nodes, [](const AccessibleNode& n) { return n.role == "progress bar"; }).path.isEmpty(),
+             "a progress window stayed");
 }
 
 void tst_MainRoad::commentByAnotherMemberNotifies()
