@@ -50,6 +50,7 @@ private slots:
     void commentByAnotherMemberNotifies();
     void commentReachesTheTimeline();
     void notificationClickOpensTheBinder();
+    void logoutCanBeCancelled();
     void logoutAsksAndSignsOut();
 
 private:
@@ -63,6 +64,9 @@ private:
     // The demo user's binder of that name, or (no name) the chat with `member`.
     QString boardIdNamed(const QString& name, const QString& member = QString());
     Screen signInWindow();
+    int traceCount(const QString& needle) const;
+    // Logout from the popover's options menu; the question's window, or nothing when it never came.
+    Screen askToLogout();
     // Types the demo e-mail and `password` into the sign-in window and presses "Log In".
     void typeSignIn(const QString& password);
     QRect trayIcon();
@@ -245,6 +249,12 @@ void tst_MainRoad::signInWithTheDemoAccount()
     auto agentWindow = [](const AccessibleNode& n) { return n.depth == 0 && n.name == "Remote Agent"; };
     nodes = waitForScreen([&](const Screen& s) { return !find(s, agentWindow).path.isEmpty(); });
     QVERIFY2(!find(nodes, agentWindow).path.isEmpty(), "no agent set-up window after signing in");
+}
+
+int tst_MainRoad::traceCount(const QString& needle) const
+{
+    QFile file(m_app->traceFile());
+    return file.open(QIODevice::ReadOnly) ? int(QString::fromUtf8(file.readAll()).count(needle)) : 0;
 }
 
 QRect tst_MainRoad::trayIcon()
@@ -519,7 +529,7 @@ void tst_MainRoad::notificationClickOpensTheBinder()
     QVERIFY(!m_app->waitForTrace("timeline/" + m_notifiedBoard).isEmpty());
 }
 
-void tst_MainRoad::logoutAsksAndSignsOut()
+tst_MainRoad::Screen tst_MainRoad::askToLogout()
 {
     Screen nodes = screen();
     if (!popoverShown(nodes)) {
@@ -527,22 +537,41 @@ void tst_MainRoad::logoutAsksAndSignsOut()
         nodes = waitForScreen([&](const Screen& s) { return popoverShown(s); });
     }
     const AccessibleNode options = find(nodes, [](const AccessibleNode& n) { return n.role == "button menu"; });
-    QVERIFY2(!options.path.isEmpty(), "no options menu");
+    if (options.path.isEmpty())
+        return {};
     m_driver.click(options.extents.center());
     auto logoutItem = [](const AccessibleNode& n) { return n.role == "menu item" && n.name == "Logout"; };
     nodes = waitForScreen([&](const Screen& s) { return !find(s, logoutItem).path.isEmpty(); });
-    QVERIFY2(!find(nodes, logoutItem).path.isEmpty(), "no Logout in the options menu");
+    if (find(nodes, logoutItem).path.isEmpty())
+        return {};
     m_driver.click(find(nodes, logoutItem).extents.center());
-
-    // The question comes first, and nothing is logged out before it is answered.
     auto question = [](const AccessibleNode& n) { return n.shownText() == "Do you want to logout?"; };
     nodes = waitForScreen([&](const Screen& s) { return !find(s, question).path.isEmpty(); });
-    QVERIFY2(!find(nodes, question).path.isEmpty(), "logout did not ask");
-    QVERIFY(!connectionEvents().contains("logged_out"));
-    const int window = find(nodes, question).window;
-    const AccessibleNode confirm = find(AccessibleTree::inWindow(nodes, window), [](const AccessibleNode& n) {
-        return n.role == "push button" && n.name == "Logout";
+    return find(nodes, question).path.isEmpty() ? Screen() : AccessibleTree::inWindow(nodes, find(nodes, question).window);
+}
+
+void tst_MainRoad::logoutCanBeCancelled()
+{
+    const Screen question = askToLogout();
+    QVERIFY2(!question.isEmpty(), "logout did not ask");
+    const AccessibleNode cancel = find(question, [](const AccessibleNode& n) { return n.role == "push button" && n.name == "Cancel"; });
+    QVERIFY2(!cancel.path.isEmpty(), "the question has no Cancel button");
+    m_driver.click(cancel.extents.center());
+    const Screen nodes = waitForScreen([&](const Screen& s) {
+        return find(s, [&](const AccessibleNode& n) { return n.path == cancel.path; }).path.isEmpty();
     });
+    QVERIFY2(find(nodes, [&](const AccessibleNode& n) { return n.path == cancel.path; }).path.isEmpty(), "the question stayed");
+    // Still signed in: no sign-in window; the next step finds the service still signed in too.
+    QVERIFY(find(screen(), signInField("Password")).path.isEmpty());
+}
+
+void tst_MainRoad::logoutAsksAndSignsOut()
+{
+    // The question comes first, and nothing is logged out before it is answered.
+    Screen nodes = askToLogout();
+    QVERIFY2(!nodes.isEmpty(), "logout did not ask");
+    QVERIFY(!connectionEvents().contains("logged_out"));
+    const AccessibleNode confirm = find(nodes, [](const AccessibleNode& n) { return n.role == "push button" && n.name == "Logout"; });
     QVERIFY2(!confirm.path.isEmpty(), "the question has no Logout button");
     m_driver.click(confirm.extents.center());
 
@@ -555,8 +584,10 @@ void tst_MainRoad::logoutAsksAndSignsOut()
     // The icon is drawn disabled again and opens nothing.
     const QRect icon = trayIcon();
     QTRY_VERIFY_WITH_TIMEOUT(iconInk(m_driver.grab(icon)) >= m_signedOutInk - 10, 20000);
+    // Once the click has reached the status item (it tells its delegate of every click) the popover would be up.
+    const int clicks = traceCount("statusItemPopupMouseClick");
     m_driver.click(icon.center());
-    QTest::qWait(1000);
+    QTRY_VERIFY_WITH_TIMEOUT(traceCount("statusItemPopupMouseClick") > clicks, 20000);
     QVERIFY2(!popoverShown(screen()), "the signed-out status item opened the popover");
 }
 
