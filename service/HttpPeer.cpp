@@ -22,12 +22,12 @@ HttpPeer::HttpPeer(QTcpSocket* socket, RouteFinder routes, Upgrade upgrade, QObj
     connect(m_socket, &QTcpSocket::disconnected, this, &HttpPeer::onDisconnected);
     m_idle.setSingleShot(true);
     connect(&m_idle, &QTimer::timeout, this, [this] {
-        if (m_exchange)
-            m_exchange->abort();
-        m_exchange.reset();
+        end();
         m_socket->abort();
-        deleteLater();
     });
+    // A paced body reads on when this fires; being a member, it dies with the peer.
+    m_resume.setSingleShot(true);
+    connect(&m_resume, &QTimer::timeout, this, &HttpPeer::onReadyRead);
     m_idle.start(kIdleTimeoutMs);
     if (m_socket->bytesAvailable() > 0)
         QMetaObject::invokeMethod(this, &HttpPeer::onReadyRead, Qt::QueuedConnection);
@@ -124,7 +124,7 @@ void HttpPeer::readHead()
 
 void HttpPeer::readBody()
 {
-    if (m_paused)
+    if (m_resume.isActive() || !m_exchange)
         return;
     while (m_remaining > 0 && m_socket->bytesAvailable() > 0) {
         const QByteArray chunk = m_socket->read(std::min(m_remaining, kChunk));
@@ -134,11 +134,7 @@ void HttpPeer::readBody()
             break;
         }
         if (const int pause = m_exchange->pauseMs(); pause > 0 && m_remaining > 0) {
-            m_paused = true;
-            QTimer::singleShot(pause, this, [this] {
-                m_paused = false;
-                onReadyRead();
-            });
+            m_resume.start(pause);
             return;
         }
     }
@@ -211,6 +207,16 @@ void HttpPeer::cutOff(const HttpResponse& response)
 
 void HttpPeer::onDisconnected()
 {
+    // Bytes of a body the client gave up on may still sit in the read buffer;
+    // they are never read, or the gone exchange would be written to.
+    end();
+}
+
+void HttpPeer::end()
+{
+    m_finished = true;
+    m_resume.stop();
+    m_idle.stop();
     if (m_exchange) {
         m_exchange->abort();
         m_exchange.reset();

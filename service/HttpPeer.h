@@ -31,14 +31,16 @@ private:
     void respond(const HttpResponse& response);
     void cutOff(const HttpResponse& response);
     void onDisconnected();
+    // The connection is over: no more reading, no timer left to call back.
+    void end();
 
     QTcpSocket* m_socket;
     RouteFinder m_routes;
     Upgrade m_upgrade;
     std::unique_ptr<HttpExchange> m_exchange;
     QTimer m_idle;
+    QTimer m_resume;
     qint64 m_remaining = 0;
     bool m_headDone = false;
     bool m_finished = false;
-    bool m_paused = false;
 };

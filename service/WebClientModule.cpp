@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QRandomGenerator>
 
 namespace {
 struct WebFile {
@@ -22,8 +23,23 @@ const QHash<QString, WebFile>& webFiles()
         {QStringLiteral("/service/app.css"), {"app.css", "text/css; charset=utf-8"}},
         {QStringLiteral("/service/popup.html"), {"popup.html", "text/html; charset=utf-8"}},
         {QStringLiteral("/service/files/notes.txt"), {"notes.txt", "text/plain; charset=utf-8", true}},
+        {QStringLiteral("/service/files/archive.bin"), {"archive.bin", "application/octet-stream", true}},
     };
     return files;
+}
+
+// An attachment of some megabytes that arrives in many pieces; the same
+// bytes on every run, made rather than kept in the resources.
+const QByteArray& archiveBytes()
+{
+    static const QByteArray bytes = [] {
+        QByteArray b(3 * 1024 * 1024 + 4096 + 7, Qt::Uninitialized);
+        QRandomGenerator generator(20261218);
+        for (char& c : b)
+            c = char(generator.bounded(256));
+        return b;
+    }();
+    return bytes;
 }
 
 class FileAnswer : public HttpExchange {
@@ -31,10 +47,16 @@ public:
     explicit FileAnswer(const WebFile& file) : m_file(file) {}
     HttpResponse finish() override
     {
-        QFile source(QStringLiteral(":/service-web/") + QLatin1String(m_file.resource));
-        if (!source.open(QIODevice::ReadOnly))
-            return HttpResponse::text(404, "not found\n");
-        HttpResponse response = HttpResponse::text(200, source.readAll(), m_file.type);
+        QByteArray body;
+        if (qstrcmp(m_file.resource, "archive.bin") == 0) {
+            body = archiveBytes();
+        } else {
+            QFile source(QStringLiteral(":/service-web/") + QLatin1String(m_file.resource));
+            if (!source.open(QIODevice::ReadOnly))
+                return HttpResponse::text(404, "not found\n");
+            body = source.readAll();
+        }
+        HttpResponse response = HttpResponse::text(200, body, m_file.type);
         response.headers.append(qMakePair(QByteArray("Cache-Control"), QByteArray("no-store")));
         if (m_file.attachment)
             response.headers.append(qMakePair(QByteArray("Content-Disposition"),

@@ -2,6 +2,7 @@
 
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "WebClient/PZWebDownloadHandoff.h"
+#include "WebClient/PZWebEngineGraphics.h"
 
 #include <QCoreApplication>
 #include <QWebEngineDownloadRequest>
@@ -30,6 +31,7 @@ QWebEngineProfile* PZWebEngineProfile::shared()
     if (g_profile)
         return g_profile;
     prepareEnvironment();
+    PZWebEngineGraphics::prepare();
     g_profile = new QWebEngineProfile(QStringLiteral("Ravelo"), QCoreApplication::instance());
     // The smallest cache: the web client is always fetched fresh.
     g_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);

@@ -4,12 +4,15 @@
 #include "Helpers/Views/PZAlertBlocks.h"
 #include "Platform/NotificationCenter.h"
 #include "Support/ServiceProcess.h"
+#include "Transfer/PZRevealInFolder.h"
+#include "Transfer/PZUploadRequestManager.h"
 #include "WebClient/PZSegmentedControl.h"
 #include "WebClient/PZWebContentManager.h"
 #include "WebClient/PZWebContentManagerDelegate.h"
 #include "WebClient/PZWebContentWindowController.h"
 #include "WebClient/PZWebContentWindowControllerActionsDelegate.h"
 #include "WebClient/PZWebDownloadHandoff.h"
+#include "WebClient/PZWebEngineGraphics.h"
 #include "WebClient/PZWebEngineProfile.h"
 #include "WebClient/PZWebPage.h"
 #include "WebClient/PZWebPopUpViewController.h"
@@ -17,6 +20,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QWebEngineView>
@@ -98,6 +105,28 @@ QVariant jsIn(QWebEnginePage* page, const QString& script)
     return result;
 }
 
+// The bytes the service serves at `url`, fetched apart from any web window.
+QByteArray served(const QUrl& url)
+{
+    QNetworkAccessManager network;
+    QNetworkReply* reply = network.get(QNetworkRequest(url));
+    const bool finished = QTest::qWaitFor([reply] { return reply->isFinished(); }, 15000);
+    const QByteArray bytes = finished && reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+    delete reply;
+    return bytes;
+}
+
+bool glDriverMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("_dri.so");
+}
+
+QByteArray sha256(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
 QString view(PZWebContentWindowController* window)
 {
     return js(window, QStringLiteral("window.raveloWebClient ? window.raveloWebClient.view : ''")).toString();
@@ -121,6 +150,8 @@ private slots:
     void leavingTheOnlyWindowKeepsItForTheTimeline();
     void offlineViewAndReloadFollowTheService();
     void attachmentReachesTheDownload();
+    void attachmentLandsWholeInTheDownloadsFolder_data();
+    void attachmentLandsWholeInTheDownloadsFolder();
     void bridgeExposesOnlyItsMethodsAndOnlyToTheService();
     void toolbarReachesActionsDelegateAndPage();
     void popUpOpensInTheOverlayAndClosesItself();
@@ -149,7 +180,17 @@ void tst_WebContentManager::initTestCase()
     QVERIFY(m_service->start());
     m_port = m_service->port();
     qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());
+    // The user's Downloads folder is where user-dirs.dirs says, not ~/Downloads.
+    QVERIFY(QDir().mkpath(m_home.filePath(QStringLiteral("config"))));
+    QFile dirs(m_home.filePath(QStringLiteral("config/user-dirs.dirs")));
+    QVERIFY(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_DOWNLOAD_DIR=\"$HOME/Inbox\"\n");
+    dirs.close();
     QVERIFY(!PZWebEngineProfile::isLoaded());
+    // Nothing of GL is loaded before the first web window.
+    QVERIFY(PZWebEngineGraphics::isDeferred());
+    QVERIFY(!PZWebEngineGraphics::isPrepared());
+    QVERIFY(!glDriverMapped());
 }
 
 void tst_WebContentManager::cleanupTestCase()
@@ -173,6 +214,7 @@ void tst_WebContentManager::cleanup()
     m_manager.reset();
     QTest::qWait(50);
     PZWebDownloadHandoff::setHandler(nullptr);
+    PZRevealInFolder::setRevealer(nullptr);
 }
 
 PZWebContentWindowController* tst_WebContentManager::onlyWindow()
@@ -197,6 +239,7 @@ void tst_WebContentManager::openBoardOpensAndThenReusesTheNormalWindow()
 {
     m_manager->openBoard(QStringLiteral("B/1 x"));
     QVERIFY(PZWebEngineProfile::isLoaded());
+    QVERIFY(PZWebEngineGraphics::isPrepared());
     PZWebContentWindowController* window = onlyWindow();
     QVERIFY(window);
     QVERIFY(window->showToolbar());
@@ -362,6 +405,68 @@ void tst_WebContentManager::attachmentReachesTheDownload()
     QCOMPARE(view(window), QStringLiteral("Timeline"));
 }
 
+void tst_WebContentManager::attachmentLandsWholeInTheDownloadsFolder_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("existing"); // a file of the user's already there
+    QTest::addColumn<QString>("landsAs");
+    QTest::newRow("a short note") << "attachment" << "notes.txt" << "" << "notes.txt";
+    QTest::newRow("megabytes in many pieces") << "archive" << "archive.bin" << "" << "archive.bin";
+    QTest::newRow("beside the user's own file") << "attachment" << "notes.txt" << "notes.txt" << "notes (2).txt";
+}
+
+void tst_WebContentManager::attachmentLandsWholeInTheDownloadsFolder()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, name);
+    QFETCH(QString, existing);
+    QFETCH(QString, landsAs);
+    QDir inbox(m_home.filePath(QStringLiteral("Inbox")));
+    QVERIFY(inbox.removeRecursively() && QDir().mkpath(inbox.path()));
+    const QByteArray mine("the user's own words\n");
+    if (!existing.isEmpty()) {
+        QFile own(inbox.filePath(existing));
+        QVERIFY(own.open(QIODevice::WriteOnly) && own.write(mine) == mine.size());
+    }
+    // Wired as the application does it.
+    PZWebDownloadHandoff::setHandler([](const QUrl& url, const QString&) {
+        PZUploadRequestManager::sharedInstance()->downloadFileWithURLRequest(QNetworkRequest(url));
+    });
+    QStringList revealed;
+    PZRevealInFolder::setRevealer([&revealed](const QString& path) { revealed.append(path); });
+
+    m_manager->openTimeline();
+    PZWebContentWindowController* window = onlyWindow();
+    QVERIFY(waitForView(window, QStringLiteral("Timeline")));
+    js(window, QStringLiteral("document.getElementById('%1').click()").arg(link));
+    QTRY_COMPARE_WITH_TIMEOUT(revealed.size(), 1, 30000);
+
+    const QString path = revealed.first();
+    QCOMPARE(QFileInfo(path).absolutePath(), inbox.absolutePath());
+    QCOMPARE(QFileInfo(path).fileName(), landsAs);
+    const QByteArray expected = served(QUrl(m_service->baseURL() + QStringLiteral("/service/files/") + name));
+    QVERIFY(!expected.isEmpty());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray landed = file.readAll();
+    QCOMPARE(landed.size(), expected.size());
+    QCOMPARE(sha256(landed), sha256(expected));
+    // The engine's own download was dropped: the file is there once, and
+    // the user's file is as it was.
+    QStringList expectedFiles{landsAs};
+    if (!existing.isEmpty()) {
+        expectedFiles.append(existing);
+        QFile own(inbox.filePath(existing));
+        QVERIFY(own.open(QIODevice::ReadOnly));
+        QCOMPARE(own.readAll(), mine);
+    }
+    expectedFiles.sort();
+    QCOMPARE(inbox.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), expectedFiles);
+    QCOMPARE(view(window), QStringLiteral("Timeline"));
+    QTRY_VERIFY_WITH_TIMEOUT(!PZUploadRequestManager::sharedInstance()->isRunning(), 10000);
+}
+
 void tst_WebContentManager::bridgeExposesOnlyItsMethodsAndOnlyToTheService()
 {
     m_manager->openTimeline();
@@ -475,5 +580,14 @@ void tst_WebContentManager::copyRequestReplacesTheClipboard()
                              5000);
 }
 
-QTEST_MAIN(tst_WebContentManager)
+int main(int argc, char** argv)
+{
+    // As the application does: GL waits for the first web window.
+    PZWebEngineGraphics::deferUntilFirstWebPage();
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    tst_WebContentManager test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_WebContentManager.moc"

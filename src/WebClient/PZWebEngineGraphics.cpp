@@ -1,0 +1,63 @@
+#include "WebClient/PZWebEngineGraphics.h"
+
+#include "Helpers/Utilities/PZLogTrace.h"
+
+#include <QGuiApplication>
+#include <QOpenGLContext>
+#include <QScreen>
+
+// Qt's own setter of the global share context; the web engine uses it too.
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
+QT_END_NAMESPACE
+
+namespace {
+QOpenGLContext* g_placeholder = nullptr;
+bool g_prepared = false;
+
+void releasePlaceholder()
+{
+    if (qt_gl_global_share_context() == g_placeholder)
+        qt_gl_set_global_share_context(nullptr);
+    delete g_placeholder;
+    g_placeholder = nullptr;
+}
+}  // namespace
+
+void PZWebEngineGraphics::deferUntilFirstWebPage()
+{
+    // With an application object the start-up hooks have run already, and a
+    // share context there is in use.
+    if (QCoreApplication::instance() || qt_gl_global_share_context())
+        return;
+    // Not created: the hooks see a share context and make none, and nothing
+    // loads the GL driver.
+    g_placeholder = new QOpenGLContext;
+    qt_gl_set_global_share_context(g_placeholder);
+    qAddPostRoutine(releasePlaceholder);
+}
+
+void PZWebEngineGraphics::prepare()
+{
+    if (!g_placeholder || g_prepared)
+        return;
+    g_prepared = true;
+    // Made before the application object, it knows no screen yet.
+    g_placeholder->setScreen(QGuiApplication::primaryScreen());
+    g_placeholder->setFormat(QSurfaceFormat::defaultFormat());
+    if (!g_placeholder->create())
+        PZ_LOG_ERROR("the shared GL context could not be made; the web engine draws without it");
+    // What the engine's own start-up would have set along with its context.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+bool PZWebEngineGraphics::isDeferred()
+{
+    return g_placeholder != nullptr;
+}
+
+bool PZWebEngineGraphics::isPrepared()
+{
+    return g_placeholder && g_placeholder->isValid();
+}
