@@ -3,6 +3,7 @@
 #include "App/PZSSOLoginWebPage.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Platform/Bundle.h"
+#include "WebClient/PZWebEngineGraphics.h"
 
 #include <QEvent>
 #include <QVBoxLayout>
@@ -22,6 +23,7 @@ PZSSOLoginWindowController::PZSSOLoginWindowController(QObject* parent)
     m_window->resize(kWindowWidth, kWindowHeight);
     auto* layout = new QVBoxLayout(m_window);
     layout->setContentsMargins(0, 0, 0, 0);
+    PZWebEngineGraphics::prepare();
     m_webView = new QWebEngineView(m_window);
     m_page = new PZSSOLoginWebPage(m_webView);
     m_webView->setPage(m_page);

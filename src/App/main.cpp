@@ -2,6 +2,7 @@
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Platform/URLEventSource.h"
 #include "Platform/UserDefaults.h"
+#include "WebClient/PZWebEngineGraphics.h"
 
 #include <QApplication>
 
@@ -16,8 +17,10 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
 
-    // The web windows share one GL context with the rest of the application.
+    // The web windows share one GL context with the rest of the application;
+    // it is made with the first web page, so a run without one never loads GL.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PZWebEngineGraphics::deferUntilFirstWebPage();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ravelo"));
     QApplication::setQuitOnLastWindowClosed(false);

@@ -2,41 +2,54 @@
 
 #include "Helpers/Categories/ColorPlenzo.h"
 #include "Helpers/Views/PZCursorButton.h"
+#include "Helpers/Views/PZGridView.h"
 #include "Helpers/Views/PZSearchField.h"
+#include "Helpers/Views/SearchFieldSpinner.h"
 #include "Platform/Bundle.h"
 #include "Platform/LocalizedString.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
+#include "Popup/PZGlobalSearchResultViewController.h"
+#include "Popup/PZStatusItemPopupTopViewControllerDelegate.h"
 #include "Popup/PZStatusItemPopupViewController.h"
 
+#include <QGuiApplication>
 #include <QPalette>
 #include <QPixmap>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <algorithm>
 
 namespace {
 
-constexpr int kSearchFieldWidth = 60;
-constexpr int kSearchFieldTrail = 15;
-constexpr int kCancelWidth = 60;
+constexpr int kControlHeight = 24;
 
 QString text(const char* key) { return localizedString(QString::fromUtf8(key)); }
 
 }  // namespace
 
 PZStatusItemPopupTopViewController::PZStatusItemPopupTopViewController(
-    PZStatusItemPopupViewControllerDelegate* mainViewDelegate, QWidget* parent)
+    PZStatusItemPopupViewControllerDelegate* mainViewDelegate,
+    PZGlobalSearchResultViewControllerActionDelegate* globalSearchViewDelegate, QWidget* parent)
     : QWidget(parent)
     , m_mainPopupViewController(new PZStatusItemPopupViewController())
-    , m_globalSearchView(new QWidget())
+    , m_globalSearchViewController(new PZGlobalSearchResultViewController(globalSearchViewDelegate, this))
     , m_toolbarView(new QWidget(this))
     , m_logoButton(new PZCursorButton(m_toolbarView))
     , m_optionsPopButton(new QToolButton(m_toolbarView))
+    , m_gridView(new PZGridView(m_toolbarView))
     , m_optionsMenu(new QMenu(this))
     , m_searchField(new PZSearchField(m_toolbarView))
     , m_cancelSearchButton(new PZCursorButton(m_toolbarView))
     , m_contentView(new QWidget(this))
 {
     m_mainPopupViewController->setDelegate(mainViewDelegate);
+    m_mainPopupViewController->setParent(m_contentView);
+    m_mainPopupViewController->hide();
+    m_globalSearchViewController->setParent(m_contentView);
+    m_globalSearchViewController->hide();
 
     m_markAllReadMenuItem = m_optionsMenu->addAction(text("Mark All As Read"));
     m_optionsMenu->addSeparator();
@@ -46,23 +59,43 @@ PZStatusItemPopupTopViewController::PZStatusItemPopupTopViewController(
     m_logoutMenuItem = m_optionsMenu->addAction(text("Logout"));
     m_quitMenuItem = m_optionsMenu->addAction(text("Quit Ravelo"));
     connect(m_markAllReadMenuItem, &QAction::triggered, this, &PZStatusItemPopupTopViewController::makeAllRead);
-    connect(m_preferenceMenuItem, &QAction::triggered, this, &PZStatusItemPopupTopViewController::openPreference);
-    connect(m_aboutMenuItem, &QAction::triggered, this, &PZStatusItemPopupTopViewController::showAbout);
-    connect(m_logoutMenuItem, &QAction::triggered, this, &PZStatusItemPopupTopViewController::logout);
-    connect(m_quitMenuItem, &QAction::triggered, this, &PZStatusItemPopupTopViewController::quit);
+    connect(m_preferenceMenuItem, &QAction::triggered, this, [this] {
+        if (m_delegate)
+            m_delegate->statusItemPopupTopViewControllerOpenPreference(this);
+        emit openPreference();
+    });
+    connect(m_aboutMenuItem, &QAction::triggered, this, [this] {
+        if (m_delegate)
+            m_delegate->statusItemPopupTopViewControllerAbout(this);
+        emit showAbout();
+    });
+    connect(m_logoutMenuItem, &QAction::triggered, this, [this] {
+        if (m_delegate)
+            m_delegate->statusItemPopupTopViewControllerLogout(this);
+        emit logout();
+    });
+    connect(m_quitMenuItem, &QAction::triggered, this, [this] {
+        if (m_delegate)
+            m_delegate->statusItemPopupTopViewControllerClose(this);
+        emit quit();
+    });
     m_optionsPopButton->setMenu(m_optionsMenu);
     m_optionsPopButton->setPopupMode(QToolButton::InstantPopup);
     m_optionsPopButton->setText(QStringLiteral("\u2699"));
 
     m_cancelSearchButton->setText(text("Cancel"));
     m_cancelSearchButton->hide();
+    // Cancel never takes the focus: hiding it focused would hand the focus to
+    // the search field, which enters search mode again. The logo keeps it, so
+    // an opening popover does not focus the field without a click.
+    m_cancelSearchButton->setFocusPolicy(Qt::NoFocus);
     connect(m_cancelSearchButton, &QAbstractButton::clicked, this,
             &PZStatusItemPopupTopViewController::cancelSearchButtonClick);
 
     m_logoButton->setIcon(QPixmap::fromImage(Bundle::image(QStringLiteral("ravelo_logo"))));
     m_logoButton->setIconSize(QSize(24, 24));
     m_logoButton->setFlat(true);
-    connect(m_logoButton, &QAbstractButton::clicked, this, &PZStatusItemPopupTopViewController::openWebContent);
+    connect(m_logoButton, &QAbstractButton::clicked, this, &PZStatusItemPopupTopViewController::logoButtonClick);
 
     m_searchField->setPlaceholderText(QString());
     m_searchField->setClearButtonEnabled(true);
@@ -99,33 +132,88 @@ PZStatusItemPopupTopViewController::PZStatusItemPopupTopViewController(
     setPalette(white);
     setAutoFillBackground(true);
     resize(PZStatusItemPopupViewController::kWidth, 360);
-    layoutToolbar(false);
+    layoutToolbar();
     switchToMainPopupView();
 }
 
-void PZStatusItemPopupTopViewController::layoutToolbar(bool searching)
+PZStatusItemPopupTopViewController::~PZStatusItemPopupTopViewController()
 {
-    const int w = width();
+    NotificationCenter::defaultCenter()->removeObserver(this);
+    m_globalSearchViewController->setUIDelegate(nullptr);
+}
+
+void PZStatusItemPopupTopViewController::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutToolbar();
+}
+
+void PZStatusItemPopupTopViewController::layoutToolbar()
+{
+    const int w = m_toolbarView->width() > 0 ? m_toolbarView->width() : width();
     const int h = kToolbarHeight;
+    const int y = (h - kControlHeight) / 2;
     m_logoButton->setGeometry(10, (h - 28) / 2, 28, 28);
-    m_optionsPopButton->setGeometry(44, (h - 24) / 2, 28, 24);
-    if (searching) {
-        const int trail = kCancelWidth + 20;
-        m_searchField->setGeometry(20, (h - 24) / 2, w - trail - 20, 24);
-        m_cancelSearchButton->setGeometry(w - kCancelWidth - 10, (h - 24) / 2, kCancelWidth, 24);
-    } else {
-        m_searchField->setGeometry(w - kSearchFieldTrail - kSearchFieldWidth, (h - 24) / 2, kSearchFieldWidth, 24);
+    m_optionsPopButton->setGeometry(44, y, 28, kControlHeight);
+    m_gridView->setGeometry(78, y, 1, kControlHeight);
+    m_searchField->setGeometry(w - m_searchFieldTrail - m_searchFieldWidth, y, m_searchFieldWidth, kControlHeight);
+    m_cancelSearchButton->setGeometry(w - kCancelWidth - 10, y, kCancelWidth, kControlHeight);
+}
+
+void PZStatusItemPopupTopViewController::setTimelineControlsVisible(bool visible)
+{
+    m_logoButton->setVisible(visible);
+    m_optionsPopButton->setVisible(visible);
+    m_gridView->setVisible(visible);
+}
+
+QParallelAnimationGroup* PZStatusItemPopupTopViewController::startToolbarAnimation()
+{
+    // One toolbar move at a time: a new one starts from where the last stopped.
+    if (m_toolbarAnimation) {
+        m_toolbarAnimation->stop();
+        m_toolbarAnimation->deleteLater();
     }
-    m_logoButton->setVisible(!searching);
-    m_optionsPopButton->setVisible(!searching);
-    m_cancelSearchButton->setVisible(searching);
+    m_toolbarAnimation = new QParallelAnimationGroup(this);
+    return m_toolbarAnimation;
+}
+
+void PZStatusItemPopupTopViewController::animateSearchFieldTrail(QParallelAnimationGroup* group, int to)
+{
+    auto* animation = new QVariantAnimation(group);
+    animation->setDuration(kAnimationDurationMs);
+    animation->setStartValue(m_searchFieldTrail);
+    animation->setEndValue(to);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_searchFieldTrail = value.toInt();
+        layoutToolbar();
+    });
+    group->addAnimation(animation);
+}
+
+void PZStatusItemPopupTopViewController::animateSearchFieldWidth(QParallelAnimationGroup* group, int to)
+{
+    auto* animation = new QVariantAnimation(group);
+    animation->setDuration(kAnimationDurationMs);
+    animation->setStartValue(m_searchFieldWidth);
+    animation->setEndValue(to);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_searchFieldWidth = value.toInt();
+        layoutToolbar();
+    });
+    group->addAnimation(animation);
+}
+
+QString PZStatusItemPopupTopViewController::searchContentKey() const
+{
+    return m_globalSearchViewController->searchContentKey();
 }
 
 void PZStatusItemPopupTopViewController::cleanup()
 {
     m_searchField->clear();
-    m_searchContentKey.clear();
     m_mainPopupViewController->cleanup();
+    m_globalSearchViewController->cleanup();
 }
 
 void PZStatusItemPopupTopViewController::makeAllRead()
@@ -134,26 +222,66 @@ void PZStatusItemPopupTopViewController::makeAllRead()
     emit allMarkedRead();
 }
 
+void PZStatusItemPopupTopViewController::logoButtonClick()
+{
+    if (m_delegate)
+        m_delegate->statusItemPopupTopViewControllerOpenWebContent(this);
+    emit openWebContent();
+}
+
 void PZStatusItemPopupTopViewController::enterSearchMode()
 {
-    if (!m_searchContentKey.isEmpty())
-        m_searchField->setText(m_searchContentKey);
-    layoutToolbar(true);
-    m_searchField->setPlaceholderText(text("Search"));
-    switchToGlobalSearchView();
+    const QString key = m_globalSearchViewController->searchContentKey();
+    if (!key.isEmpty())
+        m_searchField->setText(key);
+    const int w = m_toolbarView->width() > 0 ? m_toolbarView->width() : width();
+    QParallelAnimationGroup* group = startToolbarAnimation();
+    animateSearchFieldTrail(group, kCancelWidth + 20);
+    animateSearchFieldWidth(group, w - (kCancelWidth + 20) - 20);
+    setTimelineControlsVisible(false);
+    connect(group, &QAbstractAnimation::finished, this, [this, group] {
+        group->deleteLater();
+        m_searchField->setPlaceholderText(text("Search"));
+        m_cancelSearchButton->show();
+        switchToGlobalSearchView();
+    });
+    group->start();
 }
 
 void PZStatusItemPopupTopViewController::cancelSearchButtonClick()
 {
-    backToMainPopupView();
+    SearchFieldSpinner::hideProgressIndicator(m_searchField);
+    m_searchField->clear();
+    m_searchField->clearFocus();
+    m_searchField->setPlaceholderText(QString());
+    QParallelAnimationGroup* group = startToolbarAnimation();
+    animateSearchFieldTrail(group, kSearchFieldTrail);
+    m_searchFieldWidth = kSearchFieldWidth;
+    layoutToolbar();
+    m_cancelSearchButton->hide();
+    connect(group, &QAbstractAnimation::finished, this, [this, group] {
+        group->deleteLater();
+        setTimelineControlsVisible(true);
+        switchToMainPopupView();
+    });
+    group->start();
 }
 
 void PZStatusItemPopupTopViewController::backToMainPopupView()
 {
+    if (m_toolbarAnimation) {
+        m_toolbarAnimation->stop();
+        m_toolbarAnimation->deleteLater();
+    }
     m_searchField->setPlaceholderText(QString());
+    SearchFieldSpinner::hideProgressIndicator(m_searchField);
     m_searchField->clear();
+    m_searchFieldTrail = kSearchFieldTrail;
+    m_searchFieldWidth = kSearchFieldWidth;
+    layoutToolbar();
+    m_cancelSearchButton->hide();
+    setTimelineControlsVisible(true);
     m_searchField->clearFocus();
-    layoutToolbar(false);
     switchToMainPopupView();
 }
 
@@ -166,7 +294,7 @@ void PZStatusItemPopupTopViewController::searchTextDidChange()
 void PZStatusItemPopupTopViewController::startNewSearchQuery()
 {
     const QString key = m_searchField->text();
-    m_searchContentKey = key;
+    m_globalSearchViewController->searchContentForKey(key);
     emit searchContentForKey(key);
     if (!key.isEmpty()) {
         UserDefaults* defaults = UserDefaults::standardUserDefaults();
@@ -177,6 +305,28 @@ void PZStatusItemPopupTopViewController::startNewSearchQuery()
     m_queryStartTimer.stop();
 }
 
+void PZStatusItemPopupTopViewController::globalSearchResultViewControllerRefreshHeight(PZGlobalSearchResultViewController*,
+                                                                                       double height)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    double wanted = m_toolbarView->height() + height + 1;
+    if (screen)
+        wanted = std::min(wanted, double(screen->geometry().height() - 200));
+    const int w = m_toolbarView->width() > 0 ? m_toolbarView->width() : width();
+    if (m_delegate)
+        m_delegate->statusItemPopupTopViewControllerResizeContent(this, QSizeF(w, wanted));
+}
+
+void PZStatusItemPopupTopViewController::globalSearchResultViewControllerDidStartedSearch(PZGlobalSearchResultViewController*)
+{
+    SearchFieldSpinner::showProgressIndicator(m_searchField);
+}
+
+void PZStatusItemPopupTopViewController::globalSearchResultViewControllerDidFinishedSearch(PZGlobalSearchResultViewController*)
+{
+    SearchFieldSpinner::hideProgressIndicator(m_searchField);
+}
+
 void PZStatusItemPopupTopViewController::switchToMainPopupView()
 {
     switchTo(m_mainPopupViewController, ShowModeTimeline);
@@ -184,7 +334,7 @@ void PZStatusItemPopupTopViewController::switchToMainPopupView()
 
 void PZStatusItemPopupTopViewController::switchToGlobalSearchView()
 {
-    switchTo(m_globalSearchView, ShowModeSearch);
+    switchTo(m_globalSearchViewController, ShowModeSearch);
 }
 
 void PZStatusItemPopupTopViewController::switchTo(QWidget* target, qint64 mode)
@@ -199,6 +349,8 @@ void PZStatusItemPopupTopViewController::switchTo(QWidget* target, qint64 mode)
         target->show();
         if (target == m_mainPopupViewController)
             m_mainPopupViewController->updateContentSize();
+        else
+            m_globalSearchViewController->resizeContentWindow();
     } else {
         layout->addWidget(target);
         target->show();

@@ -2,9 +2,11 @@
 // The popover's content: a toolbar (logo, options menu, search field) over
 // either the timeline or the search results. Typing starts a query after a
 // quiet period and remembers it among the recent searches.
+#include "Popup/PZGlobalSearchResultViewControllerUIDelegate.h"
+
 #include <QAction>
-#include <QLabel>
 #include <QMenu>
+#include <QParallelAnimationGroup>
 #include <QPointer>
 #include <QSizeF>
 #include <QTimer>
@@ -12,33 +14,56 @@
 #include <QWidget>
 
 class PZCursorButton;
+class PZGlobalSearchResultViewController;
+class PZGlobalSearchResultViewControllerActionDelegate;
+class PZGridView;
 class PZSearchField;
+class PZStatusItemPopupTopViewControllerDelegate;
 class PZStatusItemPopupViewController;
 class PZStatusItemPopupViewControllerDelegate;
 
-class PZStatusItemPopupTopViewController : public QWidget {
+class PZStatusItemPopupTopViewController : public QWidget, public PZGlobalSearchResultViewControllerUIDelegate {
     Q_OBJECT
 public:
     enum ShowMode : qint64 { ShowModeNone = 0, ShowModeTimeline = 1, ShowModeSearch = 2 };
     static constexpr int kQueryDelayMs = 250;
+    static constexpr int kAnimationDurationMs = 250;
     static constexpr int kToolbarHeight = 45;
+    static constexpr int kSearchFieldWidth = 60;
+    static constexpr int kSearchFieldTrail = 15;
+    static constexpr int kCancelWidth = 60;
     static inline const QString kRecentsKey = QStringLiteral("GlobalSearchRecents");
 
+    // Neither delegate is owned; their owners clear them before they go.
     explicit PZStatusItemPopupTopViewController(PZStatusItemPopupViewControllerDelegate* mainViewDelegate,
+                                                PZGlobalSearchResultViewControllerActionDelegate* globalSearchViewDelegate = nullptr,
                                                 QWidget* parent = nullptr);
+    ~PZStatusItemPopupTopViewController() override;
 
+    // Not owned; the owner clears it before it goes.
+    void setDelegate(PZStatusItemPopupTopViewControllerDelegate* delegate) { m_delegate = delegate; }
+    PZStatusItemPopupTopViewControllerDelegate* delegate() const { return m_delegate; }
     qint64 showMode() const { return m_showMode; }
     PZStatusItemPopupViewController* mainPopupViewController() const { return m_mainPopupViewController; }
-    QWidget* globalSearchView() const { return m_globalSearchView; }
+    PZGlobalSearchResultViewController* globalSearchViewController() const { return m_globalSearchViewController; }
     PZSearchField* searchField() const { return m_searchField; }
+    PZCursorButton* logoButton() const { return m_logoButton; }
+    PZCursorButton* cancelSearchButton() const { return m_cancelSearchButton; }
+    QToolButton* optionsPopButton() const { return m_optionsPopButton; }
+    PZGridView* gridView() const { return m_gridView; }
+    QWidget* toolbarView() const { return m_toolbarView; }
     QMenu* optionsMenu() const { return m_optionsMenu; }
     QAction* markAllReadMenuItem() const { return m_markAllReadMenuItem; }
+    QAction* preferenceMenuItem() const { return m_preferenceMenuItem; }
+    QAction* aboutMenuItem() const { return m_aboutMenuItem; }
     QAction* logoutMenuItem() const { return m_logoutMenuItem; }
     QAction* quitMenuItem() const { return m_quitMenuItem; }
-    QString searchContentKey() const { return m_searchContentKey; }
+    QString searchContentKey() const;
     bool queryPending() const { return m_queryStartTimer.isActive(); }
+    int queryRemainingMs() const { return m_queryStartTimer.remainingTime(); }
+    bool isAnimating() const { return m_toolbarAnimation && m_toolbarAnimation->state() == QAbstractAnimation::Running; }
 
-    // Signed out: the field and the timeline are emptied.
+    // Signed out: the field and both children are emptied.
     void cleanup();
     // Search mode left at once; the popover closed.
     void backToMainPopupView();
@@ -46,6 +71,11 @@ public:
     void enterSearchMode();
     void cancelSearchButtonClick();
     void makeAllRead();
+    void logoButtonClick();
+
+    void globalSearchResultViewControllerRefreshHeight(PZGlobalSearchResultViewController*, double height) override;
+    void globalSearchResultViewControllerDidStartedSearch(PZGlobalSearchResultViewController*) override;
+    void globalSearchResultViewControllerDidFinishedSearch(PZGlobalSearchResultViewController*) override;
 
 signals:
     void openWebContent();
@@ -58,20 +88,29 @@ signals:
     // A query started with the field's text, possibly empty.
     void searchContentForKey(const QString& key);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void searchTextDidChange();
     void startNewSearchQuery();
     void switchToMainPopupView();
     void switchToGlobalSearchView();
     void switchTo(QWidget* target, qint64 mode);
-    void layoutToolbar(bool searching);
+    void layoutToolbar();
+    void setTimelineControlsVisible(bool visible);
+    QParallelAnimationGroup* startToolbarAnimation();
+    void animateSearchFieldTrail(QParallelAnimationGroup* group, int to);
+    void animateSearchFieldWidth(QParallelAnimationGroup* group, int to);
 
+    PZStatusItemPopupTopViewControllerDelegate* m_delegate = nullptr;
     qint64 m_showMode = ShowModeNone;
     PZStatusItemPopupViewController* m_mainPopupViewController;
-    QWidget* m_globalSearchView;
+    PZGlobalSearchResultViewController* m_globalSearchViewController;
     QWidget* m_toolbarView;
     PZCursorButton* m_logoButton;
     QToolButton* m_optionsPopButton;
+    PZGridView* m_gridView;
     QMenu* m_optionsMenu;
     QAction* m_markAllReadMenuItem;
     QAction* m_preferenceMenuItem;
@@ -82,6 +121,9 @@ private:
     PZCursorButton* m_cancelSearchButton;
     QWidget* m_contentView;
     QPointer<QWidget> m_currentView;
+    QPointer<QParallelAnimationGroup> m_toolbarAnimation;
     QTimer m_queryStartTimer;
-    QString m_searchContentKey;
+    // The search field's place: its distance to the trailing edge and its width.
+    int m_searchFieldTrail = kSearchFieldTrail;
+    int m_searchFieldWidth = kSearchFieldWidth;
 };

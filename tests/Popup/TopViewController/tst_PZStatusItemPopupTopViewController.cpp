@@ -1,51 +1,98 @@
-// The popover's top bar: the typing delay, the recent searches and the
-// switch between the timeline and the search results.
+// The popover's top bar: the typing delay, the recent searches, the toolbar
+// moves between the timeline and the search results, and what reaches the
+// delegate.
+#include "Helpers/Views/PZCursorButton.h"
+#include "Helpers/Views/PZGridView.h"
 #include "Helpers/Views/PZSearchField.h"
+#include "Helpers/Views/PZSpinningIndicatorView.h"
+#include "Helpers/Views/SearchFieldSpinner.h"
 #include "Platform/UserDefaults.h"
+#include "Popup/PZGlobalSearchResultViewController.h"
 #include "Popup/PZStatusItemPopupTopViewController.h"
+#include "Popup/PZStatusItemPopupTopViewControllerDelegate.h"
+#include "Popup/PZStatusItemPopupViewController.h"
 
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace {
+
+// Records which of the delegate's operations arrived, in order.
+class TopDelegate : public PZStatusItemPopupTopViewControllerDelegate {
+public:
+    QStringList calls;
+    QList<QSizeF> sizes;
+    void statusItemPopupTopViewControllerOpenPreference(PZStatusItemPopupTopViewController*) override { calls << "preference"; }
+    void statusItemPopupTopViewControllerClose(PZStatusItemPopupTopViewController*) override { calls << "close"; }
+    void statusItemPopupTopViewControllerAbout(PZStatusItemPopupTopViewController*) override { calls << "about"; }
+    void statusItemPopupTopViewControllerLogout(PZStatusItemPopupTopViewController*) override { calls << "logout"; }
+    void statusItemPopupTopViewControllerOpenWebContent(PZStatusItemPopupTopViewController*) override { calls << "web"; }
+    void statusItemPopupTopViewControllerResizeContent(PZStatusItemPopupTopViewController*, const QSizeF& size) override
+    {
+        sizes << size;
+    }
+};
+
+void type(PZStatusItemPopupTopViewController& top, const QString& text)
+{
+    top.searchField()->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(top.searchField(), Qt::Key_Backspace);
+    else
+        QTest::keyClicks(top.searchField(), text);
+}
+
+}  // namespace
 
 class tst_PZStatusItemPopupTopViewController : public QObject {
     Q_OBJECT
 
 private slots:
     void init();
-    void keystrokesStartOneQueryAfterTheLast();
+    void eachKeystrokeRestartsTheDelay();
     void queries_data();
     void queries();
-    void focusSwitchesToResultsAndCancelBack();
+    void focusEntersSearchMode();
+    void focusMovesTheToolbarThenShowsResults();
+    void cancelMovesTheToolbarBackThenShowsTimeline();
+    void closingDuringTheMoveStaysOnTheTimeline();
     void focusRestoresTheLastQuery();
+    void cleanupForgetsTheQuery();
+    void searchingShowsTheSpinnerInTheField();
+    void resultsHeight_data();
+    void resultsHeight();
+    void toolbarActions_data();
+    void toolbarActions();
+    void logoClickOpensWebContent();
 
 private:
     QTemporaryDir m_dir;
+    int m_run = 0;
 };
 
 void tst_PZStatusItemPopupTopViewController::init()
 {
-    qputenv("RAVELO_DEFAULTS_FILE", m_dir.filePath(QString::number(QDateTime::currentMSecsSinceEpoch()) + ".conf").toLocal8Bit());
+    qputenv("RAVELO_DEFAULTS_FILE", m_dir.filePath(QStringLiteral("defaults-%1.conf").arg(++m_run)).toLocal8Bit());
     UserDefaults::resetStandardUserDefaults();
 }
 
-void tst_PZStatusItemPopupTopViewController::keystrokesStartOneQueryAfterTheLast()
+void tst_PZStatusItemPopupTopViewController::eachKeystrokeRestartsTheDelay()
 {
     PZStatusItemPopupTopViewController top(nullptr);
     QSignalSpy queries(&top, &PZStatusItemPopupTopViewController::searchContentForKey);
-    QElapsedTimer clock;
-    qint64 lastKey = 0;
-    for (const char* key : {"p", "l", "a", "n", "s"}) {
-        QTest::keyClicks(top.searchField(), QString::fromLatin1(key));
-        lastKey = clock.isValid() ? clock.elapsed() : (clock.start(), 0);
-        QTest::qWait(100);
-    }
+    QTest::keyClicks(top.searchField(), "pla");
+    QVERIFY(top.queryPending());
+    // Once most of the delay has passed, a keystroke starts it over in full.
+    QTRY_VERIFY(top.queryRemainingMs() < PZStatusItemPopupTopViewController::kQueryDelayMs / 2);
     QCOMPARE(queries.count(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(queries.count(), 1, 1000);
-    QVERIFY(clock.elapsed() - lastKey >= PZStatusItemPopupTopViewController::kQueryDelayMs - 20);
+    QTest::keyClicks(top.searchField(), "ns");
+    QVERIFY(top.queryRemainingMs() > PZStatusItemPopupTopViewController::kQueryDelayMs / 2);
+    QTRY_COMPARE(queries.count(), 1);
     QCOMPARE(queries.first().first().toString(), "plans");
-    QTest::qWait(400);
-    QCOMPARE(queries.count(), 1);
+    QCOMPARE(top.globalSearchViewController()->searchContentKey(), "plans");
+    QVERIFY(!top.queryPending());
 }
 
 void tst_PZStatusItemPopupTopViewController::queries_data()
@@ -55,6 +102,7 @@ void tst_PZStatusItemPopupTopViewController::queries_data()
     QTest::newRow("one") << QStringList{"plans"} << QStringList{"plans"};
     QTest::newRow("repeated stays twice") << QStringList{"plans", "plans"} << QStringList{"plans", "plans"};
     QTest::newRow("cleared adds nothing") << QStringList{"plans", ""} << QStringList{"plans"};
+    QTest::newRow("in typing order") << QStringList{"b", "a"} << QStringList{"b", "a"};
 }
 
 void tst_PZStatusItemPopupTopViewController::queries()
@@ -64,29 +112,107 @@ void tst_PZStatusItemPopupTopViewController::queries()
     PZStatusItemPopupTopViewController top(nullptr);
     QSignalSpy queries(&top, &PZStatusItemPopupTopViewController::searchContentForKey);
     for (const QString& text : typed) {
-        top.searchField()->selectAll();
-        if (text.isEmpty())
-            QTest::keyClick(top.searchField(), Qt::Key_Backspace);
-        else
-            QTest::keyClicks(top.searchField(), text);
+        type(top, text);
         QTRY_VERIFY(!top.queryPending());
     }
     QCOMPARE(queries.count(), typed.size());
     QCOMPARE(queries.last().first().toString(), typed.last());
+    QCOMPARE(top.globalSearchViewController()->searchContentKey(), typed.last());
     QCOMPARE(UserDefaults::standardUserDefaults()->stringArrayForKey(PZStatusItemPopupTopViewController::kRecentsKey),
              recents);
 }
 
-void tst_PZStatusItemPopupTopViewController::focusSwitchesToResultsAndCancelBack()
+void tst_PZStatusItemPopupTopViewController::focusEntersSearchMode()
 {
     PZStatusItemPopupTopViewController top(nullptr);
+    top.show();
+    top.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&top));
+    QVERIFY(!top.searchField()->hasFocus());
+    QTest::mouseClick(top.searchField(), Qt::LeftButton);
+    QTRY_COMPARE(top.showMode(), PZStatusItemPopupTopViewController::ShowModeSearch);
+    QVERIFY(!top.cancelSearchButton()->isHidden());
+    // After Cancel the next click on the field searches again.
+    QTest::mouseClick(top.cancelSearchButton(), Qt::LeftButton);
+    QTRY_COMPARE(top.showMode(), PZStatusItemPopupTopViewController::ShowModeTimeline);
+    QVERIFY(!top.searchField()->hasFocus());
+    QTest::mouseClick(top.searchField(), Qt::LeftButton);
+    QTRY_COMPARE(top.showMode(), PZStatusItemPopupTopViewController::ShowModeSearch);
+}
+
+void tst_PZStatusItemPopupTopViewController::focusMovesTheToolbarThenShowsResults()
+{
+    PZStatusItemPopupTopViewController top(nullptr);
+    top.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&top));
     QCOMPARE(top.showMode(), PZStatusItemPopupTopViewController::ShowModeTimeline);
+    const int width = top.toolbarView()->width();
+    QCOMPARE(top.searchField()->geometry().right() + 1, width - PZStatusItemPopupTopViewController::kSearchFieldTrail);
+    QCOMPARE(top.searchField()->width(), PZStatusItemPopupTopViewController::kSearchFieldWidth);
+
     top.enterSearchMode();
-    QCOMPARE(top.showMode(), PZStatusItemPopupTopViewController::ShowModeSearch);
-    QVERIFY(!top.globalSearchView()->isHidden());
-    top.cancelSearchButtonClick();
+    // The timeline's controls go at once; Cancel and the results follow the move.
+    QVERIFY(top.isAnimating());
+    QVERIFY(top.logoButton()->isHidden());
+    QVERIFY(top.optionsPopButton()->isHidden());
+    QVERIFY(top.gridView()->isHidden());
     QCOMPARE(top.showMode(), PZStatusItemPopupTopViewController::ShowModeTimeline);
+    QVERIFY(top.cancelSearchButton()->isHidden());
+
+    QTRY_COMPARE(top.showMode(), PZStatusItemPopupTopViewController::ShowModeSearch);
+    QVERIFY(!top.isAnimating());
+    QVERIFY(!top.cancelSearchButton()->isHidden());
+    QVERIFY(!top.globalSearchViewController()->isHidden());
+    QVERIFY(top.mainPopupViewController()->isHidden());
+    QCOMPARE(top.searchField()->placeholderText(), "Search");
+    const int trail = PZStatusItemPopupTopViewController::kCancelWidth + 20;
+    QCOMPARE(top.searchField()->geometry().right() + 1, width - trail);
+    QCOMPARE(top.searchField()->width(), width - trail - 20);
+    QVERIFY(!top.searchField()->geometry().intersects(top.cancelSearchButton()->geometry()));
+}
+
+void tst_PZStatusItemPopupTopViewController::cancelMovesTheToolbarBackThenShowsTimeline()
+{
+    PZStatusItemPopupTopViewController top(nullptr);
+    top.show();
+    const int width = top.toolbarView()->width();
+    top.enterSearchMode();
+    QTRY_COMPARE(top.showMode(), PZStatusItemPopupTopViewController::ShowModeSearch);
+    QTest::keyClicks(top.searchField(), "plans");
+
+    QTest::mouseClick(top.cancelSearchButton(), Qt::LeftButton);
+    // At once: the field is empty and narrow, Cancel gone, the results still shown.
     QCOMPARE(top.searchField()->text(), QString());
+    QCOMPARE(top.searchField()->placeholderText(), QString());
+    QCOMPARE(top.searchField()->width(), PZStatusItemPopupTopViewController::kSearchFieldWidth);
+    QVERIFY(top.cancelSearchButton()->isHidden());
+    QVERIFY(top.logoButton()->isHidden());
+    QCOMPARE(top.showMode(), PZStatusItemPopupTopViewController::ShowModeSearch);
+
+    QTRY_COMPARE(top.showMode(), PZStatusItemPopupTopViewController::ShowModeTimeline);
+    QVERIFY(!top.logoButton()->isHidden());
+    QVERIFY(!top.optionsPopButton()->isHidden());
+    QVERIFY(!top.gridView()->isHidden());
+    QVERIFY(!top.mainPopupViewController()->isHidden());
+    QVERIFY(top.globalSearchViewController()->isHidden());
+    QCOMPARE(top.searchField()->geometry().right() + 1, width - PZStatusItemPopupTopViewController::kSearchFieldTrail);
+}
+
+void tst_PZStatusItemPopupTopViewController::closingDuringTheMoveStaysOnTheTimeline()
+{
+    PZStatusItemPopupTopViewController top(nullptr);
+    top.show();
+    top.enterSearchMode();
+    QVERIFY(top.isAnimating());
+    top.backToMainPopupView();
+    QCOMPARE(top.showMode(), PZStatusItemPopupTopViewController::ShowModeTimeline);
+    QVERIFY(!top.logoButton()->isHidden());
+    QVERIFY(top.cancelSearchButton()->isHidden());
+    QCOMPARE(top.searchField()->width(), PZStatusItemPopupTopViewController::kSearchFieldWidth);
+    // The move is stopped, so it cannot finish later and switch to the results.
+    QVERIFY(!top.isAnimating());
+    QCoreApplication::processEvents();
+    QCOMPARE(top.showMode(), PZStatusItemPopupTopViewController::ShowModeTimeline);
 }
 
 void tst_PZStatusItemPopupTopViewController::focusRestoresTheLastQuery()
@@ -96,8 +222,102 @@ void tst_PZStatusItemPopupTopViewController::focusRestoresTheLastQuery()
     QTest::keyClicks(top.searchField(), "plans");
     QTRY_VERIFY(!top.queryPending());
     top.cancelSearchButtonClick();
+    QTRY_COMPARE(top.showMode(), PZStatusItemPopupTopViewController::ShowModeTimeline);
     top.enterSearchMode();
     QCOMPARE(top.searchField()->text(), "plans");
+}
+
+void tst_PZStatusItemPopupTopViewController::cleanupForgetsTheQuery()
+{
+    PZStatusItemPopupTopViewController top(nullptr);
+    QTest::keyClicks(top.searchField(), "plans");
+    QTRY_VERIFY(!top.queryPending());
+    top.cleanup();
+    QCOMPARE(top.searchField()->text(), QString());
+    QCOMPARE(top.searchContentKey(), QString());
+    top.enterSearchMode();
+    QCOMPARE(top.searchField()->text(), QString());
+}
+
+void tst_PZStatusItemPopupTopViewController::searchingShowsTheSpinnerInTheField()
+{
+    PZStatusItemPopupTopViewController top(nullptr);
+    top.show();
+    auto spinning = [&] {
+        const PZSpinningIndicatorView* spinner = SearchFieldSpinner::progressIndicator(top.searchField());
+        return spinner && spinner->isVisible();
+    };
+    top.globalSearchResultViewControllerDidStartedSearch(top.globalSearchViewController());
+    QVERIFY(spinning());
+    top.globalSearchResultViewControllerDidFinishedSearch(top.globalSearchViewController());
+    QVERIFY(!spinning());
+    // A real query ends its busy state by itself.
+    QTest::keyClicks(top.searchField(), "plans");
+    QTRY_VERIFY(!top.queryPending());
+    QTRY_VERIFY(!top.globalSearchViewController()->isSearching());
+    QVERIFY(!spinning());
+}
+
+void tst_PZStatusItemPopupTopViewController::resultsHeight_data()
+{
+    const int screenHeight = QGuiApplication::primaryScreen()->geometry().height();
+    QTest::addColumn<double>("height");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("empty results") << 100.0 << double(PZStatusItemPopupTopViewController::kToolbarHeight + 100 + 1);
+    QTest::newRow("just fits") << double(screenHeight - 200 - PZStatusItemPopupTopViewController::kToolbarHeight - 1)
+                               << double(screenHeight - 200);
+    QTest::newRow("taller than the screen") << double(screenHeight * 2) << double(screenHeight - 200);
+}
+
+void tst_PZStatusItemPopupTopViewController::resultsHeight()
+{
+    QFETCH(double, height);
+    QFETCH(double, expected);
+    PZStatusItemPopupTopViewController top(nullptr);
+    top.show();
+    TopDelegate delegate;
+    top.setDelegate(&delegate);
+    top.globalSearchResultViewControllerRefreshHeight(top.globalSearchViewController(), height);
+    QCOMPARE(delegate.sizes.size(), 1);
+    QCOMPARE(delegate.sizes.first(), QSizeF(top.toolbarView()->width(), expected));
+}
+
+void tst_PZStatusItemPopupTopViewController::toolbarActions_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("call");
+    QTest::newRow("preferences") << "preference" << "preference";
+    QTest::newRow("about") << "about" << "about";
+    QTest::newRow("logout") << "logout" << "logout";
+    QTest::newRow("quit") << "quit" << "close";
+}
+
+void tst_PZStatusItemPopupTopViewController::toolbarActions()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, call);
+    PZStatusItemPopupTopViewController top(nullptr);
+    TopDelegate delegate;
+    top.setDelegate(&delegate);
+    const QMap<QString, QAction*> items{{"preference", top.preferenceMenuItem()},
+                                        {"about", top.aboutMenuItem()},
+                                        {"logout", top.logoutMenuItem()},
+                                        {"quit", top.quitMenuItem()}};
+    items.value(item)->trigger();
+    QCOMPARE(delegate.calls, QStringList{call});
+}
+
+void tst_PZStatusItemPopupTopViewController::logoClickOpensWebContent()
+{
+    PZStatusItemPopupTopViewController top(nullptr);
+    TopDelegate delegate;
+    top.setDelegate(&delegate);
+    top.show();
+    QTest::mouseClick(top.logoButton(), Qt::LeftButton);
+    QCOMPARE(delegate.calls, QStringList{"web"});
+    top.setDelegate(nullptr);
+    QTest::mouseClick(top.logoButton(), Qt::LeftButton);
+    QCOMPARE(delegate.calls, QStringList{"web"});
 }
 
 QTEST_MAIN(tst_PZStatusItemPopupTopViewController)
