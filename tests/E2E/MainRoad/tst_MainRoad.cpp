@@ -88,6 +88,7 @@ private:
     std::unique_ptr<LauncherBadgeListener> m_badge;
     QString m_demoId;
     int m_signedOutInk = 0;
+    int m_soundsBeforeClip = 0;
     Screen m_timeline;
     uint m_notified = 0;
     QString m_notifiedBoard;
@@ -402,6 +403,7 @@ void tst_MainRoad::clipIntoTwoBinders()
 {
     if (!kScreenClip)
         QSKIP("clip not available");
+    m_soundsBeforeClip = m_desktop.sound().playedSounds();
     // The user set the clip hot key in the preferences (the defaults file written before the start).
     m_driver.key(QStringLiteral("ctrl+alt+k"));
     auto areaButton = [](const AccessibleNode& n) { return n.role == "push button" && n.name == "Clip Screen Area"; };
@@ -476,6 +478,8 @@ void tst_MainRoad::clipReachesBothBinders()
     });
     QVERIFY2(find(nodes, [](const AccessibleNode& n) { return n.role == "progress bar"; }).path.isEmpty(),
              "a progress window stayed");
+    // The clip sound, then the upload's.
+    QTRY_VERIFY_WITH_TIMEOUT(m_desktop.sound().playedSounds() >= m_soundsBeforeClip + 2, 20000);
 }
 
 void tst_MainRoad::commentByAnotherMemberNotifies()

@@ -67,7 +67,8 @@ bool DesktopSession::start(QString* error)
     // The keyring brings the private session bus and the private HOME.
     if (!m_keyring.start(error))
         return false;
-    return startAccessibilityBus(error) && startTray(error);
+    return startAccessibilityBus(error) && startTray(error)
+        && m_sound.start(m_keyring.folder() + QStringLiteral("/sound"), error);
 }
 
 bool DesktopSession::startAccessibilityBus(QString* error)
