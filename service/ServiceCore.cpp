@@ -6,6 +6,7 @@
 #include "service/BoardModule.h"
 #include "service/ConversationDriverModule.h"
 #include "service/DemoSeed.h"
+#include "service/AccountProviderModule.h"
 #include "service/AgentModule.h"
 #include "service/ConnectionLog.h"
 #include "service/ContentStore.h"
@@ -66,6 +67,7 @@ bool ServiceCore::start(QString* error)
     m_modules.push_back(std::make_unique<ProfileModule>());
     m_modules.push_back(std::make_unique<CrashReportModule>());
     m_modules.push_back(std::make_unique<SingleSignOnPageModule>());
+    m_modules.push_back(std::make_unique<AccountProviderModule>());
     m_modules.push_back(std::make_unique<UploadModule>());
     m_modules.push_back(std::make_unique<PictureModule>());
     m_modules.push_back(std::make_unique<ClientFilesModule>());

@@ -1,5 +1,6 @@
 #include "App/PZUserStoryViewController.h"
 
+#include "App/PZOAuthSignInWindowController.h"
 #include "App/PZSSOLoginWindowController.h"
 #include "App/PZUserStoryBackgroundView.h"
 #include "App/PZUserStoryFormCheck.h"
@@ -111,6 +112,8 @@ PZUserStoryViewController::~PZUserStoryViewController()
     m_loginModel->cleanup();
     m_loginModel.reset();
     delete m_ssoLoginWindowController;
+    delete m_facebookAuthorizeWindowController;
+    delete m_googleSignInWindowController;
 }
 
 void PZUserStoryViewController::buildLoginView()
@@ -150,6 +153,8 @@ void PZUserStoryViewController::buildLoginView()
     connect(loginWithOtherButton, &QPushButton::clicked, this, &PZUserStoryViewController::ssoLoginButtonClick);
     connect(longinWithSingleSignOnButton, &QPushButton::clicked, this, &PZUserStoryViewController::ssoLoginButtonClick);
     connect(switchToSignUpButton, &QPushButton::clicked, this, &PZUserStoryViewController::switchToSignUpButtonClick);
+    connect(loginWithFacebookButton, &QPushButton::clicked, this, &PZUserStoryViewController::loginWithFacebookButtonClick);
+    connect(loginWithGoogleButton, &QPushButton::clicked, this, &PZUserStoryViewController::loginWithGoogleButtonClick);
     // Return in either field presses "Log In" (nothing while it is disabled).
     connect(loginEmailAddressTextField, &QLineEdit::returnPressed, loginButton, &QPushButton::click);
     connect(loginPasswordTextField, &QLineEdit::returnPressed, loginButton, &QPushButton::click);
@@ -404,6 +409,9 @@ void PZUserStoryViewController::onUserLoginFailed(qint32 code, const QString& me
     stopLoginSpinner();
     showLoginErrorMessage(localizedString(message));
     setLoginControlsEnabled(true, true);
+    // After Facebook or Google the window was closed; the message must be seen.
+    if (!window()->isVisible())
+        bringWindowToFront();
     focus(loginEmailAddressTextField);
 }
 
@@ -506,4 +514,75 @@ void PZUserStoryViewController::SSOLoginWindowControllerCancled(PZSSOLoginWindow
 {
     PZ_LOG_ENTRY();
     bringWindowToFront();
+}
+
+void PZUserStoryViewController::loginWithFacebookButtonClick()
+{
+    PZ_LOG_ENTRY();
+    orderWindowOut();
+    loginErrorTextField->setText(QString());
+    loginErrorTextField->hide();
+    if (m_facebookAuthorizeWindowController) {
+        m_facebookAuthorizeWindowController->setDelegate(nullptr);
+        m_facebookAuthorizeWindowController->close();
+        m_facebookAuthorizeWindowController->deleteLater();
+    }
+    m_facebookAuthorizeWindowController = new PZFacebookAuthorizeWindowController(this);
+    m_facebookAuthorizeWindowController->setDelegate(this);
+    m_facebookAuthorizeWindowController->showWindow();
+    if (PZUserStoryViewControllerDelegate* d = delegate())
+        d->userStoryViewControllerBeginLogin(this);
+}
+
+void PZUserStoryViewController::facebookAuthorizeWindowControllerLoggedInWithUserToken(PZFacebookAuthorizeWindowController*,
+                                                                                       bool loggedIn, const QString& token)
+{
+    PZ_LOG_ENTRY();
+    if (loggedIn)
+        m_loginModel->loginUserWithFacebookToken(token);
+}
+
+void PZUserStoryViewController::facebookAuthorizeWindowControllerCancled(PZFacebookAuthorizeWindowController*)
+{
+    PZ_LOG_ENTRY();
+    bringWindowToFront();
+}
+
+QString PZUserStoryViewController::googleScope()
+{
+    return QStringLiteral("https://www.google.com/m8/feeds/ https://www.googleapis.com/auth/userinfo.email");
+}
+
+void PZUserStoryViewController::loginWithGoogleButtonClick()
+{
+    PZ_LOG_ENTRY();
+    orderWindowOut();
+    loginErrorTextField->setText(QString());
+    loginErrorTextField->hide();
+    if (m_googleSignInWindowController) {
+        m_googleSignInWindowController->close();
+        m_googleSignInWindowController->deleteLater();
+    }
+    PZOAuthSignInWindowController::Endpoints endpoints;
+    endpoints.authorize = QUrl(Bundle::productSetting(QStringLiteral("googleAuthorizeURL")));
+    endpoints.token = QUrl(Bundle::productSetting(QStringLiteral("googleTokenURL")));
+    endpoints.redirect = QUrl(Bundle::productSetting(QStringLiteral("googleRedirectURL")));
+    m_googleSignInWindowController = new PZOAuthSignInWindowController(
+        googleScope(), Bundle::productSetting(QStringLiteral("googleClientId")),
+        Bundle::productSetting(QStringLiteral("googleClientSecret")), QString::fromLatin1(kGoogleKeychainItemName), endpoints, this);
+    QPointer<PZUserStoryViewController> self(this);
+    QPointer<PZOAuthSignInWindowController> controller = m_googleSignInWindowController;
+    m_googleSignInWindowController->showSignInWindow(
+        [self, controller](const std::optional<PZOAuthAuthentication>& authentication, const QString& error) {
+            if (!self || self->m_googleSignInWindowController != controller)
+                return;
+            if (!authentication) {
+                self->showLoginErrorMessage(error);
+                self->bringWindowToFront();
+                return;
+            }
+            self->m_loginModel->loginUserWithGoogleToken(authentication->accessToken);
+        });
+    if (PZUserStoryViewControllerDelegate* d = delegate())
+        d->userStoryViewControllerBeginLogin(this);
 }

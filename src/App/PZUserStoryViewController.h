@@ -2,6 +2,8 @@
 // The sign-in window's content: the sign-in panel (shown), the sign-up panel
 // and the panel of further sign-in routes (both never shown), and the SDK's
 // answers to the requests made from them.
+#include "App/PZFacebookAuthorizeWindowController.h"
+#include "App/PZOAuthSignInWindowController.h"
 #include "App/PZSSOLoginWindowController.h"
 #include "App/PZUserStoryViewControllerDelegate.h"
 #include "SDK/UserRegisterLoginModelDelegate.h"
@@ -14,6 +16,7 @@
 #include <memory>
 
 class LTSecureTextField;
+
 class LTTextField;
 class PZAutoLayoutView;
 class PZButton;
@@ -26,7 +29,8 @@ class UserRegisterLoginModel;
 
 class PZUserStoryViewController : public QWidget,
                                   public UserRegisterLoginModelDelegate,
-                                  public PZSSOLoginWindowControllerDelegate {
+                                  public PZSSOLoginWindowControllerDelegate,
+                                  public PZFacebookAuthorizeWindowControllerDelegate {
     Q_OBJECT
 public:
     static constexpr int kViewWidth = 300;
@@ -47,6 +51,8 @@ public:
     void switchToLoginButtonClick();
     void forgotPasswordButtonClick();
     void ssoLoginButtonClick();
+    void loginWithFacebookButtonClick();
+    void loginWithGoogleButtonClick();
     void closeButtonClick();
 
     // A return address of the single-sign-on page; ignored unless this view's
@@ -68,6 +74,15 @@ public:
     void SSOLoginWindowControllerLoggedInWithUserToken(PZSSOLoginWindowController* controller, bool loggedIn,
                                                        const QString& token) override;
     void SSOLoginWindowControllerCancled(PZSSOLoginWindowController* controller) override;
+
+    // PZFacebookAuthorizeWindowControllerDelegate
+    void facebookAuthorizeWindowControllerLoggedInWithUserToken(PZFacebookAuthorizeWindowController* controller, bool loggedIn,
+                                                                const QString& token) override;
+    void facebookAuthorizeWindowControllerCancled(PZFacebookAuthorizeWindowController* controller) override;
+
+    // The scopes asked of Google: contacts, then the user's e-mail address.
+    static QString googleScope();
+    static constexpr const char* kGoogleKeychainItemName = "Plenzo Agent: Google Login";
 
     // Outlets.
     QWidget* contentView = nullptr;
@@ -98,6 +113,8 @@ public:
 
     UserRegisterLoginModel* loginModel() const { return m_loginModel.get(); }
     PZSSOLoginWindowController* ssoLoginWindowController() const { return m_ssoLoginWindowController; }
+    PZFacebookAuthorizeWindowController* facebookAuthorizeWindowController() const { return m_facebookAuthorizeWindowController; }
+    PZOAuthSignInWindowController* googleSignInWindowController() const { return m_googleSignInWindowController; }
 
 private:
     void buildLoginView();
@@ -116,4 +133,6 @@ private:
     bool m_delegateIsObject = false;
     std::unique_ptr<UserRegisterLoginModel> m_loginModel;
     QPointer<PZSSOLoginWindowController> m_ssoLoginWindowController;
+    QPointer<PZFacebookAuthorizeWindowController> m_facebookAuthorizeWindowController;
+    QPointer<PZOAuthSignInWindowController> m_googleSignInWindowController;
 };

@@ -1,0 +1,302 @@
+// Logout with this computer registered as the user's agent, and quit while a
+// transfer runs, against ravelo-service: what the service holds afterwards
+// shows the order of the requests and whether the upload was ever completed.
+#include "Agent/PZAgentInformation.h"
+#include "Agent/PZAgentManager.h"
+#include "App/PZAppDelegate.h"
+#include "Helpers/Utilities/PZProductIdentity.h"
+#include "Helpers/Views/PZAlertBlocks.h"
+#include "Popup/HUStatusItemPopup.h"
+#include "SDK/CUserBoard.h"
+#include "SDK/RiZevadoRED.h"
+#include "SDK/UserRegisterLoginModel.h"
+#include "Support/PrivateKeyring.h"
+#include "Support/SdkRecorder.h"
+#include "Support/ServiceProcess.h"
+#include "Support/SpawnedServer.h"
+#include "Transfer/PZUploadRequestManager.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+const QString kPassword = QStringLiteral("logout quit pass 7");
+const QString kAgentCode = QStringLiteral("zq33agent77");
+constexpr qint64 kMiB = 1024 * 1024;
+
+// Answers the next application-modal alert with the button of `code` and
+// keeps its message.
+class AlertAnswer : public QObject {
+public:
+    explicit AlertAnswer(intptr_t code)
+    {
+        auto* timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [this, code, timer] {
+            auto* alert = qobject_cast<PZAlertBlocks*>(QApplication::activeModalWidget());
+            if (!alert || !alert->buttonWithCode(code))
+                return;
+            message = alert->text();
+            for (int c = PZAlertBlocks::kFirstButtonReturn; alert->buttonWithCode(c); ++c)
+                buttons << alert->buttonWithCode(c)->text();
+            timer->stop();
+            alert->buttonWithCode(code)->click();
+        });
+        timer->start(20);
+    }
+    QString message;
+    QStringList buttons;
+};
+
+bool writeRandomFile(const QString& path, qint64 size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray block(int(kMiB), Qt::Uninitialized);
+    for (qint64 left = size; left > 0; left -= block.size()) {
+        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(block.data()), block.size() / 4);
+        if (file.write(block) != block.size())
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+class tst_ShellLogoutQuit : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void logoutUnregistersTheAgentFirst();
+    void logoutGoesOnWhenUnregisteringFails();
+    void declinedQuitKeepsTheTransferRunning();
+    void confirmedQuitCancelsTheTransfer();
+
+private:
+    bool launchSignedIn(bool withAgent);
+    QJsonArray agents() { return m_driver.result("driver.agents", {{"user_id", m_userId}}).value("agents").toArray(); }
+    QStringList connectionKinds();
+    QJsonObject uploads() { return m_driver.result("driver.uploads"); }
+    bool startSlowUpload(int* storedBefore);
+    bool serviceIdle();
+
+    PrivateKeyring m_keyring;
+    QTemporaryDir m_dir;
+    QTemporaryDir m_files;
+    std::unique_ptr<ServiceProcess> m_service;
+    DriverClient m_driver;
+    std::unique_ptr<PZAppDelegate> m_delegate;
+    QString m_userId;
+    int m_accounts = 0;
+};
+
+void tst_ShellLogoutQuit::initTestCase()
+{
+    // The agent's access code goes to the keychain: a keyring of this test's own, unlocked.
+    QString error;
+    QVERIFY2(m_keyring.start(&error), qPrintable(error));
+    QVERIFY(m_dir.isValid());
+    QVERIFY(m_files.isValid());
+    m_service = std::make_unique<ServiceProcess>(m_dir.path() + "/service");
+    QVERIFY(m_service->start());
+    qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());
+    QVERIFY(m_driver.connectTo(m_service->port()));
+}
+
+void tst_ShellLogoutQuit::init()
+{
+    PZAgentInformation::sharedInfomation()->clearAll();
+}
+
+void tst_ShellLogoutQuit::cleanup()
+{
+    PZUploadRequestManager::sharedInstance()->cancelAllTask();
+    if (m_delegate)
+        m_delegate->applicationWillTerminate();
+    m_delegate.reset();
+    QFile::remove(userDataFolder() + "/session.json");
+    QVERIFY(serviceIdle());
+    QTest::qWait(50);
+}
+
+QStringList tst_ShellLogoutQuit::connectionKinds()
+{
+    QStringList kinds;
+    for (const QJsonValue& e : m_driver.result("driver.connectionEvents", {{"user_id", m_userId}}).value("events").toArray())
+        kinds << e.toObject().value("kind").toString();
+    return kinds;
+}
+
+bool tst_ShellLogoutQuit::serviceIdle()
+{
+    return QTest::qWaitFor([this] {
+        const QJsonObject u = uploads();
+        return u.value("active").toInt(-1) == 0 && u.value("incoming").toInt(-1) == 0;
+    }, 30000);
+}
+
+bool tst_ShellLogoutQuit::launchSignedIn(bool withAgent)
+{
+    const QString email = QStringLiteral("logoutquit%1@example.test").arg(++m_accounts);
+    m_userId = m_driver.result("driver.createAccount", {{"email", email}, {"password", kPassword}, {"first_name", "Lou"},
+                                                        {"last_name", "Quinn"}})
+                   .value("user_id").toString();
+    if (m_userId.isEmpty())
+        return false;
+    {
+        // Signed in on the application's own data folder, as an earlier run did.
+        QDir().mkpath(userDataFolder());
+        SdkRecorder recorder;
+        RiZevadoRED sdk(sdkAppName(), userDataFolder(), &recorder);
+        UserRegisterLoginModel login(&recorder);
+        login.loginUserWithEmail(email, kPassword);
+        const bool ok = QTest::qWaitFor([&] { return sdk.userState() == 2; }, 10000);
+        login.cleanup();
+        sdk.cleanup();
+        if (!ok)
+            return false;
+    }
+    if (withAgent) {
+        // This computer was set up as the user's agent by an earlier run.
+        PZAgentInformation* info = PZAgentInformation::sharedInfomation();
+        info->setPreferencesAgentName(QStringLiteral("Lou's desk"));
+        info->setPreferencesAgentToken(PZAgentManager::agentUniqueId());
+        info->setPreferencesPassCode(kAgentCode);
+    }
+    m_delegate = std::make_unique<PZAppDelegate>();
+    m_delegate->applicationWillFinishLaunching();
+    m_delegate->applicationDidFinishLaunching();
+    if (!QTest::qWaitFor([&] { return m_delegate->userState() == 2 && m_delegate->statusItemPopup()->isEnable(); }, 10000))
+        return false;
+    if (!withAgent)
+        return true;
+    return QTest::qWaitFor([&] {
+        const QJsonArray list = agents();
+        return PZAgentManager::sharedInstance()->isRegistered() && list.size() == 1
+            && list.first().toObject().value("online").toBool();
+    }, 10000);
+}
+
+void tst_ShellLogoutQuit::logoutUnregistersTheAgentFirst()
+{
+    QVERIFY(launchSignedIn(true));
+    QCOMPARE(agents().first().toObject().value("unique_id").toString(), PZAgentManager::agentUniqueId());
+    // A slow unregistration: the logout must wait for it.
+    m_driver.call("driver.armFault", {{"op", "agent.unregister"}, {"kind", "delay"}, {"ms", 1500}});
+    AlertAnswer alert(PZAlertBlocks::kFirstButtonReturn);
+    m_delegate->logoutMenuClick();
+    QCOMPARE(alert.message, QStringLiteral("Do you want to logout?"));
+    // The agent goes offline first, and is still known while its unregistration waits.
+    QTRY_VERIFY_WITH_TIMEOUT(!agents().isEmpty() && !agents().first().toObject().value("online").toBool(), 5000);
+    QTest::qWait(500);
+    QCOMPARE(agents().size(), 1);
+    QVERIFY(!connectionKinds().contains("logged_out"));
+    QCOMPARE(m_delegate->userState(), 2);
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_delegate->userState(), 0, 10000);
+    QCOMPARE(agents().size(), 0);
+    QCOMPARE(connectionKinds().last(), QStringLiteral("logged_out"));
+    QVERIFY(!PZAgentManager::sharedInstance()->isRegistered());
+    QVERIFY(PZAgentInformation::sharedInfomation()->getPreferencesAgentToken().isEmpty());
+    QVERIFY(!QFile::exists(userDataFolder() + "/session.json"));
+}
+
+void tst_ShellLogoutQuit::logoutGoesOnWhenUnregisteringFails()
+{
+    QVERIFY(launchSignedIn(true));
+    m_driver.call("driver.armFault", {{"op", "agent.unregister"}, {"kind", "fail"}, {"code", 500}, {"message", "down"}});
+    AlertAnswer alert(PZAlertBlocks::kFirstButtonReturn);
+    m_delegate->logoutMenuClick();
+    QTRY_COMPARE_WITH_TIMEOUT(m_delegate->userState(), 0, 10000);
+    QCOMPARE(connectionKinds().last(), QStringLiteral("logged_out"));
+    // The service still knows the agent (its unregistration failed), offline.
+    const QJsonArray left = agents();
+    QCOMPARE(left.size(), 1);
+    QVERIFY(!left.first().toObject().value("online").toBool());
+    QVERIFY(!QFile::exists(userDataFolder() + "/session.json"));
+    QTRY_VERIFY(!m_delegate->statusItemPopup()->isEnable());
+}
+
+bool tst_ShellLogoutQuit::startSlowUpload(int* storedBefore)
+{
+    const QString file = m_files.filePath(QStringLiteral("slow-%1.bin").arg(m_accounts));
+    if (!writeRandomFile(file, 16 * kMiB))
+        return false;
+    const QString boardId = m_driver.result("driver.createBoard", {{"user_id", m_userId}, {"name", "Quit test"}})
+                                .value("board_id").toString();
+    if (boardId.isEmpty())
+        return false;
+    *storedBefore = int(uploads().value("uploads").toArray().size());
+    // About 64 KiB each 40 ms: the body takes some ten seconds to arrive.
+    m_driver.call("driver.armUploadFault", {{"code", 0}, {"pause_ms", 40}});
+    PZUploadRequestManager::sharedInstance()->uploadFiles({QUrl::fromLocalFile(file)}, {std::make_shared<CUserBoard>(boardId)});
+    return QTest::qWaitFor([this] { return uploads().value("active").toInt() == 1; }, 20000)
+        && PZUploadRequestManager::sharedInstance()->isRunning();
+}
+
+void tst_ShellLogoutQuit::declinedQuitKeepsTheTransferRunning()
+{
+    QVERIFY(launchSignedIn(false));
+    int before = 0;
+    QVERIFY(startSlowUpload(&before));
+    AlertAnswer alert(PZAlertBlocks::kFirstButtonReturn + 1);
+    m_delegate->terminate();
+    QCOMPARE(alert.message, QStringLiteral("Upload or download file is in progress, Do you want to quit Plenzo?"));
+    QCOMPARE(alert.buttons, (QStringList{"Quit", "Cancel"}));
+    QVERIFY(m_delegate->binderSDK());
+    QCOMPARE(m_delegate->userState(), 2);
+    QVERIFY(PZUploadRequestManager::sharedInstance()->isRunning());
+    QTest::qWait(500);
+    QCOMPARE(uploads().value("active").toInt(), 1);
+}
+
+void tst_ShellLogoutQuit::confirmedQuitCancelsTheTransfer()
+{
+    QVERIFY(launchSignedIn(false));
+    int before = 0;
+    QVERIFY(startSlowUpload(&before));
+    AlertAnswer alert(PZAlertBlocks::kFirstButtonReturn);
+    m_delegate->terminate();
+    QCOMPARE(alert.message, QStringLiteral("Upload or download file is in progress, Do you want to quit Plenzo?"));
+    QVERIFY(!PZUploadRequestManager::sharedInstance()->isRunning());
+    QVERIFY(!m_delegate->binderSDK());
+    QVERIFY(serviceIdle());
+    QTest::qWait(500);
+    QCOMPARE(int(uploads().value("uploads").toArray().size()), before);
+    // The cached session stays for the next start.
+    QVERIFY(QFile::exists(userDataFolder() + "/session.json"));
+}
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    const QByteArray h = home.path().toLocal8Bit();
+    qputenv("HOME", h);
+    qputenv("XDG_DATA_HOME", h + "/data");
+    qputenv("XDG_CONFIG_HOME", h + "/config");
+    qputenv("XDG_RUNTIME_DIR", h + "/run");
+    qputenv("RAVELO_DEFAULTS_FILE", h + "/defaults.conf");
+    QDir().mkpath(home.path() + "/run");
+    QFile::setPermissions(home.path() + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    SpawnedServer display;
+    QString error;
+    if (!startTestDisplay(display, &error)) {
+        fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    QApplication app(argc, argv);
+    tst_ShellLogoutQuit test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_shell_logout_quit.moc"
