@@ -232,8 +232,10 @@ void PZUserStoryViewController::awakeFromNib()
 
     logoImageView->setPixmap(Bundle::pixmap(QStringLiteral("login_logo")));
     for (PZButton* b : {loginButton, signUpButton}) {
+        // The image is the button's face, with the title over it.
         b->setIcon(QIcon(Bundle::pixmap(QStringLiteral("login_button_normal"))));
         b->setIconSize(b->size());
+        b->setImagePosition(PZButton::ImagePosition::Behind);
         b->setTextColor(loginButtonTitleColor());
         b->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;}"));
     }
