@@ -9,6 +9,7 @@
 #include "Agent/PZAgentInformation.h"
 #include "Agent/PZAgentManager.h"
 #include "Agent/PZSetUpAgentWindowController.h"
+#include "Capture/PZClipScreenController.h"
 #include "Helpers/Categories/StringExtension.h"
 #include "Helpers/Utilities/PZCrashReport.h"
 #include "Helpers/Utilities/PZFileUtility.h"
@@ -26,6 +27,7 @@
 #include "Platform/UserDefaults.h"
 #include "Popup/HUStatusItemPopup.h"
 #include "SDK/RiZevadoRED.h"
+#include "Transfer/PZUploadLocalWindowController.h"
 #include "Transfer/PZUploadRequestManager.h"
 #include "WebClient/PZWebDownloadHandoff.h"
 #include "Upgrade/PZPluginUpgradeController.h"
@@ -34,6 +36,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QImage>
 #include <QMenu>
 #include <QNetworkRequest>
@@ -72,6 +75,7 @@ PZAppDelegate::~PZAppDelegate()
         m_webContentManager->setDelegate(nullptr);
         m_webContentManager->setActionsDelegate(nullptr);
     }
+    delete m_clipScreenController;
     delete m_statusItemPopup;
     if (m_userProfileModel) {
         m_userProfileModel->cleanup();
@@ -307,6 +311,7 @@ void PZAppDelegate::setUpPopupViewController()
     connect(m_popupViewController, &PZStatusItemPopupTopViewController::showAbout, this, &PZAppDelegate::aboutMenuClick);
     connect(m_popupViewController, &PZStatusItemPopupTopViewController::logout, this, &PZAppDelegate::logoutMenuClick);
     connect(m_popupViewController, &PZStatusItemPopupTopViewController::quit, this, &PZAppDelegate::quitMenuClick);
+    m_popupViewController->setDelegate(this);
     connect(m_popupViewController, &PZStatusItemPopupTopViewController::allMarkedRead, this,
             [] { PZUserNotificationCenter::defaultUserNotificationCenter()->clearNotifications(); });
 }
@@ -477,6 +482,9 @@ void PZAppDelegate::retitleLogoutMenuItem()
 void PZAppDelegate::closeAllOpendWindow()
 {
     PZ_LOG_ENTRY();
+    // A selection still shown goes with it.
+    delete m_clipScreenController;
+    m_clipScreenController = nullptr;
     if (m_setUpAgentWindowController)
         m_setUpAgentWindowController->deleteLater();
     if (m_webContentManager)
@@ -486,8 +494,10 @@ void PZAppDelegate::closeAllOpendWindow()
 void PZAppDelegate::setUpPluginAutoUpgrade()
 {
     PZ_LOG_ENTRY();
-    if (!m_pluginUpgradeController)
-        m_pluginUpgradeController = new PZPluginUpgradeController(this);
+    // Once per run: later sign-ins leave the running timer alone.
+    if (m_pluginUpgradeController)
+        return;
+    m_pluginUpgradeController = new PZPluginUpgradeController(this);
     m_pluginUpgradeController->startUpgradeTimer();
 }
 
@@ -614,16 +624,84 @@ void PZAppDelegate::quitMenuClick()
 void PZAppDelegate::clipRectangleScreen()
 {
     PZ_LOG_ENTRY();
+    if (!m_clipScreenController)
+        m_clipScreenController = new PZClipScreenController(this, this);
+    m_clipScreenController->clipRectangleScreen(PZClipScreenController::mainScreen());
+}
+
+void PZAppDelegate::clipScreenControllerDidCliped(PZClipScreenController*)
+{
+    if (m_webContentManager)
+        m_webContentManager->deminiaturizeAllWindow();
 }
 
 void PZAppDelegate::recordScreen()
 {
+    // There is no screen recorder in this build yet.
     PZ_LOG_ENTRY();
+}
+
+void PZAppDelegate::statusItemPopupViewControllerUploadFile(PZStatusItemPopupViewController*)
+{
+    PZ_LOG_ENTRY();
+    if (m_statusItemPopup)
+        m_statusItemPopup->hidePopover();
+    uploadFile();
+}
+
+void PZAppDelegate::statusItemPopupViewControllerClipRectangleScreen(PZStatusItemPopupViewController*)
+{
+    PZ_LOG_ENTRY();
+    if (m_statusItemPopup)
+        m_statusItemPopup->hidePopover();
+    clipRectangleScreen();
+}
+
+void PZAppDelegate::statusItemPopupViewControllerRecordScreen(PZStatusItemPopupViewController*)
+{
+    PZ_LOG_ENTRY();
+    if (m_statusItemPopup)
+        m_statusItemPopup->hidePopover();
+    recordScreen();
+}
+
+void PZAppDelegate::showUploadWindowsToFront()
+{
+    if (m_clipScreenController)
+        m_clipScreenController->showUploadWindowToFront();
+    if (m_uploadLocalWindowController)
+        m_uploadLocalWindowController->showUploadWindowToFront();
+}
+
+void PZAppDelegate::statusItemPopupTopViewControllerOpenWebContent(PZStatusItemPopupTopViewController*)
+{
+    PZ_LOG_ENTRY();
+    if (m_statusItemPopup)
+        m_statusItemPopup->hidePopover();
+    if (userState() != PZShellRules::kSignedIn)
+        return;
+    if (m_webContentManager)
+        m_webContentManager->showAndOrderFrontWindow();
+    showUploadWindowsToFront();
+}
+
+bool PZAppDelegate::applicationShouldHandleReopen(bool)
+{
+    PZ_LOG_ENTRY();
+    if (userState() == PZShellRules::kSignedIn) {
+        if (m_webContentManager)
+            m_webContentManager->showContentWindow();
+        showUploadWindowsToFront();
+    }
+    return true;
 }
 
 void PZAppDelegate::uploadFile()
 {
     PZ_LOG_ENTRY();
+    if (!m_uploadLocalWindowController)
+        m_uploadLocalWindowController = new PZUploadLocalWindowController(this);
+    m_uploadLocalWindowController->uploadFile();
 }
 
 void PZAppDelegate::openMeetModule()
@@ -856,17 +934,24 @@ void PZAppDelegate::webContentManagerDidDidBecomeKey(PZWebContentManager*)
 void PZAppDelegate::webContentWindowControllerClipFullScreen(PZWebContentWindowController*)
 {
     PZ_LOG_ENTRY();
+    if (m_webContentManager)
+        m_webContentManager->minimizeAllWindow();
+    clipFullScreen();
 }
 
 void PZAppDelegate::webContentWindowControllerClipRectangleScreen(PZWebContentWindowController*)
 {
     PZ_LOG_ENTRY();
+    // The web windows come back when the clip ends or is cancelled.
+    if (m_webContentManager)
+        m_webContentManager->minimizeAllWindow();
     clipRectangleScreen();
 }
 
 void PZAppDelegate::webContentWindowControllerRecordScreen(PZWebContentWindowController*)
 {
     PZ_LOG_ENTRY();
+    // No recorder would bring minimised windows back yet, so they stay.
     recordScreen();
 }
 

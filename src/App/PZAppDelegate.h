@@ -4,8 +4,10 @@
 #include "App/PZAboutWindowController.h"
 #include "Agent/PZAgentManagerDelegate.h"
 #include "App/PZUserNotificationCenterDelegate.h"
+#include "Capture/PZClipScreenControllerDelegate.h"
 #include "Popup/HUStatusItemPopupDelegate.h"
 #include "Popup/PZStatusItemPopupTopViewController.h"
+#include "Popup/PZStatusItemPopupTopViewControllerDelegate.h"
 #include "Popup/PZStatusItemPopupViewControllerDelegate.h"
 #include "App/PZUserStoryViewControllerDelegate.h"
 #include "SDK/QoBinderApp.h"
@@ -26,7 +28,9 @@ class DockTile;
 class HUStatusItemPopup;
 class QAction;
 class QMenu;
+class PZClipScreenController;
 class PZPluginUpgradeController;
+class PZUploadLocalWindowController;
 class PZSetUpAgentWindowController;
 class PZWebContentManager;
 class PZUserStoryWindowController;
@@ -42,7 +46,9 @@ class PZAppDelegate : public QObject,
                       public PZAgentManagerDelegate,
                       public PZStatusItemPopupViewControllerDelegate,
                       public PZWebContentManagerDelegate,
-                      public PZWebContentWindowControllerActionsDelegate {
+                      public PZWebContentWindowControllerActionsDelegate,
+                      public PZClipScreenControllerDelegate,
+                      public PZStatusItemPopupTopViewControllerDelegate {
     Q_OBJECT
 public:
     explicit PZAppDelegate(QObject* parent = nullptr);
@@ -74,6 +80,21 @@ public:
     void webContentWindowControllerClipRectangleScreen(PZWebContentWindowController* controller) override;
     void webContentWindowControllerRecordScreen(PZWebContentWindowController* controller) override;
     void webContentWindowControllerUploadFile(PZWebContentWindowController* controller) override;
+    // PZClipScreenControllerDelegate
+    void clipScreenControllerDidCliped(PZClipScreenController* controller) override;
+    PZClipScreenController* clipScreenController() const { return m_clipScreenController; }
+    // The Upload File window, made on the first upload request.
+    PZUploadLocalWindowController* uploadLocalWindowController() const { return m_uploadLocalWindowController; }
+
+    // The attach bar of the popup.
+    void statusItemPopupViewControllerUploadFile(PZStatusItemPopupViewController*) override;
+    void statusItemPopupViewControllerClipRectangleScreen(PZStatusItemPopupViewController*) override;
+    void statusItemPopupViewControllerRecordScreen(PZStatusItemPopupViewController*) override;
+    // The popup's logo.
+    void statusItemPopupTopViewControllerOpenWebContent(PZStatusItemPopupTopViewController*) override;
+    // A later launch without a URL (the desktop's launcher clicked again).
+    bool applicationShouldHandleReopen(bool hasVisibleWindows);
+
     // PZUserStoryViewControllerDelegate
     void userStoryViewControllerBeginLogin(PZUserStoryViewController* controller) override;
     void userStoryViewControllerLoginFinished(PZUserStoryViewController* controller) override;
@@ -211,6 +232,10 @@ private:
     QPointer<PZUserStoryWindowController> m_userStoryWindowController;
     QPointer<PZSetUpAgentWindowController> m_setUpAgentWindowController;
     PZPluginUpgradeController* m_pluginUpgradeController = nullptr;
+    PZClipScreenController* m_clipScreenController = nullptr;
+    // Kept for the run once made; sign-out leaves it.
+    PZUploadLocalWindowController* m_uploadLocalWindowController = nullptr;
+    void showUploadWindowsToFront();
 
     void startAgentOrShowSetUp();
 };

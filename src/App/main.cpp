@@ -42,6 +42,8 @@ int main(int argc, char* argv[])
     delegate.applicationWillFinishLaunching();
     QObject::connect(&urlEvents, &URLEventSource::urlReceived, &delegate,
                      [&delegate](const QString& text) { delegate.handleGetURLEvent(QUrl(text)); });
+    QObject::connect(&urlEvents, &URLEventSource::reopenRequested, &delegate,
+                     [&delegate] { delegate.applicationShouldHandleReopen(true); });
     // However the loop ends, the session and the models are cleaned up once.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &PZAppDelegate::applicationWillTerminate);
     delegate.applicationDidFinishLaunching();

@@ -1,0 +1,140 @@
+// The screen clip on a private 4K X server: from the clip hot key pressed to
+// the shade with its selection shown, and from the area button to the picture
+// of a selection as large as the screen.
+#include "Capture/FNResizeableCropOverlayView.h"
+#include "Capture/PZClipScreenController.h"
+#include "Capture/PZClipScreenControllerDelegate.h"
+#include "Capture/PZClipShadeWindow.h"
+#include "Platform/HotKeyCenter.h"
+#include "Platform/ScreenCapture/PrivateXServer.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QWindow>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <memory>
+#undef KeyPress
+
+namespace {
+
+class QuietDelegate : public PZClipScreenControllerDelegate {
+public:
+    void clipScreenControllerDidCliped(PZClipScreenController*) override {}
+};
+
+QuietDelegate delegate;
+std::unique_ptr<PZClipScreenController> controller;
+Display* keyboard = nullptr;
+
+void pressClipHotKey()
+{
+    const KeyCode control = XKeysymToKeycode(keyboard, XK_Control_L);
+    const KeyCode alt = XKeysymToKeycode(keyboard, XK_Alt_L);
+    const KeyCode k = XKeysymToKeycode(keyboard, XK_k);
+    for (KeyCode code : {control, alt, k})
+        XTestFakeKeyEvent(keyboard, code, True, 0);
+    for (KeyCode code : {k, alt, control})
+        XTestFakeKeyEvent(keyboard, code, False, 0);
+    XFlush(keyboard);
+}
+
+bool mainShadeExposed()
+{
+    for (PZClipShadeWindow* shade : controller->shadeWindows()) {
+        if (shade->cropOverlayView() == controller->cropOverlayView() && shade->windowHandle()
+            && shade->windowHandle()->isExposed())
+            return true;
+    }
+    return false;
+}
+
+bool waitFor(const std::function<bool()>& condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > 10000)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+void cancelClip()
+{
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(controller->cropOverlayView(), &escape);
+    waitFor([] { return controller->shadeWindows().isEmpty(); });
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+void hotKeyToSelectionShown(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        pressClipHotKey();
+        if (!waitFor(mainShadeExposed)) {
+            state.SkipWithError("the shade never showed");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        cancelClip();
+    }
+}
+BENCHMARK(hotKeyToSelectionShown)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void areaClipOfTheWholeScreen(benchmark::State& state)
+{
+    QImage taken;
+    QObject::connect(controller.get(), &PZClipScreenController::imageCaptured,
+                     [&taken](const QImage& image) { taken = image; });
+    for (auto _ : state) {
+        state.PauseTiming();
+        controller->clipRectangleScreen(QGuiApplication::primaryScreen());
+        waitFor(mainShadeExposed);
+        FNResizeableCropOverlayView* overlay = controller->cropOverlayView();
+        overlay->setContentFrame(QRectF(QPointF(0, 0), QSizeF(overlay->size())));
+        taken = QImage();
+        state.ResumeTiming();
+        controller->clipToolbarViewControllerClipScreenArea(controller->toolbarViewController());
+        if (taken.isNull()) {
+            state.SkipWithError("no picture");
+            return;
+        }
+        state.PauseTiming();
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(areaClipOfTheWholeScreen)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const PrivateXServer server("3840x2160x24");
+    if (server.display().empty())
+        return 1;
+    qputenv("DISPLAY", QByteArray::fromStdString(server.display()));
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    keyboard = XOpenDisplay(server.display().c_str());
+    if (!keyboard)
+        return 1;
+    controller = std::make_unique<PZClipScreenController>(&delegate);
+    HotKeyCenter::sharedCenter()->registerHotKey(QStringLiteral("clipScreen"), QKeySequence(QStringLiteral("Ctrl+Alt+K")),
+                                                 [] { controller->clipRectangleScreen(PZClipScreenController::mainScreen()); });
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    controller.reset();
+    XCloseDisplay(keyboard);
+    return 0;
+}

@@ -1,0 +1,231 @@
+#include "Capture/PZClipScreenController.h"
+
+#include <QFileDialog>
+
+#include "Capture/FNResizeableCropOverlayView.h"
+#include "Capture/PZClipGeometry.h"
+#include "Capture/PZClipScreenControllerDelegate.h"
+#include "Capture/PZClipShadeWindow.h"
+#include "Capture/PZClipToolbarViewController.h"
+#include "Capture/PZWindowSystem.h"
+#include "Helpers/Categories/ImageScreenshot.h"
+#include "Helpers/Utilities/PZLogTrace.h"
+#include "Platform/EventMonitor.h"
+#include "Platform/ScreenCapture.h"
+#include "Platform/Sound.h"
+#include "Transfer/PZUploadFileWindowController.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QTimer>
+#include <QVariantAnimation>
+#include <QWindow>
+
+PZClipScreenController::PZClipScreenController(PZClipScreenControllerDelegate* delegate, QObject* parent)
+    : QObject(parent)
+    , m_delegate(delegate)
+    , m_audioPlayer(new Sound(QStringLiteral("1356"), QStringLiteral("wav"), this))
+{
+}
+
+PZClipScreenController::~PZClipScreenController()
+{
+    removeEventMonitor();
+    qDeleteAll(m_shadeWindows);
+    m_shadeWindows.clear();
+}
+
+QScreen* PZClipScreenController::mainScreen()
+{
+    const QWindow* focus = QGuiApplication::focusWindow();
+    if (focus && focus->screen() && PZWindowSystem::isOnCaptureRoot(focus->screen()))
+        return focus->screen();
+    return QGuiApplication::primaryScreen();
+}
+
+void PZClipScreenController::clipRectangleScreen(QScreen* screen)
+{
+    PZ_LOG_ENTRY();
+    // A second request while a selection is shown starts afresh instead of
+    // piling a second set of shades and a second key monitor on the first.
+    ++m_generation;
+    if (m_animation)
+        m_animation->stop();
+    removeEventMonitor();
+    removeShadeWindows();
+    m_cropOverlayView = nullptr;
+    m_mainShadeWindow = nullptr;
+    m_screen = screen;
+
+    // Our windows are left out of the picture by composing the others, which
+    // the server keeps from now on.
+    if (ScreenCapture::shared().isAvailable())
+        ScreenCapture::shared().prepare();
+
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (QScreen* each : screens) {
+        auto* shade = new PZClipShadeWindow(each);
+        FNResizeableCropOverlayView* overlay = shade->cropOverlayView();
+        if (each == screen) {
+            m_cropOverlayView = overlay;
+            m_mainShadeWindow = shade;
+            auto* toolbar = new PZClipToolbarViewController();
+            toolbar->setDelegate(this);
+            m_toolbarViewController = toolbar;
+            overlay->showCropOverlayWithFrame(PZClipGeometry::initialSelection(each->geometry().size()), toolbar);
+        }
+        shade->makeKeyAndOrderFront();
+        m_shadeWindows.append(shade);
+    }
+    if (!m_mainShadeWindow)
+        PZ_LOG_ERROR("the screen asked for is not among the screens: every screen stays dimmed until Escape");
+
+    if (m_mainShadeWindow) {
+        m_mainShadeWindow->makeKeyAndOrderFront();
+        m_cropOverlayView->setFocus(Qt::ActiveWindowFocusReason);
+    }
+
+    m_eventMonitor = EventMonitor::addLocalMonitor(
+        {QEvent::KeyPress}, [this](QObject*, QEvent* event) { return handleKey(event); }, this);
+}
+
+bool PZClipScreenController::handleKey(QEvent* event)
+{
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Escape)
+        return false;
+    if (!key->isAutoRepeat())
+        cancelSelection();
+    return true;
+}
+
+void PZClipScreenController::cancelSelection()
+{
+    PZ_LOG_ENTRY();
+    ++m_generation;
+    removeShadeWindows();
+    removeEventMonitor();
+    m_cropOverlayView = nullptr;
+    QTimer::singleShot(kCancelReportDelayMs, this, [this] {
+        if (m_delegate)
+            m_delegate->clipScreenControllerDidCliped(this);
+    });
+}
+
+void PZClipScreenController::removeEventMonitor()
+{
+    EventMonitor::removeMonitor(m_eventMonitor);
+}
+
+void PZClipScreenController::removeShadeWindows()
+{
+    if (m_shadeWindows.isEmpty())
+        return;
+    for (PZClipShadeWindow* shade : std::as_const(m_shadeWindows)) {
+        shade->hide();
+        shade->deleteLater();
+    }
+    m_shadeWindows.clear();
+    // The capture goes through a connection of its own: the server must have
+    // taken the shades off before it looks.
+    PZWindowSystem::sync();
+}
+
+void PZClipScreenController::clipToolbarViewControllerClipScreenArea(PZClipToolbarViewController*)
+{
+    PZ_LOG_ENTRY();
+    removeEventMonitor();
+    if (!m_cropOverlayView || !m_cropOverlayView->contentView() || !m_mainShadeWindow) {
+        PZ_LOG_ERROR("no selection to clip");
+        return;
+    }
+    ++m_generation;
+    const QWidget* content = m_cropOverlayView->contentView();
+    const QRect selection(content->mapToGlobal(QPoint(0, 0)), content->size());
+    const QList<quint32> except{m_mainShadeWindow->windowNumber()};
+    removeShadeWindows();
+    playClipSound();
+    const QImage image = ImageScreenshot::imageRectangleScreen(PZClipGeometry::clipRect(selection), except);
+    if (m_delegate)
+        m_delegate->clipScreenControllerDidCliped(this);
+    handOffImage(image);
+}
+
+void PZClipScreenController::clipToolbarViewControllerClipScreenFull(PZClipToolbarViewController*)
+{
+    PZ_LOG_ENTRY();
+    removeEventMonitor();
+    if (!m_cropOverlayView) {
+        PZ_LOG_ERROR("no selection to clip");
+        return;
+    }
+    const int generation = ++m_generation;
+    // The selection grows to the whole screen first; then the shade goes and
+    // the picture is taken on the next turns of the loop.
+    auto* animation = new QVariantAnimation(this);
+    animation->setDuration(kFullScreenAnimationMs);
+    animation->setStartValue(m_cropOverlayView->contentFrame());
+    animation->setEndValue(PZClipGeometry::fullScreenFrame(m_cropOverlayView->size()));
+    QPointer<FNResizeableCropOverlayView> overlay = m_cropOverlayView;
+    connect(animation, &QVariantAnimation::valueChanged, this, [overlay](const QVariant& value) {
+        if (overlay)
+            overlay->setContentFrame(value.toRectF());
+    });
+    connect(animation, &QVariantAnimation::finished, this, [this, generation] {
+        QTimer::singleShot(0, this, [this, generation] {
+            if (generation != m_generation)
+                return;
+            removeShadeWindows();
+            QTimer::singleShot(0, this, [this, generation] {
+                if (generation == m_generation)
+                    finishFullScreenClip();
+            });
+        });
+    });
+    m_animation = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void PZClipScreenController::finishFullScreenClip()
+{
+    QScreen* screen = m_screen ? m_screen.data() : QGuiApplication::primaryScreen();
+    const QImage image = screen ? ImageScreenshot::imageRectangleScreen(screen->geometry(), {}) : QImage();
+    if (m_delegate)
+        m_delegate->clipScreenControllerDidCliped(this);
+    // Here the sound comes after the picture.
+    playClipSound();
+    handOffImage(image);
+}
+
+void PZClipScreenController::playClipSound()
+{
+    if (!m_audioPlayer->play())
+        PZ_LOG("the clip sound is not played: %@", m_audioPlayer->unavailableReason());
+}
+
+void PZClipScreenController::handOffImage(const QImage& image)
+{
+    if (image.isNull()) {
+        // Nothing to save: an empty save-to-binder window would only fail later.
+        PZ_LOG_ERROR("the screen could not be taken; no save-to-binder window");
+        return;
+    }
+    emit imageCaptured(image);
+    if (m_uploadFileWindowController)
+        m_uploadFileWindowController->setUploadImage(image);
+    else
+        m_uploadFileWindowController = new PZUploadFileWindowController(image, this);
+    m_uploadFileWindowController->show();
+}
+
+void PZClipScreenController::showUploadWindowToFront()
+{
+    if (!m_uploadFileWindowController)
+        return;
+    QWidget* window = m_uploadFileWindowController->window();
+    if (!window || !window->isVisible())
+        return;
+    window->raise();
+    window->activateWindow();
+}

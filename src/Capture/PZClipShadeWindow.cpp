@@ -1,0 +1,98 @@
+#include "Capture/PZClipShadeWindow.h"
+
+#include "Capture/FNResizeableCropOverlayView.h"
+#include "Capture/PZWindowSystem.h"
+#include "Helpers/Utilities/PZLogTrace.h"
+#include "Platform/ScreenCapture.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+
+namespace {
+
+QPointer<PZClipShadeWindow>& keyShade()
+{
+    static QPointer<PZClipShadeWindow> shade;
+    return shade;
+}
+
+}  // namespace
+
+PZClipShadeWindow::PZClipShadeWindow(QScreen* screen, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint
+                          | Qt::NoDropShadowWindowHint)
+    , m_screen(screen)
+{
+    if (screen) {
+        setScreen(screen);
+        setGeometry(screen->geometry());
+    }
+    m_paintsBackdrop = !PZWindowSystem::hasCompositor(screen);
+    if (m_paintsBackdrop) {
+        // Taken before the window maps, so the shade is not in it.
+        if (screen && PZWindowSystem::isOnCaptureRoot(screen) && ScreenCapture::shared().isAvailable())
+            m_backdrop = ScreenCapture::shared().grabRect(screen->geometry());
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    } else {
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+    m_overlay = new FNResizeableCropOverlayView(this);
+    m_overlay->setGeometry(rect());
+    if (m_paintsBackdrop)
+        m_overlay->installEventFilter(this);
+}
+
+PZClipShadeWindow::~PZClipShadeWindow() = default;
+
+void PZClipShadeWindow::makeKeyAndOrderFront()
+{
+    show();
+    raise();
+    activateWindow();
+    // Of several shades only the one made key last keeps the keyboard.
+    keyShade() = this;
+    if (QWindow* window = windowHandle()) {
+        window->removeEventFilter(this);
+        window->installEventFilter(this);
+        if (window->isExposed())
+            PZWindowSystem::setInputFocus(winId());
+    }
+}
+
+quint32 PZClipShadeWindow::windowNumber() const
+{
+    return quint32(winId());
+}
+
+bool PZClipShadeWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == windowHandle() && event->type() == QEvent::Expose && keyShade() == this
+        && windowHandle()->isExposed()) {
+        PZWindowSystem::setInputFocus(winId());
+    }
+    if (watched == m_overlay && event->type() == QEvent::Paint) {
+        paintOverlayWithBackdrop();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PZClipShadeWindow::paintOverlayWithBackdrop()
+{
+    // The overlay's own painting clears the selection to transparent, which an
+    // opaque window would show as black.
+    QPainter painter(m_overlay);
+    const QRect all = m_overlay->rect();
+    if (m_backdrop.isNull())
+        painter.fillRect(all, Qt::black);
+    else
+        painter.drawImage(all, m_backdrop);
+    QRegion dimmed(all);
+    if (QWidget* content = m_overlay->contentView())
+        dimmed -= content->geometry();
+    painter.setClipRegion(dimmed);
+    painter.fillRect(all, QColor::fromRgbF(0, 0, 0, m_overlay->overlayAlpha()));
+}

@@ -1,0 +1,20 @@
+#pragma once
+// What the clip needs to know of the X server beyond Qt: whether a compositor
+// blends translucent windows, and a round trip so that windows we hid are gone
+// from the server before another connection takes a picture.
+class QScreen;
+
+class PZWindowSystem {
+public:
+    // False off X11, and for screens of another X screen than the default one.
+    static bool hasCompositor(const QScreen* screen);
+    // Whether `screen` lies on the X screen that captures are taken from.
+    static bool isOnCaptureRoot(const QScreen* screen);
+    // Flushes Qt's own connection and waits until the server has handled it.
+    static void sync();
+    // Gives the keyboard to a mapped window of ours. Qt stamps its own request
+    // with the last event time it saw, which the server ignores once focus has
+    // moved later (a window of ours went away); without a window manager
+    // nothing else would do it.
+    static void setInputFocus(unsigned long window);
+};

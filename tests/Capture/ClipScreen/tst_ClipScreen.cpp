@@ -1,0 +1,628 @@
+// The screen clip on an X server of its own with two screens, over a test
+// pattern that another process shows: the shades, the selection, real pointer
+// drags, Escape, area and full-screen clips, and the clip hot key.
+#include "App/PZAppDelegate.h"
+#include "Capture/FNCropBorderView.h"
+#include "Capture/FNResizeableCropOverlayView.h"
+#include "Capture/PZClipScreenController.h"
+#include "Capture/PZClipScreenControllerDelegate.h"
+#include "Capture/PZClipShadeWindow.h"
+#include "Capture/PZClipToolbarViewController.h"
+#include "Platform/Bundle.h"
+#include "Platform/HotKeyCenter.h"
+#include "Platform/ScreenCapture.h"
+#include "Platform/UserDefaults.h"
+#include "Platform/WindowList.h"
+#include "Transfer/PZUploadFileWindowController.h"
+#include "Transfer/PZUploadLocalWindowController.h"
+
+#include "Support/SpawnedServer.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include <X11/Xlib.h>
+
+namespace {
+
+const QSize kMainScreen(1280, 800);
+const QSize kOtherScreen(1024, 768);
+// 800 by 450 centred on the 1280 by 800 main screen, in widget coordinates.
+const QRect kCentred(240, 175, 800, 450);
+
+// The colour the pattern window shows at a global point.
+QRgb patternPixel(int x, int y)
+{
+    return qRgb(x & 0xff, y & 0xff, ((x >> 8) << 4) | (y >> 8));
+}
+
+bool run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+bool xdotool(const QStringList& arguments)
+{
+    return run(QStringLiteral("xdotool"), arguments);
+}
+
+bool drag(const QPoint& from, const QPoint& to)
+{
+    const auto n = [](int v) { return QString::number(v); };
+    return xdotool({"mousemove", n(from.x()), n(from.y()), "mousedown", "1", "mousemove", n((from.x() + to.x()) / 2),
+                    n((from.y() + to.y()) / 2), "mousemove", n(to.x()), n(to.y()), "mouseup", "1"});
+}
+
+QRect globalRect(const QWidget* widget)
+{
+    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+// How many pixels of `image`, taken at `origin`, differ from the pattern.
+int patternMismatches(const QImage& image, const QPoint& origin, QString* first = nullptr)
+{
+    int wrong = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb got = image.pixel(x, y) | 0xff000000u;
+            const QRgb want = patternPixel(origin.x() + x, origin.y() + y);
+            if (got != want) {
+                if (!wrong && first)
+                    *first = QStringLiteral("(%1, %2) is %3, not %4")
+                                 .arg(QString::number(x), QString::number(y), QString::number(got, 16),
+                                      QString::number(want, 16));
+                ++wrong;
+            }
+        }
+    }
+    return wrong;
+}
+
+class RecordingClipDelegate : public PZClipScreenControllerDelegate {
+public:
+    void clipScreenControllerDidCliped(PZClipScreenController*) override { ++reports; }
+    int reports = 0;
+};
+
+// A plain window of ours that counts the Escape presses it gets.
+class KeyCounter : public QWidget {
+public:
+    KeyCounter()
+        : QWidget(nullptr, Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint)
+    {
+        setFocusPolicy(Qt::StrongFocus);
+        setGeometry(10, 10, 100, 100);
+    }
+    int escapes = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Escape)
+            ++escapes;
+    }
+};
+
+// The capture and upload controllers of the shell are used for real; only the
+// web windows are absent.
+class ShellDelegate : public PZAppDelegate {
+};
+
+// The overlay's selection at the moment its shade window is hidden.
+class FrameAtHide : public QObject {
+public:
+    explicit FrameAtHide(FNResizeableCropOverlayView* overlay)
+        : m_overlay(overlay)
+    {
+    }
+    QRectF frame;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide && m_overlay)
+            frame = m_overlay->contentFrame();
+        return false;
+    }
+
+private:
+    QPointer<FNResizeableCropOverlayView> m_overlay;
+};
+
+QList<PZClipShadeWindow*> visibleShades()
+{
+    QList<PZClipShadeWindow*> result;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* shade = qobject_cast<PZClipShadeWindow*>(window); shade && shade->isVisible())
+            result << shade;
+    }
+    return result;
+}
+
+}  // namespace
+
+class tst_ClipScreen : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void everyScreenIsShadedAndTheMainOneHasTheSelection();
+    void theShadeShowsTheScreenDimmedAndTheSelectionClear();
+    void pointerDragsMoveAndResizeWithinTheLimits_data();
+    void pointerDragsMoveAndResizeWithinTheLimits();
+    void otherButtonsAndScreensChangeNothing_data();
+    void otherButtonsAndScreensChangeNothing();
+    void escapeRemovesEveryShadeAndReportsLater();
+    void aSecondRequestLeavesNoSecondKeyMonitor();
+    void areaClipTakesTheSelectionFivePointsInside_data();
+    void areaClipTakesTheSelectionFivePointsInside();
+    void aSecondClipReusesTheSaveWindow();
+    void fullScreenClipTakesTheWholeMainScreen();
+    void showUploadWindowToFrontRaisesTheSaveWindow();
+    void withACompositorTheShadeIsTranslucent();
+    void theClipHotKeyShadesTheScreens();
+    void eachShellEntryStartsTheClip_data();
+    void eachShellEntryStartsTheClip();
+    void signOutTakesTheSelectionAway();
+    void theUploadFileWindowIsMadeOnceAndOutlivesSignOut();
+
+private:
+    void startClip();
+    PZClipShadeWindow* mainShade() const;
+
+    std::unique_ptr<QProcess> m_pattern;
+    std::unique_ptr<RecordingClipDelegate> m_delegate;
+    std::unique_ptr<PZClipScreenController> m_controller;
+    QList<QImage> m_handedOff;
+};
+
+void tst_ClipScreen::initTestCase()
+{
+    QCOMPARE(QGuiApplication::screens().size(), 2);
+    QCOMPARE(QGuiApplication::primaryScreen()->geometry().size(), kMainScreen);
+    QVERIFY(ScreenCapture::shared().isAvailable());
+    QVERIFY(!Bundle::soundResourcePath(QStringLiteral("1356"), QStringLiteral("wav")).isEmpty());
+
+    m_pattern = std::make_unique<QProcess>();
+    m_pattern->start(QStringLiteral(PATTERN_WINDOW_PATH),
+                     {"0", "0", QString::number(kMainScreen.width()), QString::number(kMainScreen.height())});
+    QVERIFY(m_pattern->waitForReadyRead(10000));
+    QVERIFY(m_pattern->readLine().trimmed().toUInt() != 0);
+    const QImage probe = ScreenCapture::shared().grabRect(QRect(300, 700, 1, 1));
+    QCOMPARE(probe.pixel(0, 0) | 0xff000000u, patternPixel(300, 700));
+}
+
+void tst_ClipScreen::cleanupTestCase()
+{
+    if (m_pattern) {
+        m_pattern->closeWriteChannel();
+        m_pattern->waitForFinished(5000);
+    }
+}
+
+void tst_ClipScreen::init()
+{
+    m_delegate = std::make_unique<RecordingClipDelegate>();
+    m_controller = std::make_unique<PZClipScreenController>(m_delegate.get());
+    m_handedOff.clear();
+    connect(m_controller.get(), &PZClipScreenController::imageCaptured, this,
+            [this](const QImage& image) { m_handedOff << image; });
+}
+
+void tst_ClipScreen::cleanup()
+{
+    m_controller.reset();
+    QTRY_VERIFY(visibleShades().isEmpty());
+    xdotool({"mousemove", "5", "5"});
+}
+
+void tst_ClipScreen::startClip()
+{
+    m_controller->clipRectangleScreen(QGuiApplication::primaryScreen());
+    QVERIFY(mainShade());
+    QVERIFY(QTest::qWaitForWindowExposed(mainShade()));
+}
+
+PZClipShadeWindow* tst_ClipScreen::mainShade() const
+{
+    for (PZClipShadeWindow* shade : m_controller->shadeWindows()) {
+        if (shade->cropOverlayView() == m_controller->cropOverlayView())
+            return shade;
+    }
+    return nullptr;
+}
+
+void tst_ClipScreen::everyScreenIsShadedAndTheMainOneHasTheSelection()
+{
+    startClip();
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    QCOMPARE(m_controller->shadeWindows().size(), screens.size());
+    for (int i = 0; i < screens.size(); ++i) {
+        PZClipShadeWindow* shade = m_controller->shadeWindows().at(i);
+        QVERIFY(QTest::qWaitForWindowExposed(shade));
+        QCOMPARE(shade->windowHandle()->screen(), screens.at(i));
+        QCOMPARE(shade->geometry(), screens.at(i)->geometry());
+        QVERIFY(shade->windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(shade->windowFlags() & Qt::FramelessWindowHint);
+    }
+    FNResizeableCropOverlayView* overlay = m_controller->cropOverlayView();
+    QVERIFY(overlay);
+    QCOMPARE(globalRect(overlay->contentView()), kCentred);
+    // Only the main screen has a selection and the toolbar, centred inside its bottom edge.
+    QVERIFY(!m_controller->shadeWindows().at(1)->cropOverlayView()->contentView());
+    PZClipToolbarViewController* toolbar = m_controller->toolbarViewController();
+    QVERIFY(toolbar && toolbar->isVisible());
+    const QRect bar = globalRect(toolbar);
+    QVERIFY(kCentred.contains(bar));
+    QCOMPARE(bar.center().x(), kCentred.center().x());
+    QCOMPARE(bar.bottom(), kCentred.bottom() + 6 - 10);
+    QCOMPARE(toolbar->clipScreenAreaButton()->text(), QStringLiteral("Clip Screen Area"));
+    QCOMPARE(toolbar->clipScreenFullButton()->text(), QStringLiteral("Clip Full Screen"));
+}
+
+void tst_ClipScreen::theShadeShowsTheScreenDimmedAndTheSelectionClear()
+{
+    startClip();
+    PZClipShadeWindow* shade = mainShade();
+    // Xvfb has no compositor: the shade shows the picture taken before it.
+    QVERIFY(shade->paintsBackdrop());
+    QCOMPARE(shade->backdrop().pixel(700, 300) | 0xff000000u, patternPixel(700, 300));
+    const QPoint outside(100, 700), inside(kCentred.center());
+    const auto onScreen = [](const QPoint& p) {
+        return ScreenCapture::shared().grabRect(QRect(p, QSize(1, 1))).pixel(0, 0) | 0xff000000u;
+    };
+    const QRgb clear = patternPixel(inside.x(), inside.y());
+    QTRY_COMPARE(onScreen(inside), clear);
+    const QRgb under = patternPixel(outside.x(), outside.y());
+    const QRgb dimmed = onScreen(outside);
+    QVERIFY2(qAbs(qRed(dimmed) - qRed(under) / 2) <= 2 && qAbs(qGreen(dimmed) - qGreen(under) / 2) <= 2,
+             qPrintable(QString::number(dimmed, 16)));
+}
+
+void tst_ClipScreen::pointerDragsMoveAndResizeWithinTheLimits_data()
+{
+    QTest::addColumn<QPoint>("from");
+    QTest::addColumn<QPoint>("to");
+    QTest::addColumn<QRect>("selection");
+    // The border lies 6 points around the selection: (234, 169, 812, 462).
+    QTest::newRow("move from inside") << QPoint(640, 400) << QPoint(740, 440) << kCentred.translated(100, 40);
+    QTest::newRow("move is not held to the screen")
+        << QPoint(640, 400) << QPoint(100, 100) << kCentred.translated(-540, -300);
+    QTest::newRow("bottom middle handle down 30") << QPoint(640, 626) << QPoint(640, 656)
+                                                  << QRect(240, 175, 800, 480);
+    QTest::newRow("right middle handle leaves the height") << QPoint(1041, 400) << QPoint(941, 300)
+                                                           << QRect(240, 175, 700, 450);
+    QTest::newRow("top left corner moves both edges") << QPoint(239, 174) << QPoint(199, 154)
+                                                      << QRect(200, 155, 840, 470);
+    QTest::newRow("no narrower than the smallest border") << QPoint(1041, 400) << QPoint(100, 400) << kCentred;
+    // The pointer is held 12 points inside the screen while resizing.
+    QTest::newRow("corner to the screen's edge") << QPoint(1041, 626) << QPoint(1279, 799)
+                                                 << QRect(240, 175, 1027, 612);
+    QTest::newRow("press outside the band changes nothing") << QPoint(100, 100) << QPoint(300, 300) << kCentred;
+}
+
+void tst_ClipScreen::pointerDragsMoveAndResizeWithinTheLimits()
+{
+    QFETCH(QPoint, from);
+    QFETCH(QPoint, to);
+    QFETCH(QRect, selection);
+    startClip();
+    FNResizeableCropOverlayView* overlay = m_controller->cropOverlayView();
+    QVERIFY(drag(from, to));
+    QTRY_COMPARE(globalRect(overlay->contentView()), selection);
+    QVERIFY(!overlay->cropBorderView()->isDragging());
+    // The toolbar follows the selection.
+    QCOMPARE(globalRect(m_controller->toolbarViewController()).center().x(), selection.center().x());
+}
+
+void tst_ClipScreen::otherButtonsAndScreensChangeNothing_data()
+{
+    QTest::addColumn<QStringList>("pointer");
+    QTest::newRow("right click inside the selection") << QStringList{"mousemove", "640", "400", "click", "3"};
+    QTest::newRow("right click on the shade") << QStringList{"mousemove", "50", "50", "click", "3"};
+    QTest::newRow("drag on the other screen")
+        << QStringList{"mousemove", "--screen", "1", "500", "400", "mousedown", "1", "mousemove", "--screen", "1",
+                       "600", "500", "mouseup", "1"};
+}
+
+void tst_ClipScreen::otherButtonsAndScreensChangeNothing()
+{
+    QFETCH(QStringList, pointer);
+    startClip();
+    QTRY_COMPARE(visibleShades().size(), 2);
+    QVERIFY(xdotool(pointer));
+    QTest::qWait(300);
+    QCOMPARE(visibleShades().size(), 2);
+    QCOMPARE(globalRect(m_controller->cropOverlayView()->contentView()), kCentred);
+    QVERIFY(!m_controller->shadeWindows().at(1)->cropOverlayView()->contentView());
+    QCOMPARE(m_delegate->reports, 0);
+    QVERIFY(m_handedOff.isEmpty());
+}
+
+void tst_ClipScreen::escapeRemovesEveryShadeAndReportsLater()
+{
+    startClip();
+    QCOMPARE(visibleShades().size(), 2);
+    QTRY_VERIFY(mainShade()->isActiveWindow());
+    QVERIFY(xdotool({"key", "Escape"}));
+    QTRY_VERIFY(visibleShades().isEmpty());
+    QVERIFY(m_controller->shadeWindows().isEmpty());
+    QVERIFY(!m_controller->eventMonitor());
+    QVERIFY(!m_controller->cropOverlayView());
+    QCOMPARE(m_delegate->reports, 0);
+    QTRY_COMPARE(m_delegate->reports, 1);
+    QVERIFY(m_handedOff.isEmpty());
+}
+
+void tst_ClipScreen::aSecondRequestLeavesNoSecondKeyMonitor()
+{
+    startClip();
+    startClip();
+    QCOMPARE(m_controller->shadeWindows().size(), 2);
+    QTRY_COMPARE(visibleShades().size(), 2);
+    QTest::keyClick(m_controller->cropOverlayView(), Qt::Key_Escape);
+    QTRY_VERIFY(visibleShades().isEmpty());
+    QTRY_COMPARE(m_delegate->reports, 1);
+
+    // Escape reaches our other windows again: no monitor of the first selection is left.
+    KeyCounter other;
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    QTest::keyClick(&other, Qt::Key_Escape);
+    QCOMPARE(other.escapes, 1);
+    QTest::qWait(200);
+    QCOMPARE(m_delegate->reports, 1);
+}
+
+void tst_ClipScreen::areaClipTakesTheSelectionFivePointsInside_data()
+{
+    QTest::addColumn<QRectF>("borderFrame");  // bottom-left overlay coordinates; empty: as it starts
+    QTest::addColumn<QRect>("selection");
+    QTest::newRow("centred") << QRectF() << kCentred;
+    QTest::newRow("400 by 300") << QRectF(94, 394, 412, 312) << QRect(100, 100, 400, 300);
+    QTest::newRow("smallest") << QRectF(1000, 100, 64, 64) << QRect(1006, 642, 52, 52);
+}
+
+void tst_ClipScreen::areaClipTakesTheSelectionFivePointsInside()
+{
+    QFETCH(QRectF, borderFrame);
+    QFETCH(QRect, selection);
+    startClip();
+    FNResizeableCropOverlayView* overlay = m_controller->cropOverlayView();
+    if (!borderFrame.isEmpty())
+        overlay->setContentFrame(borderFrame);
+    QCOMPARE(globalRect(overlay->contentView()), selection);
+    QTRY_VERIFY(mainShade()->isActiveWindow());
+
+    // Pressed with the real pointer.
+    const QPoint button = globalRect(m_controller->toolbarViewController()->clipScreenAreaButton()).center();
+    QVERIFY(xdotool({"mousemove", QString::number(button.x()), QString::number(button.y()), "click", "1"}));
+    QTRY_COMPARE(m_handedOff.size(), 1);
+    QVERIFY(visibleShades().isEmpty());
+    QCOMPARE(m_delegate->reports, 1);
+    const QImage image = m_handedOff.first();
+    QCOMPARE(image.size(), selection.size() - QSize(10, 10));
+    QString first;
+    QVERIFY2(patternMismatches(image, selection.topLeft() + QPoint(5, 5), &first) == 0, qPrintable(first));
+
+    // The save-to-binder window opens with it.
+    PZUploadFileWindowController* save = m_controller->uploadFileWindowController();
+    QVERIFY(save);
+    QTRY_VERIFY(save->window()->isVisible());
+    QCOMPARE(save->uploadImage(), image);
+}
+
+void tst_ClipScreen::aSecondClipReusesTheSaveWindow()
+{
+    startClip();
+    m_controller->toolbarViewController()->clipScreenAreaButton()->click();
+    QTRY_COMPARE(m_handedOff.size(), 1);
+    PZUploadFileWindowController* first = m_controller->uploadFileWindowController();
+    QVERIFY(first);
+    QTRY_VERIFY(first->window()->isVisible());
+
+    startClip();
+    m_controller->cropOverlayView()->setContentFrame(QRectF(94, 394, 412, 312));
+    m_controller->toolbarViewController()->clipScreenAreaButton()->click();
+    QTRY_COMPARE(m_handedOff.size(), 2);
+    QCOMPARE(m_controller->uploadFileWindowController(), first);
+    QCOMPARE(first->uploadImage().size(), QSize(390, 290));
+    QVERIFY(first->window()->isVisible());
+}
+
+void tst_ClipScreen::fullScreenClipTakesTheWholeMainScreen()
+{
+    startClip();
+    // The selection has grown to the whole screen when the shade goes.
+    FrameAtHide watcher(m_controller->cropOverlayView());
+    mainShade()->installEventFilter(&watcher);
+    m_controller->toolbarViewController()->clipScreenFullButton()->click();
+    QTRY_COMPARE(m_handedOff.size(), 1);
+    QCOMPARE(watcher.frame, QRectF(QPointF(0, 0), QSizeF(kMainScreen)));
+    QVERIFY(visibleShades().isEmpty());
+    QCOMPARE(m_delegate->reports, 1);
+    const QImage image = m_handedOff.first();
+    QCOMPARE(image.size(), kMainScreen);
+    QString first;
+    QVERIFY2(patternMismatches(image, QPoint(0, 0), &first) == 0, qPrintable(first));
+    QTRY_VERIFY(m_controller->uploadFileWindowController()->window()->isVisible());
+    QCOMPARE(m_controller->uploadFileWindowController()->uploadImage(), image);
+}
+
+void tst_ClipScreen::showUploadWindowToFrontRaisesTheSaveWindow()
+{
+    // Nothing to raise before the first clip.
+    m_controller->showUploadWindowToFront();
+    startClip();
+    m_controller->toolbarViewController()->clipScreenAreaButton()->click();
+    QTRY_COMPARE(m_handedOff.size(), 1);
+    QWidget* save = m_controller->uploadFileWindowController()->window();
+    QTRY_VERIFY(save->isVisible());
+
+    KeyCounter cover;
+    cover.setGeometry(save->geometry().adjusted(-20, -20, 20, 20));
+    cover.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&cover));
+    const auto frontOfOurs = [] {
+        for (const WindowDescription& window : WindowList::onScreenWindows()) {
+            if (WindowList::isOwnWindow(window))
+                return window.number;
+        }
+        return quint32(0);
+    };
+    QTRY_COMPARE(frontOfOurs(), quint32(cover.winId()));
+    m_controller->showUploadWindowToFront();
+    QTRY_COMPARE(frontOfOurs(), quint32(save->winId()));
+}
+
+void tst_ClipScreen::withACompositorTheShadeIsTranslucent()
+{
+    // Another client that holds the compositing manager's selection.
+    Display* other = XOpenDisplay(nullptr);
+    QVERIFY(other);
+    const Window owner = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, 0);
+    const Atom selection = XInternAtom(other, "_NET_WM_CM_S0", False);
+    XSetSelectionOwner(other, selection, owner, CurrentTime);
+    XSync(other, False);
+
+    auto shade = std::make_unique<PZClipShadeWindow>(QGuiApplication::primaryScreen());
+    const bool paintsBackdrop = shade->paintsBackdrop();
+    const bool translucent = shade->testAttribute(Qt::WA_TranslucentBackground);
+    const bool noBackdrop = shade->backdrop().isNull();
+    XCloseDisplay(other);
+    QVERIFY(!paintsBackdrop);
+    QVERIFY(noBackdrop);
+    QVERIFY(translucent);
+
+    // Once the compositor is gone the shade paints the picture again.
+    auto bare = std::make_unique<PZClipShadeWindow>(QGuiApplication::primaryScreen());
+    QVERIFY(bare->paintsBackdrop());
+    QVERIFY(!bare->testAttribute(Qt::WA_TranslucentBackground));
+}
+
+void tst_ClipScreen::theClipHotKeyShadesTheScreens()
+{
+    UserDefaults::standardUserDefaults()->setObject(QStringLiteral("Ctrl+Alt+K"), QStringLiteral("clipScreen"));
+    ShellDelegate shell;
+    shell.setupShortcuts();
+    QVERIFY(shell.hotKeyProblems().isEmpty());
+    QVERIFY(xdotool({"key", "ctrl+alt+k"}));
+    QTRY_VERIFY(shell.clipScreenController());
+    QTRY_COMPARE(visibleShades().size(), 2);
+    QCOMPARE(globalRect(shell.clipScreenController()->cropOverlayView()->contentView()), kCentred);
+    // The same key again starts afresh instead of stacking shades.
+    QVERIFY(xdotool({"key", "ctrl+alt+k"}));
+    QTest::qWait(300);
+    QTRY_COMPARE(visibleShades().size(), 2);
+    QTest::keyClick(shell.clipScreenController()->cropOverlayView(), Qt::Key_Escape);
+    QTRY_VERIFY(visibleShades().isEmpty());
+    HotKeyCenter::sharedCenter()->unregisterAll();
+}
+
+void tst_ClipScreen::eachShellEntryStartsTheClip_data()
+{
+    QTest::addColumn<int>("entry");
+    QTest::newRow("menu item") << 0;
+    QTest::newRow("attach bar") << 1;
+    QTest::newRow("web toolbar") << 2;
+}
+
+void tst_ClipScreen::eachShellEntryStartsTheClip()
+{
+    QFETCH(int, entry);
+    ShellDelegate shell;
+    switch (entry) {
+    case 0:
+        // Enabled as it is while signed in.
+        shell.captureScreenMenuItem->setEnabled(true);
+        shell.captureScreenMenuItem->trigger();
+        break;
+    case 1:
+        shell.statusItemPopupViewControllerClipRectangleScreen(nullptr);
+        break;
+    default:
+        shell.webContentWindowControllerClipRectangleScreen(nullptr);
+        break;
+    }
+    PZClipScreenController* controller = shell.clipScreenController();
+    QVERIFY(controller);
+    QCOMPARE(controller->delegate(), static_cast<PZClipScreenControllerDelegate*>(&shell));
+    QTRY_COMPARE(visibleShades().size(), 2);
+    // One controller for the run.
+    shell.clipRectangleScreen();
+    QCOMPARE(shell.clipScreenController(), controller);
+    QTest::keyClick(controller->cropOverlayView(), Qt::Key_Escape);
+    QTRY_VERIFY(visibleShades().isEmpty());
+}
+
+void tst_ClipScreen::signOutTakesTheSelectionAway()
+{
+    ShellDelegate shell;
+    shell.clipRectangleScreen();
+    QTRY_COMPARE(visibleShades().size(), 2);
+    shell.closeAllOpendWindow();
+    QVERIFY(!shell.clipScreenController());
+    QTRY_VERIFY(visibleShades().isEmpty());
+    // The next request makes a new one.
+    shell.clipRectangleScreen();
+    QVERIFY(shell.clipScreenController());
+    QTRY_COMPARE(visibleShades().size(), 2);
+}
+
+void tst_ClipScreen::theUploadFileWindowIsMadeOnceAndOutlivesSignOut()
+{
+    ShellDelegate shell;
+    shell.statusItemPopupViewControllerUploadFile(nullptr);
+    PZUploadLocalWindowController* upload = shell.uploadLocalWindowController();
+    QVERIFY(upload);
+    QTRY_VERIFY(upload->window()->isVisible());
+    QVERIFY(upload->openPanel());
+    shell.closeAllOpendWindow();
+    QCOMPARE(shell.uploadLocalWindowController(), upload);
+    upload->cancleButtonClick();
+    shell.uploadFileMenuClick();
+    QCOMPARE(shell.uploadLocalWindowController(), upload);
+    QTRY_VERIFY(upload->window()->isVisible());
+}
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
+    qputenv("RAVELO_DEFAULTS_FILE", (home.path() + "/defaults.ini").toLocal8Bit());
+    SpawnedServer display;
+    QString error;
+    if (!display.start({"Xvfb", "-displayfd", "%FD%", "-screen", "0", "1280x800x24", "-screen", "1", "1024x768x24",
+                        "-nolisten", "tcp", "-noreset"},
+                       &error)) {
+        fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    qputenv("DISPLAY", (u':' + display.address()).toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qunsetenv("XAUTHORITY");
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        tst_ClipScreen test;
+        result = QTest::qExec(&test, argc, argv);
+    }
+    return result;
+}
+
+#include "tst_ClipScreen.moc"
