@@ -403,6 +403,9 @@ void tst_MainRoad::clipIntoTwoBinders()
 {
     if (!kScreenClip)
         QSKIP("clip not available");
+    // A click on the empty desktop puts the popover away first.
+    m_driver.click(QPoint(960, 900));
+    QVERIFY2(!popoverShown(waitForScreen([](const Screen& s) { return !popoverShown(s); })), "the popover stayed");
     m_soundsBeforeClip = m_desktop.sound().playedSounds();
     // The user set the clip hot key in the preferences (the defaults file written before the start).
     m_driver.key(QStringLiteral("ctrl+alt+k"));
