@@ -483,6 +483,37 @@ void tst_MainRoad::clipReachesBothBinders()
              "a progress window stayed");
     // The clip sound, then the upload's.
     QTRY_VERIFY_WITH_TIMEOUT(m_desktop.sound().playedSounds() >= m_soundsBeforeClip + 2, 20000);
+
+    // Both chats' rows in the timeline now tell of the picture.
+    Screen timeline = screen();
+    if (!popoverShown(timeline)) {
+        m_driver.click(trayIcon().center());
+        timeline = waitForScreen([&](const Screen& s) { return popoverShown(s); });
+    }
+    QVERIFY2(popoverShown(timeline), "the status item opened no popover");
+    auto rowSays = [](const Screen& nodes, const QString& title) {
+        const AccessibleNode titleLabel = find(nodes, [&](const AccessibleNode& n) { return n.role == "label" && n.name == title; });
+        QStringList texts;
+        for (const AccessibleNode& n : nodes) {
+            if (!titleLabel.path.isEmpty() && n.parent == titleLabel.parent && n.role == "label" && n.name != title)
+                texts << n.name;
+        }
+        return texts;
+    };
+    auto toldOfThePicture = [&](const Screen& nodes, const QString& title) {
+        for (const QString& text : rowSays(nodes, title)) {
+            if (text.startsWith(QStringLiteral("Demo added a photo \"Screen shot ")))
+                return true;
+        }
+        return false;
+    };
+    const QStringList titles{QStringLiteral("Ann"), QStringLiteral("Chlo\u00e9")};
+    timeline = waitForScreen([&](const Screen& nodes) {
+        return toldOfThePicture(nodes, titles.at(0)) && toldOfThePicture(nodes, titles.at(1));
+    });
+    for (const QString& title : titles)
+        QVERIFY2(toldOfThePicture(timeline, title),
+                 qPrintable("the row of " + title + " reads: " + rowSays(timeline, title).join(" | ")));
 }
 
 void tst_MainRoad::commentByAnotherMemberNotifies()
