@@ -330,6 +330,13 @@ void PZAppDelegate::statusItemPopupViewControllerResizeContent(PZStatusItemPopup
         m_statusItemPopup->setContentSize(QSize(qRound(size.width()), qRound(size.height())));
 }
 
+void PZAppDelegate::statusItemPopupTopViewControllerResizeContent(PZStatusItemPopupTopViewController*, const QSizeF& size)
+{
+    if (m_statusItemPopup && m_popupViewController
+        && m_popupViewController->showMode() == PZStatusItemPopupTopViewController::ShowModeSearch)
+        m_statusItemPopup->setContentSize(QSize(qRound(size.width()), qRound(size.height())));
+}
+
 void PZAppDelegate::setUpStatusItemPopup()
 {
     m_statusItemPopup = new HUStatusItemPopup(

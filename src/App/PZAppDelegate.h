@@ -92,6 +92,7 @@ public:
     void statusItemPopupViewControllerRecordScreen(PZStatusItemPopupViewController*) override;
     // The popup's logo.
     void statusItemPopupTopViewControllerOpenWebContent(PZStatusItemPopupTopViewController*) override;
+    void statusItemPopupTopViewControllerResizeContent(PZStatusItemPopupTopViewController*, const QSizeF& size) override;
     // A later launch without a URL (the desktop's launcher clicked again).
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
 

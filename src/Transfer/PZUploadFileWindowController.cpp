@@ -136,8 +136,7 @@ void PZUploadFileWindowController::loadWindow()
         openMovie();
     } else {
         m_moviceContentView->hide();
-        m_imageView->setPixmap(QPixmap::fromImage(m_uploadImage).scaled(m_imageView->size(), Qt::KeepAspectRatio,
-                                                                         Qt::SmoothTransformation));
+        showImage(m_uploadImage);
     }
 
     // The binder page.
@@ -185,15 +184,22 @@ void PZUploadFileWindowController::setUploadImage(const QImage& image)
     m_uploadImage = image;
     window();
     m_commentInputView->clear();
-    if (image.isNull())
-        m_imageView->clear();
-    else
-        m_imageView->setPixmap(QPixmap::fromImage(image).scaled(m_imageView->size(), Qt::KeepAspectRatio,
-                                                                Qt::SmoothTransformation));
+    showImage(image);
     m_topicSelectionViewController->deselectAll();
     switchToPreviewView(false);
     m_commentInputView->setFocus();
     m_window->show();
+}
+
+void PZUploadFileWindowController::showImage(const QImage& image)
+{
+    if (image.isNull()) {
+        m_imageView->clear();
+        return;
+    }
+    // Shown whole inside the preview; the clip itself keeps its size for the upload.
+    const QSize fitted = image.size().boundedTo(m_imageView->size());
+    m_imageView->setPixmap(QPixmap::fromImage(image).scaled(fitted, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 void PZUploadFileWindowController::setSaveToLocal(bool saveToLocal)

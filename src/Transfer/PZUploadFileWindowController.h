@@ -89,6 +89,7 @@ private:
     void uploadImageToBoards();
     void uploadNoteToBoards();
     void slideAwayThen(std::function<void()> upload);
+    void showImage(const QImage& image);
     void openMovie();
     void pausePlayer();
     PZUploadRequestManager* manager() const;

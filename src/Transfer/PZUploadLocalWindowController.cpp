@@ -110,6 +110,7 @@ void PZUploadLocalWindowController::uploadFile()
     PZ_LOG_ENTRY();
     QWidget* w = window();
     m_topicSelectionViewController->deselectAll();
+    m_saveButton->setEnabled(true);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = w->frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());

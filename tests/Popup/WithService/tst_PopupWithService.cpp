@@ -410,6 +410,8 @@ void tst_PopupWithService::clickOnTheSearchFieldShowsTheResults()
     QTRY_COMPARE(top()->showMode(), PZStatusItemPopupTopViewController::ShowModeSearch);
     QTest::keyClicks(top()->searchField(), "plans");
     QTRY_COMPARE(top()->searchContentKey(), "plans");
+    // The results size the popover while they are shown: the toolbar, their 100 and the line.
+    QTRY_COMPARE(popover->contentSize().height(), PZStatusItemPopupTopViewController::kToolbarHeight + 100 + 1);
     QTest::mouseClick(top()->cancelSearchButton(), Qt::LeftButton);
     QTRY_COMPARE(top()->showMode(), PZStatusItemPopupTopViewController::ShowModeTimeline);
     QVERIFY(!top()->mainPopupViewController()->isHidden());

@@ -347,22 +347,29 @@ private slots:
         QTest::qWait(300);
         QVERIFY(manager.taskArray().isEmpty());
         QCOMPARE(uploads().size(), before);
-        c.window()->close();
+        // "Cancel" drops the clip and closes the window.
+        QTest::mouseClick(c.cancleButton(), Qt::LeftButton);
+        QVERIFY(!c.window()->isVisible());
+        QVERIFY(c.uploadImage().isNull());
+        QVERIFY(c.imageView()->pixmap().isNull());
+        QCOMPARE(c.currentView(), c.previewView());
     }
 
     void movieGoesIntoTheCheckedBinder_data()
     {
         QTest::addColumn<bool>("truncated");
+        QTest::addColumn<QString>("seconds");
         QTest::addColumn<qint64>("mediaLength");
-        QTest::newRow("whole movie") << false << qint64(3);
-        QTest::newRow("truncated movie") << true << qint64(0);
+        QTest::newRow("12.9 s movie") << false << QStringLiteral("12.9") << qint64(12);
+        QTest::newRow("truncated movie") << true << QStringLiteral("3.6") << qint64(0);
     }
     void movieGoesIntoTheCheckedBinder()
     {
         QFETCH(bool, truncated);
+        QFETCH(QString, seconds);
         QFETCH(qint64, mediaLength);
         const QString movie = m_files.filePath(truncated ? QStringLiteral("cut.mov") : QStringLiteral("whole.mov"));
-        QVERIFY(makeMovie(movie, QStringLiteral("3.6")));
+        QVERIFY(makeMovie(movie, seconds));
         if (truncated) {
             const QByteArray bytes = readAll(movie);
             QVERIFY(writeBytes(movie, bytes.left(bytes.size() / 2)));
