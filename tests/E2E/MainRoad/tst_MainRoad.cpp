@@ -561,7 +561,6 @@ void tst_MainRoad::notificationClickOpensTheBinder()
     // What a notification server sends when the user clicks the notification.
     m_notifications->invokeAction(m_notified, "default");
     const Screen nodes = waitForScreen([&](const Screen& s) { return !find(s, webWindow).path.isEmpty(); }, 40000);
-    QEXPECT_FAIL("", "the application delegate does not act on a notification click yet", Abort);
     QVERIFY2(!find(nodes, webWindow).path.isEmpty(), "the click opened no web window");
     // The web engine keeps its page from the accessibility bus; the route it was given names the binder.
     QVERIFY(!m_app->waitForTrace("timeline/" + m_notifiedBoard).isEmpty());
