@@ -17,6 +17,7 @@
 #include "Support/ServiceProcess.h"
 #include "Support/SpawnedServer.h"
 
+#include "WebClient/PZWebContentManager.h"
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -67,6 +68,7 @@ private slots:
     void failedLogoutKeepsTheUserSignedIn();
     void lostConnectionSpinsUntilReconnected();
     void quitWithoutTransfersAsksNothing();
+    void routesActOnlyWhileSignedIn();
 
 private:
     QString newAccount(QString* email);
@@ -301,6 +303,20 @@ void tst_ShellSession::quitWithoutTransfersAsksNothing()
     QVERIFY(!m_delegate->userProfileModel());
     // The cached session stays for the next start.
     QVERIFY(QFile::exists(userDataFolder() + "/session.json"));
+}
+
+void tst_ShellSession::routesActOnlyWhileSignedIn()
+{
+    launch();
+    QTRY_COMPARE(m_delegate->userState(), 0);
+    // Signed out: nothing opens, and the row that asked keeps its unread messages.
+    QVERIFY(!m_delegate->openTopicWithBoardId(QStringLiteral("B1")));
+    m_delegate->joinMeetWithSessionKey(QStringLiteral("K1"));
+    QVERIFY(!m_delegate->webContentManager()->isOpened());
+    cleanup();
+
+    QVERIFY(launchSignedIn());
+    QVERIFY(m_delegate->openTopicWithBoardId(QStringLiteral("B1")));
 }
 
 int main(int argc, char** argv)
