@@ -248,15 +248,11 @@ void PZUserStoryViewController::awakeFromNib()
 void PZUserStoryViewController::setDelegate(PZUserStoryViewControllerDelegate* delegate)
 {
     m_delegate = delegate;
-    m_delegateObject = dynamic_cast<QObject*>(delegate);
-    m_delegateIsObject = m_delegateObject != nullptr;
 }
 
 PZUserStoryViewControllerDelegate* PZUserStoryViewController::delegate() const
 {
-    if (m_delegateIsObject && !m_delegateObject)
-        return nullptr;
-    return m_delegate;
+    return m_delegate.get();
 }
 
 void PZUserStoryViewController::focus(QWidget* field)
