@@ -692,6 +692,114 @@ void PZAppDelegate::statusItemPopupTopViewControllerOpenWebContent(PZStatusItemP
     showUploadWindowsToFront();
 }
 
+bool PZAppDelegate::openTopicWithBoardId(const QString& boardId)
+{
+    PZ_LOG_ENTRY();
+    if (userState() != PZShellRules::kSignedIn || !m_webContentManager)
+        return false;
+    m_webContentManager->openBoard(boardId);
+    return true;
+}
+
+void PZAppDelegate::joinMeetWithSessionKey(const QString& sessionKey)
+{
+    PZ_LOG_ENTRY();
+    if (userState() == PZShellRules::kSignedIn && m_webContentManager)
+        m_webContentManager->joinMeet(sessionKey);
+}
+
+void PZAppDelegate::openMeetModule()
+{
+    PZ_LOG_ENTRY();
+    if (userState() == PZShellRules::kSignedIn && m_webContentManager)
+        m_webContentManager->startMeet();
+}
+
+bool PZAppDelegate::statusItemPopupViewControllerOpenBoardId(PZStatusItemPopupViewController*, const QString& boardId)
+{
+    PZ_LOG_ENTRY();
+    if (m_statusItemPopup)
+        m_statusItemPopup->hidePopover();
+    return openTopicWithBoardId(boardId);
+}
+
+void PZAppDelegate::statusItemPopupViewControllerJoinMeetWithSessionKey(PZStatusItemPopupViewController*,
+                                                                        const QString& sessionKey)
+{
+    PZ_LOG_ENTRY();
+    joinMeetWithSessionKey(sessionKey);
+}
+
+void PZAppDelegate::statusItemPopupViewControllerStartMeetWithBoardId(PZStatusItemPopupViewController*, const QString&)
+{
+    PZ_LOG_ENTRY();
+}
+
+void PZAppDelegate::statusItemPopupViewControllerOpenModel(PZStatusItemPopupViewController*)
+{
+    PZ_LOG_ENTRY();
+    openMeetModule();
+}
+
+void PZAppDelegate::statusItemPopupViewControllerOpenTimeline(PZStatusItemPopupViewController*)
+{
+    PZ_LOG_ENTRY();
+    if (userState() == PZShellRules::kSignedIn && m_webContentManager)
+        m_webContentManager->openTimeline();
+}
+
+PZTimelineModel* PZAppDelegate::timelineModel() const
+{
+    if (!m_popupViewController || !m_popupViewController->mainPopupViewController())
+        return nullptr;
+    return m_popupViewController->mainPopupViewController()->model();
+}
+
+void PZAppDelegate::userNotificationCenterOpenConversationWithBoardId(PZUserNotificationCenter*,
+                                                                      const QString& boardId)
+{
+    PZ_LOG_ENTRY();
+    openTopicWithBoardId(boardId);
+}
+
+void PZAppDelegate::userNotificationCenterOpenConversationWithBoardSquence(PZUserNotificationCenter*,
+                                                                           const QString& sequence)
+{
+    PZ_LOG_ENTRY();
+    PZTimelineModel* model = timelineModel();
+    if (!model)
+        return;
+    openTopicWithBoardId(model->boardIdWithSequence(sequence.toULongLong()));
+}
+
+void PZAppDelegate::userNotificationCenterTypeinTextForBoardId(PZUserNotificationCenter*, const QString& text,
+                                                               const QString& boardId)
+{
+    PZ_LOG_ENTRY();
+    if (PZTimelineModel* model = timelineModel())
+        model->addComment(text, boardId);
+}
+
+void PZAppDelegate::userNotificationCenterJoinMeet(PZUserNotificationCenter*, const QString& sessionKey)
+{
+    PZ_LOG_ENTRY();
+    joinMeetWithSessionKey(sessionKey);
+}
+
+void PZAppDelegate::userNotificationCenterAcceptBoardWithId(PZUserNotificationCenter*, const QString& boardId)
+{
+    PZ_LOG_ENTRY();
+    if (PZTimelineModel* model = timelineModel())
+        model->acceptBoard(boardId);
+}
+
+void PZAppDelegate::userNotificationCenterDeclineBoardWithId(PZUserNotificationCenter*, const QString& boardId)
+{
+    PZ_LOG_ENTRY();
+    if (PZTimelineModel* model = timelineModel())
+        model->rejectBoard(boardId);
+}
+
 bool PZAppDelegate::applicationShouldHandleReopen(bool)
 {
     PZ_LOG_ENTRY();
@@ -709,11 +817,6 @@ void PZAppDelegate::uploadFile()
     if (!m_uploadLocalWindowController)
         m_uploadLocalWindowController = new PZUploadLocalWindowController(this);
     m_uploadLocalWindowController->uploadFile();
-}
-
-void PZAppDelegate::openMeetModule()
-{
-    PZ_LOG_ENTRY();
 }
 
 void PZAppDelegate::clipFullScreen()

@@ -28,6 +28,7 @@ class DockTile;
 class HUStatusItemPopup;
 class QAction;
 class QMenu;
+class PZTimelineModel;
 class PZClipScreenController;
 class PZPluginUpgradeController;
 class PZUploadLocalWindowController;
@@ -96,6 +97,29 @@ public:
     // A later launch without a URL (the desktop's launcher clicked again).
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
 
+    // Routes into the web client; each acts only while signed in.
+    bool openTopicWithBoardId(const QString& boardId);
+    void joinMeetWithSessionKey(const QString& sessionKey);
+
+    // The timeline's rows.
+    bool statusItemPopupViewControllerOpenBoardId(PZStatusItemPopupViewController*, const QString& boardId) override;
+    void statusItemPopupViewControllerJoinMeetWithSessionKey(PZStatusItemPopupViewController*,
+                                                             const QString& sessionKey) override;
+    void statusItemPopupViewControllerStartMeetWithBoardId(PZStatusItemPopupViewController*,
+                                                           const QString& boardId) override;
+    void statusItemPopupViewControllerOpenModel(PZStatusItemPopupViewController*) override;
+    void statusItemPopupViewControllerOpenTimeline(PZStatusItemPopupViewController*) override;
+
+    // Clicks, buttons and replies on push notifications.
+    void userNotificationCenterOpenConversationWithBoardId(PZUserNotificationCenter*, const QString& boardId) override;
+    void userNotificationCenterOpenConversationWithBoardSquence(PZUserNotificationCenter*,
+                                                                const QString& sequence) override;
+    void userNotificationCenterTypeinTextForBoardId(PZUserNotificationCenter*, const QString& text,
+                                                    const QString& boardId) override;
+    void userNotificationCenterJoinMeet(PZUserNotificationCenter*, const QString& sessionKey) override;
+    void userNotificationCenterAcceptBoardWithId(PZUserNotificationCenter*, const QString& boardId) override;
+    void userNotificationCenterDeclineBoardWithId(PZUserNotificationCenter*, const QString& boardId) override;
+
     // PZUserStoryViewControllerDelegate
     void userStoryViewControllerBeginLogin(PZUserStoryViewController* controller) override;
     void userStoryViewControllerLoginFinished(PZUserStoryViewController* controller) override;
@@ -108,6 +132,8 @@ public:
     QMenu* firstMenu() const { return m_firstMenu; }
     // 0 without a session.
     qint32 userState() const;
+    // The timeline model behind the popover, when the popup exists.
+    PZTimelineModel* timelineModel() const;
 
     // User states.
     void closeAllOpendWindow();

@@ -1,14 +1,13 @@
 #include "App/PZFacebookAuthorizeWindowController.h"
 
 #include "App/PZFacebookAuthorizeWebPage.h"
+#include "App/PZSignInWebWindow.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Platform/Bundle.h"
 #include "Platform/StringFormat.h"
-#include "WebClient/PZWebEngineGraphics.h"
 
 #include <QEvent>
 #include <QRandomGenerator>
-#include <QVBoxLayout>
 #include <QWebEngineView>
 #include <QWidget>
 
@@ -39,23 +38,17 @@ PZFacebookAuthorizeWindowController::PZFacebookAuthorizeWindowController(QObject
     : QObject(parent)
     , m_state(newState())
 {
-    m_window = new QWidget(nullptr, Qt::Window);
-    m_window->setAttribute(Qt::WA_DeleteOnClose, false);
-    m_window->resize(kWindowWidth, kWindowHeight);
-    auto* layout = new QVBoxLayout(m_window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    PZWebEngineGraphics::prepare();
-    m_webView = new QWebEngineView(m_window);
+    const PZSignInWebWindow made = PZSignInWebWindow::create(QSize(kWindowWidth, kWindowHeight));
+    m_window = made.window;
+    m_webView = made.view;
     m_page = new PZFacebookAuthorizeWebPage(m_webView);
     m_webView->setPage(m_page);
-    layout->addWidget(m_webView);
     windowDidLoad();
 }
 
 PZFacebookAuthorizeWindowController::~PZFacebookAuthorizeWindowController()
 {
     m_delegate = nullptr;
-    m_delegateObject = nullptr;
     if (m_window) {
         m_window->removeEventFilter(this);
         delete m_window;
@@ -117,15 +110,11 @@ void PZFacebookAuthorizeWindowController::windowDidLoad()
 void PZFacebookAuthorizeWindowController::setDelegate(PZFacebookAuthorizeWindowControllerDelegate* delegate)
 {
     m_delegate = delegate;
-    m_delegateObject = dynamic_cast<QObject*>(delegate);
-    m_delegateIsObject = m_delegateObject != nullptr;
 }
 
 PZFacebookAuthorizeWindowControllerDelegate* PZFacebookAuthorizeWindowController::delegate() const
 {
-    if (m_delegateIsObject && !m_delegateObject)
-        return nullptr;
-    return m_delegate;
+    return m_delegate.get();
 }
 
 void PZFacebookAuthorizeWindowController::showWindow()

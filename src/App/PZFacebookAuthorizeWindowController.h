@@ -2,6 +2,7 @@
 // The Facebook sign-in window: the provider's authorize page in a web view. It
 // waits, while open, for one access token on the provider's success page.
 #include "App/PZFacebookAuthorizeWindowControllerDelegate.h"
+#include "Helpers/Utilities/PZDelegatePointer.h"
 
 #include <QObject>
 #include <QPointer>
@@ -65,9 +66,7 @@ private:
     QPointer<QWidget> m_window;
     QWebEngineView* m_webView = nullptr;
     PZFacebookAuthorizeWebPage* m_page = nullptr;
-    PZFacebookAuthorizeWindowControllerDelegate* m_delegate = nullptr;
-    QPointer<QObject> m_delegateObject;
-    bool m_delegateIsObject = false;
+    PZDelegatePointer<PZFacebookAuthorizeWindowControllerDelegate> m_delegate;
     QString m_state;
     bool m_reported = false;
 };

@@ -1,10 +1,10 @@
 #include "App/PZOAuthSignInWindowController.h"
 
 #include "App/PZOAuthSignInWebPage.h"
+#include "App/PZSignInWebWindow.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Platform/LocalizedString.h"
 #include "Platform/StringFormat.h"
-#include "WebClient/PZWebEngineGraphics.h"
 
 #include <QEvent>
 #include <QJsonDocument>
@@ -14,7 +14,6 @@
 #include <QNetworkRequest>
 #include <QRandomGenerator>
 #include <QUrlQuery>
-#include <QVBoxLayout>
 #include <QWebEngineView>
 #include <QWidget>
 
@@ -83,16 +82,11 @@ void PZOAuthSignInWindowController::showSignInWindow(Completion completion)
         return;
     }
     if (!m_window) {
-        m_window = new QWidget(nullptr, Qt::Window);
-        m_window->setAttribute(Qt::WA_DeleteOnClose, false);
-        m_window->resize(kWindowWidth, kWindowHeight);
-        auto* layout = new QVBoxLayout(m_window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        PZWebEngineGraphics::prepare();
-        m_webView = new QWebEngineView(m_window);
+        const PZSignInWebWindow made = PZSignInWebWindow::create(QSize(kWindowWidth, kWindowHeight));
+        m_window = made.window;
+        m_webView = made.view;
         m_page = new PZOAuthSignInWebPage(m_endpoints.redirect, m_webView);
         m_webView->setPage(m_page);
-        layout->addWidget(m_webView);
         m_window->installEventFilter(this);
         connect(m_webView, &QWebEngineView::titleChanged, this, [this](const QString& title) {
             if (!title.isEmpty() && m_window)

@@ -1,12 +1,11 @@
 #include "App/PZSSOLoginWindowController.h"
 
+#include "App/PZSignInWebWindow.h"
 #include "App/PZSSOLoginWebPage.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Platform/Bundle.h"
-#include "WebClient/PZWebEngineGraphics.h"
 
 #include <QEvent>
-#include <QVBoxLayout>
 #include <QWebEngineView>
 #include <QWidget>
 
@@ -18,16 +17,11 @@ constexpr int kWindowHeight = 600;
 PZSSOLoginWindowController::PZSSOLoginWindowController(QObject* parent)
     : QObject(parent)
 {
-    m_window = new QWidget(nullptr, Qt::Window);
-    m_window->setAttribute(Qt::WA_DeleteOnClose, false);
-    m_window->resize(kWindowWidth, kWindowHeight);
-    auto* layout = new QVBoxLayout(m_window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    PZWebEngineGraphics::prepare();
-    m_webView = new QWebEngineView(m_window);
+    const PZSignInWebWindow made = PZSignInWebWindow::create(QSize(kWindowWidth, kWindowHeight));
+    m_window = made.window;
+    m_webView = made.view;
     m_page = new PZSSOLoginWebPage(m_webView);
     m_webView->setPage(m_page);
-    layout->addWidget(m_webView);
     windowDidLoad();
 }
 
@@ -59,15 +53,11 @@ void PZSSOLoginWindowController::windowDidLoad()
 void PZSSOLoginWindowController::setDelegate(PZSSOLoginWindowControllerDelegate* delegate)
 {
     m_delegate = delegate;
-    m_delegateObject = dynamic_cast<QObject*>(delegate);
-    m_delegateIsObject = m_delegateObject != nullptr;
 }
 
 PZSSOLoginWindowControllerDelegate* PZSSOLoginWindowController::delegate() const
 {
-    if (m_delegateIsObject && !m_delegateObject)
-        return nullptr;
-    return m_delegate;
+    return m_delegate.get();
 }
 
 void PZSSOLoginWindowController::showWindow()

@@ -2,6 +2,7 @@
 // The single-sign-on window: the service's sign-in page in a web view. It waits
 // for one return address from that page (or from a later launch) while it is open.
 #include "App/PZSSOLoginWindowControllerDelegate.h"
+#include "Helpers/Utilities/PZDelegatePointer.h"
 
 #include <QObject>
 #include <QPointer>
@@ -52,8 +53,6 @@ private:
     QPointer<QWidget> m_window;
     QWebEngineView* m_webView = nullptr;
     PZSSOLoginWebPage* m_page = nullptr;
-    PZSSOLoginWindowControllerDelegate* m_delegate = nullptr;
-    QPointer<QObject> m_delegateObject;
-    bool m_delegateIsObject = false;
+    PZDelegatePointer<PZSSOLoginWindowControllerDelegate> m_delegate;
     bool m_returnTaken = false;
 };

@@ -232,8 +232,10 @@ void PZUserStoryViewController::awakeFromNib()
 
     logoImageView->setPixmap(Bundle::pixmap(QStringLiteral("login_logo")));
     for (PZButton* b : {loginButton, signUpButton}) {
+        // The image is the button's face, with the title over it.
         b->setIcon(QIcon(Bundle::pixmap(QStringLiteral("login_button_normal"))));
         b->setIconSize(b->size());
+        b->setImagePosition(PZButton::ImagePosition::Behind);
         b->setTextColor(loginButtonTitleColor());
         b->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;}"));
     }
@@ -246,15 +248,11 @@ void PZUserStoryViewController::awakeFromNib()
 void PZUserStoryViewController::setDelegate(PZUserStoryViewControllerDelegate* delegate)
 {
     m_delegate = delegate;
-    m_delegateObject = dynamic_cast<QObject*>(delegate);
-    m_delegateIsObject = m_delegateObject != nullptr;
 }
 
 PZUserStoryViewControllerDelegate* PZUserStoryViewController::delegate() const
 {
-    if (m_delegateIsObject && !m_delegateObject)
-        return nullptr;
-    return m_delegate;
+    return m_delegate.get();
 }
 
 void PZUserStoryViewController::focus(QWidget* field)

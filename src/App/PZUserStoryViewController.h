@@ -6,6 +6,7 @@
 #include "App/PZOAuthSignInWindowController.h"
 #include "App/PZSSOLoginWindowController.h"
 #include "App/PZUserStoryViewControllerDelegate.h"
+#include "Helpers/Utilities/PZDelegatePointer.h"
 #include "SDK/UserRegisterLoginModelDelegate.h"
 
 #include <QHash>
@@ -128,9 +129,7 @@ private:
     void orderWindowOut();
     void focus(QWidget* field);
 
-    PZUserStoryViewControllerDelegate* m_delegate = nullptr;
-    QPointer<QObject> m_delegateObject;
-    bool m_delegateIsObject = false;
+    PZDelegatePointer<PZUserStoryViewControllerDelegate> m_delegate;
     std::unique_ptr<UserRegisterLoginModel> m_loginModel;
     QPointer<PZSSOLoginWindowController> m_ssoLoginWindowController;
     QPointer<PZFacebookAuthorizeWindowController> m_facebookAuthorizeWindowController;

@@ -105,15 +105,11 @@ HUStatusItemPopup::~HUStatusItemPopup()
 void HUStatusItemPopup::setDelegate(HUStatusItemPopupDelegate* delegate)
 {
     m_delegate = delegate;
-    m_delegateObject = dynamic_cast<QObject*>(delegate);
-    m_delegateIsObject = m_delegateObject != nullptr;
 }
 
 HUStatusItemPopupDelegate* HUStatusItemPopup::delegate() const
 {
-    if (m_delegateIsObject && !m_delegateObject)
-        return nullptr;
-    return m_delegate;
+    return m_delegate.get();
 }
 
 void HUStatusItemPopup::setViewController(QWidget* viewController)

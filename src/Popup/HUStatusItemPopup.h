@@ -3,6 +3,7 @@
 // (normal, highlighted while the popover is open, disabled), a spinner while
 // the session connects, a short text beside the icon (the unread count), and
 // the popover placed under the icon or at the pointer.
+#include "Helpers/Utilities/PZDelegatePointer.h"
 #include "Popup/HUStatusItemPopupDelegate.h"
 
 #include <QImage>
@@ -106,9 +107,7 @@ private:
     QString m_text;
     QList<QImage> m_refreshImages;
     QTimer* m_refreshTimer = nullptr;
-    HUStatusItemPopupDelegate* m_delegate = nullptr;
-    QPointer<QObject> m_delegateObject;
-    bool m_delegateIsObject = false;
+    PZDelegatePointer<HUStatusItemPopupDelegate> m_delegate;
     QPointer<QMenu> m_menu;
     int m_length = 22;
     int m_viewWidth = 22;

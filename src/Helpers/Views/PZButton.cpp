@@ -31,9 +31,11 @@ PZButton::ContentFrames PZButton::contentFrames() const
     ContentFrames frames;
     if (iconSize.isEmpty()) {
         frames.title = contents;
-    } else if (text().isEmpty()) {
+    } else if (text().isEmpty() || m_imagePosition == ImagePosition::Behind) {
         frames.image = QRectF(QPointF(), iconSize);
         frames.image.moveCenter(contents.center());
+        if (!text().isEmpty())
+            frames.title = contents;
     } else {
         // Image then title, centred together.
         const qreal total = iconSize.width() + kImageTitleSpacing + textWidth;

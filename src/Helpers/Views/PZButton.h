@@ -19,6 +19,10 @@ public:
     PZEdgeInsets texteEdgeInsets() const { return m_texteEdgeInsets; }
     void setImageEdgeInsets(const PZEdgeInsets& insets) { m_imageEdgeInsets = insets; }
     PZEdgeInsets imageEdgeInsets() const { return m_imageEdgeInsets; }
+    // Beside the title (before it), or behind it, the title drawn over the image.
+    enum class ImagePosition { Leading, Behind };
+    void setImagePosition(ImagePosition position) { m_imagePosition = position; }
+    ImagePosition imagePosition() const { return m_imagePosition; }
 
     // Where the title and the image are drawn, before and after the insets.
     struct ContentFrames {
@@ -34,4 +38,5 @@ private:
     QColor m_textColor;
     PZEdgeInsets m_texteEdgeInsets;
     PZEdgeInsets m_imageEdgeInsets;
+    ImagePosition m_imagePosition = ImagePosition::Leading;
 };

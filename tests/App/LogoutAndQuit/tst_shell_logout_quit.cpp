@@ -10,6 +10,7 @@
 #include "SDK/CUserBoard.h"
 #include "SDK/RiZevadoRED.h"
 #include "SDK/UserRegisterLoginModel.h"
+#include "Support/PrivateHome.h"
 #include "Support/PrivateKeyring.h"
 #include "Support/SdkRecorder.h"
 #include "Support/ServiceProcess.h"
@@ -280,14 +281,7 @@ void tst_ShellLogoutQuit::confirmedQuitCancelsTheTransfer()
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    const QByteArray h = home.path().toLocal8Bit();
-    qputenv("HOME", h);
-    qputenv("XDG_DATA_HOME", h + "/data");
-    qputenv("XDG_CONFIG_HOME", h + "/config");
-    qputenv("XDG_RUNTIME_DIR", h + "/run");
-    qputenv("RAVELO_DEFAULTS_FILE", h + "/defaults.conf");
-    QDir().mkpath(home.path() + "/run");
-    QFile::setPermissions(home.path() + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    usePrivateHome(home.path());
     SpawnedServer display;
     QString error;
     if (!startTestDisplay(display, &error)) {

@@ -13,10 +13,12 @@
 #include "Popup/HUStatusItemPopup.h"
 #include "SDK/RiZevadoRED.h"
 #include "SDK/UserRegisterLoginModel.h"
+#include "Support/PrivateHome.h"
 #include "Support/SdkRecorder.h"
 #include "Support/ServiceProcess.h"
 #include "Support/SpawnedServer.h"
 
+#include "WebClient/PZWebContentManager.h"
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -67,6 +69,7 @@ private slots:
     void failedLogoutKeepsTheUserSignedIn();
     void lostConnectionSpinsUntilReconnected();
     void quitWithoutTransfersAsksNothing();
+    void routesActOnlyWhileSignedIn();
 
 private:
     QString newAccount(QString* email);
@@ -303,17 +306,24 @@ void tst_ShellSession::quitWithoutTransfersAsksNothing()
     QVERIFY(QFile::exists(userDataFolder() + "/session.json"));
 }
 
+void tst_ShellSession::routesActOnlyWhileSignedIn()
+{
+    launch();
+    QTRY_COMPARE(m_delegate->userState(), 0);
+    // Signed out: nothing opens, and the row that asked keeps its unread messages.
+    QVERIFY(!m_delegate->openTopicWithBoardId(QStringLiteral("B1")));
+    m_delegate->joinMeetWithSessionKey(QStringLiteral("K1"));
+    QVERIFY(!m_delegate->webContentManager()->isOpened());
+    cleanup();
+
+    QVERIFY(launchSignedIn());
+    QVERIFY(m_delegate->openTopicWithBoardId(QStringLiteral("B1")));
+}
+
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    const QByteArray h = home.path().toLocal8Bit();
-    qputenv("HOME", h);
-    qputenv("XDG_DATA_HOME", h + "/data");
-    qputenv("XDG_CONFIG_HOME", h + "/config");
-    qputenv("XDG_RUNTIME_DIR", h + "/run");
-    qputenv("RAVELO_DEFAULTS_FILE", h + "/defaults.conf");
-    QDir().mkpath(home.path() + "/run");
-    QFile::setPermissions(home.path() + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    usePrivateHome(home.path());
     SpawnedServer display;
     QString error;
     if (!startTestDisplay(display, &error)) {

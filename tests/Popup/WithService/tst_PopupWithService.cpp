@@ -15,13 +15,14 @@
 #include "Popup/HUStatusItemPopup.h"
 #include "Popup/PZStatusItemPopupTopViewController.h"
 #include "Popup/PZStatusItemPopupViewController.h"
+#include "Popup/PZTimelineModel.h"
 #include "Popup/PZTimeLineTopicCellView.h"
 #include "Popup/PZTimeLineTopicMeetCellView.h"
-#include "Popup/PZTimelineModel.h"
 #include "SDK/RiZevadoRED.h"
 #include "SDK/UserRegisterLoginModel.h"
 #include "Support/Notifications/FakeNotificationServer.h"
 #include "Support/Notifications/PrivateSessionBus.h"
+#include "Support/PrivateHome.h"
 #include "Support/SdkRecorder.h"
 #include "Support/ServiceProcess.h"
 #include "Support/SpawnedServer.h"
@@ -420,14 +421,7 @@ void tst_PopupWithService::clickOnTheSearchFieldShowsTheResults()
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    const QByteArray h = home.path().toLocal8Bit();
-    qputenv("HOME", h);
-    qputenv("XDG_DATA_HOME", h + "/data");
-    qputenv("XDG_CONFIG_HOME", h + "/config");
-    qputenv("XDG_RUNTIME_DIR", h + "/run");
-    qputenv("RAVELO_DEFAULTS_FILE", h + "/defaults.conf");
-    QDir().mkpath(home.path() + "/run");
-    QFile::setPermissions(home.path() + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    usePrivateHome(home.path());
     SpawnedServer display;
     QString error;
     if (!startTestDisplay(display, &error)) {

@@ -106,6 +106,35 @@ private slots:
         QCOMPARE(after.title, before.title);
     }
 
+    // A face image as large as the button: beside the title it pushes the
+    // title out of the button; behind it the title stays readable over it.
+    void imageOfTheButtonsSize_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<bool>("titleInside");
+        QTest::newRow("leading") << int(PZButton::ImagePosition::Leading) << false;
+        QTest::newRow("behind") << int(PZButton::ImagePosition::Behind) << true;
+    }
+
+    void imageOfTheButtonsSize()
+    {
+        QFETCH(int, position);
+        QFETCH(bool, titleInside);
+        PZButton button(QStringLiteral("Log In"));
+        button.resize(240, 38);
+        QPixmap face(240, 38);
+        face.fill(Qt::white);
+        button.setIcon(QIcon(face));
+        button.setIconSize(button.size());
+        button.setImagePosition(PZButton::ImagePosition(position));
+        const PZButton::ContentFrames frames = button.contentFrames();
+        QCOMPARE(QRectF(button.rect()).contains(frames.title.center()), titleInside);
+        // The image stays where the button is, either way.
+        QVERIFY(frames.image.intersects(QRectF(button.rect())));
+        if (titleInside)
+            QCOMPARE(frames.image.center(), frames.title.center());
+    }
+
     void titleWithoutColourKeepsItsOwn()
     {
         // A colour given through the button extension is the title's own.

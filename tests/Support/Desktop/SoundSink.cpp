@@ -1,0 +1,78 @@
+#include "Support/Desktop/SoundSink.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QThread>
+
+namespace {
+bool fail(QString* error, const QString& why)
+{
+    if (error)
+        *error = why;
+    return false;
+}
+}  // namespace
+
+SoundSink::~SoundSink()
+{
+    stopProcess(m_events);
+    stopProcess(m_server);
+}
+
+void SoundSink::stopProcess(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(3000)) {
+        process.kill();
+        process.waitForFinished(3000);
+    }
+}
+
+bool SoundSink::start(const QString& folder, QString* error)
+{
+    const QString runtime = folder + QStringLiteral("/pulse");
+    if (!QDir().mkpath(runtime) || !QDir().mkpath(folder + QStringLiteral("/home")))
+        return fail(error, QStringLiteral("cannot make the sound server's folders"));
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString socket = runtime + QStringLiteral("/native");
+    m_address = QStringLiteral("unix:") + socket;
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), runtime);
+    env.insert(QStringLiteral("HOME"), folder + QStringLiteral("/home"));
+    m_server.setProcessEnvironment(env);
+    m_server.setProcessChannelMode(QProcess::MergedChannels);
+    m_server.setStandardOutputFile(folder + QStringLiteral("/pulse.log"));
+    // No configuration of the machine's: only our socket and a null sink.
+    m_server.start(QStringLiteral("pulseaudio"),
+                   {QStringLiteral("--daemonize=no"), QStringLiteral("-n"), QStringLiteral("--exit-idle-time=-1"),
+                    QStringLiteral("--disallow-exit"), QStringLiteral("--use-pid-file=no"),
+                    QStringLiteral("-L"), QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socket),
+                    QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=nowhere")});
+    if (!m_server.waitForStarted(5000))
+        return fail(error, QStringLiteral("pulseaudio did not start: %1").arg(m_server.errorString()));
+    QDeadlineTimer deadline(20000);
+    while (!QFile::exists(socket)) {
+        if (deadline.hasExpired() || m_server.state() != QProcess::Running)
+            return fail(error, QStringLiteral("pulseaudio opened no socket"));
+        QThread::msleep(20);
+    }
+    m_events.setProcessChannelMode(QProcess::SeparateChannels);
+    m_events.start(QStringLiteral("pactl"), {QStringLiteral("-s"), m_address, QStringLiteral("subscribe")});
+    if (!m_events.waitForStarted(5000))
+        return fail(error, QStringLiteral("pactl did not start: %1").arg(m_events.errorString()));
+    qputenv("PULSE_SERVER", m_address.toLocal8Bit());
+    return true;
+}
+
+int SoundSink::playedSounds()
+{
+    m_events.waitForReadyRead(0);
+    m_seen += m_events.readAllStandardOutput();
+    return int(m_seen.count("Event 'new' on sink-input"));
+}
