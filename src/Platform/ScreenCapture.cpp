@@ -124,7 +124,7 @@ QImage getImage(Display* dpy, Drawable drawable, const QRect& rect, bool withAlp
 // picture is handed out in the segment itself: fresh memory for 33 MB costs
 // more than the grab, so segments are kept and reused once their picture is
 // gone, at most kKeptIdle of them.
-constexpr int kKeptIdle = 2;
+constexpr int kKeptIdle = 1;
 
 struct SharedSegment {
     XShmSegmentInfo info{};
