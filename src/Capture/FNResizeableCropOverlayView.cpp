@@ -3,6 +3,7 @@
 #include "Capture/FNCropBorderView.h"
 #include "Capture/FNCropCoordinates.h"
 #include "Helpers/Utilities/PZLogTrace.h"
+#include "Platform/LocalizedString.h"
 
 #include <QFontMetricsF>
 #include <QLabel>
@@ -63,7 +64,7 @@ void FNResizeableCropOverlayView::addContentViews()
         m_toolbarView->show();
     }
 
-    m_indicatorField = new QLabel(tr("Press ESC key to exit"), this);
+    m_indicatorField = new QLabel(localizedString(QStringLiteral("Press ESC key to exit")), this);
     m_indicatorField->setFont(hintFont());
     m_indicatorField->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 204); background: transparent;"));
     m_indicatorField->setAttribute(Qt::WA_TransparentForMouseEvents);
