@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -69,8 +71,16 @@ PZMediaPlayerAsset::Info PZMediaPlayerAsset::load(const QString& path)
             info.hasProtectedContent = true;
     }
     info.playable = decodable;
-    if (format.context->duration != AV_NOPTS_VALUE && format.context->duration > 0)
+    if (format.context->duration != AV_NOPTS_VALUE && format.context->duration > 0) {
         info.duration = format.context->duration / double(AV_TIME_BASE);
+    } else {
+        // Some containers give no overall length; the longest track's stands in.
+        for (unsigned i = 0; i < format.context->nb_streams; ++i) {
+            const AVStream* stream = format.context->streams[i];
+            if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+                info.duration = std::max(info.duration, double(stream->duration) * av_q2d(stream->time_base));
+        }
+    }
 
     if (decodable && !info.hasProtectedContent) {
         Packet packet;
