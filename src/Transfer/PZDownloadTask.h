@@ -14,13 +14,14 @@ class QFile;
 class QNetworkAccessManager;
 class QNetworkReply;
 
-class PZDownloadTask : public PZBaseTask, public PZUploadProgressWindowControllerDelegate {
+class PZDownloadTask : public PZBaseTask {
     Q_OBJECT
 public:
     explicit PZDownloadTask(const QNetworkRequest& request, QNetworkAccessManager* network = nullptr);
     ~PZDownloadTask() override;
 
     void setDelegate(PZDownloadTaskDelegate* delegate) { m_delegate = delegate; }
+    QImage coverImage() const override;
     void run() override;
     void close() override;
 
@@ -37,7 +38,8 @@ public:
     void uploadProgressWindowCancle(PZUploadProgressWindowController* controller) override;
 
 private:
-    void initProgressWindow();
+    // Ends the download as failed: the window says why until the user cancels.
+    void fail(const QString& reason);
     bool decideDestination(const QString& suggestedName);
     void onMetaData();
     void onReadyRead();
@@ -53,6 +55,7 @@ private:
     qint64 m_downloadedSoFar = 0;
     QString m_filePath;
     QString m_downloadsFolder;
+    QString m_writeError;
     bool m_responded = false;
     bool m_closed = false;
 };
