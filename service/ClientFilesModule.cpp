@@ -12,6 +12,7 @@
 #include <QMimeDatabase>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QUrl>
 
 namespace {
 const QString kPrefix = QStringLiteral("/client/");
@@ -38,6 +39,8 @@ struct Behaviour {
     int delayMs = 0;
     qint64 cutAfter = -1;
     bool stall = false;
+    // Offered as an attachment under this name (any text; sent percent-encoded).
+    QString attachmentName;
 };
 }
 
@@ -72,6 +75,9 @@ public:
             } else {
                 r.contentType = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension).name().toLatin1();
                 r.stream = file;
+                if (!b.attachmentName.isEmpty())
+                    r.headers.append({"Content-Disposition",
+                                      "attachment; filename*=UTF-8''" + QUrl::toPercentEncoding(b.attachmentName)});
             }
         }
         r.delayMs = b.delayMs;
@@ -90,7 +96,8 @@ void setClientFile(ClientFilesModule::State& state, const OpCall& call)
     const auto content = name ? call.optionalString("content", kMaxDriverFile) : std::nullopt;
     const auto data = content ? call.optionalString("data", kMaxDriverFile) : std::nullopt;
     const auto redirect = data ? call.optionalString("redirect", 1000) : std::nullopt;
-    if (!name || !content || !data || !redirect)
+    const auto attachment = redirect ? call.optionalString("attachment_name", 4096) : std::nullopt;
+    if (!name || !content || !data || !redirect || !attachment)
         return;
     const QJsonObject& args = call.args();
     Behaviour b;
@@ -99,6 +106,7 @@ void setClientFile(ClientFilesModule::State& state, const OpCall& call)
     b.delayMs = args.value(QLatin1String("delay_ms")).toInt(0);
     b.cutAfter = args.value(QLatin1String("cut_after")).toInteger(-1);
     b.stall = args.value(QLatin1String("stall")).toBool(false);
+    b.attachmentName = *attachment;
     const bool statusOk = b.status == 200 || b.status == 404 || b.status == 500;
     if (!isFileName(*name) || !statusOk || (!b.redirect.isEmpty() && !isLocation(b.redirect)) || b.delayMs < 0
         || b.delayMs > kMaxDelayMs || b.cutAfter < -1 || (b.stall && b.cutAfter < 0))
