@@ -90,9 +90,8 @@ void PZAppDelegate::applicationDidFinishLaunching()
     m_webContentManager->setActionsDelegate(this);
 
     // Attachments served by the web windows download through the transfer manager.
-    PZWebDownloadHandoff::setHandler([](const QUrl& url, const QString&) {
-        PZUploadRequestManager::sharedInstance()->downloadFileWithURLRequest(QNetworkRequest(url));
-    });
+    PZWebDownloadHandoff::setHandler(
+        [](PZDownloadTask* task) { PZUploadRequestManager::sharedInstance()->addDownloadTask(task); });
 
     setupBinderSDK();
     setUpCrashCatcher();

@@ -82,8 +82,7 @@ void PZDownloadTask::didReceiveDataOfLength(qint64 length)
 
 bool PZDownloadTask::decideDestination(const QString& suggestedName)
 {
-    const QString folder = m_downloadsFolder.isEmpty() ? Paths::downloadsFolder() : m_downloadsFolder;
-    m_file = PZDownloadFileName::createUnique(folder, suggestedName);
+    m_file = PZDownloadFileName::createUnique(downloadsFolder(), suggestedName);
     if (!m_file)
         return false;
     m_filePath = m_file->fileName();
@@ -163,10 +162,21 @@ void PZDownloadTask::onFinished()
         fail(reason);
         return;
     }
+    succeed(m_filePath);
+}
+
+void PZDownloadTask::succeed(const QString& path)
+{
+    m_filePath = path;
     PZ_LOG("%@", QStringLiteral("downloadDidFinish"));
     PZRevealInFolder::reveal(m_filePath);
     if (m_delegate)
         m_delegate->downloadTaskSuccess(this);
+}
+
+QString PZDownloadTask::downloadsFolder() const
+{
+    return m_downloadsFolder.isEmpty() ? Paths::downloadsFolder() : m_downloadsFolder;
 }
 
 void PZDownloadTask::fail(const QString& reason)

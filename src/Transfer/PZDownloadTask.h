@@ -25,6 +25,7 @@ public:
     void run() override;
     void close() override;
 
+    QNetworkRequest request() const { return m_request; }
     qint64 expectedContentLength() const { return m_expectedContentLength; }
     qint64 downloadedSoFar() const { return m_downloadedSoFar; }
     QString filePath() const { return m_filePath; }
@@ -37,9 +38,14 @@ public:
 
     void uploadProgressWindowCancle(PZUploadProgressWindowController* controller) override;
 
-private:
+protected:
     // Ends the download as failed: the window says why until the user cancels.
     void fail(const QString& reason);
+    // The file is complete at `path`: shown in the file manager.
+    void succeed(const QString& path);
+    QString downloadsFolder() const;
+
+private:
     bool decideDestination(const QString& suggestedName);
     void onMetaData();
     void onReadyRead();

@@ -93,8 +93,14 @@ void PZUploadRequestManager::addUploadTask(PZUploadTask* task)
 void PZUploadRequestManager::downloadFileWithURLRequest(const QNetworkRequest& request)
 {
     PZ_LOG_ENTRY();
+    addDownloadTask(new PZDownloadTask(request, m_network));
+}
+
+void PZUploadRequestManager::addDownloadTask(PZDownloadTask* task)
+{
+    if (!task)
+        return;
     m_isRunning = true;
-    auto* task = new PZDownloadTask(request, m_network);
     task->setParent(this);
     task->setDelegate(this);
     m_taskArray.append(task);

@@ -42,6 +42,8 @@ public:
     void uploadImage(const QImage& image, const QString& comment, const QList<CUserBoardPtr>& boards);
     void uploadMedia(const QString& mediaFile, const QString& comment, quint64 duration, const QList<CUserBoardPtr>& boards);
     void downloadFileWithURLRequest(const QNetworkRequest& request);
+    // A download made elsewhere (the web engine's own); the manager owns it from now on.
+    void addDownloadTask(PZDownloadTask* task);
     void cancelAllTask();
     bool isRunning() const { return m_isRunning; }
 
