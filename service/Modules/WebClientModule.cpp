@@ -1,0 +1,112 @@
+#include "service/Modules/WebClientModule.h"
+
+#include "service/Http/HttpRoute.h"
+#include "service/Core/ServiceCore.h"
+#include "service/Http/ImmediateExchange.h"
+
+#include <QFile>
+#include <QHash>
+#include <QRandomGenerator>
+
+namespace {
+struct WebFile {
+    const char* resource;
+    QByteArray type;
+    bool attachment = false;
+    // Served only with the cookie the client page got (as a session would be).
+    bool needsPageCookie = false;
+};
+
+// The page's cookie of this run: set with the client page, HttpOnly.
+const QByteArray& pageCookie()
+{
+    static const QByteArray value = QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    return value;
+}
+
+bool hasPageCookie(const HttpRequestHead& head)
+{
+    for (const QByteArray& part : head.header("cookie").split(';'))
+        if (part.trimmed() == "ravelo_page=" + pageCookie())
+            return true;
+    return false;
+}
+
+const QHash<QString, WebFile>& webFiles()
+{
+    static const QHash<QString, WebFile> files = {
+        {QStringLiteral("/service/"), {"index.html", "text/html; charset=utf-8"}},
+        {QStringLiteral("/service/index.html"), {"index.html", "text/html; charset=utf-8"}},
+        {QStringLiteral("/service/app.js"), {"app.js", "text/javascript; charset=utf-8"}},
+        {QStringLiteral("/service/app.css"), {"app.css", "text/css; charset=utf-8"}},
+        {QStringLiteral("/service/popup.html"), {"popup.html", "text/html; charset=utf-8"}},
+        {QStringLiteral("/service/files/notes.txt"), {"notes.txt", "text/plain; charset=utf-8", true}},
+        {QStringLiteral("/service/files/archive.bin"), {"archive.bin", "application/octet-stream", true}},
+        {QStringLiteral("/service/files/private.txt"), {"notes.txt", "text/plain; charset=utf-8", true, true}},
+    };
+    return files;
+}
+
+// An attachment of some megabytes that arrives in many pieces; the same
+// bytes on every run, made rather than kept in the resources.
+const QByteArray& archiveBytes()
+{
+    static const QByteArray bytes = [] {
+        QByteArray b(3 * 1024 * 1024 + 4096 + 7, Qt::Uninitialized);
+        QRandomGenerator generator(20261218);
+        for (char& c : b)
+            c = char(generator.bounded(256));
+        return b;
+    }();
+    return bytes;
+}
+
+class FileAnswer : public HttpExchange {
+public:
+    explicit FileAnswer(const WebFile& file) : m_file(file) {}
+    HttpResponse finish() override
+    {
+        QByteArray body;
+        if (qstrcmp(m_file.resource, "archive.bin") == 0) {
+            body = archiveBytes();
+        } else {
+            QFile source(QStringLiteral(":/service-web/") + QLatin1String(m_file.resource));
+            if (!source.open(QIODevice::ReadOnly))
+                return HttpResponse::text(404, "not found\n");
+            body = source.readAll();
+        }
+        HttpResponse response = HttpResponse::text(200, body, m_file.type);
+        response.headers.append(qMakePair(QByteArray("Cache-Control"), QByteArray("no-store")));
+        if (m_file.attachment)
+            response.headers.append(qMakePair(QByteArray("Content-Disposition"),
+                                              "attachment; filename=\"" + QByteArray(m_file.resource) + '"'));
+        if (m_file.type.startsWith("text/html"))
+            response.headers.append(qMakePair(QByteArray("Set-Cookie"),
+                                              "ravelo_page=" + pageCookie() + "; Path=/service; HttpOnly"));
+        return response;
+    }
+
+private:
+    WebFile m_file;
+};
+
+class WebClientRoute : public HttpRoute {
+public:
+    bool matches(const HttpRequestHead& head) const override
+    {
+        return (head.method == "GET" || head.method == "HEAD") && webFiles().contains(head.path);
+    }
+    std::unique_ptr<HttpExchange> begin(const HttpRequestHead& head) override
+    {
+        const WebFile file = webFiles().value(head.path);
+        if (file.needsPageCookie && !hasPageCookie(head))
+            return std::make_unique<ImmediateExchange>(HttpResponse::text(401, "the page's session is missing\n"));
+        return std::make_unique<FileAnswer>(file);
+    }
+};
+}  // namespace
+
+void WebClientModule::install(ServiceCore& core, ServiceDispatcher&)
+{
+    core.addRoute(std::make_unique<WebClientRoute>());
+}
