@@ -96,9 +96,9 @@ QList<PZUnfinishedUploads::Upload> PZUnfinishedUploads::takeLeftovers(const QStr
                 const QJsonObject note = QJsonDocument::fromJson(file.readAll()).object();
                 Upload upload;
                 const QString kind = note.value(QStringLiteral("kind")).toString();
-                upload.kind = kind == QLatin1String("clip")        ? Kind::Clip
-                    : kind == QLatin1String("recording") ? Kind::Recording
-                                                         : Kind::Files;
+                upload.kind = kind == QLatin1String("clip") ? Kind::Clip
+                    : kind == QLatin1String("recording")    ? Kind::Recording
+                                                            : Kind::Files;
                 upload.names = strings(note.value(QStringLiteral("names")));
                 upload.binders = strings(note.value(QStringLiteral("binders")));
                 if (!note.isEmpty())

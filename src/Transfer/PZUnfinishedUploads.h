@@ -10,7 +10,9 @@
 
 class PZUnfinishedUploads {
 public:
-    enum class Kind { Files, Clip, Recording };
+    enum class Kind { Files,
+                      Clip,
+                      Recording };
     struct Upload {
         Kind kind = Kind::Files;
         QStringList names;    // the chosen files or the recording, as the user knows them
