@@ -11,7 +11,30 @@
 #include <QFileInfo>
 #include <QWebEngineDownloadRequest>
 
+#include <QSet>
+
 #include <cstdio>
+
+namespace {
+const QString kPartPrefix = QStringLiteral(".ravelo-download-");
+
+// The part folders of the downloads of this run.
+QSet<QString>& livePartFolders()
+{
+    static QSet<QString> folders;
+    return folders;
+}
+
+// Part folders no download of this run owns were left by a run that ended mid-download.
+void removeStalePartFolders(const QString& downloads)
+{
+    const QFileInfoList entries
+        = QDir(downloads).entryInfoList({kPartPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries)
+        if (!entry.isSymLink() && !livePartFolders().contains(entry.absoluteFilePath()))
+            QDir(entry.absoluteFilePath()).removeRecursively();
+}
+}  // namespace
 
 PZWebEngineDownloadTask::PZWebEngineDownloadTask(QWebEngineDownloadRequest* download)
     : PZDownloadTask(QNetworkRequest(download ? download->url() : QUrl()))
@@ -30,7 +53,9 @@ void PZWebEngineDownloadTask::run()
     if (!m_download || m_ended || !m_partFolder.isEmpty())
         return;
     const QString name = PZDownloadFileName::fitName(PZDownloadFileName::plainName(m_suggestedName));
-    m_partFolder = QDir(downloadsFolder()).filePath(QStringLiteral(".ravelo-download-") + createGUID());
+    removeStalePartFolders(downloadsFolder());
+    m_partFolder = QFileInfo(QDir(downloadsFolder()).filePath(kPartPrefix + createGUID())).absoluteFilePath();
+    livePartFolders().insert(m_partFolder);
     if (!QDir().mkpath(m_partFolder)) {
         m_download->cancel();
         m_ended = true;
@@ -127,6 +152,8 @@ void PZWebEngineDownloadTask::close()
 
 void PZWebEngineDownloadTask::removePartFolder()
 {
-    if (!m_partFolder.isEmpty() && (m_ended || !m_download))
+    if (!m_partFolder.isEmpty() && (m_ended || !m_download)) {
         QDir(m_partFolder).removeRecursively();
+        livePartFolders().remove(m_partFolder);
+    }
 }

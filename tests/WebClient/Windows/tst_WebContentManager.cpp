@@ -489,6 +489,8 @@ void tst_WebContentManager::attachmentIsFetchedWithThePageSession()
 {
     QDir inbox(m_home.filePath(QStringLiteral("Inbox")));
     QVERIFY(inbox.removeRecursively() && QDir().mkpath(inbox.path()));
+    // What a run that ended mid-download left goes with the next download.
+    QVERIFY(QDir().mkpath(inbox.filePath(QStringLiteral(".ravelo-download-0123/part"))));
     // Served only with the HttpOnly cookie the page got: a bare request is refused.
     const QUrl url(m_service->baseURL() + QStringLiteral("/service/files/private.txt"));
     QVERIFY(served(url).isEmpty());
