@@ -42,7 +42,7 @@ void ServiceServer::onNewTcpConnection()
             continue;
         }
         new HttpPeer(socket, [this](const HttpRequestHead& head) { return routeFor(head); },
-                     [this](QTcpSocket* s, const HttpRequestHead& head) { return upgrade(s, head); }, this);
+                     [this](QTcpSocket* s, const HttpRequestHead& head) { return upgrade(s, head); }, this, m_headTimeoutMs);
     }
 }
 
