@@ -53,7 +53,9 @@ bool ServiceServer::upgrade(QTcpSocket* socket, const HttpRequestHead& head)
     const bool control = head.path == QLatin1String("/control") && m_core.options().testControl && !head.hasHeader("origin");
     if (!client && !control)
         return false;
-    socket->setParent(nullptr);
+    // Handed over without a parent, the TCP socket outlived the server; as our
+    // child it goes with the server at the latest.
+    socket->setParent(this);
     m_ws.handleConnection(socket);
     return true;
 }
