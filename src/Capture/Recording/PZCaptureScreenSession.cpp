@@ -17,6 +17,8 @@ namespace {
 constexpr int kQuarterMs = 250;
 // How long quitting waits for the movie to be finished.
 constexpr int kFinishWaitMs = 10000;
+// How long a stop waits for the sound the microphone still holds.
+constexpr int kDrainMs = 3000;
 
 float amplitude(const PZCaptureAudioBuffer& buffer)
 {
@@ -112,6 +114,8 @@ void PZCaptureScreenSession::recordToPath(const QString& path, const QRectF& rec
     m_writerFailed = false;
     m_audioResumed = false;
     m_finished = false;
+    m_draining = false;
+    m_audioEnded = false;
     m_videoRefreshed = false;
     m_lastAmplitude = 0;
     m_tickCount = 0;
@@ -243,6 +247,15 @@ void PZCaptureScreenSession::handleAudio(const PZCaptureAudioBuffer& buffer)
     if (!m_microphone || !m_hasWriter || buffer.frameCount() <= 0)
         return;
     m_lastAmplitude = amplitude(buffer);
+    if (m_draining) {
+        m_writingQueue->async([this, buffer] {
+            if (m_writerWriting && !m_writerFailed && m_errorCode == NoError
+                && !m_writer->appendAudio(buffer.data.constData(), buffer.frameCount()))
+                writerFailed();
+            checkDrained();
+        });
+        return;
+    }
     if (!m_readyToRecordAudio) {
         bool added = false;
         m_writingQueue->sync([this, &buffer, &added] {
@@ -431,16 +444,23 @@ void PZCaptureScreenSession::stopRecording()
     qDebug("stopRecording");
     if (m_status != Recording && m_status != Paused)
         return;
+    // Sound reaches us later than the picture: what was said up to the stop
+    // is still on its way. Not after a pause, whose sound is not wanted.
+    const bool drain = m_status == Recording && m_writerWriting && m_errorCode == NoError;
     m_status = Stopped;
     {
         QMutexLocker locker(&m_lock);
         m_started = false;
     }
-    m_audioQueue->async([this] {
-        if (m_microphone)
-            m_microphone->stop();
-        m_microphone.reset();
-        m_writingQueue->async([this] { audioSideStopped(); });
+    m_audioQueue->async([this, drain] {
+        if (!drain || !m_microphone) {
+            endAudioSide();
+            return;
+        }
+        m_drainUntilMs = qint64(m_frameCount) * kQuarterMs;
+        m_draining = true;
+        QTimer::singleShot(kDrainMs, m_audioQueue->context(), [this] { endAudioSide(); });
+        m_writingQueue->async([this] { checkDrained(); });
     });
     if (m_videoQueue)
         m_videoQueue->async([this] {
@@ -454,6 +474,25 @@ void PZCaptureScreenSession::stopRecording()
             m_videoPaused = false;
             m_writingQueue->async([this] { videoSideStopped(); });
         });
+}
+
+void PZCaptureScreenSession::checkDrained()
+{
+    if (!m_draining)
+        return;
+    if (!m_writerWriting || m_writerFailed || m_errorCode != NoError || m_writer->audioPositionMs() >= m_drainUntilMs)
+        m_audioQueue->async([this] { endAudioSide(); });
+}
+
+void PZCaptureScreenSession::endAudioSide()
+{
+    if (m_audioEnded.exchange(true))
+        return;
+    m_draining = false;
+    if (m_microphone)
+        m_microphone->stop();
+    m_microphone.reset();
+    m_writingQueue->async([this] { audioSideStopped(); });
 }
 
 void PZCaptureScreenSession::audioSideStopped()

@@ -80,6 +80,8 @@ private:
     void frameStep(const QImage& image);
     void checkFileSize();
     void writerFailed();
+    void checkDrained();
+    void endAudioSide();
     void audioSideStopped();
     void videoSideStopped();
     void finishWriting();
@@ -117,6 +119,9 @@ private:
     std::atomic<bool> m_writerFailed{false};
     std::atomic<bool> m_audioResumed{false};
     std::atomic<bool> m_finished{true};
+    std::atomic<bool> m_draining{false};
+    std::atomic<bool> m_audioEnded{false};
+    std::atomic<qint64> m_drainUntilMs{0};
     std::atomic<bool> m_videoTimerActive{false};
     std::atomic<float> m_lastAmplitude{0};
     std::atomic<int> m_tickCount{0};

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <cmath>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -13,14 +14,15 @@ namespace {
 
 QImage toImage(const AVFrame* frame)
 {
-    QImage image(frame->width, frame->height, QImage::Format_RGB32);
+    // The scaler may write a little past the last row: give it a spare one.
+    QImage image(frame->width, frame->height + 1, QImage::Format_RGB32);
     SwsContext* scaler = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
                                         frame->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
     uint8_t* planes[1] = {image.bits()};
     const int strides[1] = {int(image.bytesPerLine())};
     sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
     sws_freeContext(scaler);
-    return image;
+    return image.copy(0, 0, frame->width, frame->height);
 }
 
 }  // namespace
@@ -56,10 +58,7 @@ MovieProbe MovieProbe::read(const QString& path)
     }
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
-    double sum = 0;
-    qint64 count = 0;
-    qint64 crossings = 0;
-    float previous = 0;
+    std::vector<float> sound;
     auto take = [&](int index) {
         AVStream* stream = format->streams[index];
         while (avcodec_receive_frame(decoders[index], frame) == 0) {
@@ -70,13 +69,8 @@ MovieProbe MovieProbe::read(const QString& path)
                 probe.lastPicture = image;
             } else if (frame->format == AV_SAMPLE_FMT_FLTP) {
                 const auto* samples = reinterpret_cast<const float*>(frame->data[0]);
-                for (int s = 0; s < frame->nb_samples; ++s) {
-                    sum += double(samples[s]) * samples[s];
-                    if ((previous < 0) != (samples[s] < 0))
-                        ++crossings;
-                    previous = samples[s];
-                }
-                count += frame->nb_samples;
+                for (int s = 0; s < frame->nb_samples; ++s)
+                    sound.push_back(samples[s]);
             }
         }
     };
@@ -100,10 +94,29 @@ MovieProbe MovieProbe::read(const QString& path)
             avcodec_free_context(&decoders[i]);
         }
     }
-    if (count > 0) {
-        probe.audioRms = std::sqrt(sum / double(count));
-        probe.toneHz = crossings / 2.0 / (double(count) / probe.audio.sampleRate);
+    // The tone is measured over the blocks that carry sound, the rms over everything.
+    double sum = 0;
+    qint64 loudSamples = 0;
+    qint64 crossings = 0;
+    constexpr size_t kBlock = 160;
+    for (size_t at = 0; at + kBlock <= sound.size(); at += kBlock) {
+        double blockSum = 0;
+        qint64 blockCrossings = 0;
+        for (size_t i = at; i < at + kBlock; ++i) {
+            blockSum += double(sound[i]) * sound[i];
+            if (i > at && (sound[i - 1] < 0) != (sound[i] < 0))
+                ++blockCrossings;
+        }
+        sum += blockSum;
+        if (std::sqrt(blockSum / kBlock) > 0.05) {
+            loudSamples += qint64(kBlock) - 1;
+            crossings += blockCrossings;
+        }
     }
+    if (!sound.empty())
+        probe.audioRms = std::sqrt(sum / double(sound.size()));
+    if (loudSamples > 0 && probe.audio.sampleRate > 0)
+        probe.toneHz = crossings / 2.0 / (double(loudSamples) / probe.audio.sampleRate);
     av_frame_free(&frame);
     av_packet_free(&packet);
     avformat_close_input(&format);

@@ -126,8 +126,7 @@ private slots:
         QCOMPARE(movie.audio.channels, 1);
         QVERIFY2(qAbs(movie.audio.end - 0.2) < 0.03, qPrintable(QString::number(movie.audio.end)));
         QCOMPARE(movie.video.codec, QStringLiteral("h264"));
-        // A short clip: the encoder's lead-in silence blurs the count.
-        QVERIFY2(qAbs(movie.toneHz - 440) < 60, qPrintable(QString::number(movie.toneHz)));
+        QVERIFY2(qAbs(movie.toneHz - 440) < 20, qPrintable(QString::number(movie.toneHz)));
     }
 
     void stillScreenGivesOneFrameAndChangesGiveMore_data()
