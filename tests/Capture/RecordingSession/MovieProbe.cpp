@@ -1,6 +1,7 @@
 #include "MovieProbe.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -59,6 +60,7 @@ MovieProbe MovieProbe::read(const QString& path)
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
     std::vector<float> sound;
+    double soundStart = 0;
     auto take = [&](int index) {
         AVStream* stream = format->streams[index];
         while (avcodec_receive_frame(decoders[index], frame) == 0) {
@@ -68,6 +70,9 @@ MovieProbe MovieProbe::read(const QString& path)
                     probe.firstPicture = image;
                 probe.lastPicture = image;
             } else if (frame->format == AV_SAMPLE_FMT_FLTP) {
+                // The encoder's lead-in comes out of the decoder too, before time 0.
+                if (sound.empty() && frame->pts != AV_NOPTS_VALUE)
+                    soundStart = frame->pts * av_q2d(stream->time_base);
                 const auto* samples = reinterpret_cast<const float*>(frame->data[0]);
                 for (int s = 0; s < frame->nb_samples; ++s)
                     sound.push_back(samples[s]);
@@ -80,6 +85,8 @@ MovieProbe MovieProbe::read(const QString& path)
             AVStream* stream = format->streams[index];
             MovieTrack* track = stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO ? &probe.video : &probe.audio;
             ++track->packets;
+            if (track == &probe.video)
+                probe.videoTimes.append(packet->pts * av_q2d(stream->time_base));
             const double end = (packet->pts + packet->duration) * av_q2d(stream->time_base);
             track->end = std::max(track->end, end);
             avcodec_send_packet(decoders[index], packet);
@@ -87,6 +94,7 @@ MovieProbe MovieProbe::read(const QString& path)
         }
         av_packet_unref(packet);
     }
+    std::sort(probe.videoTimes.begin(), probe.videoTimes.end());
     for (unsigned i = 0; i < format->nb_streams && i < 16; ++i) {
         if (decoders[i]) {
             avcodec_send_packet(decoders[i], nullptr);
@@ -109,6 +117,8 @@ MovieProbe MovieProbe::read(const QString& path)
         }
         sum += blockSum;
         if (std::sqrt(blockSum / kBlock) > 0.05) {
+            if (probe.toneOnset < 0 && probe.audio.sampleRate > 0)
+                probe.toneOnset = soundStart + double(at) / probe.audio.sampleRate;
             loudSamples += qint64(kBlock) - 1;
             crossings += blockCrossings;
         }

@@ -2,6 +2,7 @@
 // Reads a movie back through FFmpeg: its tracks, their lengths and the
 // first and last pictures.
 #include <QImage>
+#include <QList>
 #include <QString>
 
 struct MovieTrack {
@@ -25,6 +26,8 @@ struct MovieProbe {
     QImage lastPicture;
     double audioRms = 0;  // of the decoded sound, full scale 1
     double toneHz = 0;    // from zero crossings
+    double toneOnset = -1;  // seconds to the first sound that is not silence
+    QList<double> videoTimes;  // each picture's time, in order
 
     static MovieProbe read(const QString& path);
 };

@@ -13,6 +13,7 @@
 struct MicrophoneScript {
     std::atomic<bool> available{true};
     std::atomic<bool> speaks{true};
+    std::atomic<bool> tone{true};  // else silence
     std::atomic<int> starts{0};
     std::atomic<int> stops{0};
     QMutex lock;
@@ -20,9 +21,9 @@ struct MicrophoneScript {
     qint64 sentFrames = 0;
 
     static constexpr int kRate = 48000;
-    static constexpr int kFramesPer20Ms = 960;
+    static constexpr int kFramesPerBuffer = 1200;  // 25 ms
 
-    // `count` buffers of 20 ms of a 440 Hz tone; false when nobody listens.
+    // `count` buffers of 25 ms of a 440 Hz tone; false when nobody listens.
     bool send(int count = 1)
     {
         QMutexLocker locker(&lock);
@@ -33,12 +34,12 @@ struct MicrophoneScript {
             buffer.sampleRate = kRate;
             buffer.channels = 1;
             buffer.format = PZCaptureAudioBuffer::Format::Int16;
-            buffer.data.resize(kFramesPer20Ms * 2);
+            buffer.data.resize(kFramesPerBuffer * 2);
             auto* samples = reinterpret_cast<qint16*>(buffer.data.data());
-            for (int i = 0; i < kFramesPer20Ms; ++i)
-                samples[i] = qint16(12000 * std::sin(2 * M_PI * 440 * double(sentFrames + i) / kRate));
+            for (int i = 0; i < kFramesPerBuffer; ++i)
+                samples[i] = tone ? qint16(12000 * std::sin(2 * M_PI * 440 * double(sentFrames + i) / kRate)) : 0;
             buffer.timestampUs = sentFrames * 1000000 / kRate;
-            sentFrames += kFramesPer20Ms;
+            sentFrames += kFramesPerBuffer;
             client->audioSourceDidOutput(buffer);
         }
         return true;

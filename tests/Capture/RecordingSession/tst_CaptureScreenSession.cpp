@@ -15,8 +15,8 @@
 
 namespace {
 constexpr int kWait = 15000;
-// Buffers of 20 ms in one quarter-second tick.
-constexpr int kBuffersPerTick = 12;
+// Buffers of 25 ms in one quarter-second tick.
+constexpr int kBuffersPerTick = 10;
 }  // namespace
 
 class tst_CaptureScreenSession : public QObject {
@@ -45,10 +45,10 @@ private:
         m_session->waitForPendingWrites();
     }
     // One quarter second: its sound, then its tick.
-    void quarter(int count = 1)
+    void quarter(int count = 1, int buffers = kBuffersPerTick)
     {
         for (int i = 0; i < count; ++i) {
-            m_script.microphone->send(kBuffersPerTick);
+            m_script.microphone->send(buffers);
             m_script.clock->tick();
             m_session->waitForPendingWrites();
         }
@@ -112,7 +112,7 @@ private slots:
     {
         begin();
         QCOMPARE(m_session->status(), 2u);
-        // Ten buffers after the starting one: 200 ms of sound.
+        // Ten buffers after the starting one: 250 ms of sound.
         m_script.microphone->send(10);
         m_script.clock->tick();
         m_session->waitForPendingWrites();
@@ -124,7 +124,7 @@ private slots:
         QCOMPARE(movie.audio.codec, QStringLiteral("aac"));
         QCOMPARE(movie.audio.sampleRate, 8000);
         QCOMPARE(movie.audio.channels, 1);
-        QVERIFY2(qAbs(movie.audio.end - 0.2) < 0.03, qPrintable(QString::number(movie.audio.end)));
+        QVERIFY2(qAbs(movie.audio.end - 0.25) < 0.012, qPrintable(QString::number(movie.audio.end)));
         QCOMPARE(movie.video.codec, QStringLiteral("h264"));
         QVERIFY2(qAbs(movie.toneHz - 440) < 20, qPrintable(QString::number(movie.toneHz)));
     }
@@ -211,6 +211,29 @@ private slots:
         QVERIFY2(qAbs(movie.video.end - movie.audio.end) < 0.04,
                  qPrintable(QStringLiteral("%1 %2").arg(movie.video.end).arg(movie.audio.end)));
         QCOMPARE(movie.video.packets, resume ? 2 : 1);
+    }
+
+    void soundAfterAPauseStaysWithItsPicture()
+    {
+        begin();
+        // The sound falls behind the picture clock before the pause (200 ms a quarter).
+        m_script.microphone->tone = false;
+        quarter(4, 8);
+        m_session->pauseRecording();
+        m_script.microphone->send(2);
+        QTRY_COMPARE_WITH_TIMEOUT(m_events->count("pause"), 1, kWait);
+        m_script.microphone->send(40);  // a paused second
+        m_session->resumeRecording();
+        QTRY_COMPARE_WITH_TIMEOUT(m_session->status(), 2u, kWait);
+        m_script.microphone->tone = true;
+        m_script.screen->change(Qt::blue);
+        quarter(4);
+        finish();
+        const MovieProbe movie = MovieProbe::read(moviePath());
+        QCOMPARE(movie.videoTimes.size(), 2);
+        // The tone starts with the picture taken after the resume.
+        QVERIFY2(qAbs(movie.toneOnset - movie.videoTimes.at(1)) < 0.04,
+                 qPrintable(QStringLiteral("%1 %2").arg(movie.toneOnset).arg(movie.videoTimes.at(1))));
     }
 
     void sizeLimitStopsAtNinetyTwoPercent()
