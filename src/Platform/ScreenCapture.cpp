@@ -423,8 +423,10 @@ void ScreenCapture::waitForRepaint(int milliseconds)
         XSync(dpy, False);
     QElapsedTimer timer;
     timer.start();
+    // A worker thread only waits: its queued work must not run inside a capture.
+    const bool mainThread = QCoreApplication::instance() && QThread::currentThread() == qApp->thread();
     while (timer.elapsed() < milliseconds) {
-        if (QCoreApplication::instance())
+        if (mainThread)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         else
             QThread::msleep(10);

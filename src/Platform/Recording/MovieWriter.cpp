@@ -1,6 +1,7 @@
 #include "Platform/Recording/MovieWriter.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 
 extern "C" {
@@ -404,6 +405,8 @@ void MovieWriter::discard()
 {
     if (d->format && d->format->pb)
         avio_closep(&d->format->pb);
-    if (!d->path.isEmpty())
+    // Only a plain file of ours: the path may name a device.
+    const QFileInfo file(d->path);
+    if (!d->path.isEmpty() && file.isFile() && !file.isSymLink())
         QFile::remove(d->path);
 }

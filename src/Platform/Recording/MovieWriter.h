@@ -42,7 +42,7 @@ public:
     bool appendVideo(const QImage& image, qint64 milliseconds);
     // Ends both tracks together: the last picture lasts until the sound ends.
     bool finish();
-    // Removes the file (after a failure or when nothing was written).
+    // Removes the file when nothing was written (a plain file only).
     void discard();
 
 private:

@@ -194,9 +194,9 @@ private slots:
         QVERIFY2(qAbs(movie.video.start - movie.audio.start) < 0.04, qPrintable(times));
         QVERIFY2(qAbs(movie.video.end - movie.audio.end) < 0.04, qPrintable(times));
         // About three seconds recorded. The sine source delivers its sound in
-        // blocks of up to two seconds, so what it held at the pause comes
-        // after the resume and is kept: the movie may be that much longer.
-        QVERIFY2(movie.audio.end > 2.5 && movie.audio.end < 5.5, qPrintable(times));
+        // blocks of up to two seconds, so what it held at the pause and at the
+        // stop comes later and is kept: the movie may be that much longer.
+        QVERIFY2(movie.audio.end > 2.5 && movie.audio.end < 8.0, qPrintable(times));
 
         for (const QImage& picture : {movie.firstPicture, movie.lastPicture}) {
             QVERIFY(near(picture.pixelColor(20, 150), Qt::red));

@@ -223,6 +223,7 @@ private slots:
         m_script.microphone->send(2);
         QTRY_COMPARE_WITH_TIMEOUT(m_events->count("pause"), 1, kWait);
         m_script.microphone->send(40);  // a paused second
+        m_session->waitForPendingWrites();
         m_session->resumeRecording();
         QTRY_COMPARE_WITH_TIMEOUT(m_session->status(), 2u, kWait);
         m_script.microphone->tone = true;
@@ -333,6 +334,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_events->count("finish"), 1, kWait);
         QCOMPARE(m_events->finishError(), 2);
         QCOMPARE(m_events->count("start"), 0);
+        QVERIFY(!QFileInfo(QStringLiteral("/dev/full")).isFile());
     }
 
     void stopBeforeTheWriterStartedLeavesNoFile()
