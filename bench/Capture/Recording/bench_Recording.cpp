@@ -25,7 +25,7 @@ double cpuSeconds(int who)
     rusage usage{};
     getrusage(who, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // Runs the event loop (idle, not spinning) for that long.
@@ -50,7 +50,8 @@ bool waitFor(const std::function<bool()>& condition, int milliseconds = 30000)
 // Stripes that move every 100 ms over the whole screen, from another connection.
 class Painter {
 public:
-    explicit Painter(Display* display) : m_display(display) {}
+    explicit Painter(Display* display)
+        : m_display(display) {}
     void paint()
     {
         const Window root = DefaultRootWindow(m_display);

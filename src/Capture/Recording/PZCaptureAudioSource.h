@@ -5,7 +5,8 @@
 #include <QString>
 
 struct PZCaptureAudioBuffer {
-    enum class Format { Int16, Float };
+    enum class Format { Int16,
+                        Float };
     QByteArray data;  // interleaved
     int sampleRate = 0;
     int channels = 0;

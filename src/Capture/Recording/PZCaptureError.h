@@ -3,7 +3,12 @@
 #include <QString>
 
 struct PZCaptureError {
-    enum Code { NoWriter = 1, NoMicrophone, NoVideoInput, MicrophoneFailed, WriterFailed, StartWriteFailed };
+    enum Code { NoWriter = 1,
+                NoMicrophone,
+                NoVideoInput,
+                MicrophoneFailed,
+                WriterFailed,
+                StartWriteFailed };
     int code = 0;
     QString message;
 };

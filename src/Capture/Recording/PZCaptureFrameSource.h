@@ -12,7 +12,8 @@ public:
     virtual ~PZCaptureFrameSource() = default;
     // `changed` may be called on any thread, until stop() returns.
     virtual bool start(const QRect& rect, const QList<quint32>& exceptWindows, std::function<void()> changed,
-                       QString* error) = 0;
+                       QString* error)
+        = 0;
     // The rectangle as it is now, with the pointer drawn; null when it cannot be taken.
     virtual QImage capture() = 0;
     virtual void stop() = 0;

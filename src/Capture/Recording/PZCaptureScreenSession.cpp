@@ -43,7 +43,8 @@ float amplitude(const PZCaptureAudioBuffer& buffer)
 }  // namespace
 
 PZCaptureScreenSession::PZCaptureScreenSession(QObject* parent)
-    : QObject(parent), m_sources(PZCaptureRealSources::sources())
+    : QObject(parent)
+    , m_sources(PZCaptureRealSources::sources())
 {
 }
 
@@ -174,8 +175,7 @@ void PZCaptureScreenSession::startCaptureVideo()
     QString error;
     bool added = false;
     m_writingQueue->sync([this, &error, &added] {
-        added = m_writer && m_writer->addVideo(m_frameSize.width(), m_frameSize.height(), m_bitRate,
-                                              keyFrameInterval(), &error);
+        added = m_writer && m_writer->addVideo(m_frameSize.width(), m_frameSize.height(), m_bitRate, keyFrameInterval(), &error);
     });
     if (!added) {
         // Nothing will tick: the video side counts as stopped at once.
@@ -190,8 +190,9 @@ void PZCaptureScreenSession::startCaptureVideo()
         m_screen = m_sources.screen ? m_sources.screen() : nullptr;
         m_clock = m_sources.clock ? m_sources.clock() : nullptr;
         started = m_screen && m_clock
-                  && m_screen->start(m_captureRect.toAlignedRect(), m_exceptWindows, [this] { m_videoRefreshed = true; },
-                                     &error);
+            && m_screen->start(
+                m_captureRect.toAlignedRect(), m_exceptWindows, [this] { m_videoRefreshed = true; },
+                &error);
         if (!started) {
             m_screen.reset();
             m_clock.reset();

@@ -25,8 +25,14 @@ class QScreen;
 class PZCaptureScreenSession : public QObject, private PZCaptureAudioSourceClient {
     Q_OBJECT
 public:
-    enum Status : unsigned { Idle = 0, Stopped = 1, Recording = 2, Paused = 3 };
-    enum ErrorCode : unsigned { NoError = 0, SizeLimit = 1, WriterFailure = 2, NothingRecorded = 3 };
+    enum Status : unsigned { Idle = 0,
+                             Stopped = 1,
+                             Recording = 2,
+                             Paused = 3 };
+    enum ErrorCode : unsigned { NoError = 0,
+                                SizeLimit = 1,
+                                WriterFailure = 2,
+                                NothingRecorded = 3 };
 
     explicit PZCaptureScreenSession(QObject* parent = nullptr);
     ~PZCaptureScreenSession() override;  // stops a running recording and lets it finish

@@ -17,8 +17,10 @@ public:
     // Exactly once for every recording that was stopped. `error`: 0 none,
     // 1 the size limit, 2 the writer failed, 3 nothing was recorded (path empty).
     virtual void captureScreenSessionDidFinishRecordingToPath(PZCaptureScreenSession* session, const QString& path,
-                                                              unsigned error) = 0;
+                                                              unsigned error)
+        = 0;
     virtual void captureScreenSessionRuntimeErrorDidOccur(PZCaptureScreenSession* session,
-                                                          const PZCaptureError& error) = 0;
+                                                          const PZCaptureError& error)
+        = 0;
     virtual void captureScreenSessionStartWriteError(PZCaptureScreenSession* session, const PZCaptureError& error) = 0;
 };

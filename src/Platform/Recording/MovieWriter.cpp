@@ -73,7 +73,8 @@ struct MovieWriter::Private {
     }
 };
 
-MovieWriter::MovieWriter() : d(std::make_unique<Private>())
+MovieWriter::MovieWriter()
+    : d(std::make_unique<Private>())
 {
     static const bool quiet = [] {
         av_log_set_level(AV_LOG_ERROR);

@@ -9,8 +9,12 @@
 
 class MovieWriter {
 public:
-    enum class Status { Unknown, Writing, Completed, Failed };
-    enum class SampleFormat { Int16, Float };
+    enum class Status { Unknown,
+                        Writing,
+                        Completed,
+                        Failed };
+    enum class SampleFormat { Int16,
+                              Float };
     static constexpr int kAudioSampleRate = 8000;
 
     MovieWriter();

@@ -190,7 +190,10 @@ private slots:
         QVERIFY2(qAbs(movie.toneHz - 440) < 30, qPrintable(QString::number(movie.toneHz)));
         QVERIFY2(movie.video.packets > 5, qPrintable(QString::number(movie.video.packets)));
         const QString times = QStringLiteral("video %1-%2 audio %3-%4")
-                                  .arg(movie.video.start).arg(movie.video.end).arg(movie.audio.start).arg(movie.audio.end);
+                                  .arg(movie.video.start)
+                                  .arg(movie.video.end)
+                                  .arg(movie.audio.start)
+                                  .arg(movie.audio.end);
         QVERIFY2(qAbs(movie.video.start - movie.audio.start) < 0.04, qPrintable(times));
         QVERIFY2(qAbs(movie.video.end - movie.audio.end) < 0.04, qPrintable(times));
         // About three seconds recorded. The sine source delivers its sound in

@@ -40,9 +40,9 @@ MovieProbe MovieProbe::read(const QString& path)
     AVCodecContext* decoders[16] = {};
     for (unsigned i = 0; i < format->nb_streams && i < 16; ++i) {
         AVStream* stream = format->streams[i];
-        MovieTrack* track = stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO   ? &probe.video
-                            : stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO ? &probe.audio
-                                                                                 : nullptr;
+        MovieTrack* track = stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO ? &probe.video
+            : stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO               ? &probe.audio
+                                                                               : nullptr;
         if (!track)
             continue;
         track->present = true;

@@ -24,9 +24,9 @@ struct MovieProbe {
     MovieTrack audio;
     QImage firstPicture;
     QImage lastPicture;
-    double audioRms = 0;  // of the decoded sound, full scale 1
-    double toneHz = 0;    // from zero crossings
-    double toneOnset = -1;  // seconds to the first sound that is not silence
+    double audioRms = 0;       // of the decoded sound, full scale 1
+    double toneHz = 0;         // from zero crossings
+    double toneOnset = -1;     // seconds to the first sound that is not silence
     QList<double> videoTimes;  // each picture's time, in order
 
     static MovieProbe read(const QString& path);

@@ -48,7 +48,8 @@ struct MicrophoneScript {
 
 class ScriptedMicrophone : public PZCaptureAudioSource {
 public:
-    explicit ScriptedMicrophone(std::shared_ptr<MicrophoneScript> script) : m_script(std::move(script)) {}
+    explicit ScriptedMicrophone(std::shared_ptr<MicrophoneScript> script)
+        : m_script(std::move(script)) {}
     bool start(PZCaptureAudioSourceClient* client, QString* error) override
     {
         ++m_script->starts;
@@ -97,7 +98,8 @@ struct ScreenScript {
 
 class ScriptedScreen : public PZCaptureFrameSource {
 public:
-    explicit ScriptedScreen(std::shared_ptr<ScreenScript> script) : m_script(std::move(script)) {}
+    explicit ScriptedScreen(std::shared_ptr<ScreenScript> script)
+        : m_script(std::move(script)) {}
     bool start(const QRect& rect, const QList<quint32>&, std::function<void()> changed, QString* error) override
     {
         if (!m_script->available) {
@@ -154,7 +156,8 @@ struct ClockScript {
 
 class ScriptedClock : public PZCaptureClock {
 public:
-    explicit ScriptedClock(std::shared_ptr<ClockScript> script) : m_script(std::move(script)) {}
+    explicit ScriptedClock(std::shared_ptr<ClockScript> script)
+        : m_script(std::move(script)) {}
     void start(std::function<void()> tick) override
     {
         QMutexLocker locker(&m_script->lock);

@@ -407,8 +407,10 @@ private slots:
         QTest::addColumn<QStringList>("existing");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("free") << QStringList{} << "recording.png" << "recording.png";
-        QTest::newRow("taken") << QStringList{"recording.multipart"} << "recording.multipart" << "recording (1).multipart";
+        QTest::newRow("free") << QStringList{} << "recording.png"
+                              << "recording.png";
+        QTest::newRow("taken") << QStringList{"recording.multipart"} << "recording.multipart"
+                               << "recording (1).multipart";
         QTest::newRow("two taken") << QStringList{"recording.jpg", "recording (1).jpg"} << "recording.jpg"
                                    << "recording (2).jpg";
         QTest::newRow("gap kept") << QStringList{"recording.jpg", "recording (2).jpg"} << "recording.jpg"
