@@ -65,8 +65,10 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("no header: the URL's name") << QString() << "report.pdf";
         QTest::newRow("plain") << "attachment; filename=\"notes.txt\"" << "notes.txt";
-        QTest::newRow("climbs out") << "attachment; filename=\"../../.config/autostart/x.desktop\"" << "x.desktop";
-        QTest::newRow("absolute") << "attachment; filename=\"/etc/passwd\"" << "passwd";
+        // Names that would leave the Downloads folder point into this test's own home, never at the system.
+        const QString home = QFile::decodeName(qgetenv("HOME"));
+        QTest::newRow("climbs out") << "attachment; filename=\"../escaped.txt\"" << "escaped.txt";
+        QTest::newRow("absolute") << "attachment; filename=\"" + home + "/escaped.txt\"" << "escaped.txt";
         QTest::newRow("hidden") << "attachment; filename=\".bashrc\"" << "bashrc";
     }
 
@@ -92,6 +94,7 @@ private slots:
         QCOMPARE(controller.messageTextField()->text(), expected);
         QCOMPARE(QDir(downloads()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{expected});
         QVERIFY(!controller.window()->isVisible());
+        QVERIFY(!QFileInfo::exists(QFile::decodeName(qgetenv("HOME")) + QStringLiteral("/escaped.txt")));
         QCOMPARE(controller.expectedContentLength(), qint64(bytes.size()));
         QCOMPARE(controller.downloadedSoFar(), qint64(bytes.size()));
     }
