@@ -153,9 +153,10 @@ private slots:
     {
         makeController(5000);
         offerPackage();
-        QDialog* window = m_controller->warnningWindowController()->window();
         QVERIFY(m_controller->warnningWindowController()->installButton()->isDefault());
-        QTest::keyClick(window, Qt::Key_Return);
+        // Return is Install wherever the focus is.
+        m_controller->warnningWindowController()->laterButton()->setFocus();
+        QTest::keyClick(m_controller->warnningWindowController()->laterButton(), Qt::Key_Return);
         QCOMPARE(sessionState(), int(PZUpgradeSession::Installed));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_fixture.markerPath()), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(m_fixture.standIn()->state(), QProcess::NotRunning, 20000);
