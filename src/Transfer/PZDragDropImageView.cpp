@@ -7,7 +7,8 @@
 #include <QPainter>
 #include <QUrl>
 
-PZDragDropImageView::PZDragDropImageView(QWidget* parent) : QLabel(parent)
+PZDragDropImageView::PZDragDropImageView(QWidget* parent)
+    : QLabel(parent)
 {
     setAcceptDrops(true);
     setAlignment(Qt::AlignCenter);

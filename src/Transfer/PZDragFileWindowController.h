@@ -5,7 +5,6 @@
 #include "SDK/BoardDocumentUploadModelDelegate.h"
 #include "SDK/CUserBoard.h"
 #include "Helpers/Views/OWProgressOverlayView.h"
-#include "Platform/Popover.h"
 
 #include <QObject>
 #include <QWidget>
@@ -14,6 +13,7 @@
 #include <memory>
 
 class BoardDocumentUploadModel;
+class Popover;
 class PZDragDropImageView;
 class PZTopicSelectionViewController;
 class QPushButton;
@@ -54,7 +54,7 @@ private:
     QPushButton* m_topicSelectionButton = nullptr;
     QPushButton* m_uploadFileButton = nullptr;
     PZDragDropImageView* m_dragImageView = nullptr;
-    QPointer<Popover> m_popover;
+    Popover* m_popover = nullptr;
     QWidget* m_popoverContent = nullptr;
     std::unique_ptr<PZTopicSelectionViewController> m_topicSelectionViewController;
     CUserBoardPtr m_selectedBoard;

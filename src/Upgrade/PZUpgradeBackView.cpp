@@ -4,7 +4,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-PZUpgradeBackView::PZUpgradeBackView(QWidget* parent) : PZAutoLayoutView(parent)
+PZUpgradeBackView::PZUpgradeBackView(QWidget* parent)
+    : PZAutoLayoutView(parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
 }

@@ -20,7 +20,11 @@ public:
     static std::optional<PZUpgradeOffer> fromVersionFile(const QByteArray& bytes);
     static PZUpgradeOffer fromObject(const QJsonObject& object);
 
-    enum class Decision { Upgrade, SameOrOlder, Unparsable, NeedsNewerSystem, UnsafeNames };
+    enum class Decision { Upgrade,
+                          SameOrOlder,
+                          Unparsable,
+                          NeedsNewerSystem,
+                          UnsafeNames };
     // Only a strictly newer version, compared number by number, on a runtime
     // at least as new as the offer's deployment target, with plain names.
     Decision decide(const QString& runningVersion, double runtimeVersionNumber) const;

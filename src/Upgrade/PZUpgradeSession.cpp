@@ -47,8 +47,7 @@ const QString PZUpgradeSession::kUserInstallScript = QStringLiteral(
     "echo \"restarted $5\"\n");
 
 // The only step run with administrator rights: $1 unpacked application, $2 folder.
-const QString PZUpgradeSession::kPrivilegedCopyScript =
-    QStringLiteral("cp -Rf --preserve=mode -- \"$1\" \"$2\" && rm -rf -- \"$1\"");
+const QString PZUpgradeSession::kPrivilegedCopyScript = QStringLiteral("cp -Rf --preserve=mode -- \"$1\" \"$2\" && rm -rf -- \"$1\"");
 
 // As the user, beside the privileged copy: waits until the copy has taken the
 // unpacked application away (at most ten minutes), then restarts.
@@ -179,8 +178,7 @@ void PZUpgradeSession::onProgress(HttpConnection* connection, const QString& tag
 {
     if (connection != m_httpConnection || tag != kTagPackage)
         return;
-    const double fraction =
-        PZUpgradeOffer::progressFraction(completedBytes, totalBytes, m_configContent ? m_configContent->size : -1);
+    const double fraction = PZUpgradeOffer::progressFraction(completedBytes, totalBytes, m_configContent ? m_configContent->size : -1);
     PZ_LOG("upload new package with progrss, %f", fraction);
     if (m_delegate)
         m_delegate->upgradeSessionDidChangeProgress(this, fraction);

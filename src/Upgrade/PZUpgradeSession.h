@@ -20,11 +20,15 @@
 
 class HttpConnection;
 
-
 class PZUpgradeSession : public QObject, public HttpConnectionDelegate {
     Q_OBJECT
 public:
-    enum State { Idle = 0, Checking = 1, Downloading = 2, ReadyToInstall = 3, Installing = 4, Installed = 5 };
+    enum State { Idle = 0,
+                 Checking = 1,
+                 Downloading = 2,
+                 ReadyToInstall = 3,
+                 Installing = 4,
+                 Installed = 5 };
     using PrivilegedLauncher = std::function<bool(const QString& launchPath, const QStringList& arguments)>;
     using AccessProbe = std::function<bool(const QString& bundlePath)>;
 
@@ -76,8 +80,8 @@ public:
     void onProgress(HttpConnection* connection, const QString& tag, qint32 completedBytes, qint32 totalBytes) override;
     void onReadyWithTagWithStatusCode(HttpConnection* connection, const QString& tag, qint32 statusCode) override;
     void onReadyWithTagWithStatusCodeWithMimeTypeWithResponseBody(HttpConnection* connection, const QString& tag,
-                                                                 qint32 statusCode, const QString& mimeType,
-                                                                 const QByteArray& body) override;
+                                                                  qint32 statusCode, const QString& mimeType,
+                                                                  const QByteArray& body) override;
     void onError(HttpConnection* connection, const QString& tag, const HttpError& error) override;
 
 private:

@@ -11,14 +11,18 @@ public:
     virtual void upgradeSessionDidFinishUpdate(PZUpgradeSession* session, bool finished) = 0;
     virtual void upgradeSessionDidFailWithErrorCode(PZUpgradeSession* session, int code, const QString& description)
     {
-        Q_UNUSED(session); Q_UNUSED(code); Q_UNUSED(description);
+        Q_UNUSED(session);
+        Q_UNUSED(code);
+        Q_UNUSED(description);
     }
     virtual void upgradeSessionDidChangeState(PZUpgradeSession* session, int state)
     {
-        Q_UNUSED(session); Q_UNUSED(state);
+        Q_UNUSED(session);
+        Q_UNUSED(state);
     }
     virtual void upgradeSessionDidChangeProgress(PZUpgradeSession* session, double fraction)
     {
-        Q_UNUSED(session); Q_UNUSED(fraction);
+        Q_UNUSED(session);
+        Q_UNUSED(fraction);
     }
 };

@@ -12,7 +12,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-PZUpgradeWarningWindowController::PZUpgradeWarningWindowController(QObject* parent) : QObject(parent)
+PZUpgradeWarningWindowController::PZUpgradeWarningWindowController(QObject* parent)
+    : QObject(parent)
 {
     m_window = new QDialog;
     m_window->setWindowTitle(localizedString(QStringLiteral("Update")));

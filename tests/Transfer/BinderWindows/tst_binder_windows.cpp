@@ -97,7 +97,8 @@ private:
                 if (rows.at(i)->userBoard && rows.at(i)->userBoard->getBoardName() == name)
                     row = i;
             return row >= 0;
-        }, 10000);
+        },
+                                            10000);
         if (!listed)
             return false;
         PZTopicSelectionTableView* table = picker->tableView();
@@ -155,8 +156,7 @@ private slots:
         qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());
         QVERIFY(m_driver.connectTo(m_service->port()));
         m_userId = m_driver.result(QStringLiteral("driver.createAccount"),
-                                   {{"email", "dropper@example.test"}, {"password", kPassword},
-                                    {"first_name", "Drop"}, {"last_name", "Per"}})
+                                   {{"email", "dropper@example.test"}, {"password", kPassword}, {"first_name", "Drop"}, {"last_name", "Per"}})
                        .value(QStringLiteral("user_id"))
                        .toString();
         QVERIFY(!m_userId.isEmpty());
@@ -196,8 +196,7 @@ private slots:
         controller.saveButton()->click();
         controller.cancleButton()->click();
         controller.topicNewButton()->click();
-        QCOMPARE(delegate.events, (QStringList{QStringLiteral("save:"), QStringLiteral("save:Target"),
-                                               QStringLiteral("cancel"), QStringLiteral("new")}));
+        QCOMPARE(delegate.events, (QStringList{QStringLiteral("save:"), QStringLiteral("save:Target"), QStringLiteral("cancel"), QStringLiteral("new")}));
         // The window decides nothing itself.
         QVERIFY(controller.window()->isVisible());
         QVERIFY(!controller.topicSelectionViewController()->binderNewWindowController());

@@ -21,19 +21,32 @@ private slots:
         using D = PZUpgradeOffer::Decision;
         const QString zip = QStringLiteral("Ravelo.zip");
         const QString app = QStringLiteral("Ravelo");
-        QTest::newRow("newer") << "2.2.0" << "2.1.9" << 0.0 << zip << app << D::Upgrade;
-        QTest::newRow("newer by number, not by text") << "2.10" << "2.9" << 0.0 << zip << app << D::Upgrade;
-        QTest::newRow("equal") << "2.1" << "2.1" << 0.0 << zip << app << D::SameOrOlder;
-        QTest::newRow("equal with trailing zero") << "2.1.0" << "2.1" << 0.0 << zip << app << D::SameOrOlder;
-        QTest::newRow("older") << "2.0.9" << "2.1" << 0.0 << zip << app << D::SameOrOlder;
-        QTest::newRow("older by number, newer by text") << "2.9" << "2.10" << 0.0 << zip << app << D::SameOrOlder;
-        QTest::newRow("not a version") << "2.2-beta" << "2.1" << 0.0 << zip << app << D::Unparsable;
-        QTest::newRow("empty offer") << "" << "2.1" << 0.0 << zip << app << D::Unparsable;
-        QTest::newRow("no running version") << "2.2" << "" << 0.0 << zip << app << D::Unparsable;
-        QTest::newRow("needs newer runtime") << "9.0" << "2.1" << 1e9 << zip << app << D::NeedsNewerSystem;
-        QTest::newRow("name with slash") << "2.2" << "2.1" << 0.0 << "../x.zip" << app << D::UnsafeNames;
-        QTest::newRow("app name dot dot") << "2.2" << "2.1" << 0.0 << zip << ".." << D::UnsafeNames;
-        QTest::newRow("empty app name") << "2.2" << "2.1" << 0.0 << zip << "" << D::UnsafeNames;
+        QTest::newRow("newer") << "2.2.0"
+                               << "2.1.9" << 0.0 << zip << app << D::Upgrade;
+        QTest::newRow("newer by number, not by text") << "2.10"
+                                                      << "2.9" << 0.0 << zip << app << D::Upgrade;
+        QTest::newRow("equal") << "2.1"
+                               << "2.1" << 0.0 << zip << app << D::SameOrOlder;
+        QTest::newRow("equal with trailing zero") << "2.1.0"
+                                                  << "2.1" << 0.0 << zip << app << D::SameOrOlder;
+        QTest::newRow("older") << "2.0.9"
+                               << "2.1" << 0.0 << zip << app << D::SameOrOlder;
+        QTest::newRow("older by number, newer by text") << "2.9"
+                                                        << "2.10" << 0.0 << zip << app << D::SameOrOlder;
+        QTest::newRow("not a version") << "2.2-beta"
+                                       << "2.1" << 0.0 << zip << app << D::Unparsable;
+        QTest::newRow("empty offer") << ""
+                                     << "2.1" << 0.0 << zip << app << D::Unparsable;
+        QTest::newRow("no running version") << "2.2"
+                                            << "" << 0.0 << zip << app << D::Unparsable;
+        QTest::newRow("needs newer runtime") << "9.0"
+                                             << "2.1" << 1e9 << zip << app << D::NeedsNewerSystem;
+        QTest::newRow("name with slash") << "2.2"
+                                         << "2.1" << 0.0 << "../x.zip" << app << D::UnsafeNames;
+        QTest::newRow("app name dot dot") << "2.2"
+                                          << "2.1" << 0.0 << zip << ".." << D::UnsafeNames;
+        QTest::newRow("empty app name") << "2.2"
+                                        << "2.1" << 0.0 << zip << "" << D::UnsafeNames;
     }
 
     void decide()

@@ -64,12 +64,16 @@ private slots:
         QTest::addColumn<QString>("disposition");
         QTest::addColumn<QString>("expected");
         QTest::newRow("no header: the URL's name") << QString() << "report.pdf";
-        QTest::newRow("plain") << "attachment; filename=\"notes.txt\"" << "notes.txt";
+        QTest::newRow("plain") << "attachment; filename=\"notes.txt\""
+                               << "notes.txt";
         // Names that would leave the Downloads folder point into this test's own home, never at the system.
         const QString home = QFile::decodeName(qgetenv("HOME"));
-        QTest::newRow("climbs out") << "attachment; filename=\"../escaped.txt\"" << "escaped.txt";
-        QTest::newRow("absolute") << "attachment; filename=\"" + home + "/escaped.txt\"" << "escaped.txt";
-        QTest::newRow("hidden") << "attachment; filename=\".bashrc\"" << "bashrc";
+        QTest::newRow("climbs out") << "attachment; filename=\"../escaped.txt\""
+                                    << "escaped.txt";
+        QTest::newRow("absolute") << "attachment; filename=\"" + home + "/escaped.txt\""
+                                  << "escaped.txt";
+        QTest::newRow("hidden") << "attachment; filename=\".bashrc\""
+                                << "bashrc";
     }
 
     void savesUnderPlainName()
