@@ -13,6 +13,7 @@ class RecordingDelegate : public PZUpgradeSessionDelegate {
 public:
     QStringList events;
     QList<int> states;
+    QList<double> progress;
     bool installOnOffer = false;
 
     void upgradeSessionWantsToInstallUpdate(PZUpgradeSession* session, const QString& version) override
@@ -35,6 +36,7 @@ public:
         session->cancelUpdate();
     }
     void upgradeSessionDidChangeState(PZUpgradeSession*, int state) override { states << state; }
+    void upgradeSessionDidChangeProgress(PZUpgradeSession*, double fraction) override { progress << fraction; }
     bool ended() const
     {
         for (const QString& e : events)
@@ -106,6 +108,9 @@ private slots:
         readyPackage();
         QCOMPARE(m_delegate.events, (QStringList{QStringLiteral("need:1"), QStringLiteral("wants:2.2.0")}));
         QCOMPARE(m_delegate.states, (QList<int>{1, 2, 3}));
+        QVERIFY(!m_delegate.progress.isEmpty());
+        QCOMPARE(m_delegate.progress.last(), 1.0);
+        QVERIFY(std::is_sorted(m_delegate.progress.begin(), m_delegate.progress.end()));
         const QFileInfo executable(m_fixture.unpackedApp() + QStringLiteral("/ravelo"));
         QVERIFY(executable.isFile());
         QVERIFY(executable.isExecutable());
