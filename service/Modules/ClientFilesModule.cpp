@@ -14,6 +14,8 @@
 #include <QSaveFile>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 const QString kPrefix = QStringLiteral("/client/");
 constexpr qsizetype kMaxDriverFile = 64 * 1024 * 1024;
@@ -33,6 +35,12 @@ bool isLocation(const QString& text)
     return pattern.match(text).hasMatch();
 }
 
+// A header value the driver chose: printable ASCII, nothing that ends the line.
+bool isHeaderValue(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; });
+}
+
 struct Behaviour {
     int status = 200;
     QString redirect;
@@ -41,6 +49,7 @@ struct Behaviour {
     bool stall = false;
     // Offered as an attachment under this name (any text; sent percent-encoded).
     QString attachmentName;
+    QByteArray disposition;
 };
 }
 
@@ -83,6 +92,8 @@ public:
         r.delayMs = b.delayMs;
         r.cutAfter = b.cutAfter;
         r.stall = b.stall;
+        if (!b.disposition.isEmpty())
+            r.headers.append(qMakePair(QByteArray("Content-Disposition"), b.disposition));
         return std::make_unique<ImmediateExchange>(r);
     }
 
@@ -96,8 +107,9 @@ void setClientFile(ClientFilesModule::State& state, const OpCall& call)
     const auto content = name ? call.optionalString("content", kMaxDriverFile) : std::nullopt;
     const auto data = content ? call.optionalString("data", kMaxDriverFile) : std::nullopt;
     const auto redirect = data ? call.optionalString("redirect", 1000) : std::nullopt;
-    const auto attachment = redirect ? call.optionalString("attachment_name", 4096) : std::nullopt;
-    if (!name || !content || !data || !redirect || !attachment)
+    const auto disposition = redirect ? call.optionalString("disposition", 300) : std::nullopt;
+    const auto attachment = disposition ? call.optionalString("attachment_name", 4096) : std::nullopt;
+    if (!name || !content || !data || !redirect || !disposition || !attachment)
         return;
     const QJsonObject& args = call.args();
     Behaviour b;
@@ -107,9 +119,10 @@ void setClientFile(ClientFilesModule::State& state, const OpCall& call)
     b.cutAfter = args.value(QLatin1String("cut_after")).toInteger(-1);
     b.stall = args.value(QLatin1String("stall")).toBool(false);
     b.attachmentName = *attachment;
+    b.disposition = disposition->toLatin1();
     const bool statusOk = b.status == 200 || b.status == 404 || b.status == 500;
     if (!isFileName(*name) || !statusOk || (!b.redirect.isEmpty() && !isLocation(b.redirect)) || b.delayMs < 0
-        || b.delayMs > kMaxDelayMs || b.cutAfter < -1 || (b.stall && b.cutAfter < 0))
+        || b.delayMs > kMaxDelayMs || b.cutAfter < -1 || (b.stall && b.cutAfter < 0) || !isHeaderValue(*disposition))
         return call.fail(ServiceError::kInvalid);
 
     const QString path = QDir(state.folder).filePath(*name);
