@@ -12,6 +12,7 @@
 #include <QMimeDatabase>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -46,6 +47,8 @@ struct Behaviour {
     int delayMs = 0;
     qint64 cutAfter = -1;
     bool stall = false;
+    // Offered as an attachment under this name (any text; sent percent-encoded).
+    QString attachmentName;
     QByteArray disposition;
 };
 }
@@ -81,6 +84,9 @@ public:
             } else {
                 r.contentType = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension).name().toLatin1();
                 r.stream = file;
+                if (!b.attachmentName.isEmpty())
+                    r.headers.append({"Content-Disposition",
+                                      "attachment; filename*=UTF-8''" + QUrl::toPercentEncoding(b.attachmentName)});
             }
         }
         r.delayMs = b.delayMs;
@@ -102,7 +108,8 @@ void setClientFile(ClientFilesModule::State& state, const OpCall& call)
     const auto data = content ? call.optionalString("data", kMaxDriverFile) : std::nullopt;
     const auto redirect = data ? call.optionalString("redirect", 1000) : std::nullopt;
     const auto disposition = redirect ? call.optionalString("disposition", 300) : std::nullopt;
-    if (!name || !content || !data || !redirect || !disposition)
+    const auto attachment = disposition ? call.optionalString("attachment_name", 4096) : std::nullopt;
+    if (!name || !content || !data || !redirect || !disposition || !attachment)
         return;
     const QJsonObject& args = call.args();
     Behaviour b;
@@ -111,6 +118,7 @@ void setClientFile(ClientFilesModule::State& state, const OpCall& call)
     b.delayMs = args.value(QLatin1String("delay_ms")).toInt(0);
     b.cutAfter = args.value(QLatin1String("cut_after")).toInteger(-1);
     b.stall = args.value(QLatin1String("stall")).toBool(false);
+    b.attachmentName = *attachment;
     b.disposition = disposition->toLatin1();
     const bool statusOk = b.status == 200 || b.status == 404 || b.status == 500;
     if (!isFileName(*name) || !statusOk || (!b.redirect.isEmpty() && !isLocation(b.redirect)) || b.delayMs < 0

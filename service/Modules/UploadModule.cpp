@@ -15,6 +15,7 @@
 #include "service/Core/ServiceLog.h"
 #include "service/Stores/TokenStore.h"
 #include "service/Stores/UploadStore.h"
+#include "service/Wire/WireMessage.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -23,12 +24,14 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QMimeDatabase>
+#include <QPointer>
 #include <QRegularExpression>
 
 namespace {
 constexpr qint64 kTicketLifetimeMs = 10 * 60 * 1000;
 constexpr qint64 kDefaultLimit = 100000000;
 constexpr int kMaxPauseMs = 1000;
+constexpr qint64 kMinProgressStep = 64 * 1024;
 const QString kUploadPrefix = QStringLiteral("/uploads/");
 const QString kFilePrefix = QStringLiteral("/files/");
 
@@ -95,6 +98,9 @@ struct UploadModule::State {
     struct Pending {
         UploadRow row;
         qint64 expiresMs = 0;
+        QString ticket;
+        // The connection that asked: it hears how much of the body is stored.
+        QPointer<ClientSession> session;
     };
     UploadStore store;
     QHash<QString, Pending> tickets;
@@ -165,6 +171,8 @@ public:
         m_received += chunk.size();
         m_hash.addData(chunk);
         m_ok = m_ok && m_file.write(chunk.data(), chunk.size()) == chunk.size();
+        if (m_ok && m_received - m_reported >= progressStep() && m_received < m_pending->row.size)
+            reportStored();
         return m_ok;
     }
 
@@ -179,6 +187,7 @@ public:
             }
             return failure(m_fault->code);
         }
+        m_ok = m_ok && m_file.flush();
         m_file.close();
         if (!m_ok || m_received != m_pending->row.size) {
             discard();
@@ -216,6 +225,7 @@ public:
         if (row.id == 0)
             return failure(ServiceError::kServiceError);
         ServiceLog::write(QStringLiteral("upload: stored %1 bytes in a binder").arg(row.size));
+        reportStored();
         QJsonObject json = row.pageJson();
         json.insert(QLatin1String("upload_id"), double(row.id));
         json.insert(QLatin1String("sequence"), double(sequence));
@@ -227,6 +237,20 @@ public:
     void abort() override { discard(); }
 
 private:
+    qint64 progressStep() const { return std::max(kMinProgressStep, m_pending->row.size / 100); }
+
+    // Tells the asking connection how many bytes are on disk; only those count.
+    void reportStored()
+    {
+        if (!m_pending->session || (m_file.isOpen() && !m_file.flush()))
+            return;
+        m_reported = m_received;
+        QJsonObject fields;
+        fields.insert(QLatin1String("ticket"), m_pending->ticket);
+        fields.insert(QLatin1String("received"), double(m_received));
+        m_pending->session->send(WireMessage::event(QStringLiteral("upload.progress"), fields));
+    }
+
     void discard()
     {
         if (m_done)
@@ -258,6 +282,7 @@ private:
     std::optional<UploadFault> m_fault;
     qint64 m_length;
     qint64 m_received = 0;
+    qint64 m_reported = 0;
     QCryptographicHash m_hash;
     QFile m_file;
     bool m_ok = false;
@@ -379,6 +404,8 @@ void UploadModule::install(ServiceCore& core, ServiceDispatcher& d)
         pending.row.mediaLength = mediaLength;
         pending.expiresMs = QDateTime::currentMSecsSinceEpoch() + kTicketLifetimeMs;
         const QString ticket = TokenStore::newToken();
+        pending.ticket = ticket;
+        pending.session = call.session();
         state->tickets.insert(ticket, pending);
         QJsonObject result;
         result.insert(QLatin1String("ticket"), ticket);

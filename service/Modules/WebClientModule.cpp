@@ -2,6 +2,7 @@
 
 #include "service/Http/HttpRoute.h"
 #include "service/Core/ServiceCore.h"
+#include "service/Http/ImmediateExchange.h"
 
 #include <QFile>
 #include <QHash>
@@ -12,7 +13,24 @@ struct WebFile {
     const char* resource;
     QByteArray type;
     bool attachment = false;
+    // Served only with the cookie the client page got (as a session would be).
+    bool needsPageCookie = false;
 };
+
+// The page's cookie of this run: set with the client page, HttpOnly.
+const QByteArray& pageCookie()
+{
+    static const QByteArray value = QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    return value;
+}
+
+bool hasPageCookie(const HttpRequestHead& head)
+{
+    for (const QByteArray& part : head.header("cookie").split(';'))
+        if (part.trimmed() == "ravelo_page=" + pageCookie())
+            return true;
+    return false;
+}
 
 const QHash<QString, WebFile>& webFiles()
 {
@@ -24,6 +42,7 @@ const QHash<QString, WebFile>& webFiles()
         {QStringLiteral("/service/popup.html"), {"popup.html", "text/html; charset=utf-8"}},
         {QStringLiteral("/service/files/notes.txt"), {"notes.txt", "text/plain; charset=utf-8", true}},
         {QStringLiteral("/service/files/archive.bin"), {"archive.bin", "application/octet-stream", true}},
+        {QStringLiteral("/service/files/private.txt"), {"notes.txt", "text/plain; charset=utf-8", true, true}},
     };
     return files;
 }
@@ -61,6 +80,9 @@ public:
         if (m_file.attachment)
             response.headers.append(qMakePair(QByteArray("Content-Disposition"),
                                               "attachment; filename=\"" + QByteArray(m_file.resource) + '"'));
+        if (m_file.type.startsWith("text/html"))
+            response.headers.append(qMakePair(QByteArray("Set-Cookie"),
+                                              "ravelo_page=" + pageCookie() + "; Path=/service; HttpOnly"));
         return response;
     }
 
@@ -76,7 +98,10 @@ public:
     }
     std::unique_ptr<HttpExchange> begin(const HttpRequestHead& head) override
     {
-        return std::make_unique<FileAnswer>(webFiles().value(head.path));
+        const WebFile file = webFiles().value(head.path);
+        if (file.needsPageCookie && !hasPageCookie(head))
+            return std::make_unique<ImmediateExchange>(HttpResponse::text(401, "the page's session is missing\n"));
+        return std::make_unique<FileAnswer>(file);
     }
 };
 }  // namespace

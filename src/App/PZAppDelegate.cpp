@@ -13,12 +13,14 @@
 #include "Helpers/Utilities/PZProductIdentity.h"
 #include "Platform/Bundle.h"
 #include "Platform/DockTile.h"
+#include "Helpers/Views/PZAlertBlocks.h"
 #include "Platform/LocalizedString.h"
 #include "Platform/NotificationCenter.h"
 #include "Popup/HUStatusItemPopup.h"
 #include "Popup/PZStatusItemPopupViewController.h"
 #include "SDK/RiZevadoRED.h"
 #include "SDK/UserProfileModel.h"
+#include "Transfer/PZUnfinishedUploads.h"
 #include "Transfer/PZUploadRequestManager.h"
 #include "Upgrade/PZPluginUpgradeController.h"
 #include "WebClient/PZWebContentManager.h"
@@ -88,9 +90,8 @@ void PZAppDelegate::applicationDidFinishLaunching()
     m_webContentManager->setActionsDelegate(this);
 
     // Attachments served by the web windows download through the transfer manager.
-    PZWebDownloadHandoff::setHandler([](const QUrl& url, const QString&) {
-        PZUploadRequestManager::sharedInstance()->downloadFileWithURLRequest(QNetworkRequest(url));
-    });
+    PZWebDownloadHandoff::setHandler(
+        [](PZDownloadTask* task) { PZUploadRequestManager::sharedInstance()->addDownloadTask(task); });
 
     setupBinderSDK();
     setUpCrashCatcher();
@@ -104,6 +105,15 @@ void PZAppDelegate::setupBinderSDK()
     if (!isFilePathExist(folder))
         createDirectory(folder);
     m_binderSDK = std::make_unique<RiZevadoRED>(sdkAppName(), folder, this);
+    // What an earlier run left of its uploads goes; the user hears what did not finish.
+    const QList<PZUnfinishedUploads::Upload> unfinished
+        = PZUnfinishedUploads::takeLeftovers(m_binderSDK->getResourceTempFolder());
+    if (!unfinished.isEmpty()) {
+        PZ_LOG("unfinished uploads: %d", int(unfinished.size()));
+        PZAlertBlocks::showSheetModalForWindow(nullptr, localizedString(QStringLiteral("An upload did not finish")),
+                                               PZUnfinishedUploads::noticeText(unfinished), PZAlertBlocks::Informational,
+                                               {localizedString(QStringLiteral("OK"))}, nullptr);
+    }
 
     const qint32 state = RiZevadoRED::sharedInstance() ? RiZevadoRED::sharedInstance()->userState() : 0;
     if (state == 0)

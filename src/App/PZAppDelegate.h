@@ -206,6 +206,8 @@ public:
     // Quit and logout.
     enum class TerminateReply { TerminateNow, TerminateCancel };
     void terminate();
+    // SIGTERM or SIGINT: the quit path without the question; running transfers are dropped.
+    void terminateOnSignal(int signal);
     TerminateReply applicationShouldTerminate();
     void applicationWillTerminate();
     void logoutQuestion();

@@ -45,6 +45,15 @@ void PZAppDelegate::terminate()
     QCoreApplication::quit();
 }
 
+void PZAppDelegate::terminateOnSignal(int signal)
+{
+    PZ_LOG("signal %d: quitting", signal);
+    PZUploadRequestManager::sharedInstance()->cancelAllTask();
+    applicationWillTerminate();
+    // Queued behind the dropped tasks' deletion, which removes their copies.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
 PZAppDelegate::TerminateReply PZAppDelegate::applicationShouldTerminate()
 {
     if (!PZShellRules::quitNeedsQuestion(userState(), isTransferRunning()))

@@ -1,10 +1,13 @@
 #include "App/PZAppDelegate.h"
 #include "Helpers/Utilities/PZLogTrace.h"
+#include "Platform/PosixSignalWatcher.h"
 #include "Platform/URLEventSource.h"
 #include "Platform/UserDefaults.h"
 #include "WebClient/PZWebEngineGraphics.h"
 
 #include <QApplication>
+
+#include <csignal>
 
 int main(int argc, char* argv[])
 {
@@ -46,6 +49,11 @@ int main(int argc, char* argv[])
                      [&delegate] { delegate.applicationShouldHandleReopen(true); });
     // However the loop ends, the session and the models are cleaned up once.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &PZAppDelegate::applicationWillTerminate);
+    // SIGTERM and SIGINT end the run through the quit path.
+    PosixSignalWatcher posixSignals;
+    posixSignals.watch(SIGTERM);
+    posixSignals.watch(SIGINT);
+    QObject::connect(&posixSignals, &PosixSignalWatcher::received, &delegate, &PZAppDelegate::terminateOnSignal);
     delegate.applicationDidFinishLaunching();
     return app.exec();
 }

@@ -55,6 +55,15 @@ void UploadTransfer::start()
         const QString path = reply.result.value(QLatin1String("path")).toString();
         if (!path.startsWith(QLatin1Char('/')))
             return end(SdkError::kServiceError, SdkError::messageForCode(SdkError::kServiceError));
+        m_ticket = reply.result.value(QLatin1String("ticket")).toString();
+        // Progress is what the service says it has stored, not what the socket took.
+        if (!m_ticket.isEmpty() && m_session)
+            m_session->connection()->subscribe(QStringLiteral("upload.progress"), this, [this](const QJsonObject& e) {
+                if (m_ended || e.value(QLatin1String("ticket")).toString() != m_ticket)
+                    return;
+                // The whole is reported with the service's answer only.
+                report(std::min(qint64(e.value(QLatin1String("received")).toDouble()), m_size - 1));
+            });
         send(path);
     }, this);
 }
@@ -75,7 +84,6 @@ void UploadTransfer::send(const QString& path)
     m_reply = m_session->network()->post(request, file);
     // The reply may read the file until it is gone itself, aborted or not.
     file->setParent(m_reply);
-    connect(m_reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64) { report(sent); });
     connect(m_reply, &QNetworkReply::finished, this, &UploadTransfer::onReplyFinished);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // One file on its way into a binder: asks the service for the upload over the
 // control connection (the binder, name and size are checked there, before any
-// byte is sent), then streams the file from disk over HTTP. Reports progress,
-// then exactly one finished; abort() ends it silently.
+// byte is sent), then streams the file from disk over HTTP. Reports progress as
+// the service tells what it has stored, then exactly one finished; abort()
+// ends it silently.
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
@@ -32,7 +33,8 @@ public:
     void abort();
 
 signals:
-    // Byte counts never go down; `total` is the file's size.
+    // Bytes the service has stored; never down; `total` (the file's size) only
+    // once the service has answered that the upload is kept.
     void progress(qint64 sent, qint64 total);
     // code 0: stored; `page` is the service's page object.
     void finished(qint32 code, const QString& message, const QJsonObject& page);
@@ -47,6 +49,7 @@ private:
     Spec m_spec;
     qint64 m_size = 0;
     qint64 m_reported = -1;
+    QString m_ticket;
     QPointer<QNetworkReply> m_reply;
     bool m_ended = false;
 };

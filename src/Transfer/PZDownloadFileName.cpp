@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTextBoundaryFinder>
 
 QString PZDownloadFileName::plainName(const QString& suggested)
 {
@@ -41,17 +42,47 @@ QString PZDownloadFileName::suggestedName(const QByteArray& contentDisposition, 
     return url.fileName();
 }
 
+namespace {
+qsizetype bytesOf(const QString& text)
+{
+    return QFile::encodeName(text).size();
+}
+}  // namespace
+
+QString PZDownloadFileName::compose(const QString& name, const QString& tail, int maxBytes)
+{
+    const QString suffix = QFileInfo(name).suffix();
+    QString extension = suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
+    if (bytesOf(extension) > maxBytes / 2)
+        extension.clear();
+    QString stem = name.left(name.size() - extension.size());
+    const qsizetype room = maxBytes - bytesOf(tail) - bytesOf(extension);
+    if (bytesOf(stem) > room) {
+        // The longest run of whole letters (grapheme clusters) that fits.
+        QTextBoundaryFinder letters(QTextBoundaryFinder::Grapheme, stem);
+        qsizetype fits = 0;
+        for (qsizetype at = letters.toNextBoundary(); at > 0; at = letters.toNextBoundary()) {
+            if (bytesOf(stem.left(at)) > room)
+                break;
+            fits = at;
+        }
+        stem = stem.left(fits).trimmed();
+    }
+    return stem + tail + extension;
+}
+
+QString PZDownloadFileName::fitName(const QString& name, int maxBytes)
+{
+    return bytesOf(name) <= maxBytes ? name : compose(name, QString(), maxBytes);
+}
+
 std::unique_ptr<QFile> PZDownloadFileName::createUnique(const QString& folder, const QString& name)
 {
-    const QString plain = plainName(name);
-    const QFileInfo info(plain);
-    const QString suffix = info.suffix();
-    const QString stem = suffix.isEmpty() ? plain : plain.left(plain.size() - suffix.size() - 1);
+    const QString plain = fitName(plainName(name));
     QDir().mkpath(folder);
     for (int n = 1; n < 10000; ++n) {
-        const QString candidate = n == 1 ? plain
-                                         : (suffix.isEmpty() ? QStringLiteral("%1 (%2)").arg(stem, QString::number(n))
-                                                             : QStringLiteral("%1 (%2).%3").arg(stem, QString::number(n), suffix));
+        // The number always fits: the stem gives way to it.
+        const QString candidate = n == 1 ? plain : compose(plain, QStringLiteral(" (%1)").arg(n), kMaxNameBytes);
         auto file = std::make_unique<QFile>(QDir(folder).filePath(candidate));
         // NewOnly fails on any existing entry, a dangling link included.
         if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly))

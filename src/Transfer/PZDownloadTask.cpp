@@ -4,6 +4,7 @@
 #include "Platform/Bundle.h"
 #include "Platform/LocalizedString.h"
 #include "Platform/Paths.h"
+#include "Platform/StringFormat.h"
 #include "Transfer/PZDownloadFileName.h"
 #include "Transfer/PZRevealInFolder.h"
 #include "Transfer/PZTransferProgress.h"
@@ -17,7 +18,8 @@ PZDownloadTask::PZDownloadTask(const QNetworkRequest& request, QNetworkAccessMan
     : m_request(request)
     , m_network(network)
 {
-    initProgressWindow();
+    setTitle(localizedString(QStringLiteral("Preparing to download...")));
+    setIndeterminate(true);
 }
 
 PZDownloadTask::~PZDownloadTask()
@@ -25,13 +27,9 @@ PZDownloadTask::~PZDownloadTask()
     close();
 }
 
-void PZDownloadTask::initProgressWindow()
+QImage PZDownloadTask::coverImage() const
 {
-    m_progressWindowController = std::make_unique<PZUploadProgressWindowController>(
-        Bundle::image(QStringLiteral("empty_indicator_arrow_down")), localizedString(QStringLiteral("Preparing to download...")));
-    m_progressWindowController->setDelegate(this);
-    m_progressWindowController->window();
-    m_progressWindowController->setIndeterminate(true);
+    return Bundle::image(QStringLiteral("empty_indicator_arrow_down"));
 }
 
 void PZDownloadTask::run()
@@ -67,7 +65,7 @@ void PZDownloadTask::didReceiveResponse(qint64 expectedLength)
     m_expectedContentLength = expectedLength;
     if (m_expectedContentLength >= 1) {
         m_downloadedSoFar = 0;
-        m_progressWindowController->setIndeterminate(false);
+        setIndeterminate(false);
     }
 }
 
@@ -75,21 +73,20 @@ void PZDownloadTask::didReceiveDataOfLength(qint64 length)
 {
     m_downloadedSoFar += length;
     if (const auto value = PZTransferProgress::downloadProgress(m_downloadedSoFar, m_expectedContentLength)) {
-        m_progressWindowController->setIndeterminate(false);
-        m_progressWindowController->setProgress(*value);
+        setIndeterminate(false);
+        setProgress(*value);
     } else {
-        m_progressWindowController->setIndeterminate(false);
+        setIndeterminate(false);
     }
 }
 
 bool PZDownloadTask::decideDestination(const QString& suggestedName)
 {
-    const QString folder = m_downloadsFolder.isEmpty() ? Paths::downloadsFolder() : m_downloadsFolder;
-    m_file = PZDownloadFileName::createUnique(folder, suggestedName);
+    m_file = PZDownloadFileName::createUnique(downloadsFolder(), suggestedName);
     if (!m_file)
         return false;
     m_filePath = m_file->fileName();
-    m_progressWindowController->setTitle(QFileInfo(m_filePath).fileName());
+    setTitle(QFileInfo(m_filePath).fileName());
     return true;
 }
 
@@ -108,18 +105,21 @@ void PZDownloadTask::onMetaData()
     const QString name = PZDownloadFileName::suggestedName(m_urlDownload->rawHeader("Content-Disposition"), m_urlDownload->url());
     if (!decideDestination(name)) {
         PZ_LOG_ERROR("can't create a file for the download");
+        m_writeError = localizedString(QStringLiteral("The file could not be created in the Downloads folder."));
         m_urlDownload->abort();
     }
 }
 
 void PZDownloadTask::onReadyRead()
 {
-    if (!m_urlDownload || !m_file)
+    if (!m_urlDownload || !m_file || !m_writeError.isEmpty())
         return;
     const QByteArray data = m_urlDownload->readAll();
     if (data.isEmpty())
         return;
     if (m_file->write(data) != data.size()) {
+        m_writeError = StringFormat::fill(localizedString(QStringLiteral("The file could not be written: %@")),
+                                          m_file->errorString());
         m_urlDownload->abort();
         return;
     }
@@ -131,28 +131,61 @@ void PZDownloadTask::onFinished()
     QNetworkReply* reply = m_urlDownload;
     if (!reply)
         return;
-    m_urlDownload = nullptr;
     reply->deleteLater();
     if (reply->error() == QNetworkReply::NoError && m_file)
         onReadyRead();
-    const bool ok = reply->error() == QNetworkReply::NoError && m_file && m_file->flush();
+    m_urlDownload = nullptr;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    QString reason = m_writeError;
+    if (reason.isEmpty() && status >= 400) {
+        const QString phrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().trimmed();
+        reason = StringFormat::fill(localizedString(QStringLiteral("The server answered %@.")),
+                                    phrase.isEmpty() ? QString::number(status) : QString::number(status) + QLatin1Char(' ') + phrase);
+    }
+    if (reason.isEmpty() && reply->error() != QNetworkReply::NoError) {
+        // The URL may carry a signature in its query: only the rest is shown.
+        reason = reply->errorString();
+        reason.replace(reply->url().toString(), PZDownloadFileName::urlForLog(reply->url()));
+    }
+    if (reason.isEmpty() && !m_file)
+        reason = localizedString(QStringLiteral("The server sent no file."));
+    if (reason.isEmpty() && m_expectedContentLength > 0 && m_downloadedSoFar < m_expectedContentLength)
+        reason = localizedString(QStringLiteral("The server sent only part of the file."));
+    if (reason.isEmpty() && !m_file->flush())
+        reason = StringFormat::fill(localizedString(QStringLiteral("The file could not be written: %@")), m_file->errorString());
     if (m_file)
         m_file->close();
-    if (!ok) {
-        QString description = reply->error() == QNetworkReply::NoError ? QStringLiteral("no file") : reply->errorString();
-        description.replace(reply->url().toString(), PZDownloadFileName::urlForLog(reply->url()));
-        // The URL may carry a signature in its query: only the rest is logged.
-        PZ_LOG_ERROR("Download failed! Error - %@ %@", description, PZDownloadFileName::urlForLog(reply->url()));
+    if (!reason.isEmpty()) {
+        PZ_LOG_ERROR("Download failed! Error - %@ %@", reason, PZDownloadFileName::urlForLog(reply->url()));
         if (m_file)
             m_file->remove();
-        if (m_delegate)
-            m_delegate->downloadTaskFialed(this, description);
+        fail(reason);
         return;
     }
+    succeed(m_filePath);
+}
+
+void PZDownloadTask::succeed(const QString& path)
+{
+    m_filePath = path;
     PZ_LOG("%@", QStringLiteral("downloadDidFinish"));
     PZRevealInFolder::reveal(m_filePath);
     if (m_delegate)
         m_delegate->downloadTaskSuccess(this);
+}
+
+QString PZDownloadTask::downloadsFolder() const
+{
+    return m_downloadsFolder.isEmpty() ? Paths::downloadsFolder() : m_downloadsFolder;
+}
+
+void PZDownloadTask::fail(const QString& reason)
+{
+    setTitle(localizedString(QStringLiteral("Download failed...")));
+    setFailureMessage(reason);
+    setFailed(true);
+    if (m_delegate)
+        m_delegate->downloadTaskFialed(this, reason);
 }
 
 void PZDownloadTask::uploadProgressWindowCancle(PZUploadProgressWindowController*)

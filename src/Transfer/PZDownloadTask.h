@@ -14,16 +14,18 @@ class QFile;
 class QNetworkAccessManager;
 class QNetworkReply;
 
-class PZDownloadTask : public PZBaseTask, public PZUploadProgressWindowControllerDelegate {
+class PZDownloadTask : public PZBaseTask {
     Q_OBJECT
 public:
     explicit PZDownloadTask(const QNetworkRequest& request, QNetworkAccessManager* network = nullptr);
     ~PZDownloadTask() override;
 
     void setDelegate(PZDownloadTaskDelegate* delegate) { m_delegate = delegate; }
+    QImage coverImage() const override;
     void run() override;
     void close() override;
 
+    QNetworkRequest request() const { return m_request; }
     qint64 expectedContentLength() const { return m_expectedContentLength; }
     qint64 downloadedSoFar() const { return m_downloadedSoFar; }
     QString filePath() const { return m_filePath; }
@@ -36,8 +38,14 @@ public:
 
     void uploadProgressWindowCancle(PZUploadProgressWindowController* controller) override;
 
+protected:
+    // Ends the download as failed: the window says why until the user cancels.
+    void fail(const QString& reason);
+    // The file is complete at `path`: shown in the file manager.
+    void succeed(const QString& path);
+    QString downloadsFolder() const;
+
 private:
-    void initProgressWindow();
     bool decideDestination(const QString& suggestedName);
     void onMetaData();
     void onReadyRead();
@@ -53,6 +61,7 @@ private:
     qint64 m_downloadedSoFar = 0;
     QString m_filePath;
     QString m_downloadsFolder;
+    QString m_writeError;
     bool m_responded = false;
     bool m_closed = false;
 };

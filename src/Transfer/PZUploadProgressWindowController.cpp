@@ -8,6 +8,7 @@
 #include "Platform/LocalizedString.h"
 #include "Transfer/PZBoardPicture.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QProgressBar>
@@ -70,6 +71,16 @@ void PZUploadProgressWindowController::loadWindow()
     m_progressBar->setGeometry(84, 44, 240, 8);
     m_progressBar->setTextVisible(false);
     m_progressBar->setRange(0, kBarScale);
+
+    m_failureTextField = new QLabel(w);
+    m_failureTextField->setTextFormat(Qt::PlainText);
+    m_failureTextField->setWordWrap(false);
+    m_failureTextField->setGeometry(84, 36, 240, 36);
+    m_failureTextField->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QFont small = m_failureTextField->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    m_failureTextField->setFont(small);
+    m_failureTextField->hide();
 
     m_tryAgainButton = new PZButton(localizedString(QStringLiteral("Try again")), w);
     m_tryAgainButton->setGeometry(80, 38, 100, 24);
@@ -152,9 +163,40 @@ bool PZUploadProgressWindowController::isIndeterminate() const
 void PZUploadProgressWindowController::showFailedButtons(bool failed)
 {
     window();
-    m_progressBar->setVisible(!failed);
+    m_failed = failed;
     m_tryAgainButton->setVisible(failed);
     m_saveLocolButton->setVisible(failed);
+    updateBar();
+}
+
+void PZUploadProgressWindowController::setFailureMessage(const QString& message)
+{
+    window();
+    m_failureMessage = message;
+    // Two lines of the label's width at most; the rest ends in an ellipsis.
+    const QFontMetrics metrics(m_failureTextField->font());
+    const int width = m_failureTextField->width();
+    const QString text = message.simplified();
+    QString shown = text;
+    if (metrics.horizontalAdvance(text) > width) {
+        int cut = int(text.size());
+        while (cut > 1 && metrics.horizontalAdvance(text.left(cut)) > width)
+            --cut;
+        if (const int space = int(text.lastIndexOf(QLatin1Char(' '), cut)); space > 0)
+            cut = space;
+        shown = text.left(cut).trimmed() + QLatin1Char('\n')
+            + metrics.elidedText(text.mid(cut).trimmed(), Qt::ElideRight, width);
+    }
+    m_failureTextField->setText(shown);
+    m_failureTextField->setToolTip(message);
+    updateBar();
+}
+
+void PZUploadProgressWindowController::updateBar()
+{
+    const bool message = !m_failureMessage.isEmpty();
+    m_failureTextField->setVisible(message);
+    m_progressBar->setVisible(!m_failed && !message);
 }
 
 void PZUploadProgressWindowController::cancleButtonClick()

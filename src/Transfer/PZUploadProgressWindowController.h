@@ -42,6 +42,9 @@ public:
     bool isIndeterminate() const;
     // Bar shown and buttons hidden while transferring; the reverse after a failure.
     void showFailedButtons(bool failed);
+    // Why a transfer failed, in place of the bar (two lines at most); empty hides it.
+    void setFailureMessage(const QString& message);
+    QString failureMessage() const { return m_failureMessage; }
 
     QList<CUserBoardPtr> boardArray() const { return m_boards; }
     QImage coverImage() const { return m_coverImage; }
@@ -51,6 +54,7 @@ public:
 
     QProgressBar* progressBar() const { return m_progressBar; }
     QLabel* titleTextField() const { return m_titleTextField; }
+    QLabel* failureTextField() const { return m_failureTextField; }
     QLabel* imageView() const { return m_imageView; }
     PZCoverImageView* boardCoverView() const { return m_boardCoverView; }
     UWGroupChatPicView* groupChatPicView() const { return m_groupChatPicView; }
@@ -68,6 +72,7 @@ public:
 private:
     void loadWindow();
     void showPicture();
+    void updateBar();
 
     QList<CUserBoardPtr> m_boards;
     QImage m_coverImage;
@@ -80,6 +85,9 @@ private:
     UWGroupChatPicView* m_groupChatPicView = nullptr;
     QProgressBar* m_progressBar = nullptr;
     QLabel* m_titleTextField = nullptr;
+    QLabel* m_failureTextField = nullptr;
+    QString m_failureMessage;
+    bool m_failed = false;
     QPushButton* m_cancleButton = nullptr;
     PZButton* m_tryAgainButton = nullptr;
     PZButton* m_saveLocolButton = nullptr;

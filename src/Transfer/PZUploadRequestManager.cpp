@@ -3,28 +3,23 @@
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Platform/Sound.h"
 #include "Transfer/PZDownloadTask.h"
-#include "Transfer/PZProgressWindowStack.h"
+#include "Transfer/PZProgressWindowPresenter.h"
 #include "Transfer/PZUploadTask.h"
 
-#include <QGuiApplication>
-#include <QParallelAnimationGroup>
-#include <QPropertyAnimation>
-#include <QScreen>
-#include <QWidget>
+#include <QApplication>
 
-namespace {
-constexpr int kAnimationMs = 250;
-
-QPropertyAnimation* animation(QWidget* window, const QByteArray& property, const QVariant& end)
+PZUploadRequestManager::PZUploadRequestManager()
 {
-    auto* a = new QPropertyAnimation(window, property);
-    a->setDuration(kAnimationMs);
-    a->setEndValue(end);
-    return a;
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        m_ownPresenter = std::make_unique<PZProgressWindowPresenter>();
+        m_presenter = m_ownPresenter.get();
+    }
 }
-}  // namespace
 
-PZUploadRequestManager::PZUploadRequestManager() = default;
+PZUploadRequestManager::PZUploadRequestManager(PZTransferPresenter* presenter)
+    : m_presenter(presenter)
+{
+}
 
 PZUploadRequestManager::~PZUploadRequestManager()
 {
@@ -45,12 +40,6 @@ QList<PZBaseTask*> PZUploadRequestManager::taskArray() const
         if (t)
             out.append(t.data());
     return out;
-}
-
-QRect PZUploadRequestManager::firstScreen()
-{
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    return screens.isEmpty() ? QRect() : screens.first()->geometry();
 }
 
 bool PZUploadRequestManager::isFirstUploadTask() const
@@ -93,6 +82,8 @@ void PZUploadRequestManager::addUploadTask(PZUploadTask* task)
     const bool first = isFirstUploadTask();
     task->setParent(this);
     task->setDelegate(this);
+    if (m_channelFactory)
+        task->setUploadChannelFactory(m_channelFactory);
     m_taskArray.append(task);
     showProgressWinodwForTask(task);
     if (first)
@@ -102,8 +93,14 @@ void PZUploadRequestManager::addUploadTask(PZUploadTask* task)
 void PZUploadRequestManager::downloadFileWithURLRequest(const QNetworkRequest& request)
 {
     PZ_LOG_ENTRY();
+    addDownloadTask(new PZDownloadTask(request, m_network));
+}
+
+void PZUploadRequestManager::addDownloadTask(PZDownloadTask* task)
+{
+    if (!task)
+        return;
     m_isRunning = true;
-    auto* task = new PZDownloadTask(request, m_network);
     task->setParent(this);
     task->setDelegate(this);
     m_taskArray.append(task);
@@ -121,78 +118,39 @@ void PZUploadRequestManager::runTask(PZBaseTask* task)
 
 void PZUploadRequestManager::showProgressWinodwForTask(PZBaseTask* task)
 {
-    if (!task || !task->progressWindowController())
-        return;
-    QWidget* window = task->progressWindowController()->window();
-    const QRect screen = firstScreen();
-    const PZProgressWindowStack::Placement place
-        = PZProgressWindowStack::placeWindow(screen.size(), window->size(), int(m_taskArray.size()));
-    const QRect start = PZProgressWindowStack::toScreen(place.start, screen.height()).translated(screen.topLeft());
-    const QRect target = PZProgressWindowStack::toScreen(place.target, screen.height()).translated(screen.topLeft());
-    window->setGeometry(start);
-    window->setWindowOpacity(0.0);
-    window->show();
-    auto* group = new QParallelAnimationGroup(window);
-    group->addAnimation(animation(window, "windowOpacity", 1.0));
-    if (start != target)
-        group->addAnimation(animation(window, "pos", target.topLeft()));
-    group->start(QAbstractAnimation::DeleteWhenStopped);
+    if (task && m_presenter)
+        m_presenter->showTask(task, int(m_taskArray.size()));
 }
 
 void PZUploadRequestManager::closeGapOfTask(PZBaseTask* task, std::function<void()> then)
 {
-    QWidget* window = task && task->progressWindowController() ? task->progressWindowController()->window() : nullptr;
-    closeGapOfWindow(window, std::move(then));
-}
-
-void PZUploadRequestManager::closeGapOfWindow(QWidget* gone, std::function<void()> then)
-{
-    if (!gone)
-        return then();
-    QPointer<QWidget> guard(gone);
-    auto* fade = animation(gone, "windowOpacity", 0.0);
-    connect(fade, &QPropertyAnimation::finished, this, [this, guard, then] {
-        QList<QWidget*> windows;
-        int removed = -1;
-        for (const QPointer<PZBaseTask>& t : std::as_const(m_taskArray)) {
-            if (!t || !t->progressWindowController())
-                continue;
-            QWidget* w = t->progressWindowController()->window();
-            if (w == guard.data())
-                removed = int(windows.size());
-            windows.append(w);
-        }
-        if (windows.size() < 2 || removed < 0)
-            return then();
-        // The windows below the one that went move up into its place.
-        const QRect screen = firstScreen();
-        QList<QRect> frames;
-        for (QWidget* w : std::as_const(windows))
-            frames.append(PZProgressWindowStack::fromScreen(w->geometry().translated(-screen.topLeft()), screen.height()));
-        const QList<QRect> moved = PZProgressWindowStack::closeGap(frames, removed);
-        windows.removeAt(removed);
-        auto* group = new QParallelAnimationGroup(this);
-        for (int i = 0; i < windows.size(); ++i) {
-            const QRect target = PZProgressWindowStack::toScreen(moved.at(i), screen.height()).translated(screen.topLeft());
-            if (target.topLeft() != windows.at(i)->pos())
-                group->addAnimation(animation(windows.at(i), "pos", target.topLeft()));
-        }
-        connect(group, &QParallelAnimationGroup::finished, this, [then] { then(); });
-        group->start(QAbstractAnimation::DeleteWhenStopped);
-    });
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
+    // A task reports its end once; a second report changes nothing.
+    if (!task || m_ending.contains(task) || !m_taskArray.contains(task))
+        return;
+    m_ending.append(task);
+    const quint64 generation = m_generation;
+    QPointer<PZUploadRequestManager> self(this);
+    auto step = [self, generation, then] {
+        if (self && self->m_generation == generation)
+            then();
+    };
+    if (m_presenter)
+        return m_presenter->closeGap(task, taskArray(), step);
+    QMetaObject::invokeMethod(this, step, Qt::QueuedConnection);
 }
 
 void PZUploadRequestManager::removeTask(PZBaseTask* task)
 {
     m_taskArray.removeAll(task);
     m_started.removeAll(task);
+    m_ending.removeAll(task);
     if (task) {
-        if (task->progressWindowController() && task->progressWindowController()->isWindowLoaded())
-            task->progressWindowController()->window()->hide();
+        if (m_presenter)
+            m_presenter->hideTask(task);
         task->deleteLater();
     }
     m_taskArray.removeAll(nullptr);
+    m_ending.removeAll(nullptr);
     updateRunning();
     emit taskRemoved();
 }
@@ -241,11 +199,12 @@ void PZUploadRequestManager::downloadTaskSuccess(PZDownloadTask* task)
     closeGapOfTask(task, [this, guard] { removeTask(guard.data()); });
 }
 
-void PZUploadRequestManager::downloadTaskFialed(PZDownloadTask* task, const QString&)
+void PZUploadRequestManager::downloadTaskFialed(PZDownloadTask* task, const QString& message)
 {
+    // The window stays with the reason until the user cancels it.
+    PZ_LOG("download task failed: %@", message);
     if (task)
         task->close();
-    removeTask(task);
 }
 
 void PZUploadRequestManager::downloadTaskCancel(PZDownloadTask* task)
@@ -255,14 +214,18 @@ void PZUploadRequestManager::downloadTaskCancel(PZDownloadTask* task)
 
 void PZUploadRequestManager::uploadProgressWindowCancle(PZUploadProgressWindowController* controller)
 {
-    closeGapOfWindow(controller ? controller->window() : nullptr, [] {});
+    for (PZBaseTask* t : taskArray())
+        if (controller && t->progressWindowController() == controller && m_presenter)
+            m_presenter->closeGap(t, taskArray(), [] {});
 }
 
 void PZUploadRequestManager::cancelAllTask()
 {
+    ++m_generation;
     const QList<QPointer<PZBaseTask>> tasks = m_taskArray;
     m_taskArray.clear();
     m_started.clear();
+    m_ending.clear();
     for (const QPointer<PZBaseTask>& t : tasks)
         if (t) {
             t->close();

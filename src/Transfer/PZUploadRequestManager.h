@@ -1,10 +1,11 @@
 #pragma once
 // Every transfer of the application goes through here: uploads wait in line
-// and run one at a time, downloads start at once. Each task's progress window
-// is stacked at the top right of the first screen and the gap closed when one
-// goes; a finished upload plays the "upload" sound.
+// and run one at a time, downloads start at once. The presenter shows the
+// tasks (their progress windows, when a display is there); a finished upload
+// plays the "upload" sound.
 #include "SDK/CUserBoard.h"
 #include "Transfer/PZDownloadTaskDelegate.h"
+#include "Transfer/PZUploadChannel.h"
 #include "Transfer/PZUploadProgressWindowControllerDelegate.h"
 #include "Transfer/PZUploadTaskDelegate.h"
 
@@ -14,15 +15,15 @@
 #include <QNetworkRequest>
 #include <QObject>
 #include <QPointer>
-#include <QRect>
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 class PZBaseTask;
 class PZDownloadTask;
+class PZTransferPresenter;
 class PZUploadTask;
-class QWidget;
 
 class PZUploadRequestManager : public QObject,
                                public PZUploadTaskDelegate,
@@ -30,7 +31,10 @@ class PZUploadRequestManager : public QObject,
                                public PZUploadProgressWindowControllerDelegate {
     Q_OBJECT
 public:
+    // Shows its tasks in progress windows when the application has widgets.
     PZUploadRequestManager();
+    // Shows them through `presenter` (not owned; none: no windows at all).
+    explicit PZUploadRequestManager(PZTransferPresenter* presenter);
     ~PZUploadRequestManager() override;
     static PZUploadRequestManager* sharedInstance();
 
@@ -38,12 +42,16 @@ public:
     void uploadImage(const QImage& image, const QString& comment, const QList<CUserBoardPtr>& boards);
     void uploadMedia(const QString& mediaFile, const QString& comment, quint64 duration, const QList<CUserBoardPtr>& boards);
     void downloadFileWithURLRequest(const QNetworkRequest& request);
+    // A download made elsewhere (the web engine's own); the manager owns it from now on.
+    void addDownloadTask(PZDownloadTask* task);
     void cancelAllTask();
     bool isRunning() const { return m_isRunning; }
 
     QList<PZBaseTask*> taskArray() const;
     // Downloads go through this network access (cookies of the web windows); optional.
     void setNetworkAccessManager(QNetworkAccessManager* network) { m_network = network; }
+    // The road of the uploads handed in from now on; the SDK's upload model unless set.
+    void setUploadChannelFactory(PZUploadChannelFactory factory) { m_channelFactory = std::move(factory); }
 
     void uploadTaskSuccess(PZUploadTask* task) override;
     void uploadTaskFialed(PZUploadTask* task, const QString& message) override;
@@ -62,16 +70,20 @@ private:
     PZUploadTask* nextUploadTask() const;
     bool isFirstUploadTask() const;
     void showProgressWinodwForTask(PZBaseTask* task);
-    // Fades the task's window out, moves the windows below it up, then runs `then`.
+    // The task's end: its window fades out and the ones below move up, then
+    // `then` runs, once, unless everything was cancelled meanwhile.
     void closeGapOfTask(PZBaseTask* task, std::function<void()> then);
-    void closeGapOfWindow(QWidget* window, std::function<void()> then);
     void removeTask(PZBaseTask* task);
     void runTask(PZBaseTask* task);
     void updateRunning();
-    static QRect firstScreen();
 
     QList<QPointer<PZBaseTask>> m_taskArray;
     QList<QPointer<PZBaseTask>> m_started;
+    QList<QPointer<PZBaseTask>> m_ending;
     QPointer<QNetworkAccessManager> m_network;
+    std::unique_ptr<PZTransferPresenter> m_ownPresenter;
+    PZTransferPresenter* m_presenter = nullptr;
+    PZUploadChannelFactory m_channelFactory;
+    quint64 m_generation = 0;
     bool m_isRunning = false;
 };

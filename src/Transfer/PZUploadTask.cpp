@@ -8,6 +8,8 @@
 #include "SDK/SdkFunctions.h"
 #include "Transfer/PZFolderZipper.h"
 #include "Transfer/PZRevealInFolder.h"
+#include "Transfer/PZSdkUploadChannel.h"
+#include "Transfer/PZUnfinishedUploads.h"
 #include "Transfer/PZTransferProgress.h"
 #include "Transfer/ThumbsUtilities.h"
 
@@ -42,7 +44,6 @@ PZUploadTask::PZUploadTask(const QList<QUrl>& files, const QList<CUserBoardPtr>&
     , m_files(files)
 {
     setup();
-    initProgressWindowForBoards(boards);
 }
 
 PZUploadTask::PZUploadTask(const QImage& image, const QString& comment, const QList<CUserBoardPtr>& boards)
@@ -52,7 +53,6 @@ PZUploadTask::PZUploadTask(const QImage& image, const QString& comment, const QL
     , m_comment(comment)
 {
     setup();
-    initProgressWindowForBoards(boards);
 }
 
 PZUploadTask::PZUploadTask(const QString& mediaFile, const QString& comment, quint64 duration,
@@ -64,7 +64,6 @@ PZUploadTask::PZUploadTask(const QString& mediaFile, const QString& comment, qui
     , m_mediaDuration(duration)
 {
     setup();
-    initProgressWindowForBoards(boards);
 }
 
 PZUploadTask::~PZUploadTask()
@@ -79,19 +78,32 @@ PZUploadTask::~PZUploadTask()
 
 void PZUploadTask::setup()
 {
-    m_uploadModel = std::make_unique<BoardDocumentUploadModel>(this);
     m_preparation = std::make_shared<Preparation>();
+    setTitle(localizedString(QStringLiteral("Preparing to upload...")));
+    setIndeterminate(true);
     // A folder of this task's own: two tasks never write over each other's copies.
     m_workFolder = QDir(tempFolder()).filePath(QStringLiteral("upload-") + createGUID());
+    // Kept until the upload ends by success or by the user's Cancel: a run
+    // that ends otherwise tells the user at the next start.
+    PZUnfinishedUploads::Upload note;
+    note.kind = m_taskType == Image ? PZUnfinishedUploads::Kind::Clip
+        : m_taskType == Media       ? PZUnfinishedUploads::Kind::Recording
+                                    : PZUnfinishedUploads::Kind::Files;
+    if (m_taskType == Media)
+        note.names.append(QFileInfo(m_mediaFile).fileName());
+    for (const QUrl& file : std::as_const(m_files))
+        note.names.append(QFileInfo(file.toLocalFile()).fileName());
+    for (const CUserBoardPtr& board : std::as_const(m_boardsArray))
+        if (board)
+            note.binders.append(board->getBoardName());
+    PZUnfinishedUploads::write(m_workFolder, note);
 }
 
-void PZUploadTask::initProgressWindowForBoards(const QList<CUserBoardPtr>& boards)
+PZUploadChannel* PZUploadTask::channel()
 {
-    m_progressWindowController = std::make_unique<PZUploadProgressWindowController>(
-        boards, localizedString(QStringLiteral("Preparing to upload...")));
-    m_progressWindowController->setDelegate(this);
-    m_progressWindowController->window();
-    m_progressWindowController->setIndeterminate(true);
+    if (!m_uploadModel && !m_closed)
+        m_uploadModel = (m_channelFactory ? m_channelFactory : PZSdkUploadChannel::factory())(this);
+    return m_uploadModel.get();
 }
 
 void PZUploadTask::removeWorkFolder()
@@ -153,8 +165,8 @@ void PZUploadTask::runImage()
         r->pageName = pageName(QStringLiteral("Screen shot %@"));
         m_requestArray.append(r);
     }
-    m_progressWindowController->setIndeterminate(false);
-    m_progressWindowController->setTitle(localizedString(QStringLiteral("Upload Screen Shot...")));
+    setIndeterminate(false);
+    setTitle(localizedString(QStringLiteral("Upload Screen Shot...")));
     startRequests();
 }
 
@@ -179,8 +191,8 @@ void PZUploadTask::runMedia()
         r->pageName = pageName(QStringLiteral("Plenzo Clip %@"));
         m_requestArray.append(r);
     }
-    m_progressWindowController->setIndeterminate(false);
-    m_progressWindowController->setTitle(localizedString(QStringLiteral("Upload Clip...")));
+    setIndeterminate(false);
+    setTitle(localizedString(QStringLiteral("Upload Clip...")));
     startRequests();
 }
 
@@ -222,7 +234,7 @@ QStringList PZUploadTask::prepareFiles(const QList<QUrl>& files, const QString& 
 
 void PZUploadTask::runFiles()
 {
-    m_progressWindowController->showFailedButtons(false);
+    setFailed(false);
     m_preparing = true;
     const QList<QUrl> files = m_files;
     const QString folder = m_workFolder;
@@ -243,8 +255,8 @@ void PZUploadTask::runFiles()
             r->fileArray = list;
             m_requestArray.append(r);
         }
-        m_progressWindowController->setIndeterminate(false);
-        m_progressWindowController->setTitle(localizedString(QStringLiteral("Uploading File...")));
+        setIndeterminate(false);
+        setTitle(localizedString(QStringLiteral("Uploading File...")));
         startRequests();
     });
     watcher->setFuture(QtConcurrent::run([files, folder, prep] {
@@ -271,14 +283,15 @@ void PZUploadTask::startRequests()
 
 void PZUploadTask::runningRequest(const PZUploadRequestPtr& request)
 {
-    if (!m_uploadModel)
+    PZUploadChannel* road = channel();
+    if (!road)
         return;
     if (auto image = std::dynamic_pointer_cast<PZUploadImageRequest>(request)) {
-        m_uploadModel->createBoardPageImage(image->imageFilePath, image->board, image->pageName,
+        road->createBoardPageImage(image->imageFilePath, image->board, image->pageName,
                                             quint32(image->imageSize.width()), quint32(image->imageSize.height()),
                                             image->thumbnailFilePath, image->imageFilePath, image->comment);
     } else if (auto movie = std::dynamic_pointer_cast<PZUploadMoviceRequest>(request)) {
-        m_uploadModel->createBoardPageVideo(movie->moviceFilePath, movie->board, movie->pageName,
+        road->createBoardPageVideo(movie->moviceFilePath, movie->board, movie->pageName,
                                             quint32(movie->imageSize.width()), quint32(movie->imageSize.height()),
                                             QString(), movie->thumbnailFilePath, movie->medialength, movie->comment);
     } else if (auto files = std::dynamic_pointer_cast<PZUploadFilesRequest>(request)) {
@@ -294,7 +307,7 @@ void PZUploadTask::runningRequest(const PZUploadRequestPtr& request)
             return;
         }
         for (int i = 0; i < paths.size(); ++i)
-            m_uploadModel->uploadDocument(paths.at(i), files->board->getBoardId(), files->outstandingTags.at(i));
+            road->uploadDocument(paths.at(i), files->board->getBoardId(), files->outstandingTags.at(i));
     } else {
         PZ_LOG_ERROR("can't find the upload class");
     }
@@ -321,14 +334,14 @@ void PZUploadTask::advance()
         return;
     }
     if (m_failedRequestArray.isEmpty() && m_totalRequestCount > 0) {
+        PZUnfinishedUploads::remove(m_workFolder);
         if (m_delegate)
             m_delegate->uploadTaskSuccess(this);
         return;
     }
-    m_failedState = true;
-    m_progressWindowController->showFailedButtons(true);
-    m_tmpTitle = m_progressWindowController->title();
-    m_progressWindowController->setTitle(localizedString(QStringLiteral("Upload failed...")));
+    m_tmpTitle = title();
+    setFailed(true);
+    setTitle(localizedString(QStringLiteral("Upload failed...")));
     if (m_delegate)
         m_delegate->uploadTaskFialed(this, QString());
 }
@@ -357,7 +370,7 @@ void PZUploadTask::onResourceUploadProgress(const CBoardPagePtr& page, qint32 co
     if (!requestForPage(page))
         return;
     if (const auto value = PZTransferProgress::pageProgress(m_currentProgress, completedBytes, totalBytes, m_totalRequestCount))
-        m_progressWindowController->setProgress(*value);
+        setProgress(*value);
 }
 
 void PZUploadTask::onResourceUploaded(const CBoardPagePtr& page)
@@ -368,7 +381,7 @@ void PZUploadTask::onResourceUploaded(const CBoardPagePtr& page)
         return;
     }
     m_currentProgress += PZTransferProgress::pageShare(m_totalRequestCount);
-    m_progressWindowController->setProgress(m_currentProgress);
+    setProgress(m_currentProgress);
     finishRequest(r, false);
 }
 
@@ -391,7 +404,7 @@ void PZUploadTask::onUploadDocumentRequestProgressWithCompletedBytes(qint32 comp
         return;
     if (const auto value = PZTransferProgress::fileProgress(m_currentProgress, completedBytes, totalBytes,
                                                             files->fileArray->size(), m_totalRequestCount))
-        m_progressWindowController->setProgress(*value);
+        setProgress(*value);
 }
 
 void PZUploadTask::onUploadDocumentRequestSuccessWithTag(const QString& tag)
@@ -401,7 +414,7 @@ void PZUploadTask::onUploadDocumentRequestSuccessWithTag(const QString& tag)
         return;
     files->outstandingTags.removeAll(tag);
     m_currentProgress += PZTransferProgress::fileShare(files->fileArray->size(), m_totalRequestCount);
-    m_progressWindowController->setProgress(m_currentProgress);
+    setProgress(m_currentProgress);
     if (--files->runningFileCount <= 0)
         finishRequest(files, false);
 }
@@ -421,6 +434,7 @@ void PZUploadTask::uploadProgressWindowCancle(PZUploadProgressWindowController*)
 {
     PZ_LOG_ENTRY();
     close();
+    PZUnfinishedUploads::remove(m_workFolder);
     if (m_delegate)
         m_delegate->uploadTaskCancle(this);
 }
@@ -429,9 +443,8 @@ void PZUploadTask::uploadProgressWindowTryAgain(PZUploadProgressWindowController
 {
     if (isRunning() || m_closed || m_failedRequestArray.isEmpty())
         return;
-    m_failedState = false;
-    m_progressWindowController->showFailedButtons(false);
-    m_progressWindowController->setTitle(m_tmpTitle);
+    setFailed(false);
+    setTitle(m_tmpTitle);
     m_requestArray.append(m_failedRequestArray);
     m_failedRequestArray.clear();
     PZUploadRequestPtr first = m_requestArray.takeFirst();
@@ -443,7 +456,7 @@ void PZUploadTask::uploadProgressWindowSaveLocol(PZUploadProgressWindowControlle
 {
     if (isRunning() || m_taskType == Files || m_savePanel || m_failedRequestArray.isEmpty())
         return;
-    auto* panel = new QFileDialog(m_progressWindowController->window());
+    auto* panel = new QFileDialog(progressWindowController() ? progressWindowController()->window() : nullptr);
     panel->setAcceptMode(QFileDialog::AcceptSave);
     panel->setOption(QFileDialog::DontUseNativeDialog);
     panel->setOption(QFileDialog::DontConfirmOverwrite, false);
@@ -476,7 +489,8 @@ void PZUploadTask::saveToLocal(const QString& path)
         PZ_LOG_ERROR("can't save to [%@]", path);
         return;
     }
-    m_failedState = false;
+    setFailed(false);
+    PZUnfinishedUploads::remove(m_workFolder);
     PZRevealInFolder::reveal(path);
     if (m_delegate)
         m_delegate->uploadTaskSuccess(this);

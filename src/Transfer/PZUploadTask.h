@@ -2,8 +2,9 @@
 // One upload job (a clip, a recording or chosen files) into one or more
 // binders: the material is prepared, then one request per binder goes through
 // the task's own SDK upload model, one after another.
-#include "SDK/BoardDocumentUploadModel.h"
+#include "SDK/BoardDocumentUploadModelDelegate.h"
 #include "Transfer/PZBaseTask.h"
+#include "Transfer/PZUploadChannel.h"
 #include "Transfer/PZUploadRequest.h"
 #include "Transfer/PZUploadTaskDelegate.h"
 
@@ -16,9 +17,7 @@
 #include <memory>
 #include <mutex>
 
-class PZUploadTask : public PZBaseTask,
-                     public BoardDocumentUploadModelDelegate,
-                     public PZUploadProgressWindowControllerDelegate {
+class PZUploadTask : public PZBaseTask, public BoardDocumentUploadModelDelegate {
     Q_OBJECT
 public:
     enum TaskType { Files = 0, Image = 1, Media = 2 };
@@ -30,6 +29,10 @@ public:
 
     void setDelegate(PZUploadTaskDelegate* delegate) { m_delegate = delegate; }
     PZUploadTaskDelegate* delegate() const { return m_delegate; }
+    // The road the requests take; the SDK's upload model unless set before run().
+    void setUploadChannelFactory(PZUploadChannelFactory factory) { m_channelFactory = std::move(factory); }
+
+    QList<CUserBoardPtr> coverBoards() const override { return m_boardsArray; }
 
     void run() override;
     // Stops the task for good: what is still sending is aborted, and nothing
@@ -37,7 +40,6 @@ public:
     void close() override;
     bool isRunning() const { return !m_runningRequestArray.isEmpty(); }
     bool isPreparing() const { return m_preparing; }
-    bool isFailed() const { return m_failedState; }
 
     qint64 taskType() const { return m_taskType; }
     qint64 totalRequestCount() const { return m_totalRequestCount; }
@@ -75,7 +77,7 @@ private:
     };
 
     void setup();
-    void initProgressWindowForBoards(const QList<CUserBoardPtr>& boards);
+    PZUploadChannel* channel();
     void runImage();
     void runMedia();
     void runFiles();
@@ -96,7 +98,8 @@ private:
     qint64 m_totalRequestCount = 0;
     double m_currentProgress = 0;
     QString m_tmpTitle;
-    std::unique_ptr<BoardDocumentUploadModel> m_uploadModel;
+    PZUploadChannelFactory m_channelFactory;
+    std::unique_ptr<PZUploadChannel> m_uploadModel;
     qint64 m_taskType = Files;
     QList<CUserBoardPtr> m_boardsArray;
     QList<QUrl> m_files;
@@ -108,6 +111,5 @@ private:
     std::shared_ptr<Preparation> m_preparation;
     bool m_preparing = false;
     bool m_closed = false;
-    bool m_failedState = false;
     QPointer<QFileDialog> m_savePanel;
 };

@@ -177,3 +177,40 @@ void ThumbsUtilities::createImageForImage(const QString& picturePath, const QStr
     createScaledImageFile(picture, imagePath, QSizeF(1024, 1024), imageSize, 0.5);
     createScaledImageFile(picture, thumbnailPath, QSizeF(320, 280), nullptr, 0.5);
 }
+
+void ThumbsUtilities::createImageForAudio(const QString& audioPath, const QString& imagePath,
+                                          const QString& thumbnailPath, QSizeF* imageSize)
+{
+    AVFormatContext* format = nullptr;
+    const QByteArray path = audioPath.toUtf8();
+    if (avformat_open_input(&format, path.constData(), nullptr, nullptr) < 0)
+        return;
+    avformat_find_stream_info(format, nullptr);
+    const auto tag = [format](const char* key) -> QString {
+        const AVDictionaryEntry* e = av_dict_get(format->metadata, key, nullptr, 0);
+        return e ? QString::fromUtf8(e->value) : QString();
+    };
+    if (const QString title = tag("title"); !title.isEmpty())
+        PZ_LOG("title: [%@]", title);
+    if (const QString artist = tag("artist"); !artist.isEmpty())
+        PZ_LOG("artist: [%@]", artist);
+    if (format->duration > 0)
+        PZ_LOG("%@ = [%@]", QStringLiteral("duration"), QString::number(double(format->duration) / AV_TIME_BASE));
+    QImage picture;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVStream* stream = format->streams[i];
+        if (!(stream->disposition & AV_DISPOSITION_ATTACHED_PIC) || stream->attached_pic.size <= 0)
+            continue;
+        PZ_LOG("%@", QStringLiteral("artwork"));
+        const QImage found = QImage::fromData(stream->attached_pic.data, stream->attached_pic.size);
+        if (!found.isNull())
+            picture = found;
+    }
+    avformat_close_input(&format);
+    if (picture.isNull())
+        return;
+    writeAtomically(picture, imagePath, "PNG", 100);
+    if (imageSize)
+        *imageSize = QSizeF(picture.size());
+    createScaledImageFile(picture, thumbnailPath, QSizeF(320, 280), nullptr, 0.5);
+}

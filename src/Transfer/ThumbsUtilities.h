@@ -1,6 +1,7 @@
 #pragma once
 // The picture files that go with an upload: a clip's full-size PNG, JPEG
-// thumbnails, and a movie's first frame. Stateless; runs on the caller's thread.
+// thumbnails, a movie's first frame and an audio file's artwork. Stateless;
+// runs on the caller's thread.
 #include <QImage>
 #include <QSizeF>
 #include <QString>
@@ -24,6 +25,11 @@ public:
     // A 1024 by 1024 version and a thumbnail of a picture file.
     static void createImageForImage(const QString& picturePath, const QString& imagePath, const QString& thumbnailPath,
                                     QSizeF* imageSize = nullptr);
+    // The picture embedded in an audio file (the last one, when several) as
+    // PNG at full size, and its thumbnail; `imageSize` gets its size. Nothing
+    // is written and the size is left as it was when there is none.
+    static void createImageForAudio(const QString& audioPath, const QString& imagePath, const QString& thumbnailPath,
+                                    QSizeF* imageSize);
     // The movie's first frame decoded at full size; null when there is none.
     static QImage firstFrameOfMovie(const QString& moviePath);
 };

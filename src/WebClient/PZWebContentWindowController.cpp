@@ -320,6 +320,7 @@ void PZWebContentWindowController::onLoadFinished(bool ok)
 {
     m_loadProgressIndicator->stopAnimation();
     m_loadProgressIndicator->hide();
+    m_lastLoadFailed = !ok;
     if (!ok) {
         PZ_LOG("error=%@", QStringLiteral("the page did not load"));
         emit pageLoadFinished(false);
@@ -602,8 +603,9 @@ void PZWebContentWindowController::onNetworkConnected()
         m_webView->show();
     if (m_networkWarnningView)
         m_networkWarnningView->hide();
-    // The page lost its service while offline: it is fetched again.
-    if (wasOffline)
+    // The page keeps its state; only a page whose load failed is fetched again,
+    // or the user would be left with nothing to see.
+    if (wasOffline && m_lastLoadFailed)
         reload();
 }
 

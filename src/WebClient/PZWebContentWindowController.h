@@ -158,6 +158,7 @@ private:
     bool m_closed = false;
     bool m_pageLoaded = false;
     bool m_offline = false;
+    bool m_lastLoadFailed = false;
     bool m_returnPressed = false;
 
     PZWebContentWindow* m_window = nullptr;

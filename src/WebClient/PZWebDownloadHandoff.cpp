@@ -1,6 +1,7 @@
 #include "WebClient/PZWebDownloadHandoff.h"
 
 #include "Helpers/Utilities/PZLogTrace.h"
+#include "Transfer/PZDownloadTask.h"
 
 namespace {
 PZWebDownloadHandoff::Handler& handlerSlot()
@@ -20,11 +21,13 @@ bool PZWebDownloadHandoff::hasHandler()
     return bool(handlerSlot());
 }
 
-void PZWebDownloadHandoff::downloadFileWithURLRequest(const QUrl& url, const QString& suggestedFileName)
+bool PZWebDownloadHandoff::handOver(PZDownloadTask* task)
 {
     if (!handlerSlot()) {
         PZ_LOG_ERROR("no download handler, the attachment is dropped");
-        return;
+        delete task;
+        return false;
     }
-    handlerSlot()(url, suggestedFileName);
+    handlerSlot()(task);
+    return true;
 }

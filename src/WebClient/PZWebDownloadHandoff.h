@@ -1,17 +1,18 @@
 #pragma once
-// Where the web windows hand the attachments a page serves: the transfer
-// manager's download once the application sets it. Without a handler the
-// attachment is logged and dropped.
-#include <QString>
-#include <QUrl>
-
+// Where the web windows hand the attachments a page serves: the engine's own
+// download, as a task for the transfer manager once the application sets the
+// handler. Without a handler the attachment is logged and dropped.
 #include <functional>
+
+class PZDownloadTask;
 
 class PZWebDownloadHandoff {
 public:
-    using Handler = std::function<void(const QUrl& url, const QString& suggestedFileName)>;
+    // The handler takes the task over.
+    using Handler = std::function<void(PZDownloadTask* task)>;
 
     static void setHandler(Handler handler);
     static bool hasHandler();
-    static void downloadFileWithURLRequest(const QUrl& url, const QString& suggestedFileName);
+    // True when a handler took the task; else the task is deleted.
+    static bool handOver(PZDownloadTask* task);
 };

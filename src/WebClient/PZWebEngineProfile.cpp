@@ -2,6 +2,7 @@
 
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "WebClient/PZWebDownloadHandoff.h"
+#include "WebClient/PZWebEngineDownloadTask.h"
 #include "WebClient/PZWebEngineGraphics.h"
 
 #include <QCoreApplication>
@@ -38,15 +39,13 @@ QWebEngineProfile* PZWebEngineProfile::shared()
     g_profile->setHttpUserAgent(g_profile->httpUserAgent() + QStringLiteral("(Plenzo OSX)(Safari)"));
     g_profile->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
     g_profile->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
-    // An attachment goes to the transfer manager, which saves it and shows its
-    // progress; the engine's own download is dropped so the file lands once.
+    // An attachment is downloaded by the engine itself, with the page's own
+    // cookies and session; the transfer manager shows it and ends it.
     QObject::connect(g_profile, &QWebEngineProfile::downloadRequested, g_profile,
                      [](QWebEngineDownloadRequest* download) {
                          PZ_LOG("type=%@", download->mimeType());
-                         const QUrl url = download->url();
-                         const QString name = download->suggestedFileName();
-                         download->cancel();
-                         PZWebDownloadHandoff::downloadFileWithURLRequest(url, name);
+                         if (!PZWebDownloadHandoff::handOver(new PZWebEngineDownloadTask(download)))
+                             download->cancel();
                      });
     return g_profile;
 }

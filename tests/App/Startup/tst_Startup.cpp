@@ -1,7 +1,8 @@
 // The application as a process against ravelo-service: first start signed
 // out, a sign-in made through the SDK, the next start restored and signed in,
-// a second launch that hands over its URL and leaves, and the previous run's
-// crash report handed to the service.
+// a second launch that hands over its URL and leaves, the previous run's
+// crash report handed to the service, SIGTERM and SIGINT through the quit
+// path, and the uploads a killed run left removed at the next start.
 #include "Support/AppProcess.h"
 #include "Support/ServiceProcess.h"
 
@@ -12,6 +13,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <sys/types.h>
+
 class tst_Startup : public QObject {
     Q_OBJECT
 private slots:
@@ -20,6 +24,9 @@ private slots:
     void secondLaunchForwardsAndLeaves();
     void nextStartRestoresTheSession();
     void crashReportOfThePreviousRunIsUploaded();
+    void terminatedRunEndsThroughTheQuitPath_data();
+    void terminatedRunEndsThroughTheQuitPath();
+    void uploadsAnEarlierRunLeftAreRemoved();
 
 private:
     QTemporaryDir m_dir;
@@ -105,6 +112,51 @@ void tst_Startup::crashReportOfThePreviousRunIsUploaded()
     QVERIFY(received.value("app").toString().startsWith("Ravelo Mac/"));
     // Moved away, so the next start does not send it again.
     QVERIFY(!QFile::exists(folder + "/lastcrash.exception"));
+    m_app->stop();
+}
+
+void tst_Startup::terminatedRunEndsThroughTheQuitPath_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+void tst_Startup::terminatedRunEndsThroughTheQuitPath()
+{
+    QFETCH(int, signal);
+    QFile::remove(m_app->traceFile());
+    QVERIFY(m_app->start(m_app->environment(m_service->baseURL())));
+    QVERIFY(!m_app->waitForTrace("state = ").isEmpty());
+    QCOMPARE(::kill(pid_t(m_app->process().processId()), signal), 0);
+    QVERIFY(m_app->process().waitForFinished(15000));
+    QCOMPARE(m_app->process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_app->process().exitCode(), 0);
+    QVERIFY(!m_app->waitForTrace("applicationWillTerminate", 5000).isEmpty());
+}
+
+void tst_Startup::uploadsAnEarlierRunLeftAreRemoved()
+{
+    // What a killed run leaves in the session's temporary folder: a work
+    // folder with a copy of the user's file, and its note.
+    const QString temp = m_app->userDataFolder() + "/tmp";
+    QVERIFY(QDir().mkpath(temp + "/upload-0a1b/0"));
+    QFile copy(temp + "/upload-0a1b/0/report.pdf");
+    QVERIFY(copy.open(QIODevice::WriteOnly));
+    copy.write("the user's own report");
+    copy.close();
+    QFile note(temp + "/upload-0a1b.json");
+    QVERIFY(note.open(QIODevice::WriteOnly));
+    note.write(R"({"kind":"files","names":["report.pdf"],"binders":["Plans"]})");
+    note.close();
+    QFile::remove(m_app->traceFile());
+
+    QVERIFY(m_app->start(m_app->environment(m_service->baseURL())));
+    QVERIFY(!m_app->waitForTrace("unfinished uploads: 1").isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(temp + "/upload-0a1b") && !QFileInfo::exists(note.fileName()), 10000);
+    QVERIFY(QFileInfo(temp).isDir());
+    // The user's file names stay out of the log.
+    QVERIFY(!m_app->waitForTrace("state = ").contains("report.pdf"));
     m_app->stop();
 }
 

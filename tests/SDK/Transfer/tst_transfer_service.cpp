@@ -353,6 +353,55 @@ private slots:
         QCOMPARE(pageCount(), pagesBefore);
     }
 
+    void progressFollowsWhatTheServiceStored_data()
+    {
+        QTest::addColumn<int>("faultCode");
+        QTest::addColumn<qint64>("failAfter");
+        QTest::addColumn<int>("pauseMs");
+        QTest::newRow("refused after 1 MiB") << 500 << kMiB << 0;
+        QTest::newRow("slowed, then cut after 2 MiB") << 0 << 2 * kMiB << 5;
+        QTest::newRow("slowed, then refused after 2 MiB") << 500 << 2 * kMiB << 5;
+    }
+    void progressFollowsWhatTheServiceStored()
+    {
+        QFETCH(int, faultCode);
+        QFETCH(qint64, failAfter);
+        QFETCH(int, pauseMs);
+        const QString path = m_files.filePath(QStringLiteral("watched.bin"));
+        QVERIFY(!writeRandomFile(path, 24 * kMiB).isEmpty());
+        QVERIFY(armUploadFault(failAfter, faultCode, pauseMs));
+
+        UploadRecorder rec;
+        BoardDocumentUploadModel model(&rec);
+        model.uploadDocument(path, m_board, QStringLiteral("watched"));
+        QTRY_VERIFY_WITH_TIMEOUT(!rec.outcomes.isEmpty(), 60000);
+        QVERIFY2(rec.outcomes.first().startsWith(QStringLiteral("failed:watched:")), qPrintable(rec.outcomes.first()));
+        // The service never stored more than the fault let through, so the bar never showed more.
+        qint32 most = 0;
+        for (const auto& p : std::as_const(rec.progress))
+            most = std::max(most, p.done);
+        QVERIFY2(most <= failAfter, qPrintable(QStringLiteral("progress %1 with %2 stored").arg(most).arg(failAfter)));
+        QVERIFY(serviceIdle());
+    }
+
+    void wholeOnlyWithTheServicesAnswer()
+    {
+        const qint64 size = 8 * kMiB;
+        const QString path = m_files.filePath(QStringLiteral("stepwise.bin"));
+        QVERIFY(!writeRandomFile(path, size).isEmpty());
+        QVERIFY(armUploadFault(-1, 0, 2));
+        UploadRecorder rec;
+        BoardDocumentUploadModel model(&rec);
+        model.uploadDocument(path, m_board, QStringLiteral("stepwise"));
+        QTRY_VERIFY_WITH_TIMEOUT(!rec.outcomes.isEmpty(), 60000);
+        QCOMPARE(rec.outcomes, QStringList{QStringLiteral("ok:stepwise")});
+        // Steps of what was stored, then the whole once the page is kept.
+        QVERIFY(rec.progress.size() > 10);
+        for (qsizetype i = 0; i + 1 < rec.progress.size(); ++i)
+            QVERIFY(rec.progress.at(i).done < size);
+        QCOMPARE(rec.progress.last().done, qint32(size));
+    }
+
     void cleanupMidUploadLeavesNothing()
     {
         const QString path = m_files.filePath(QStringLiteral("cancelled.bin"));

@@ -4,6 +4,7 @@
 #include "Transfer/PZTransferProgress.h"
 
 #include <QTemporaryDir>
+#include <QTextBoundaryFinder>
 #include <QtTest>
 
 class TestTransferRules : public QObject {
@@ -166,6 +167,52 @@ private slots:
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("keep"));
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("nowhere"))));
+    }
+
+    void longNamesFit_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("extension");  // what the fitted name must end in
+        const QString e = QStringLiteral("e\u0301");  // a letter of two code points
+        QTest::newRow("short stays") << QStringLiteral("report.pdf") << QStringLiteral(".pdf");
+        QTest::newRow("ascii") << QString(300, QLatin1Char('a')) + QStringLiteral(".pdf") << QStringLiteral(".pdf");
+        QTest::newRow("two-byte letters") << QString(200, QChar(0x00e9)) + QStringLiteral(".txt") << QStringLiteral(".txt");
+        QTest::newRow("four-byte letters") << QString::fromUcs4(std::u32string(100, U'\U0001F600').c_str()) + QStringLiteral(".png")
+                                           << QStringLiteral(".png");
+        QTest::newRow("combined letters") << e.repeated(100) + QStringLiteral(".doc") << QStringLiteral(".doc");
+        QTest::newRow("long extension dropped") << QStringLiteral("a.") + QString(300, QLatin1Char('x')) << QString();
+        QTest::newRow("no extension") << QString(90, QChar(0x4e2d)) << QString();
+    }
+
+    void longNamesFit()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, extension);
+        const QString fitted = PZDownloadFileName::fitName(name);
+        QVERIFY(QFile::encodeName(fitted).size() <= 255);
+        QVERIFY(!fitted.isEmpty());
+        QVERIFY2(fitted.endsWith(extension), qPrintable(fitted.right(10)));
+        if (QFile::encodeName(name).size() <= 255)
+            QCOMPARE(fitted, name);
+        else
+            QVERIFY(QFile::encodeName(fitted).size() > 200);
+        // Only whole letters: the cut is a letter boundary of the original.
+        const QString stem = fitted.left(fitted.size() - extension.size());
+        QVERIFY(name.startsWith(stem));
+        QTextBoundaryFinder letters(QTextBoundaryFinder::Grapheme, name);
+        letters.setPosition(stem.size());
+        QVERIFY(letters.isAtBoundary());
+
+        // Saved for real, twice: the second copy's number fits too.
+        QTemporaryDir dir;
+        auto first = PZDownloadFileName::createUnique(dir.path(), name);
+        auto second = PZDownloadFileName::createUnique(dir.path(), name);
+        QVERIFY(first && second);
+        QCOMPARE(QFileInfo(first->fileName()).fileName(), fitted);
+        const QString other = QFileInfo(second->fileName()).fileName();
+        QVERIFY(other.contains(QStringLiteral(" (2)")));
+        QVERIFY(other.endsWith(extension));
+        QVERIFY(QFile::encodeName(other).size() <= 255);
     }
 
     void loggedURLsHaveNoQuery()

@@ -1,5 +1,5 @@
-// Picture files of uploads: the fitting rule, PNG and JPEG output, and a
-// movie's first frame (the movie made here with ffmpeg).
+// Picture files of uploads: the fitting rule, PNG and JPEG output, a
+// movie's first frame and an audio file's artwork (made here with ffmpeg).
 #include "Transfer/ThumbsUtilities.h"
 
 #include <QImage>
@@ -11,6 +11,26 @@
 class TestThumbs : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
+
+    bool ffmpeg(const QStringList& args)
+    {
+        const QString tool = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+        if (tool.isEmpty())
+            return false;
+        QProcess p;
+        p.start(tool, QStringList{QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y")} + args);
+        return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+
+    QString picture(const QString& name, const QString& color, const QSize& size)
+    {
+        const QString path = m_dir.filePath(name);
+        return ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                       QStringLiteral("color=c=%1:s=%2x%3:d=1").arg(color).arg(size.width()).arg(size.height()),
+                       QStringLiteral("-frames:v"), QStringLiteral("1"), path})
+            ? path
+            : QString();
+    }
 
 private slots:
     void scaling_data()
@@ -111,6 +131,86 @@ private slots:
         const QColor c = f.pixelColor(500, 300);
         QVERIFY2(c.red() > 200 && c.green() < 60, qPrintable(c.name()));
         QCOMPARE(QImage(thumb).size(), QSize(320, 180));
+    }
+
+    void audioArtwork_data()
+    {
+        QTest::addColumn<QStringList>("colors");  // one picture each, in order
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("thumbnail");
+        QTest::newRow("mp3, one picture") << QStringList{QStringLiteral("blue")} << QStringLiteral("mp3") << QSize(600, 400)
+                                          << QSize(320, 213);
+        QTest::newRow("mp3, the last of two") << QStringList{QStringLiteral("blue"), QStringLiteral("green")}
+                                              << QStringLiteral("mp3") << QSize(200, 100) << QSize(200, 100);
+        QTest::newRow("flac") << QStringList{QStringLiteral("red")} << QStringLiteral("flac") << QSize(600, 400)
+                              << QSize(320, 213);
+    }
+
+    void audioArtwork()
+    {
+        QFETCH(QStringList, colors);
+        QFETCH(QString, suffix);
+        QFETCH(QSize, size);
+        QFETCH(QSize, thumbnail);
+        QStringList args{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=d=1")};
+        QStringList maps{QStringLiteral("-map"), QStringLiteral("0")};
+        for (int i = 0; i < colors.size(); ++i) {
+            const QSize each = i + 1 == colors.size() ? size : QSize(600, 400);
+            const QString cover = picture(QStringLiteral("cover%1.png").arg(i), colors.at(i), each);
+            QVERIFY(!cover.isEmpty());
+            args << QStringLiteral("-i") << cover;
+            maps << QStringLiteral("-map") << QString::number(i + 1);
+        }
+        const QString audio = m_dir.filePath(QStringLiteral("song.") + suffix);
+        args += maps;
+        args << QStringLiteral("-c:v") << QStringLiteral("png") << QStringLiteral("-disposition:v")
+             << QStringLiteral("attached_pic") << QStringLiteral("-metadata") << QStringLiteral("title=Song") << audio;
+        QVERIFY(ffmpeg(args));
+
+        const QString image = m_dir.filePath(QStringLiteral("song-art.png"));
+        const QString thumb = m_dir.filePath(QStringLiteral("song-art.jpg"));
+        QFile::remove(image);
+        QFile::remove(thumb);
+        QSizeF got;
+        ThumbsUtilities::createImageForAudio(audio, image, thumb, &got);
+        QCOMPARE(got, QSizeF(size));
+        const QImage full(image, "PNG");
+        QCOMPARE(full.size(), size);
+        const QColor expected(colors.last());
+        const QColor seen = full.pixelColor(full.width() / 2, full.height() / 2);
+        QVERIFY2(std::abs(seen.red() - expected.red()) < 40 && std::abs(seen.green() - expected.green()) < 40
+                     && std::abs(seen.blue() - expected.blue()) < 40,
+                 qPrintable(seen.name()));
+        const QImage small(thumb, "JPEG");
+        QCOMPARE(small.size(), thumbnail);
+    }
+
+    void audioWithoutArtworkGivesNothing_data()
+    {
+        QTest::addColumn<bool>("audio");
+        QTest::newRow("no picture") << true;
+        QTest::newRow("not audio at all") << false;
+    }
+
+    void audioWithoutArtworkGivesNothing()
+    {
+        QFETCH(bool, audio);
+        const QString path = m_dir.filePath(QStringLiteral("bare.mp3"));
+        if (audio) {
+            QVERIFY(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=d=1"), path}));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("nothing to hear");
+        }
+        QSizeF size(7, 7);
+        const QString image = m_dir.filePath(QStringLiteral("bare.png"));
+        const QString thumb = m_dir.filePath(QStringLiteral("bare.jpg"));
+        ThumbsUtilities::createImageForAudio(path, image, thumb, &size);
+        QCOMPARE(size, QSizeF(7, 7));
+        QVERIFY(!QFileInfo::exists(image));
+        QVERIFY(!QFileInfo::exists(thumb));
     }
 
     void unreadableMovieGivesNothing()

@@ -8,6 +8,7 @@
 #include "SDK/UserRegisterLoginModel.h"
 #include "Support/SdkRecorder.h"
 #include "Support/ServiceProcess.h"
+#include "Transfer/PZDownloadTask.h"
 #include "Transfer/PZNewBinderWindowController.h"
 #include "Transfer/PZRevealInFolder.h"
 #include "Transfer/PZTopicSelectionViewController.h"
@@ -439,6 +440,88 @@ private slots:
         QCOMPARE(names, (QStringList{QStringLiteral("notes (2).txt"), QStringLiteral("notes (3).txt")}));
         QVERIFY(existing.open(QIODevice::ReadOnly));
         QCOMPARE(existing.readAll(), QByteArray("mine"));
+        m_revealed.clear();
+    }
+
+    void downloadFailuresAreShown_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("cutAfter");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not found") << 404 << -1 << QStringLiteral("The server answered 404");
+        QTest::newRow("service error") << 500 << -1 << QStringLiteral("The server answered 500");
+        QTest::newRow("connection cut") << 200 << 1000 << QString();
+    }
+
+    void downloadFailuresAreShown()
+    {
+        QFETCH(int, status);
+        QFETCH(int, cutAfter);
+        QFETCH(QString, reason);
+        m_revealed.clear();
+        const QString downloads = m_home.filePath(QStringLiteral("Downloads"));
+        QDir(downloads).removeRecursively();
+        QJsonObject file;
+        file.insert(QStringLiteral("name"), QStringLiteral("broken.bin"));
+        file.insert(QStringLiteral("content"), QString(200000, QLatin1Char('x')));
+        file.insert(QStringLiteral("status"), status);
+        file.insert(QStringLiteral("cut_after"), cutAfter);
+        QCOMPARE(m_driver.call(QStringLiteral("driver.setClientFile"), file).value(QStringLiteral("code")).toInt(-1), 0);
+
+        PZUploadRequestManager manager;
+        manager.downloadFileWithURLRequest(QNetworkRequest(QUrl(m_service->baseURL() + QStringLiteral("/client/broken.bin?sig=abc"))));
+        auto* task = qobject_cast<PZDownloadTask*>(manager.taskArray().value(0));
+        QVERIFY(task);
+        QTRY_VERIFY_WITH_TIMEOUT(task->isFailed(), 20000);
+        PZUploadProgressWindowController* window = task->progressWindowController();
+        QVERIFY(window && window->window()->isVisible());
+        QCOMPARE(window->titleTextField()->text(), QStringLiteral("Download failed..."));
+        QVERIFY(window->failureTextField()->isVisible());
+        QVERIFY(!window->progressBar()->isVisible());
+        QVERIFY2(window->failureMessage().startsWith(reason), qPrintable(window->failureMessage()));
+        QVERIFY(!window->failureMessage().isEmpty());
+        QVERIFY(!window->failureMessage().contains(QStringLiteral("sig=")));
+        QVERIFY(m_revealed.isEmpty());
+        QVERIFY(QDir(downloads).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        // It waits for the user, then goes with Cancel.
+        QTest::qWait(300);
+        QCOMPARE(manager.taskArray().size(), 1);
+        QTest::mouseClick(window->cancleButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(manager.taskArray().isEmpty(), 10000);
+        QVERIFY(!manager.isRunning());
+    }
+
+    void hostileLongNamesAreSaved_data()
+    {
+        QTest::addColumn<QString>("offered");
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("two-byte letters") << QString(300, QChar(0x00e9)) + QStringLiteral(".pdf") << QStringLiteral(".pdf");
+        QTest::newRow("a path of long names") << QStringLiteral("../../") + QString(400, QLatin1Char('n')) + QStringLiteral(".txt")
+                                              << QStringLiteral(".txt");
+        QTest::newRow("wide letters") << QString(120, QChar(0x6587)) + QStringLiteral(".docx") << QStringLiteral(".docx");
+    }
+
+    void hostileLongNamesAreSaved()
+    {
+        QFETCH(QString, offered);
+        QFETCH(QString, extension);
+        m_revealed.clear();
+        QJsonObject file;
+        file.insert(QStringLiteral("name"), QStringLiteral("long.bin"));
+        file.insert(QStringLiteral("content"), QStringLiteral("kept whole"));
+        file.insert(QStringLiteral("attachment_name"), offered);
+        QCOMPARE(m_driver.call(QStringLiteral("driver.setClientFile"), file).value(QStringLiteral("code")).toInt(-1), 0);
+        PZUploadRequestManager manager;
+        manager.downloadFileWithURLRequest(QNetworkRequest(QUrl(m_service->baseURL() + QStringLiteral("/client/long.bin"))));
+        QVERIFY(managerIdle(manager, 20000));
+        QCOMPARE(m_revealed.size(), 1);
+        const QFileInfo saved(m_revealed.first());
+        QCOMPARE(saved.absolutePath(), QFileInfo(m_home.filePath(QStringLiteral("Downloads"))).absoluteFilePath());
+        QVERIFY(QFile::encodeName(saved.fileName()).size() <= 255);
+        QVERIFY(saved.fileName().endsWith(extension));
+        QFile f(saved.filePath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("kept whole"));
         m_revealed.clear();
     }
 

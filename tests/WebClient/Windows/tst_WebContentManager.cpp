@@ -12,6 +12,7 @@
 #include "WebClient/PZWebContentWindowController.h"
 #include "WebClient/PZWebContentWindowControllerActionsDelegate.h"
 #include "WebClient/PZWebDownloadHandoff.h"
+#include "WebClient/PZWebEngineDownloadTask.h"
 #include "WebClient/PZWebEngineGraphics.h"
 #include "WebClient/PZWebEngineProfile.h"
 #include "WebClient/PZWebPage.h"
@@ -152,6 +153,7 @@ private slots:
     void attachmentReachesTheDownload();
     void attachmentLandsWholeInTheDownloadsFolder_data();
     void attachmentLandsWholeInTheDownloadsFolder();
+    void attachmentIsFetchedWithThePageSession();
     void bridgeExposesOnlyItsMethodsAndOnlyToTheService();
     void toolbarReachesActionsDelegateAndPage();
     void popUpOpensInTheOverlayAndClosesItself();
@@ -377,12 +379,26 @@ void tst_WebContentManager::offlineViewAndReloadFollowTheService()
     QVERIFY(window->networkWarnningView()->isVisible());
     QVERIFY(!window->webView()->isVisible());
 
+    // What the user had on the page survives the lost connection: no reload.
+    js(window, QStringLiteral("window.keptByThePage = 42;"));
     QVERIFY(m_service->start(m_port));
     NotificationCenter::defaultCenter()->postNotificationName(QStringLiteral("kNetworkConnectedNotification"));
     QVERIFY(!window->networkWarnningView()->isVisible());
     QVERIFY(window->webView()->isVisible());
+    QTest::qWait(1000);
+    QVERIFY(loads.isEmpty());
+    QCOMPARE(js(window, QStringLiteral("window.keptByThePage")).toInt(), 42);
+    QVERIFY(waitForView(window, QStringLiteral("Timeline")));
+
+    // A page whose load failed while offline is fetched again on reconnection.
+    m_service->stop();
+    NotificationCenter::defaultCenter()->postNotificationName(QStringLiteral("kNetworkDisconnectedNotification"));
+    window->reload();
     QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty(), 15000);
-    QCOMPARE(loads.last().at(0).toBool(), true);
+    QCOMPARE(loads.last().at(0).toBool(), false);
+    QVERIFY(m_service->start(m_port));
+    NotificationCenter::defaultCenter()->postNotificationName(QStringLiteral("kNetworkConnectedNotification"));
+    QTRY_VERIFY_WITH_TIMEOUT(loads.last().at(0).toBool(), 15000);
     QVERIFY(waitForView(window, QStringLiteral("Timeline")));
 }
 
@@ -390,9 +406,12 @@ void tst_WebContentManager::attachmentReachesTheDownload()
 {
     QUrl url;
     QString name;
-    PZWebDownloadHandoff::setHandler([&](const QUrl& u, const QString& n) {
-        url = u;
-        name = n;
+    PZWebDownloadHandoff::setHandler([&](PZDownloadTask* task) {
+        auto* engineTask = qobject_cast<PZWebEngineDownloadTask*>(task);
+        QVERIFY(engineTask);
+        url = task->request().url();
+        name = engineTask->suggestedFileName();
+        delete task;
     });
     m_manager->openTimeline();
     PZWebContentWindowController* window = onlyWindow();
@@ -430,9 +449,8 @@ void tst_WebContentManager::attachmentLandsWholeInTheDownloadsFolder()
         QVERIFY(own.open(QIODevice::WriteOnly) && own.write(mine) == mine.size());
     }
     // Wired as the application does it.
-    PZWebDownloadHandoff::setHandler([](const QUrl& url, const QString&) {
-        PZUploadRequestManager::sharedInstance()->downloadFileWithURLRequest(QNetworkRequest(url));
-    });
+    PZWebDownloadHandoff::setHandler(
+        [](PZDownloadTask* task) { PZUploadRequestManager::sharedInstance()->addDownloadTask(task); });
     QStringList revealed;
     PZRevealInFolder::setRevealer([&revealed](const QString& path) { revealed.append(path); });
 
@@ -463,6 +481,38 @@ void tst_WebContentManager::attachmentLandsWholeInTheDownloadsFolder()
     }
     expectedFiles.sort();
     QCOMPARE(inbox.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), expectedFiles);
+    QCOMPARE(view(window), QStringLiteral("Timeline"));
+    QTRY_VERIFY_WITH_TIMEOUT(!PZUploadRequestManager::sharedInstance()->isRunning(), 10000);
+}
+
+void tst_WebContentManager::attachmentIsFetchedWithThePageSession()
+{
+    QDir inbox(m_home.filePath(QStringLiteral("Inbox")));
+    QVERIFY(inbox.removeRecursively() && QDir().mkpath(inbox.path()));
+    // What a run that ended mid-download left goes with the next download.
+    QVERIFY(QDir().mkpath(inbox.filePath(QStringLiteral(".ravelo-download-0123/part"))));
+    // Served only with the HttpOnly cookie the page got: a bare request is refused.
+    const QUrl url(m_service->baseURL() + QStringLiteral("/service/files/private.txt"));
+    QVERIFY(served(url).isEmpty());
+    PZWebDownloadHandoff::setHandler(
+        [](PZDownloadTask* task) { PZUploadRequestManager::sharedInstance()->addDownloadTask(task); });
+    QStringList revealed;
+    PZRevealInFolder::setRevealer([&revealed](const QString& path) { revealed.append(path); });
+
+    m_manager->openTimeline();
+    PZWebContentWindowController* window = onlyWindow();
+    QVERIFY(waitForView(window, QStringLiteral("Timeline")));
+    js(window, QStringLiteral("var a = document.createElement('a'); a.href = '/service/files/private.txt';"
+                              "document.body.appendChild(a); a.click();"));
+    QTRY_COMPARE_WITH_TIMEOUT(revealed.size(), 1, 30000);
+    QCOMPARE(QFileInfo(revealed.first()).absolutePath(), inbox.absolutePath());
+    QCOMPARE(QFileInfo(revealed.first()).fileName(), QStringLiteral("notes.txt"));
+    QFile file(revealed.first());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), served(QUrl(m_service->baseURL() + QStringLiteral("/service/files/notes.txt"))));
+    // Nothing of the engine's work is left beside the file.
+    QCOMPARE(inbox.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("notes.txt")});
     QCOMPARE(view(window), QStringLiteral("Timeline"));
     QTRY_VERIFY_WITH_TIMEOUT(!PZUploadRequestManager::sharedInstance()->isRunning(), 10000);
 }

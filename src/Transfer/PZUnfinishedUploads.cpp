@@ -1,0 +1,132 @@
+#include "Transfer/PZUnfinishedUploads.h"
+
+#include "Platform/LocalizedString.h"
+#include "Platform/StringFormat.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+namespace {
+const QString kPrefix = QStringLiteral("upload-");
+constexpr qint64 kMaxNoteBytes = 256 * 1024;
+
+QString kindName(PZUnfinishedUploads::Kind kind)
+{
+    switch (kind) {
+    case PZUnfinishedUploads::Kind::Clip:
+        return QStringLiteral("clip");
+    case PZUnfinishedUploads::Kind::Recording:
+        return QStringLiteral("recording");
+    case PZUnfinishedUploads::Kind::Files:
+        break;
+    }
+    return QStringLiteral("files");
+}
+
+QStringList strings(const QJsonValue& value)
+{
+    QStringList out;
+    for (const QJsonValue& v : value.toArray())
+        if (v.isString() && !v.toString().isEmpty())
+            out.append(v.toString());
+    return out;
+}
+
+QString quotedList(const QStringList& names)
+{
+    QStringList quoted;
+    for (const QString& n : names)
+        quoted.append(QStringLiteral("\u201C%1\u201D").arg(n));
+    return quoted.join(QStringLiteral(", "));
+}
+}  // namespace
+
+QString PZUnfinishedUploads::notePath(const QString& workFolder)
+{
+    return QDir::cleanPath(workFolder) + QStringLiteral(".json");
+}
+
+bool PZUnfinishedUploads::write(const QString& workFolder, const Upload& upload)
+{
+    QJsonObject note;
+    note.insert(QStringLiteral("kind"), kindName(upload.kind));
+    note.insert(QStringLiteral("names"), QJsonArray::fromStringList(upload.names));
+    note.insert(QStringLiteral("binders"), QJsonArray::fromStringList(upload.binders));
+    QDir().mkpath(QFileInfo(notePath(workFolder)).path());
+    QSaveFile file(notePath(workFolder));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(QJsonDocument(note).toJson(QJsonDocument::Compact));
+    return file.commit();
+}
+
+void PZUnfinishedUploads::remove(const QString& workFolder)
+{
+    QFile::remove(notePath(workFolder));
+}
+
+QList<PZUnfinishedUploads::Upload> PZUnfinishedUploads::takeLeftovers(const QString& tempFolder)
+{
+    QList<Upload> out;
+    if (tempFolder.isEmpty())
+        return out;
+    const QDir dir(tempFolder);
+    const QFileInfoList entries = dir.entryInfoList({kPrefix + QLatin1Char('*')},
+                                                    QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                                                    QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        const QString path = entry.absoluteFilePath();
+        if (entry.isSymLink()) {
+            QFile::remove(path);
+            continue;
+        }
+        if (entry.isDir()) {
+            QDir(path).removeRecursively();
+            continue;
+        }
+        if (entry.suffix() == QLatin1String("json") && entry.isFile() && entry.size() <= kMaxNoteBytes) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly)) {
+                const QJsonObject note = QJsonDocument::fromJson(file.readAll()).object();
+                Upload upload;
+                const QString kind = note.value(QStringLiteral("kind")).toString();
+                upload.kind = kind == QLatin1String("clip") ? Kind::Clip
+                    : kind == QLatin1String("recording")    ? Kind::Recording
+                                                            : Kind::Files;
+                upload.names = strings(note.value(QStringLiteral("names")));
+                upload.binders = strings(note.value(QStringLiteral("binders")));
+                if (!note.isEmpty())
+                    out.append(upload);
+            }
+        }
+        QFile::remove(path);
+    }
+    return out;
+}
+
+QString PZUnfinishedUploads::noticeText(const QList<Upload>& uploads)
+{
+    QStringList lines;
+    for (const Upload& u : uploads) {
+        const QString binders = quotedList(u.binders);
+        QString what;
+        if (u.kind == Kind::Clip || u.names.isEmpty())
+            what = localizedString(QStringLiteral("a screen clip"));
+        else
+            what = quotedList(u.names);
+        const QString sentence = binders.isEmpty()
+            ? StringFormat::fill(localizedString(QStringLiteral("The upload of %@ did not finish.")), what)
+            : StringFormat::fill(localizedString(QStringLiteral("The upload of %@ to %@ did not finish.")), what, binders);
+        const QString how = u.kind == Kind::Clip || u.names.isEmpty()
+            ? localizedString(QStringLiteral("Take the screen clip again with Capture Screen... to send it."))
+            : localizedString(QStringLiteral("Choose Upload File... in the menu to send it again."));
+        lines.append(sentence + QLatin1Char(' ') + how);
+    }
+    return lines.join(QLatin1Char('\n'));
+}

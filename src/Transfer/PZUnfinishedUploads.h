@@ -1,0 +1,33 @@
+#pragma once
+// Uploads that did not finish. Each upload keeps a note beside its work
+// folder ("upload-<id>" and "upload-<id>.json" in the session's temporary
+// folder) until it ends by success or by the user's Cancel. At the next start
+// whatever an earlier run left there is removed, and the notes say what the
+// user is told.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class PZUnfinishedUploads {
+public:
+    enum class Kind { Files,
+                      Clip,
+                      Recording };
+    struct Upload {
+        Kind kind = Kind::Files;
+        QStringList names;    // the chosen files or the recording, as the user knows them
+        QStringList binders;  // the target binders' names
+    };
+
+    // Writes the note of the upload working in `workFolder` (readable by the user only).
+    static bool write(const QString& workFolder, const Upload& upload);
+    // The upload ended: its note goes.
+    static void remove(const QString& workFolder);
+    // Removes every work folder and note in `tempFolder` (links are removed,
+    // never followed) and returns what the notes said.
+    static QList<Upload> takeLeftovers(const QString& tempFolder);
+    // What the user is told of them; empty for none.
+    static QString noticeText(const QList<Upload>& uploads);
+
+    static QString notePath(const QString& workFolder);
+};

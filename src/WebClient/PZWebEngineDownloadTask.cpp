@@ -1,0 +1,159 @@
+#include "WebClient/PZWebEngineDownloadTask.h"
+
+#include "Helpers/Utilities/PZLogTrace.h"
+#include "Platform/LocalizedString.h"
+#include "SDK/SdkFunctions.h"
+#include "Platform/StringFormat.h"
+#include "Transfer/PZDownloadFileName.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QWebEngineDownloadRequest>
+
+#include <QSet>
+
+#include <cstdio>
+
+namespace {
+const QString kPartPrefix = QStringLiteral(".ravelo-download-");
+
+// The part folders of the downloads of this run.
+QSet<QString>& livePartFolders()
+{
+    static QSet<QString> folders;
+    return folders;
+}
+
+// Part folders no download of this run owns were left by a run that ended mid-download.
+void removeStalePartFolders(const QString& downloads)
+{
+    const QFileInfoList entries
+        = QDir(downloads).entryInfoList({kPartPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries)
+        if (!entry.isSymLink() && !livePartFolders().contains(entry.absoluteFilePath()))
+            QDir(entry.absoluteFilePath()).removeRecursively();
+}
+}  // namespace
+
+PZWebEngineDownloadTask::PZWebEngineDownloadTask(QWebEngineDownloadRequest* download)
+    : PZDownloadTask(QNetworkRequest(download ? download->url() : QUrl()))
+    , m_download(download)
+    , m_suggestedName(download ? download->suggestedFileName() : QString())
+{
+}
+
+PZWebEngineDownloadTask::~PZWebEngineDownloadTask()
+{
+    close();
+}
+
+void PZWebEngineDownloadTask::run()
+{
+    if (!m_download || m_ended || !m_partFolder.isEmpty())
+        return;
+    const QString name = PZDownloadFileName::fitName(PZDownloadFileName::plainName(m_suggestedName));
+    removeStalePartFolders(downloadsFolder());
+    m_partFolder = QFileInfo(QDir(downloadsFolder()).filePath(kPartPrefix + createGUID())).absoluteFilePath();
+    livePartFolders().insert(m_partFolder);
+    if (!QDir().mkpath(m_partFolder)) {
+        m_download->cancel();
+        m_ended = true;
+        fail(localizedString(QStringLiteral("The file could not be created in the Downloads folder.")));
+        return;
+    }
+    QFile::setPermissions(m_partFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    setTitle(name);
+    m_download->setDownloadDirectory(m_partFolder);
+    m_download->setDownloadFileName(name);
+    connect(m_download, &QWebEngineDownloadRequest::receivedBytesChanged, this, &PZWebEngineDownloadTask::onReceived);
+    connect(m_download, &QWebEngineDownloadRequest::totalBytesChanged, this, &PZWebEngineDownloadTask::onReceived);
+    connect(m_download, &QWebEngineDownloadRequest::stateChanged, this, &PZWebEngineDownloadTask::onStateChanged);
+    m_download->accept();
+    onStateChanged();
+}
+
+void PZWebEngineDownloadTask::onReceived()
+{
+    if (!m_download || m_ended)
+        return;
+    if (m_download->totalBytes() > 0 && expectedContentLength() != m_download->totalBytes())
+        didReceiveResponse(m_download->totalBytes());
+    const qint64 more = m_download->receivedBytes() - downloadedSoFar();
+    if (more > 0)
+        didReceiveDataOfLength(more);
+}
+
+void PZWebEngineDownloadTask::onStateChanged()
+{
+    if (!m_download || m_ended)
+        return;
+    switch (m_download->state()) {
+    case QWebEngineDownloadRequest::DownloadCompleted:
+        onReceived();
+        finish();
+        break;
+    case QWebEngineDownloadRequest::DownloadInterrupted: {
+        m_ended = true;
+        const QString reason = m_download->interruptReasonString();
+        PZ_LOG_ERROR("Download failed! Error - %@ %@", reason, PZDownloadFileName::urlForLog(m_download->url()));
+        removePartFolder();
+        fail(reason.isEmpty() ? localizedString(QStringLiteral("The server sent only part of the file.")) : reason);
+        break;
+    }
+    case QWebEngineDownloadRequest::DownloadCancelled:
+        m_ended = true;
+        removePartFolder();
+        break;
+    default:
+        break;
+    }
+}
+
+void PZWebEngineDownloadTask::finish()
+{
+    m_ended = true;
+    const QString part = QDir(m_partFolder).filePath(m_download->downloadFileName());
+    // The name is taken first (never an existing file's), then the whole file moves onto it.
+    std::unique_ptr<QFile> target = PZDownloadFileName::createUnique(downloadsFolder(), m_download->downloadFileName());
+    if (!target) {
+        removePartFolder();
+        return fail(localizedString(QStringLiteral("The file could not be created in the Downloads folder.")));
+    }
+    const QString path = target->fileName();
+    target->close();
+    bool moved = std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) == 0;
+    if (!moved) {
+        QFile source(part);
+        QFile out(path);
+        moved = source.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        while (moved && !source.atEnd()) {
+            const QByteArray block = source.read(1 << 20);
+            moved = out.write(block) == block.size();
+        }
+        moved = moved && out.flush();
+    }
+    removePartFolder();
+    if (!moved) {
+        QFile::remove(path);
+        return fail(StringFormat::fill(localizedString(QStringLiteral("The file could not be written: %@")), path));
+    }
+    succeed(path);
+}
+
+void PZWebEngineDownloadTask::close()
+{
+    if (m_download && !m_ended && m_download->state() == QWebEngineDownloadRequest::DownloadInProgress) {
+        m_ended = true;
+        m_download->cancel();
+    }
+    removePartFolder();
+}
+
+void PZWebEngineDownloadTask::removePartFolder()
+{
+    if (!m_partFolder.isEmpty() && (m_ended || !m_download)) {
+        QDir(m_partFolder).removeRecursively();
+        livePartFolders().remove(m_partFolder);
+    }
+}

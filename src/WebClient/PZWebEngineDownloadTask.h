@@ -1,0 +1,33 @@
+#pragma once
+// An attachment the web engine downloads itself, with the page's own cookies
+// and session, shown and ended like any download of the transfer manager. The
+// engine writes into a hidden folder beside the Downloads folder's files; the
+// complete file then takes a name of its own there (an existing file is never
+// replaced).
+#include "Transfer/PZDownloadTask.h"
+
+#include <QPointer>
+
+class QWebEngineDownloadRequest;
+
+class PZWebEngineDownloadTask : public PZDownloadTask {
+    Q_OBJECT
+public:
+    explicit PZWebEngineDownloadTask(QWebEngineDownloadRequest* download);
+    ~PZWebEngineDownloadTask() override;
+
+    QString suggestedFileName() const { return m_suggestedName; }
+    void run() override;
+    void close() override;
+
+private:
+    void onReceived();
+    void onStateChanged();
+    void finish();
+    void removePartFolder();
+
+    QPointer<QWebEngineDownloadRequest> m_download;
+    QString m_suggestedName;
+    QString m_partFolder;
+    bool m_ended = false;
+};
