@@ -19,11 +19,13 @@
 #include "Popup/PZStatusItemPopupViewController.h"
 #include "SDK/RiZevadoRED.h"
 #include "SDK/UserProfileModel.h"
+#include "Transfer/PZUploadLocalWindowController.h"
 #include "Transfer/PZUploadRequestManager.h"
 #include "Upgrade/PZPluginUpgradeController.h"
 #include "WebClient/PZWebContentManager.h"
 #include "WebClient/PZWebDownloadHandoff.h"
 
+#include <QFileDialog>
 #include <QNetworkRequest>
 
 PZAppDelegate::PZAppDelegate(QObject* parent)
@@ -31,7 +33,7 @@ PZAppDelegate::PZAppDelegate(QObject* parent)
 {
     buildMenu();
     connectMenuActions();
-    m_dockTile = new DockTile(this);
+    m_dockTile = std::make_unique<DockTile>();
 }
 
 PZAppDelegate::~PZAppDelegate()
@@ -40,15 +42,18 @@ PZAppDelegate::~PZAppDelegate()
         m_webContentManager->setDelegate(nullptr);
         m_webContentManager->setActionsDelegate(nullptr);
     }
-    delete m_clipScreenController;
-    delete m_statusItemPopup;
+    m_clipScreenController.reset();
+    m_statusItemPopup.reset();
     if (m_userProfileModel) {
         m_userProfileModel->cleanup();
         delete m_userProfileModel;
     }
+    delete m_pluginUpgradeController;
     delete m_aboutWindowController;
     delete m_userStoryWindowController;
-    delete m_firstMenu;
+    delete m_setUpAgentWindowController;
+    m_uploadLocalWindowController.reset();
+    m_firstMenu.reset();
 }
 
 void PZAppDelegate::applicationWillFinishLaunching()
@@ -83,7 +88,8 @@ void PZAppDelegate::applicationDidFinishLaunching()
     setUpStatusItemPopup();
 
     // The manager makes no window, so the web engine is not loaded yet.
-    m_webContentManager = std::make_unique<PZWebContentManager>();
+    m_webContentManager = std::make_unique<PZWebContentManager>(NotificationCenter::defaultCenter());
+    m_webContentManager->setCurrentUserId([this] { return m_binderSDK ? m_binderSDK->currentUserID() : QString(); });
     m_webContentManager->setDelegate(this);
     m_webContentManager->setActionsDelegate(this);
 
@@ -214,7 +220,7 @@ void PZAppDelegate::enterSignedIn()
     }
     updateUserCap();
     if (m_popupViewController)
-        m_popupViewController->mainPopupViewController()->reload();
+        m_popupViewController->reloadTimeline();
     if (!isUserLogin && m_webContentManager && !m_webContentManager->isOpened())
         m_webContentManager->openTimeline();
     setUpPluginAutoUpgrade();
@@ -237,7 +243,8 @@ void PZAppDelegate::startAgentOrShowSetUp()
         return;
     if (m_setUpAgentWindowController)
         m_setUpAgentWindowController->deleteLater();
-    m_setUpAgentWindowController = new PZSetUpAgentWindowController();
+    m_setUpAgentWindowController =
+        new PZSetUpAgentWindowController(PZAgentManager::sharedInstance(), PZAgentInformation::sharedInfomation());
     m_setUpAgentWindowController->showWindow();
 }
 
@@ -292,8 +299,7 @@ void PZAppDelegate::closeAllOpendWindow()
 {
     PZ_LOG_ENTRY();
     // A selection still shown goes with it.
-    delete m_clipScreenController;
-    m_clipScreenController = nullptr;
+    m_clipScreenController.reset();
     if (m_setUpAgentWindowController)
         m_setUpAgentWindowController->deleteLater();
     if (m_webContentManager)
@@ -306,7 +312,7 @@ void PZAppDelegate::setUpPluginAutoUpgrade()
     // Once per run: later sign-ins leave the running timer alone.
     if (m_pluginUpgradeController)
         return;
-    m_pluginUpgradeController = new PZPluginUpgradeController(this);
+    m_pluginUpgradeController = new PZPluginUpgradeController();
     m_pluginUpgradeController->startUpgradeTimer();
 }
 

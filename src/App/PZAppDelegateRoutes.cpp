@@ -48,7 +48,7 @@ void PZAppDelegate::clipRectangleScreen()
 {
     PZ_LOG_ENTRY();
     if (!m_clipScreenController)
-        m_clipScreenController = new PZClipScreenController(this, this);
+        m_clipScreenController = std::make_unique<PZClipScreenController>(this);
     m_clipScreenController->clipRectangleScreen(PZClipScreenController::mainScreen());
 }
 
@@ -106,6 +106,38 @@ void PZAppDelegate::statusItemPopupTopViewControllerOpenWebContent(PZStatusItemP
     if (m_webContentManager)
         m_webContentManager->showAndOrderFrontWindow();
     showUploadWindowsToFront();
+}
+
+void PZAppDelegate::statusItemPopupTopViewControllerOpenPreference(PZStatusItemPopupTopViewController*)
+{
+    PZ_LOG_ENTRY();
+    if (m_statusItemPopup)
+        m_statusItemPopup->hidePopover();
+    preferencesMenuClick();
+}
+
+void PZAppDelegate::statusItemPopupTopViewControllerAbout(PZStatusItemPopupTopViewController*)
+{
+    PZ_LOG_ENTRY();
+    if (m_statusItemPopup)
+        m_statusItemPopup->hidePopover();
+    aboutMenuClick();
+}
+
+void PZAppDelegate::statusItemPopupTopViewControllerLogout(PZStatusItemPopupTopViewController*)
+{
+    PZ_LOG_ENTRY();
+    if (m_statusItemPopup)
+        m_statusItemPopup->hidePopover();
+    logoutQuestion();
+}
+
+void PZAppDelegate::statusItemPopupTopViewControllerClose(PZStatusItemPopupTopViewController*)
+{
+    PZ_LOG_ENTRY();
+    if (m_statusItemPopup)
+        m_statusItemPopup->hidePopover();
+    terminate();
 }
 
 bool PZAppDelegate::openTopicWithBoardId(const QString& boardId)
@@ -166,9 +198,7 @@ void PZAppDelegate::statusItemPopupViewControllerOpenTimeline(PZStatusItemPopupV
 
 PZTimelineModel* PZAppDelegate::timelineModel() const
 {
-    if (!m_popupViewController || !m_popupViewController->mainPopupViewController())
-        return nullptr;
-    return m_popupViewController->mainPopupViewController()->model();
+    return m_popupViewController ? m_popupViewController->timelineModel() : nullptr;
 }
 
 void PZAppDelegate::userNotificationCenterOpenConversationWithBoardId(PZUserNotificationCenter*,
@@ -231,7 +261,7 @@ void PZAppDelegate::uploadFile()
 {
     PZ_LOG_ENTRY();
     if (!m_uploadLocalWindowController)
-        m_uploadLocalWindowController = new PZUploadLocalWindowController(this);
+        m_uploadLocalWindowController = std::make_unique<PZUploadLocalWindowController>();
     m_uploadLocalWindowController->uploadFile();
 }
 

@@ -39,7 +39,8 @@ private:
 
     std::unique_ptr<PZSetUpAgentWindowController> shown(FinishRecorder* delegate = nullptr)
     {
-        auto window = std::make_unique<PZSetUpAgentWindowController>();
+        auto window = std::make_unique<PZSetUpAgentWindowController>(PZAgentManager::sharedInstance(),
+                                                                     PZAgentInformation::sharedInfomation());
         window->setDelegate(delegate);
         window->showWindow();
         return window;
