@@ -99,7 +99,7 @@ void PZSetUpAgentWindowController::awakeFromNib()
     descriptionTextField = plainLabel(backgroundView);
     descriptionTextField->setWordWrap(true);
     descriptionTextField->setText(localizedString(QStringLiteral(
-        "Enable remote desktop agent for this Mac, you can access the files from your mobile devices anywhere and anytime. "
+        "Enable remote desktop agent for this computer, you can access the files from your mobile devices anywhere and anytime. "
         "Recommended adding access code for your desktop.")));
     body->addWidget(descriptionTextField);
 

@@ -111,9 +111,9 @@ void PZAppDelegate::setupBinderSDK()
         createDirectory(folder);
     m_binderSDK = std::make_unique<RiZevadoRED>(sdkAppName(), folder, this);
 
-    const qint32 state = RiZevadoRED::sharedInstance() ? RiZevadoRED::sharedInstance()->userState() : 0;
-    if (state == 0)
-        onUserStateChanged(0);
+    const qint32 state = RiZevadoRED::sharedInstance() ? RiZevadoRED::sharedInstance()->userState() : RZUserStateSignedOut;
+    if (state == RZUserStateSignedOut)
+        onUserStateChanged(RZUserStateSignedOut);
     else if (m_statusItemPopup)
         m_statusItemPopup->startRefreshWithImages(statusItemRefreshImages);
 }
@@ -150,13 +150,13 @@ void PZAppDelegate::onUserStateChanged(qint32 state)
 {
     PZ_LOG("state = %d", state);
     switch (state) {
-    case PZShellRules::kSignedIn:
+    case RZUserStateSignedIn:
         enterSignedIn();
         break;
-    case PZShellRules::kSigningIn:
+    case RZUserStateSigningIn:
         enterSigningIn();
         break;
-    case PZShellRules::kSignedOut:
+    case RZUserStateSignedOut:
         enterSignedOut();
         break;
     default:
@@ -179,6 +179,15 @@ void PZAppDelegate::showNewSignInWindow()
     }
     m_userStoryWindowController = new PZUserStoryWindowController();
     m_userStoryWindowController->setDelegate(this);
+    m_userStoryWindowController->showWindow();
+}
+
+void PZAppDelegate::showSignInWindow()
+{
+    if (!m_userStoryWindowController) {
+        showNewSignInWindow();
+        return;
+    }
     m_userStoryWindowController->showWindow();
 }
 
@@ -208,7 +217,7 @@ void PZAppDelegate::userStoryViewControllerLoginCancle(PZUserStoryViewController
 
 qint32 PZAppDelegate::userState() const
 {
-    return m_binderSDK ? m_binderSDK->userState() : PZShellRules::kSignedOut;
+    return m_binderSDK ? m_binderSDK->userState() : RZUserStateSignedOut;
 }
 
 void PZAppDelegate::enterSignedIn()

@@ -276,7 +276,10 @@ private:
     QHash<QString, QString> m_hotKeyProblems;
     bool m_shortcutsObserved = false;
     bool m_terminated = false;
+    bool m_inMeet = false;
     void showNewSignInWindow();
+    // Brings the waiting sign-in window back, or a new one when it went.
+    void showSignInWindow();
     void closeSignInWindow();
 
     QPointer<PZUserStoryWindowController> m_userStoryWindowController;

@@ -90,7 +90,8 @@ void PZAppDelegate::setUpPopupViewController()
 void PZAppDelegate::statusItemPopupViewControllerUnreadCount(PZStatusItemPopupViewController*, qint64 count)
 {
     updateDockBadgeWithUnreadFeedCount(count);
-    updateMenuLogoWithUnreadFeedCont(count, false);
+    // In a meet the status image stays the meet's.
+    updateMenuLogoWithUnreadFeedCont(count, m_inMeet);
 }
 
 void PZAppDelegate::statusItemPopupViewControllerResizeContent(PZStatusItemPopupViewController*, const QSizeF& size)
@@ -118,9 +119,13 @@ void PZAppDelegate::setUpStatusItemPopup()
     m_statusItemPopup->setMenu(m_firstMenu.get());
 }
 
-void PZAppDelegate::statusItemPopupMouseClick(HUStatusItemPopup*)
+void PZAppDelegate::statusItemPopupMouseClick(HUStatusItemPopup* popup)
 {
     PZ_LOG_ENTRY();
+    // Signed out, the status item is the way back to a sign-in window the
+    // user closed.
+    if (popup && !popup->isEnable() && userState() == RZUserStateSignedOut)
+        showSignInWindow();
 }
 
 void PZAppDelegate::statusItemPopupWillShow(HUStatusItemPopup*)

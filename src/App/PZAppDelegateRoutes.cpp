@@ -101,7 +101,7 @@ void PZAppDelegate::statusItemPopupTopViewControllerOpenWebContent(PZStatusItemP
     PZ_LOG_ENTRY();
     if (m_statusItemPopup)
         m_statusItemPopup->hidePopover();
-    if (userState() != PZShellRules::kSignedIn)
+    if (userState() != RZUserStateSignedIn)
         return;
     if (m_webContentManager)
         m_webContentManager->showAndOrderFrontWindow();
@@ -143,7 +143,7 @@ void PZAppDelegate::statusItemPopupTopViewControllerClose(PZStatusItemPopupTopVi
 bool PZAppDelegate::openTopicWithBoardId(const QString& boardId)
 {
     PZ_LOG_ENTRY();
-    if (userState() != PZShellRules::kSignedIn || !m_webContentManager)
+    if (userState() != RZUserStateSignedIn || !m_webContentManager)
         return false;
     m_webContentManager->openBoard(boardId);
     return true;
@@ -152,14 +152,14 @@ bool PZAppDelegate::openTopicWithBoardId(const QString& boardId)
 void PZAppDelegate::joinMeetWithSessionKey(const QString& sessionKey)
 {
     PZ_LOG_ENTRY();
-    if (userState() == PZShellRules::kSignedIn && m_webContentManager)
+    if (userState() == RZUserStateSignedIn && m_webContentManager)
         m_webContentManager->joinMeet(sessionKey);
 }
 
 void PZAppDelegate::openMeetModule()
 {
     PZ_LOG_ENTRY();
-    if (userState() == PZShellRules::kSignedIn && m_webContentManager)
+    if (userState() == RZUserStateSignedIn && m_webContentManager)
         m_webContentManager->startMeet();
 }
 
@@ -192,7 +192,7 @@ void PZAppDelegate::statusItemPopupViewControllerOpenModel(PZStatusItemPopupView
 void PZAppDelegate::statusItemPopupViewControllerOpenTimeline(PZStatusItemPopupViewController*)
 {
     PZ_LOG_ENTRY();
-    if (userState() == PZShellRules::kSignedIn && m_webContentManager)
+    if (userState() == RZUserStateSignedIn && m_webContentManager)
         m_webContentManager->openTimeline();
 }
 
@@ -249,7 +249,7 @@ void PZAppDelegate::userNotificationCenterDeclineBoardWithId(PZUserNotificationC
 bool PZAppDelegate::applicationShouldHandleReopen(bool)
 {
     PZ_LOG_ENTRY();
-    if (userState() == PZShellRules::kSignedIn) {
+    if (userState() == RZUserStateSignedIn) {
         if (m_webContentManager)
             m_webContentManager->showContentWindow();
         showUploadWindowsToFront();
@@ -274,6 +274,7 @@ void PZAppDelegate::clipFullScreen()
 void PZAppDelegate::webContentManagerDidEnterMeet(PZWebContentManager*)
 {
     PZ_LOG_ENTRY();
+    m_inMeet = true;
     if (m_statusItemPopup)
         m_statusItemPopup->updateText(QString(), Bundle::image(QStringLiteral("status_logo_yellow")));
     PZUserNotificationCenter::defaultUserNotificationCenter()->setSlient(true);
@@ -282,6 +283,7 @@ void PZAppDelegate::webContentManagerDidEnterMeet(PZWebContentManager*)
 void PZAppDelegate::webContentManagerDidLeaveMeet(PZWebContentManager*)
 {
     PZ_LOG_ENTRY();
+    m_inMeet = false;
     if (m_statusItemPopup)
         m_statusItemPopup->updateText(QString(), Bundle::image(QStringLiteral("status_logo_black")));
     PZUserNotificationCenter::defaultUserNotificationCenter()->setSlient(false);

@@ -9,9 +9,11 @@
 #include "Helpers/Views/PZProgressCoverView.h"
 #include "Platform/UserDefaults.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -77,6 +79,21 @@ private slots:
         QVERIFY(!w->pathAddButton->isEnabled());
         QVERIFY(w->doneButton->isDefault());
         QCOMPARE(w->errorTextField->textFormat(), Qt::PlainText);
+    }
+
+    // The texts name this desktop, not another one's computer, dock or file manager.
+    void textsNameNoOtherPlatform()
+    {
+        auto w = shown();
+        QStringList texts;
+        for (const QLabel* label : w->findChildren<QLabel*>())
+            texts << label->text();
+        for (const QAbstractButton* button : w->findChildren<QAbstractButton*>())
+            texts << button->text();
+        const QRegularExpression other(QStringLiteral("\\b(Mac|Dock|Finder)\\b"));
+        for (const QString& text : texts)
+            QVERIFY2(!other.match(text).hasMatch(), qPrintable(text));
+        QVERIFY(w->descriptionTextField->text().contains(QStringLiteral("this computer")));
     }
 
     void storedFoldersOpenAsSpecificFolders()

@@ -2,6 +2,7 @@
 // until it is signed in; the service's sign-out and the user's logout bring
 // the shell back to signed out; a lost connection spins again.
 #include "App/PZAppDelegate.h"
+#include "App/PZUserStoryWindowController.h"
 #include "Helpers/Utilities/PZProductIdentity.h"
 #include "Helpers/Views/PZAlertBlocks.h"
 #include "Platform/Bundle.h"
@@ -70,6 +71,8 @@ private slots:
     void lostConnectionSpinsUntilReconnected();
     void quitWithoutTransfersAsksNothing();
     void routesActOnlyWhileSignedIn();
+    void clickWhileSignedOutBringsTheSignInWindowBack();
+    void unreadReportKeepsTheInMeetImage();
 
 private:
     QString newAccount(QString* email);
@@ -318,6 +321,38 @@ void tst_ShellSession::routesActOnlyWhileSignedIn()
 
     QVERIFY(launchSignedIn());
     QVERIFY(m_delegate->openTopicWithBoardId(QStringLiteral("B1")));
+}
+
+void tst_ShellSession::clickWhileSignedOutBringsTheSignInWindowBack()
+{
+    launch();
+    QTRY_COMPARE(m_delegate->userState(), 0);
+    PZUserStoryWindowController* window = m_delegate->userStoryWindowController();
+    QVERIFY(window);
+    QTRY_VERIFY(window->isWindowVisible());
+    window->close();
+    QVERIFY(!window->isWindowVisible());
+
+    m_delegate->statusItemPopup()->mouseDown();
+    QTRY_VERIFY(m_delegate->userStoryWindowController() && m_delegate->userStoryWindowController()->isWindowVisible());
+    QVERIFY(!m_delegate->statusItemPopup()->popover()->isShown());
+}
+
+void tst_ShellSession::unreadReportKeepsTheInMeetImage()
+{
+    QVERIFY(launchSignedIn());
+    HUStatusItemPopup* popup = m_delegate->statusItemPopup();
+    m_delegate->webContentManagerDidEnterMeet(m_delegate->webContentManager());
+    QCOMPARE(popup->shownImage(), Bundle::image("status_logo_yellow"));
+    m_delegate->statusItemPopupViewControllerUnreadCount(nullptr, 4);
+    QCOMPARE(popup->shownImage(), Bundle::image("status_logo_yellow"));
+    QCOMPARE(popup->text(), QString());
+    QVERIFY(m_delegate->dockTile()->isBadgeVisible());
+
+    m_delegate->webContentManagerDidLeaveMeet(m_delegate->webContentManager());
+    m_delegate->statusItemPopupViewControllerUnreadCount(nullptr, 4);
+    QCOMPARE(popup->shownImage(), Bundle::image("status_logo_black"));
+    QCOMPARE(popup->text(), QStringLiteral("4"));
 }
 
 int main(int argc, char** argv)
