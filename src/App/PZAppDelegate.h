@@ -75,7 +75,7 @@ public:
 
     void applicationWillFinishLaunching();
     void applicationDidFinishLaunching();
-    // A URL handed over by a later launch (the single-sign-on return).
+    // A URL handed over by a later launch; it never signs in.
     void handleGetURLEvent(const QUrl& url);
 
     void setupBinderSDK();

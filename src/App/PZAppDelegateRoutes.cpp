@@ -22,12 +22,12 @@ void PZAppDelegate::handleGetURLEvent(const QUrl& url)
     PZ_LOG("received a URL event");
     if (!url.isValid())
         return;
-    // The sign-in window takes it only while its single sign-on waits for it.
+    // Never a sign-in: the sign-on window takes its return from its own page.
     if (!m_userStoryWindowController) {
         PZ_LOG("no sign-in window, the URL is dropped");
         return;
     }
-    m_userStoryWindowController->loginWithSSOURL(url);
+    m_userStoryWindowController->receiveURLFromOutside(url);
 }
 
 void PZAppDelegate::onNotification(const QString& json)
