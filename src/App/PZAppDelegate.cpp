@@ -5,6 +5,7 @@
 #include "Agent/PZAgentManager.h"
 #include "Agent/PZSetUpAgentWindowController.h"
 #include "App/PZShellRules.h"
+#include "App/PZUserNotificationCenter.h"
 #include "App/PZUserStoryWindowController.h"
 #include "Capture/PZClipScreenController.h"
 #include "Helpers/Utilities/PZCrashReport.h"
@@ -18,6 +19,7 @@
 #include "Popup/HUStatusItemPopup.h"
 #include "Popup/PZStatusItemPopupViewController.h"
 #include "SDK/RiZevadoRED.h"
+#include "SDK/SdkLog.h"
 #include "SDK/UserProfileModel.h"
 #include "Transfer/PZUploadLocalWindowController.h"
 #include "Transfer/PZUploadRequestManager.h"
@@ -38,6 +40,9 @@ PZAppDelegate::PZAppDelegate(QObject* parent)
 
 PZAppDelegate::~PZAppDelegate()
 {
+    PZUserNotificationCenter* center = PZUserNotificationCenter::defaultUserNotificationCenter();
+    if (center->delegate() == this)
+        center->setDelegate(nullptr);
     if (m_webContentManager) {
         m_webContentManager->setDelegate(nullptr);
         m_webContentManager->setActionsDelegate(nullptr);
@@ -80,6 +85,7 @@ void PZAppDelegate::applicationDidFinishLaunching()
     webJumpBlockArray.clear();
 
     setUpPopupViewController();
+    PZUserNotificationCenter::defaultUserNotificationCenter()->setDelegate(this);
 
     statusItemRefreshImages.clear();
     for (int i = 1; i <= 12; ++i)
@@ -109,6 +115,8 @@ void PZAppDelegate::setupBinderSDK()
     const QString folder = userDataFolder();
     if (!isFilePathExist(folder))
         createDirectory(folder);
+    // The SDK's own lines (dropped messages among them) join the log.
+    SdkLog::setHandler([](const QString& line) { PZ_LOG("SDK: %@", line); });
     m_binderSDK = std::make_unique<RiZevadoRED>(sdkAppName(), folder, this);
 
     const qint32 state = RiZevadoRED::sharedInstance() ? RiZevadoRED::sharedInstance()->userState() : RZUserStateSignedOut;

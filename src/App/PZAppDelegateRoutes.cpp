@@ -6,7 +6,6 @@
 #include "App/PZUserNotificationCenter.h"
 #include "App/PZUserStoryWindowController.h"
 #include "Capture/PZClipScreenController.h"
-#include "Helpers/Categories/StringExtension.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Platform/Bundle.h"
 #include "Popup/HUStatusItemPopup.h"
@@ -15,6 +14,8 @@
 #include "WebClient/PZWebContentManager.h"
 
 #include <QFileDialog>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 void PZAppDelegate::handleGetURLEvent(const QUrl& url)
 {
@@ -32,16 +33,17 @@ void PZAppDelegate::handleGetURLEvent(const QUrl& url)
 
 void PZAppDelegate::onNotification(const QString& json)
 {
-    // The log form hides the meet's session key and the message text.
-    PZ_LOG("json = %@", PZPushMessage::logDescription(json));
-    const QVariant parsed = StringExtension::JSONValue(json);
-    if (parsed.metaType().id() != QMetaType::QVariantMap) {
-        PZ_LOG("parse onNotification failed: %@", PZPushMessage::logDescription(json));
+    // One parse; the log form comes from the parsed object and hides the
+    // meet's session key and the message's words.
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        PZ_LOG("parse onNotification failed: %@", PZPushMessage::unparsedDescription(json.size()));
         return;
     }
-    PZUserNotificationCenter* center = PZUserNotificationCenter::defaultUserNotificationCenter();
-    center->setDelegate(this);
-    center->deliverNotification(parsed.toMap());
+    const QJsonObject payload = document.object();
+    PZ_LOG("json = %@", PZPushMessage::logDescription(payload));
+    PZUserNotificationCenter::defaultUserNotificationCenter()->deliverNotification(payload);
 }
 
 void PZAppDelegate::clipRectangleScreen()

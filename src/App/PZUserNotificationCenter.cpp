@@ -1,6 +1,5 @@
 #include "App/PZUserNotificationCenter.h"
 
-#include "App/PZPushMessage.h"
 #include "App/PZPushNotificationBuilder.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Platform/LocalizedString.h"
@@ -19,6 +18,9 @@ PZUserNotificationCenter::PZUserNotificationCenter(UserNotificationCenter* platf
       m_platformCenter(platformCenter ? platformCenter : UserNotificationCenter::defaultUserNotificationCenter()),
       m_alertRunner(&PZUserNotificationCenter::runModalAlert)
 {
+    // Set once: the desktop's answers about what this center delivered come here.
+    if (m_platformCenter)
+        m_platformCenter->setDelegate(this);
 }
 
 PZUserNotificationCenter::~PZUserNotificationCenter()
@@ -39,17 +41,10 @@ QString PZUserNotificationCenter::newIdentifier()
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
-void PZUserNotificationCenter::deliverNotification(const QVariantMap& payload)
-{
-    deliverNotification(QJsonObject::fromVariantMap(payload));
-}
-
 void PZUserNotificationCenter::deliverNotification(const QJsonObject& payload)
 {
-    PZ_LOG("push message %@", PZPushMessage::logDescription(payload));
     if (!m_platformCenter)
         return;
-    m_platformCenter->setDelegate(this);
     const std::optional<UserNotification> notification = _notificationForUserInfo(payload);
     if (notification)
         m_platformCenter->deliverNotification(*notification);
@@ -100,7 +95,6 @@ void PZUserNotificationCenter::deliverLocalNotification(const QString& text)
 {
     if (!m_platformCenter)
         return;
-    m_platformCenter->setDelegate(this);
     UserNotification notification = commonNotification();
     notification.soundName = UserNotification::kDefaultSoundName;
     notification.informativeText = text;

@@ -41,8 +41,8 @@ public:
     bool slient() const { return m_slient; }
     void setSlient(bool slient) { m_slient = slient; }
 
+    // The parsed push message; its caller has logged it.
     void deliverNotification(const QJsonObject& payload);
-    void deliverNotification(const QVariantMap& payload);
     // Builds the notification and stores its handlers; nothing for an unknown code.
     std::optional<UserNotification> _notificationForUserInfo(const QJsonObject& payload);
     // The title and the text only, with the default sound; no handler.
