@@ -11,7 +11,9 @@
 #include "Helpers/Views/PZSpinningIndicatorView.h"
 #include "Platform/URLEventSource.h"
 #include "SDK/RiZevadoRED.h"
+#include "Support/PrivateHome.h"
 #include "Support/ServiceProcess.h"
+#include "Support/TestAccount.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -37,14 +39,10 @@ public:
 
 // A signed-out application on a fresh home folder, launched as at start-up.
 struct SignedOutApp {
-    QTemporaryDir home;
+    PrivateHome home;
     std::unique_ptr<PZAppDelegate> app;
     SignedOutApp()
     {
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
-        qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
-        qputenv("RAVELO_DEFAULTS_FILE", (home.path() + "/defaults.ini").toUtf8());
         app = std::make_unique<PZAppDelegate>();
         app->applicationWillFinishLaunching();
         app->applicationDidFinishLaunching();
@@ -112,10 +110,7 @@ private slots:
         QVERIFY(m_service->start());
         qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());
         QVERIFY(m_driver.connectTo(m_service->port()));
-        const QJsonObject made = m_driver.call("driver.createAccount", {{"email", "sso@ravelo.test"}, {"password", "sso pass"},
-                                                                      {"first_name", "Sso"}, {"last_name", "User"}});
-        QCOMPARE(made.value("code").toInt(), 0);
-        m_userId = made.value("result").toObject().value("user_id").toString();
+        m_userId = TestAccount::create(m_driver, "sso@ravelo.test", "sso pass", "Sso", "User").userId;
         QVERIFY(!m_userId.isEmpty());
         QDesktopServices::setUrlHandler("plenzo-sso-login", &m_leaked, "open");
     }
