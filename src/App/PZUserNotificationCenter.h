@@ -4,6 +4,7 @@
 // under it until the notification is activated or everything is cleared.
 #include "App/PZPushNotificationContent.h"
 #include "App/PZUserNotificationCenterDelegate.h"
+#include "Helpers/Utilities/PZDelegatePointer.h"
 #include "Platform/UserNotification.h"
 #include "Platform/UserNotificationCenter.h"
 #include "Platform/UserNotificationCenterDelegate.h"
@@ -34,7 +35,7 @@ public:
     static PZUserNotificationCenter* defaultUserNotificationCenter();
 
     // Not owned; the owner clears it before it goes away.
-    PZUserNotificationCenterDelegate* delegate() const { return m_delegate; }
+    PZUserNotificationCenterDelegate* delegate() const { return m_delegate.get(); }
     void setDelegate(PZUserNotificationCenterDelegate* delegate) { m_delegate = delegate; }
 
     // While true (the user is in a meet) notifications come without sound.
@@ -77,7 +78,7 @@ private:
     ReplyHandler replyAsComment(const QString& boardId);
 
     QPointer<UserNotificationCenter> m_platformCenter;
-    PZUserNotificationCenterDelegate* m_delegate = nullptr;
+    PZDelegatePointer<PZUserNotificationCenterDelegate> m_delegate;
     bool m_slient = false;
     QHash<QString, ClickHandler> m_deliverCompletionBlocks;
     QHash<QString, ReplyHandler> m_replyCompletionBlocks;
