@@ -9,6 +9,8 @@
 #include "Helpers/Views/PZProgressCoverView.h"
 #include "Platform/UserDefaults.h"
 
+#include "Support/PrivateHome.h"
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
@@ -36,7 +38,7 @@ class tst_SetUpAgentWindow : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
+    PrivateHome m_home;
     static PZAgentInformation* info() { return PZAgentInformation::sharedInfomation(); }
 
     std::unique_ptr<PZSetUpAgentWindowController> shown(FinishRecorder* delegate = nullptr)
@@ -51,10 +53,7 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        qputenv("HOME", m_dir.path().toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", (m_dir.path() + QStringLiteral("/.config")).toLocal8Bit());
-        qputenv("RAVELO_DEFAULTS_FILE", (m_dir.path() + QStringLiteral("/defaults.conf")).toLocal8Bit());
+        QVERIFY(m_home.isValid());
         UserDefaults::resetStandardUserDefaults();
     }
 
