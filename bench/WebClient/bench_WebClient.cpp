@@ -4,6 +4,7 @@
 // one web window showing the service's web client; and the application
 // itself, signed out and idle. Each figure comes from a fresh process, so one
 // measurement never carries another's pages.
+#include "Platform/NotificationCenter.h"
 #include "Support/ServiceProcess.h"
 #include "WebClient/PZWebContentManager.h"
 #include "WebClient/PZWebContentWindowController.h"
@@ -59,7 +60,8 @@ int measure(int argc, char** argv, const QByteArray& mode)
     if (mode != "eager")
         PZWebEngineGraphics::deferUntilFirstWebPage();
     QApplication app(argc, argv);
-    auto manager = std::make_unique<PZWebContentManager>();
+    NotificationCenter center;
+    auto manager = std::make_unique<PZWebContentManager>(&center);
     bool loaded = false;
     if (mode == "window") {
         manager->openTimeline();

@@ -1,11 +1,14 @@
 // Any bytes as a push message: the builder and the log form must take them
-// without reading past an argument list or stopping the process.
+// without reading past an argument list or stopping the process, and the
+// texts they give must fit a notification.
 #include "App/PZPushMessage.h"
 #include "App/PZPushNotificationBuilder.h"
+#include "App/PZPushTextFit.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -20,9 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto content = PZPushNotificationBuilder::build(payload);
     if (content) {
         // What the handlers would be given.
-        (void)content->informativeText.size();
-        (void)content->alertMessage.size();
         (void)content->todoSequence.size();
+        for (const QString& text : {content->informativeText, content->alertMessage}) {
+            if (text.size() > PZPushTextFit::kMaxTextLength || text.contains(QChar(0)))
+                abort();
+        }
+        for (const QString& argument : content->arguments) {
+            if (argument.size() > PZPushTextFit::kMaxArgumentLength || argument.contains(QChar(0)))
+                abort();
+        }
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "service/Core/ServiceLog.h"
 #include "service/Stores/TokenStore.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -20,9 +21,28 @@ QString formValue(const QUrlQuery& form, const QString& key)
     return QUrl::fromPercentEncoding(raw.toUtf8());
 }
 
+// The request's one-time value, handed back with the return so the window that
+// asked can tell its own return from another sign-on's. Absent is allowed;
+// twice or malformed is not.
+bool stateIsUsable(const QString& query, QString* state)
+{
+    const QStringList values = QUrlQuery(query).allQueryItemValues(QStringLiteral("state"), QUrl::FullyDecoded);
+    if (values.isEmpty())
+        return true;
+    if (values.size() != 1)
+        return false;
+    static const QRegularExpression shape(QStringLiteral("^[A-Za-z0-9_-]{16,128}$"));
+    if (!shape.match(values.first()).hasMatch())
+        return false;
+    *state = values.first();
+    return true;
+}
+
 bool targetIsOurs(const QString& query)
 {
-    return QUrlQuery(query).queryItemValue(QStringLiteral("target"), QUrl::FullyDecoded) == QLatin1String(SingleSignOnPageModule::kReturnTarget);
+    QString state;
+    return QUrlQuery(query).queryItemValue(QStringLiteral("target"), QUrl::FullyDecoded) == QLatin1String(SingleSignOnPageModule::kReturnTarget)
+        && stateIsUsable(query, &state);
 }
 
 HttpResponse htmlPage(int status, const QString& html)
@@ -38,7 +58,7 @@ public:
     HttpResponse finish() override
     {
         if (!targetIsOurs(m_query))
-            return HttpResponse::text(400, "unknown target\n");
+            return HttpResponse::text(400, "unknown target or state\n");
         return htmlPage(200, SingleSignOnPageModule::page(m_query, QString(), QString()));
     }
 
@@ -58,7 +78,7 @@ public:
     HttpResponse finish() override
     {
         if (!targetIsOurs(m_query))
-            return HttpResponse::text(400, "unknown target\n");
+            return HttpResponse::text(400, "unknown target or state\n");
         const QUrlQuery form(QString::fromUtf8(m_body));
         const QString email = formValue(form, QStringLiteral("email"));
         const QString password = formValue(form, QStringLiteral("password"));
@@ -80,6 +100,10 @@ public:
         QUrlQuery back;
         back.addQueryItem(QStringLiteral("c_user"), QString::fromLatin1(QUrl::toPercentEncoding(account->id)));
         back.addQueryItem(QStringLiteral("token"), QString::fromLatin1(QUrl::toPercentEncoding(token)));
+        QString state;
+        stateIsUsable(m_query, &state);
+        if (!state.isEmpty())
+            back.addQueryItem(QStringLiteral("state"), state);
         const QString target = QLatin1String(SingleSignOnPageModule::kReturnTarget) + u'?' + back.query(QUrl::FullyEncoded);
         ServiceLog::write(QStringLiteral("single sign-on page: token issued"));
         // The page itself moves on: embedded browsers hand a page-made move to

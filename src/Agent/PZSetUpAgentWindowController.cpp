@@ -50,8 +50,11 @@ QString shortLoginName()
 }
 }
 
-PZSetUpAgentWindowController::PZSetUpAgentWindowController(QWidget* parent)
+PZSetUpAgentWindowController::PZSetUpAgentWindowController(PZAgentManager* agentManager,
+                                                           PZAgentInformation* agentStore, QWidget* parent)
     : QWidget(parent, Qt::Window)
+    , m_agentManager(agentManager)
+    , m_agentStore(agentStore)
 {
     awakeFromNib();
 }
@@ -96,7 +99,7 @@ void PZSetUpAgentWindowController::awakeFromNib()
     descriptionTextField = plainLabel(backgroundView);
     descriptionTextField->setWordWrap(true);
     descriptionTextField->setText(localizedString(QStringLiteral(
-        "Enable remote desktop agent for this Mac, you can access the files from your mobile devices anywhere and anytime. "
+        "Enable remote desktop agent for this computer, you can access the files from your mobile devices anywhere and anytime. "
         "Recommended adding access code for your desktop.")));
     body->addWidget(descriptionTextField);
 
@@ -181,7 +184,7 @@ void PZSetUpAgentWindowController::awakeFromNib()
     connect(computerNameTextField, &QLineEdit::returnPressed, this, &PZSetUpAgentWindowController::doneButtonClick);
     connect(accessCodeTextField, &QLineEdit::returnPressed, this, &PZSetUpAgentWindowController::doneButtonClick);
 
-    PZAgentInformation* info = PZAgentInformation::sharedInfomation();
+    PZAgentInformation* info = m_agentStore;
     if (info->hasFolders()) {
         specificFoldersButtonCell->setChecked(true);
         foldersContentArray = info->getPreferencesFolders();
@@ -227,7 +230,7 @@ void PZSetUpAgentWindowController::checkBoxClick()
     pathAddButton->setEnabled(on);
     folderTypeSelection->setEnabled(on);
     pathRemoveButton->setEnabled(false);
-    PZAgentInformation::sharedInfomation()->setPreferencesDisableAgent(!on);
+    m_agentStore->setPreferencesDisableAgent(!on);
 }
 
 void PZSetUpAgentWindowController::allFoldersButtonClick()
@@ -296,7 +299,7 @@ void PZSetUpAgentWindowController::modifyFolder()
         foldersContentArray.clear();
         reloadTable();
     }
-    PZAgentInformation::sharedInfomation()->setPreferencesFolders(foldersContentArray);
+    m_agentStore->setPreferencesFolders(foldersContentArray);
 }
 
 void PZSetUpAgentWindowController::doneButtonClick()
@@ -316,7 +319,7 @@ void PZSetUpAgentWindowController::doneButtonClick()
     m_progressCoverView->startAnimationForView(this);
     const QString name = computerNameTextField->text().isEmpty() ? defaultComputerName() : computerNameTextField->text();
     const QString code = accessCodeTextField->text();
-    PZAgentManager::sharedInstance()->startAgentWithName(name, code, this);
+    m_agentManager->startAgentWithName(name, code, this);
 }
 
 void PZSetUpAgentWindowController::finish()

@@ -22,7 +22,9 @@ class QTableWidget;
 class PZSetUpAgentWindowController : public QWidget, public PZAgentManagerDelegate {
     Q_OBJECT
 public:
-    explicit PZSetUpAgentWindowController(QWidget* parent = nullptr);
+    // Neither is owned; both outlive the window.
+    PZSetUpAgentWindowController(PZAgentManager* agentManager, PZAgentInformation* agentStore,
+                                 QWidget* parent = nullptr);
     ~PZSetUpAgentWindowController() override;
 
     void showWindow();
@@ -78,6 +80,8 @@ private:
 
     QPointer<PZProgressCoverView> m_progressCoverView;
     PZSetUpAgentWindowControllerDelegate* m_delegate = nullptr;
+    PZAgentManager* m_agentManager;
+    PZAgentInformation* m_agentStore;
     QPointer<QObject> m_delegateObject;
     bool m_delegateIsQObject = false;
 };

@@ -5,6 +5,7 @@
 #include "Agent/PZAgentManager.h"
 #include "Agent/PZSetUpAgentWindowController.h"
 #include "App/PZShellRules.h"
+#include "App/PZUserNotificationCenter.h"
 #include "App/PZUserStoryWindowController.h"
 #include "Capture/PZClipScreenController.h"
 #include "Helpers/Utilities/PZCrashReport.h"
@@ -19,13 +20,16 @@
 #include "Popup/HUStatusItemPopup.h"
 #include "Popup/PZStatusItemPopupViewController.h"
 #include "SDK/RiZevadoRED.h"
+#include "SDK/SdkLog.h"
 #include "SDK/UserProfileModel.h"
 #include "Transfer/PZUnfinishedUploads.h"
+#include "Transfer/PZUploadLocalWindowController.h"
 #include "Transfer/PZUploadRequestManager.h"
 #include "Upgrade/PZPluginUpgradeController.h"
 #include "WebClient/PZWebContentManager.h"
 #include "WebClient/PZWebDownloadHandoff.h"
 
+#include <QFileDialog>
 #include <QNetworkRequest>
 
 PZAppDelegate::PZAppDelegate(QObject* parent)
@@ -33,24 +37,30 @@ PZAppDelegate::PZAppDelegate(QObject* parent)
 {
     buildMenu();
     connectMenuActions();
-    m_dockTile = new DockTile(this);
+    m_dockTile = std::make_unique<DockTile>();
 }
 
 PZAppDelegate::~PZAppDelegate()
 {
+    PZUserNotificationCenter* center = PZUserNotificationCenter::defaultUserNotificationCenter();
+    if (center->delegate() == this)
+        center->setDelegate(nullptr);
     if (m_webContentManager) {
         m_webContentManager->setDelegate(nullptr);
         m_webContentManager->setActionsDelegate(nullptr);
     }
-    delete m_clipScreenController;
-    delete m_statusItemPopup;
+    m_clipScreenController.reset();
+    m_statusItemPopup.reset();
     if (m_userProfileModel) {
         m_userProfileModel->cleanup();
         delete m_userProfileModel;
     }
+    delete m_pluginUpgradeController;
     delete m_aboutWindowController;
     delete m_userStoryWindowController;
-    delete m_firstMenu;
+    delete m_setUpAgentWindowController;
+    m_uploadLocalWindowController.reset();
+    m_firstMenu.reset();
 }
 
 void PZAppDelegate::applicationWillFinishLaunching()
@@ -77,6 +87,7 @@ void PZAppDelegate::applicationDidFinishLaunching()
     webJumpBlockArray.clear();
 
     setUpPopupViewController();
+    PZUserNotificationCenter::defaultUserNotificationCenter()->setDelegate(this);
 
     statusItemRefreshImages.clear();
     for (int i = 1; i <= 12; ++i)
@@ -85,7 +96,8 @@ void PZAppDelegate::applicationDidFinishLaunching()
     setUpStatusItemPopup();
 
     // The manager makes no window, so the web engine is not loaded yet.
-    m_webContentManager = std::make_unique<PZWebContentManager>();
+    m_webContentManager = std::make_unique<PZWebContentManager>(NotificationCenter::defaultCenter());
+    m_webContentManager->setCurrentUserId([this] { return m_binderSDK ? m_binderSDK->currentUserID() : QString(); });
     m_webContentManager->setDelegate(this);
     m_webContentManager->setActionsDelegate(this);
 
@@ -104,6 +116,8 @@ void PZAppDelegate::setupBinderSDK()
     const QString folder = userDataFolder();
     if (!isFilePathExist(folder))
         createDirectory(folder);
+    // The SDK's own lines (dropped messages among them) join the log.
+    SdkLog::setHandler([](const QString& line) { PZ_LOG("SDK: %@", line); });
     m_binderSDK = std::make_unique<RiZevadoRED>(sdkAppName(), folder, this);
     // What an earlier run left of its uploads goes; the user hears what did not finish.
     const QList<PZUnfinishedUploads::Upload> unfinished
@@ -115,9 +129,9 @@ void PZAppDelegate::setupBinderSDK()
                                                {localizedString(QStringLiteral("OK"))}, nullptr);
     }
 
-    const qint32 state = RiZevadoRED::sharedInstance() ? RiZevadoRED::sharedInstance()->userState() : 0;
-    if (state == 0)
-        onUserStateChanged(0);
+    const qint32 state = RiZevadoRED::sharedInstance() ? RiZevadoRED::sharedInstance()->userState() : RZUserStateSignedOut;
+    if (state == RZUserStateSignedOut)
+        onUserStateChanged(RZUserStateSignedOut);
     else if (m_statusItemPopup)
         m_statusItemPopup->startRefreshWithImages(statusItemRefreshImages);
 }
@@ -154,13 +168,13 @@ void PZAppDelegate::onUserStateChanged(qint32 state)
 {
     PZ_LOG("state = %d", state);
     switch (state) {
-    case PZShellRules::kSignedIn:
+    case RZUserStateSignedIn:
         enterSignedIn();
         break;
-    case PZShellRules::kSigningIn:
+    case RZUserStateSigningIn:
         enterSigningIn();
         break;
-    case PZShellRules::kSignedOut:
+    case RZUserStateSignedOut:
         enterSignedOut();
         break;
     default:
@@ -183,6 +197,15 @@ void PZAppDelegate::showNewSignInWindow()
     }
     m_userStoryWindowController = new PZUserStoryWindowController();
     m_userStoryWindowController->setDelegate(this);
+    m_userStoryWindowController->showWindow();
+}
+
+void PZAppDelegate::showSignInWindow()
+{
+    if (!m_userStoryWindowController) {
+        showNewSignInWindow();
+        return;
+    }
     m_userStoryWindowController->showWindow();
 }
 
@@ -212,7 +235,7 @@ void PZAppDelegate::userStoryViewControllerLoginCancle(PZUserStoryViewController
 
 qint32 PZAppDelegate::userState() const
 {
-    return m_binderSDK ? m_binderSDK->userState() : PZShellRules::kSignedOut;
+    return m_binderSDK ? m_binderSDK->userState() : RZUserStateSignedOut;
 }
 
 void PZAppDelegate::enterSignedIn()
@@ -224,7 +247,7 @@ void PZAppDelegate::enterSignedIn()
     }
     updateUserCap();
     if (m_popupViewController)
-        m_popupViewController->mainPopupViewController()->reload();
+        m_popupViewController->reloadTimeline();
     if (!isUserLogin && m_webContentManager && !m_webContentManager->isOpened())
         m_webContentManager->openTimeline();
     setUpPluginAutoUpgrade();
@@ -247,7 +270,8 @@ void PZAppDelegate::startAgentOrShowSetUp()
         return;
     if (m_setUpAgentWindowController)
         m_setUpAgentWindowController->deleteLater();
-    m_setUpAgentWindowController = new PZSetUpAgentWindowController();
+    m_setUpAgentWindowController =
+        new PZSetUpAgentWindowController(PZAgentManager::sharedInstance(), PZAgentInformation::sharedInfomation());
     m_setUpAgentWindowController->showWindow();
 }
 
@@ -302,8 +326,7 @@ void PZAppDelegate::closeAllOpendWindow()
 {
     PZ_LOG_ENTRY();
     // A selection still shown goes with it.
-    delete m_clipScreenController;
-    m_clipScreenController = nullptr;
+    m_clipScreenController.reset();
     if (m_setUpAgentWindowController)
         m_setUpAgentWindowController->deleteLater();
     if (m_webContentManager)
@@ -316,7 +339,7 @@ void PZAppDelegate::setUpPluginAutoUpgrade()
     // Once per run: later sign-ins leave the running timer alone.
     if (m_pluginUpgradeController)
         return;
-    m_pluginUpgradeController = new PZPluginUpgradeController(this);
+    m_pluginUpgradeController = new PZPluginUpgradeController();
     m_pluginUpgradeController->startUpgradeTimer();
 }
 

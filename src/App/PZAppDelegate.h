@@ -11,11 +11,14 @@
 //                            reports, and the routes they take
 //   PZAppDelegateQuit.cpp    quit and logout
 //
-// Ownership: the hub owns what it creates and nothing else. What it makes is
-// held in a std::unique_ptr member and deleted by the hub (at sign-out or in
-// the destructor), never by itself or a parent; a QPointer member only
-// watches a window that closes itself. Shared objects are looked up here and
-// in main() only, and handed to what the hub creates.
+// Ownership: the hub owns what it makes and deletes it itself, through
+// std::unique_ptr members; nothing it owns hangs on a QObject parent. An
+// object that may go while it is still reporting to the hub (the sign-in,
+// about and set-up windows, the profile model, the upgrade timer) is let go
+// with deleteLater() and watched through a QPointer, which the destructor
+// deletes if it is still there. A QPointer also watches the popup's content,
+// which the popup owns. Delegates are never owned. Shared objects are looked
+// up here and in main() only, and handed to what the hub creates.
 #include "App/PZAboutWindowController.h"
 #include "Agent/PZAgentManagerDelegate.h"
 #include "App/PZUserNotificationCenterDelegate.h"
@@ -26,6 +29,7 @@
 #include "Popup/PZStatusItemPopupViewControllerDelegate.h"
 #include "App/PZUserStoryViewControllerDelegate.h"
 #include "SDK/QoBinderApp.h"
+#include "SDK/UserProfileModel.h"
 #include "SDK/UserProfileModelDelegate.h"
 #include "WebClient/PZWebContentManagerDelegate.h"
 #include "WebClient/PZWebContentWindowControllerActionsDelegate.h"
@@ -51,7 +55,6 @@ class PZSetUpAgentWindowController;
 class PZWebContentManager;
 class PZUserStoryWindowController;
 class RiZevadoRED;
-class UserProfileModel;
 
 class PZAppDelegate : public QObject,
                       public QoBinderApp,
@@ -72,7 +75,7 @@ public:
 
     void applicationWillFinishLaunching();
     void applicationDidFinishLaunching();
-    // A URL handed over by a later launch (the single-sign-on return).
+    // A URL handed over by a later launch; it never signs in.
     void handleGetURLEvent(const QUrl& url);
 
     void setupBinderSDK();
@@ -98,14 +101,19 @@ public:
     void webContentWindowControllerUploadFile(PZWebContentWindowController* controller) override;
     // PZClipScreenControllerDelegate
     void clipScreenControllerDidCliped(PZClipScreenController* controller) override;
-    PZClipScreenController* clipScreenController() const { return m_clipScreenController; }
+    PZClipScreenController* clipScreenController() const { return m_clipScreenController.get(); }
     // The Upload File window, made on the first upload request.
-    PZUploadLocalWindowController* uploadLocalWindowController() const { return m_uploadLocalWindowController; }
+    PZUploadLocalWindowController* uploadLocalWindowController() const { return m_uploadLocalWindowController.get(); }
 
     // The attach bar of the popup.
     void statusItemPopupViewControllerUploadFile(PZStatusItemPopupViewController*) override;
     void statusItemPopupViewControllerClipRectangleScreen(PZStatusItemPopupViewController*) override;
     void statusItemPopupViewControllerRecordScreen(PZStatusItemPopupViewController*) override;
+    // The popup's options menu.
+    void statusItemPopupTopViewControllerOpenPreference(PZStatusItemPopupTopViewController*) override;
+    void statusItemPopupTopViewControllerAbout(PZStatusItemPopupTopViewController*) override;
+    void statusItemPopupTopViewControllerLogout(PZStatusItemPopupTopViewController*) override;
+    void statusItemPopupTopViewControllerClose(PZStatusItemPopupTopViewController*) override;
     // The popup's logo.
     void statusItemPopupTopViewControllerOpenWebContent(PZStatusItemPopupTopViewController*) override;
     void statusItemPopupTopViewControllerResizeContent(PZStatusItemPopupTopViewController*, const QSizeF& size) override;
@@ -144,7 +152,7 @@ public:
 
     RiZevadoRED* binderSDK() const { return m_binderSDK.get(); }
     PZWebContentManager* webContentManager() const { return m_webContentManager.get(); }
-    QMenu* firstMenu() const { return m_firstMenu; }
+    QMenu* firstMenu() const { return m_firstMenu.get(); }
     // 0 without a session.
     qint32 userState() const;
     // The timeline model behind the popover, when the popup exists.
@@ -201,7 +209,7 @@ public:
     void updateMenuLogoWithUnreadFeedCont(qint64 count, bool inMeet);
     void statusItemPopupViewControllerUnreadCount(PZStatusItemPopupViewController*, qint64 count) override;
     void statusItemPopupViewControllerResizeContent(PZStatusItemPopupViewController*, const QSizeF& size) override;
-    DockTile* dockTile() const { return m_dockTile; }
+    DockTile* dockTile() const { return m_dockTile.get(); }
 
     // Quit and logout.
     enum class TerminateReply { TerminateNow, TerminateCancel };
@@ -215,7 +223,7 @@ public:
     void cleanupBinderSDK();
     void cleanAutoUpgrade();
 
-    HUStatusItemPopup* statusItemPopup() const { return m_statusItemPopup; }
+    HUStatusItemPopup* statusItemPopup() const { return m_statusItemPopup.get(); }
     PZAboutWindowController* aboutWindowController() const { return m_aboutWindowController; }
     UserProfileModel* userProfileModel() const { return m_userProfileModel; }
 
@@ -258,27 +266,30 @@ private:
     void logoutConfirmed();
     bool isTransferRunning() const;
 
-    QMenu* m_firstMenu = nullptr;
+    std::unique_ptr<QMenu> m_firstMenu;
     std::unique_ptr<RiZevadoRED> m_binderSDK;
     std::unique_ptr<PZWebContentManager> m_webContentManager;
-    HUStatusItemPopup* m_statusItemPopup = nullptr;
+    std::unique_ptr<HUStatusItemPopup> m_statusItemPopup;
     QPointer<PZStatusItemPopupTopViewController> m_popupViewController;
-    DockTile* m_dockTile = nullptr;
+    std::unique_ptr<DockTile> m_dockTile;
     QPointer<PZAboutWindowController> m_aboutWindowController;
-    UserProfileModel* m_userProfileModel = nullptr;
+    QPointer<UserProfileModel> m_userProfileModel;
     quint64 m_userCap = 0;
     QHash<QString, QString> m_hotKeyProblems;
     bool m_shortcutsObserved = false;
     bool m_terminated = false;
+    bool m_inMeet = false;
     void showNewSignInWindow();
+    // Brings the waiting sign-in window back, or a new one when it went.
+    void showSignInWindow();
     void closeSignInWindow();
 
     QPointer<PZUserStoryWindowController> m_userStoryWindowController;
     QPointer<PZSetUpAgentWindowController> m_setUpAgentWindowController;
-    PZPluginUpgradeController* m_pluginUpgradeController = nullptr;
-    PZClipScreenController* m_clipScreenController = nullptr;
+    QPointer<PZPluginUpgradeController> m_pluginUpgradeController;
+    std::unique_ptr<PZClipScreenController> m_clipScreenController;
     // Kept for the run once made; sign-out leaves it.
-    PZUploadLocalWindowController* m_uploadLocalWindowController = nullptr;
+    std::unique_ptr<PZUploadLocalWindowController> m_uploadLocalWindowController;
     void showUploadWindowsToFront();
 
     void startAgentOrShowSetUp();

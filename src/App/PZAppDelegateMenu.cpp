@@ -52,16 +52,16 @@ void PZAppDelegate::connectMenuActions()
     connect(checkUpdatesMenuItem, &QAction::triggered, this, &PZAppDelegate::upgradeMenuClick);
     connect(hideMenuItem, &QAction::triggered, this, &PZAppDelegate::hideMenuClick);
     connect(quitMenuItem, &QAction::triggered, this, &PZAppDelegate::quitMenuClick);
-    connect(m_firstMenu, &QMenu::aboutToShow, this, &PZAppDelegate::validateMenuItems);
+    connect(m_firstMenu.get(), &QMenu::aboutToShow, this, &PZAppDelegate::validateMenuItems);
     validateMenuItems();
 }
 
 void PZAppDelegate::buildMenu()
 {
     // Stands for the main interface file: the menu and its outlets.
-    m_firstMenu = new QMenu();
+    m_firstMenu = std::make_unique<QMenu>();
     auto add = [this](QAction*& field) {
-        field = new QAction(m_firstMenu);
+        field = new QAction(m_firstMenu.get());
         m_firstMenu->addAction(field);
     };
     add(aboutMenuItem);
@@ -82,10 +82,6 @@ void PZAppDelegate::buildMenu()
 void PZAppDelegate::setUpPopupViewController()
 {
     m_popupViewController = new PZStatusItemPopupTopViewController(this);
-    connect(m_popupViewController, &PZStatusItemPopupTopViewController::openPreference, this, &PZAppDelegate::preferencesMenuClick);
-    connect(m_popupViewController, &PZStatusItemPopupTopViewController::showAbout, this, &PZAppDelegate::aboutMenuClick);
-    connect(m_popupViewController, &PZStatusItemPopupTopViewController::logout, this, &PZAppDelegate::logoutMenuClick);
-    connect(m_popupViewController, &PZStatusItemPopupTopViewController::quit, this, &PZAppDelegate::quitMenuClick);
     m_popupViewController->setDelegate(this);
     connect(m_popupViewController, &PZStatusItemPopupTopViewController::allMarkedRead, this,
             [] { PZUserNotificationCenter::defaultUserNotificationCenter()->clearNotifications(); });
@@ -94,7 +90,8 @@ void PZAppDelegate::setUpPopupViewController()
 void PZAppDelegate::statusItemPopupViewControllerUnreadCount(PZStatusItemPopupViewController*, qint64 count)
 {
     updateDockBadgeWithUnreadFeedCount(count);
-    updateMenuLogoWithUnreadFeedCont(count, false);
+    // In a meet the status image stays the meet's.
+    updateMenuLogoWithUnreadFeedCont(count, m_inMeet);
 }
 
 void PZAppDelegate::statusItemPopupViewControllerResizeContent(PZStatusItemPopupViewController*, const QSizeF& size)
@@ -114,24 +111,28 @@ void PZAppDelegate::statusItemPopupTopViewControllerResizeContent(PZStatusItemPo
 
 void PZAppDelegate::setUpStatusItemPopup()
 {
-    m_statusItemPopup = new HUStatusItemPopup(
+    m_statusItemPopup = std::make_unique<HUStatusItemPopup>(
         m_popupViewController, Bundle::image(QStringLiteral("status_logo_black")),
         Bundle::image(QStringLiteral("status_logo_white")), Bundle::image(QStringLiteral("status_logo_grey")),
         Bundle::image(QStringLiteral("notification_indicator")));
     m_statusItemPopup->setDelegate(this);
-    m_statusItemPopup->setMenu(m_firstMenu);
+    m_statusItemPopup->setMenu(m_firstMenu.get());
 }
 
-void PZAppDelegate::statusItemPopupMouseClick(HUStatusItemPopup*)
+void PZAppDelegate::statusItemPopupMouseClick(HUStatusItemPopup* popup)
 {
     PZ_LOG_ENTRY();
+    // Signed out, the status item is the way back to a sign-in window the
+    // user closed.
+    if (popup && !popup->isEnable() && userState() == RZUserStateSignedOut)
+        showSignInWindow();
 }
 
 void PZAppDelegate::statusItemPopupWillShow(HUStatusItemPopup*)
 {
     PZ_LOG_ENTRY();
     if (m_popupViewController)
-        m_popupViewController->mainPopupViewController()->refreshTimeline();
+        m_popupViewController->refreshTimeline();
 }
 
 void PZAppDelegate::statusItemPopupDidShow(HUStatusItemPopup*)
@@ -144,7 +145,7 @@ void PZAppDelegate::statusItemPopupDidClose(HUStatusItemPopup*)
     PZ_LOG_ENTRY();
     if (m_popupViewController) {
         m_popupViewController->backToMainPopupView();
-        m_popupViewController->mainPopupViewController()->hideAttachBar();
+        m_popupViewController->hideAttachBar();
     }
 }
 

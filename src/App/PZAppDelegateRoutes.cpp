@@ -6,7 +6,6 @@
 #include "App/PZUserNotificationCenter.h"
 #include "App/PZUserStoryWindowController.h"
 #include "Capture/PZClipScreenController.h"
-#include "Helpers/Categories/StringExtension.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Platform/Bundle.h"
 #include "Popup/HUStatusItemPopup.h"
@@ -15,6 +14,8 @@
 #include "WebClient/PZWebContentManager.h"
 
 #include <QFileDialog>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 void PZAppDelegate::handleGetURLEvent(const QUrl& url)
 {
@@ -22,33 +23,34 @@ void PZAppDelegate::handleGetURLEvent(const QUrl& url)
     PZ_LOG("received a URL event");
     if (!url.isValid())
         return;
-    // The sign-in window takes it only while its single sign-on waits for it.
+    // Never a sign-in: the sign-on window takes its return from its own page.
     if (!m_userStoryWindowController) {
         PZ_LOG("no sign-in window, the URL is dropped");
         return;
     }
-    m_userStoryWindowController->loginWithSSOURL(url);
+    m_userStoryWindowController->receiveURLFromOutside(url);
 }
 
 void PZAppDelegate::onNotification(const QString& json)
 {
-    // The log form hides the meet's session key and the message text.
-    PZ_LOG("json = %@", PZPushMessage::logDescription(json));
-    const QVariant parsed = StringExtension::JSONValue(json);
-    if (parsed.metaType().id() != QMetaType::QVariantMap) {
-        PZ_LOG("parse onNotification failed: %@", PZPushMessage::logDescription(json));
+    // One parse; the log form comes from the parsed object and hides the
+    // meet's session key and the message's words.
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        PZ_LOG("parse onNotification failed: %@", PZPushMessage::unparsedDescription(json.size()));
         return;
     }
-    PZUserNotificationCenter* center = PZUserNotificationCenter::defaultUserNotificationCenter();
-    center->setDelegate(this);
-    center->deliverNotification(parsed.toMap());
+    const QJsonObject payload = document.object();
+    PZ_LOG("json = %@", PZPushMessage::logDescription(payload));
+    PZUserNotificationCenter::defaultUserNotificationCenter()->deliverNotification(payload);
 }
 
 void PZAppDelegate::clipRectangleScreen()
 {
     PZ_LOG_ENTRY();
     if (!m_clipScreenController)
-        m_clipScreenController = new PZClipScreenController(this, this);
+        m_clipScreenController = std::make_unique<PZClipScreenController>(this);
     m_clipScreenController->clipRectangleScreen(PZClipScreenController::mainScreen());
 }
 
@@ -101,17 +103,49 @@ void PZAppDelegate::statusItemPopupTopViewControllerOpenWebContent(PZStatusItemP
     PZ_LOG_ENTRY();
     if (m_statusItemPopup)
         m_statusItemPopup->hidePopover();
-    if (userState() != PZShellRules::kSignedIn)
+    if (userState() != RZUserStateSignedIn)
         return;
     if (m_webContentManager)
         m_webContentManager->showAndOrderFrontWindow();
     showUploadWindowsToFront();
 }
 
+void PZAppDelegate::statusItemPopupTopViewControllerOpenPreference(PZStatusItemPopupTopViewController*)
+{
+    PZ_LOG_ENTRY();
+    if (m_statusItemPopup)
+        m_statusItemPopup->hidePopover();
+    preferencesMenuClick();
+}
+
+void PZAppDelegate::statusItemPopupTopViewControllerAbout(PZStatusItemPopupTopViewController*)
+{
+    PZ_LOG_ENTRY();
+    if (m_statusItemPopup)
+        m_statusItemPopup->hidePopover();
+    aboutMenuClick();
+}
+
+void PZAppDelegate::statusItemPopupTopViewControllerLogout(PZStatusItemPopupTopViewController*)
+{
+    PZ_LOG_ENTRY();
+    if (m_statusItemPopup)
+        m_statusItemPopup->hidePopover();
+    logoutQuestion();
+}
+
+void PZAppDelegate::statusItemPopupTopViewControllerClose(PZStatusItemPopupTopViewController*)
+{
+    PZ_LOG_ENTRY();
+    if (m_statusItemPopup)
+        m_statusItemPopup->hidePopover();
+    terminate();
+}
+
 bool PZAppDelegate::openTopicWithBoardId(const QString& boardId)
 {
     PZ_LOG_ENTRY();
-    if (userState() != PZShellRules::kSignedIn || !m_webContentManager)
+    if (userState() != RZUserStateSignedIn || !m_webContentManager)
         return false;
     m_webContentManager->openBoard(boardId);
     return true;
@@ -120,14 +154,14 @@ bool PZAppDelegate::openTopicWithBoardId(const QString& boardId)
 void PZAppDelegate::joinMeetWithSessionKey(const QString& sessionKey)
 {
     PZ_LOG_ENTRY();
-    if (userState() == PZShellRules::kSignedIn && m_webContentManager)
+    if (userState() == RZUserStateSignedIn && m_webContentManager)
         m_webContentManager->joinMeet(sessionKey);
 }
 
 void PZAppDelegate::openMeetModule()
 {
     PZ_LOG_ENTRY();
-    if (userState() == PZShellRules::kSignedIn && m_webContentManager)
+    if (userState() == RZUserStateSignedIn && m_webContentManager)
         m_webContentManager->startMeet();
 }
 
@@ -160,15 +194,13 @@ void PZAppDelegate::statusItemPopupViewControllerOpenModel(PZStatusItemPopupView
 void PZAppDelegate::statusItemPopupViewControllerOpenTimeline(PZStatusItemPopupViewController*)
 {
     PZ_LOG_ENTRY();
-    if (userState() == PZShellRules::kSignedIn && m_webContentManager)
+    if (userState() == RZUserStateSignedIn && m_webContentManager)
         m_webContentManager->openTimeline();
 }
 
 PZTimelineModel* PZAppDelegate::timelineModel() const
 {
-    if (!m_popupViewController || !m_popupViewController->mainPopupViewController())
-        return nullptr;
-    return m_popupViewController->mainPopupViewController()->model();
+    return m_popupViewController ? m_popupViewController->timelineModel() : nullptr;
 }
 
 void PZAppDelegate::userNotificationCenterOpenConversationWithBoardId(PZUserNotificationCenter*,
@@ -219,7 +251,7 @@ void PZAppDelegate::userNotificationCenterDeclineBoardWithId(PZUserNotificationC
 bool PZAppDelegate::applicationShouldHandleReopen(bool)
 {
     PZ_LOG_ENTRY();
-    if (userState() == PZShellRules::kSignedIn) {
+    if (userState() == RZUserStateSignedIn) {
         if (m_webContentManager)
             m_webContentManager->showContentWindow();
         showUploadWindowsToFront();
@@ -231,7 +263,7 @@ void PZAppDelegate::uploadFile()
 {
     PZ_LOG_ENTRY();
     if (!m_uploadLocalWindowController)
-        m_uploadLocalWindowController = new PZUploadLocalWindowController(this);
+        m_uploadLocalWindowController = std::make_unique<PZUploadLocalWindowController>();
     m_uploadLocalWindowController->uploadFile();
 }
 
@@ -244,6 +276,7 @@ void PZAppDelegate::clipFullScreen()
 void PZAppDelegate::webContentManagerDidEnterMeet(PZWebContentManager*)
 {
     PZ_LOG_ENTRY();
+    m_inMeet = true;
     if (m_statusItemPopup)
         m_statusItemPopup->updateText(QString(), Bundle::image(QStringLiteral("status_logo_yellow")));
     PZUserNotificationCenter::defaultUserNotificationCenter()->setSlient(true);
@@ -252,6 +285,7 @@ void PZAppDelegate::webContentManagerDidEnterMeet(PZWebContentManager*)
 void PZAppDelegate::webContentManagerDidLeaveMeet(PZWebContentManager*)
 {
     PZ_LOG_ENTRY();
+    m_inMeet = false;
     if (m_statusItemPopup)
         m_statusItemPopup->updateText(QString(), Bundle::image(QStringLiteral("status_logo_black")));
     PZUserNotificationCenter::defaultUserNotificationCenter()->setSlient(false);

@@ -44,28 +44,29 @@ QString textAt(const QJsonObject& root, std::initializer_list<const char*> path)
 
 const QString kHidden = QStringLiteral("<hidden>");
 
-// Copies the payload with the session key, the words of the message and the
-// body replaced; only the shape and the ids stay readable.
-QJsonValue redacted(const QJsonValue& value, const QString& key)
+// A short id or code as it stands; longer, or not a text, only its kind.
+QJsonValue shortText(const QJsonValue& value, qsizetype limit)
 {
-    if (key == QLatin1String("session_key") || key == QLatin1String("body"))
+    if (value.isUndefined())
+        return QJsonValue(QJsonValue::Undefined);
+    if (!value.isString())
         return kHidden;
-    if (key == QLatin1String("loc-args"))
-        return QStringLiteral("<%1 arguments>").arg(value.isArray() ? value.toArray().size() : 0);
-    if (value.isObject()) {
-        QJsonObject out;
-        const QJsonObject object = value.toObject();
-        for (auto it = object.begin(); it != object.end(); ++it)
-            out.insert(it.key(), redacted(it.value(), it.key()));
-        return out;
-    }
-    if (value.isArray()) {
-        QJsonArray out;
-        for (const QJsonValue& item : value.toArray())
-            out.append(redacted(item, key));
-        return out;
-    }
-    return value;
+    const QString text = value.toString();
+    if (text.size() > limit)
+        return QStringLiteral("<%1 characters>").arg(text.size());
+    return text;
+}
+
+// Counts the keys of `object` not in `known` (nested objects included).
+int unknownKeys(const QJsonValue& value, const QStringList& known)
+{
+    if (!value.isObject())
+        return 0;
+    int count = 0;
+    const QJsonObject object = value.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it)
+        count += known.contains(it.key()) ? 0 : 1;
+    return count;
 }
 
 }  // namespace
@@ -93,7 +94,40 @@ PZPushMessage::PZPushMessage(const QJsonObject& payload)
 
 QString PZPushMessage::logDescription(const QJsonObject& payload)
 {
-    return QString::fromUtf8(QJsonDocument(redacted(payload, QString()).toObject()).toJson(QJsonDocument::Compact));
+    // Built from what the builder reads, never by copying the payload: a
+    // message of any other shape shows only how many keys it had.
+    QJsonObject out;
+    const auto put = [&out](const char* key, const QJsonValue& value) {
+        if (!value.isUndefined())
+            out.insert(QLatin1String(key), value);
+    };
+    const QJsonValue alert = valueAt(payload, {"aps", "alert"});
+    put("code", shortText(valueAt(payload, {"aps", "alert", "action-loc-key"}), 16));
+    const QJsonValue arguments = valueAt(payload, {"aps", "alert", "loc-args"});
+    if (!arguments.isUndefined())
+        put("arguments", arguments.isArray() ? QStringLiteral("<%1 arguments>").arg(arguments.toArray().size()) : kHidden);
+    if (!valueAt(payload, {"aps", "alert", "loc-key"}).isUndefined())
+        put("loc-key", kHidden);
+    if (!valueAt(payload, {"aps", "alert", "body"}).isUndefined())
+        put("body", kHidden);
+    if (!alert.isUndefined() && !alert.isObject())
+        put("alert", kHidden);
+    if (!valueAt(payload, {"request", "action", "session_key"}).isUndefined())
+        put("session_key", kHidden);
+    put("board", shortText(valueAt(payload, {"request", "object", "board", "id"}), 64));
+    put("id", shortText(payload.value(QLatin1String("id")), 64));
+    const int others = unknownKeys(payload, {QStringLiteral("aps"), QStringLiteral("request"), QStringLiteral("id")})
+        + unknownKeys(payload.value(QLatin1String("aps")), {QStringLiteral("alert")})
+        + unknownKeys(alert, {QStringLiteral("action-loc-key"), QStringLiteral("loc-args"), QStringLiteral("loc-key"),
+                              QStringLiteral("body")});
+    if (others > 0)
+        out.insert(QStringLiteral("other keys"), others);
+    return QString::fromUtf8(QJsonDocument(out).toJson(QJsonDocument::Compact));
+}
+
+QString PZPushMessage::unparsedDescription(qsizetype size)
+{
+    return QStringLiteral("<%1 characters, not a JSON object>").arg(size);
 }
 
 QString PZPushMessage::logDescription(const QString& json)
@@ -101,6 +135,6 @@ QString PZPushMessage::logDescription(const QString& json)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
-        return QStringLiteral("<%1 characters, not a JSON object>").arg(json.size());
+        return unparsedDescription(json.size());
     return logDescription(document.object());
 }

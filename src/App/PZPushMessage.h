@@ -21,8 +21,11 @@ public:
     // The part of the top-level "id" before its first "_"; empty when none.
     QString todoSequence() const { return m_todoSequence; }
 
-    // The payload as it may be logged: no session key, no message words.
+    // The payload as it may be logged, whatever its shape: only the code, the
+    // ids and the number of arguments; no session key, no message words.
     static QString logDescription(const QJsonObject& payload);
+    // A message text that is no JSON object: only its length.
+    static QString unparsedDescription(qsizetype size);
     // The same for the message as text, also when it does not parse.
     static QString logDescription(const QString& json);
 

@@ -1,5 +1,6 @@
 #include "App/PZPushNotificationBuilder.h"
 
+#include "App/PZPushTextFit.h"
 #include "Platform/LocalizedString.h"
 #include "Platform/StringFormat.h"
 
@@ -13,15 +14,23 @@ QVariantList variants(const QStringList& texts)
     return list;
 }
 
+QStringList fittedArguments(const PZPushMessage& message)
+{
+    QStringList fitted;
+    for (const QString& argument : message.arguments())
+        fitted.append(PZPushTextFit::fitArgument(argument));
+    return fitted;
+}
+
 // The alert text: the template with the first `count` arguments when there are
 // that many, else the body when there is one, else the bare template.
 QString alertMessage(const QString& key, int count, const PZPushMessage& message)
 {
-    const QStringList arguments = message.arguments();
+    const QStringList arguments = fittedArguments(message);
     if (arguments.size() >= count)
-        return StringFormat::format(localizedString(key), variants(arguments.mid(0, count)));
+        return PZPushTextFit::fitText(StringFormat::format(localizedString(key), variants(arguments.mid(0, count))));
     if (message.hasBody())
-        return message.body();
+        return PZPushTextFit::fitText(message.body());
     return StringFormat::format(localizedString(key), {});
 }
 
@@ -43,7 +52,7 @@ std::optional<PZPushNotificationContent> PZPushNotificationBuilder::build(const 
     PZPushNotificationContent content;
     content.code = message.code();
     content.textKey = PZPushMessageCodeTable::textKeyForCode(content.code);
-    content.arguments = message.arguments();
+    content.arguments = fittedArguments(message);
     content.button = row->button;
     content.click = row->click;
     content.replyAsComment = row->button == PZPushButtonKind::ReplyField;
@@ -52,7 +61,8 @@ std::optional<PZPushNotificationContent> PZPushNotificationBuilder::build(const 
     if (content.arguments.size() >= row->minimumArguments) {
         for (int index : row->textArgumentIndexes())
             content.textArguments.append(content.arguments.at(index));
-        content.informativeText = StringFormat::format(localizedString(content.textKey), variants(content.textArguments));
+        content.informativeText = PZPushTextFit::fitText(
+            StringFormat::format(localizedString(content.textKey), variants(content.textArguments)));
     }
 
     switch (row->click) {
@@ -65,7 +75,7 @@ std::optional<PZPushNotificationContent> PZPushNotificationBuilder::build(const 
         break;
     case PZPushHandlerKind::ShowBinderInvitationAlert:
         if (!message.hasLocKey())
-            content.informativeText = message.body();
+            content.informativeText = PZPushTextFit::fitText(message.body());
         content.alertMessage = alertMessage(kBinderInvitationTemplate, 2, message);
         break;
     case PZPushHandlerKind::OpenTodoBoardOnClick:

@@ -6,16 +6,27 @@
 #include "Platform/Bundle.h"
 
 #include <QEvent>
+#include <QRandomGenerator>
+#include <QUrlQuery>
 #include <QWebEngineView>
 #include <QWidget>
 
 namespace {
 constexpr int kWindowWidth = 480;
 constexpr int kWindowHeight = 600;
+
+// 128 random bits, URL-safe.
+QString newReturnState()
+{
+    QByteArray bytes(16, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
+    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
+}  // namespace
 
 PZSSOLoginWindowController::PZSSOLoginWindowController(QObject* parent)
     : QObject(parent)
+    , m_returnState(newReturnState())
 {
     const PZSignInWebWindow made = PZSignInWebWindow::create(QSize(kWindowWidth, kWindowHeight));
     m_window = made.window;
@@ -34,9 +45,16 @@ PZSSOLoginWindowController::~PZSSOLoginWindowController()
     }
 }
 
-QUrl PZSSOLoginWindowController::loginPageURL()
+QUrl PZSSOLoginWindowController::loginPageURL() const
 {
-    return QUrl(Bundle::serviceBaseURL() + QStringLiteral("/ssologin?type=ios&target=plenzo-sso-login://"));
+    return QUrl(Bundle::serviceBaseURL() + QStringLiteral("/ssologin?type=ios&target=plenzo-sso-login://&state=")
+                + m_returnState);
+}
+
+bool PZSSOLoginWindowController::isOwnReturn(const QUrl& url) const
+{
+    const QStringList states = QUrlQuery(url).allQueryItemValues(QStringLiteral("state"), QUrl::FullyDecoded);
+    return states.size() == 1 && states.first() == m_returnState;
 }
 
 void PZSSOLoginWindowController::windowDidLoad()

@@ -1,6 +1,7 @@
 #pragma once
 // The single-sign-on window: the service's sign-in page in a web view. It waits
-// for one return address from that page (or from a later launch) while it is open.
+// for one return address from that page while it is open; the page is asked
+// with a one-time value that its return must carry.
 #include "App/PZSSOLoginWindowControllerDelegate.h"
 #include "Helpers/Utilities/PZDelegatePointer.h"
 
@@ -19,7 +20,12 @@ public:
     explicit PZSSOLoginWindowController(QObject* parent = nullptr);
     ~PZSSOLoginWindowController() override;
 
-    static QUrl loginPageURL();
+    // The page this window opens, with its one-time value.
+    QUrl loginPageURL() const;
+    QString returnState() const { return m_returnState; }
+    // True for a return address made for this window's request: exactly one
+    // state, equal to this window's.
+    bool isOwnReturn(const QUrl& url) const;
 
     void setDelegate(PZSSOLoginWindowControllerDelegate* delegate);
     PZSSOLoginWindowControllerDelegate* delegate() const;
@@ -55,4 +61,5 @@ private:
     PZSSOLoginWebPage* m_page = nullptr;
     PZDelegatePointer<PZSSOLoginWindowControllerDelegate> m_delegate;
     bool m_returnTaken = false;
+    const QString m_returnState;
 };

@@ -30,7 +30,7 @@ MenuLogo menuLogoForUnreadCount(qint64 count, bool inMeet)
 
 bool isUserMenuItemEnabled(qint32 userState)
 {
-    return userState == kSignedIn;
+    return userState == RZUserStateSignedIn;
 }
 
 std::optional<quint64> userCapFromDictionary(const QVariantMap& cap)
@@ -47,7 +47,7 @@ std::optional<quint64> userCapFromDictionary(const QVariantMap& cap)
 
 bool quitNeedsQuestion(qint32 userState, bool transfersRunning)
 {
-    return userState == kSignedIn && transfersRunning;
+    return userState == RZUserStateSignedIn && transfersRunning;
 }
 
 QString logoutQuestionKey(bool transfersRunning)

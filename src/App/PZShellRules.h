@@ -2,6 +2,8 @@
 // The shell's rules as plain functions, testable without windows: the Dock
 // badge, the status image for unread counts and meets, which menu items are
 // enabled, the upload limit and the quit and logout questions.
+#include "SDK/SdkConstants.h"
+
 #include <QString>
 #include <QVariantMap>
 
@@ -9,9 +11,6 @@
 
 namespace PZShellRules {
 
-constexpr qint32 kSignedOut = 0;
-constexpr qint32 kSigningIn = 1;
-constexpr qint32 kSignedIn = 2;
 constexpr quint64 kDefaultUserCap = 100000000;
 
 // "" below 1, the count up to 99, "99+" from 100.

@@ -1,6 +1,5 @@
 #include "App/PZUserNotificationCenter.h"
 
-#include "App/PZPushMessage.h"
 #include "App/PZPushNotificationBuilder.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Platform/LocalizedString.h"
@@ -19,6 +18,9 @@ PZUserNotificationCenter::PZUserNotificationCenter(UserNotificationCenter* platf
       m_platformCenter(platformCenter ? platformCenter : UserNotificationCenter::defaultUserNotificationCenter()),
       m_alertRunner(&PZUserNotificationCenter::runModalAlert)
 {
+    // Set once: the desktop's answers about what this center delivered come here.
+    if (m_platformCenter)
+        m_platformCenter->setDelegate(this);
 }
 
 PZUserNotificationCenter::~PZUserNotificationCenter()
@@ -39,17 +41,10 @@ QString PZUserNotificationCenter::newIdentifier()
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
-void PZUserNotificationCenter::deliverNotification(const QVariantMap& payload)
-{
-    deliverNotification(QJsonObject::fromVariantMap(payload));
-}
-
 void PZUserNotificationCenter::deliverNotification(const QJsonObject& payload)
 {
-    PZ_LOG("push message %@", PZPushMessage::logDescription(payload));
     if (!m_platformCenter)
         return;
-    m_platformCenter->setDelegate(this);
     const std::optional<UserNotification> notification = _notificationForUserInfo(payload);
     if (notification)
         m_platformCenter->deliverNotification(*notification);
@@ -81,8 +76,8 @@ std::optional<UserNotification> PZUserNotificationCenter::_notificationForUserIn
         PZ_LOG("board invitation board id [%@], username [%@], boardname [%@]", content->boardId,
                content->arguments.value(0), content->arguments.value(1));
     }
-    if (content->requestsJoinMeet && m_delegate)
-        m_delegate->userNotificationCenterRequestJoinMeet(this, content->sessionKey);
+    if (content->requestsJoinMeet && m_delegate.get())
+        m_delegate.get()->userNotificationCenterRequestJoinMeet(this, content->sessionKey);
 
     // The desktop center draws the reply field only where the server offers one;
     // a handler that never runs is dropped with the others.
@@ -100,7 +95,6 @@ void PZUserNotificationCenter::deliverLocalNotification(const QString& text)
 {
     if (!m_platformCenter)
         return;
-    m_platformCenter->setDelegate(this);
     UserNotification notification = commonNotification();
     notification.soundName = UserNotification::kDefaultSoundName;
     notification.informativeText = text;
@@ -169,8 +163,8 @@ PZUserNotificationCenter::ClickHandler PZUserNotificationCenter::joinMeetOnClick
 {
     QPointer<PZUserNotificationCenter> self(this);
     return [self, sessionKey] {
-        if (self && self->m_delegate)
-            self->m_delegate->userNotificationCenterJoinMeet(self, sessionKey);
+        if (self && self->m_delegate.get())
+            self->m_delegate.get()->userNotificationCenterJoinMeet(self, sessionKey);
     };
 }
 
@@ -185,12 +179,12 @@ PZUserNotificationCenter::ClickHandler PZUserNotificationCenter::showInvitationA
                                                 {localizedString(QStringLiteral("Accept")),
                                                  localizedString(QStringLiteral("Decline"))});
         // The alert ran its own event loop; the presenter or its delegate may be gone.
-        if (!self || !self->m_delegate)
+        if (!self || !self->m_delegate.get())
             return;
         if (code == 1000)
-            self->m_delegate->userNotificationCenterAcceptBoardWithId(self, boardId);
+            self->m_delegate.get()->userNotificationCenterAcceptBoardWithId(self, boardId);
         else if (code == 1001)
-            self->m_delegate->userNotificationCenterDeclineBoardWithId(self, boardId);
+            self->m_delegate.get()->userNotificationCenterDeclineBoardWithId(self, boardId);
     };
 }
 
@@ -198,8 +192,8 @@ PZUserNotificationCenter::ClickHandler PZUserNotificationCenter::openConversatio
 {
     QPointer<PZUserNotificationCenter> self(this);
     return [self, boardId] {
-        if (self && self->m_delegate && !boardId.isEmpty())
-            self->m_delegate->userNotificationCenterOpenConversationWithBoardId(self, boardId);
+        if (self && self->m_delegate.get() && !boardId.isEmpty())
+            self->m_delegate.get()->userNotificationCenterOpenConversationWithBoardId(self, boardId);
     };
 }
 
@@ -207,8 +201,8 @@ PZUserNotificationCenter::ClickHandler PZUserNotificationCenter::openTodoBoardOn
 {
     QPointer<PZUserNotificationCenter> self(this);
     return [self, sequence] {
-        if (self && self->m_delegate && !sequence.isEmpty())
-            self->m_delegate->userNotificationCenterOpenConversationWithBoardSquence(self, sequence);
+        if (self && self->m_delegate.get() && !sequence.isEmpty())
+            self->m_delegate.get()->userNotificationCenterOpenConversationWithBoardSquence(self, sequence);
     };
 }
 
@@ -216,8 +210,8 @@ PZUserNotificationCenter::ReplyHandler PZUserNotificationCenter::replyAsComment(
 {
     QPointer<PZUserNotificationCenter> self(this);
     return [self, boardId](const QString& text) {
-        if (self && self->m_delegate && !boardId.isEmpty())
-            self->m_delegate->userNotificationCenterTypeinTextForBoardId(self, text, boardId);
+        if (self && self->m_delegate.get() && !boardId.isEmpty())
+            self->m_delegate.get()->userNotificationCenterTypeinTextForBoardId(self, text, boardId);
     };
 }
 

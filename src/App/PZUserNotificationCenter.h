@@ -4,6 +4,7 @@
 // under it until the notification is activated or everything is cleared.
 #include "App/PZPushNotificationContent.h"
 #include "App/PZUserNotificationCenterDelegate.h"
+#include "Helpers/Utilities/PZDelegatePointer.h"
 #include "Platform/UserNotification.h"
 #include "Platform/UserNotificationCenter.h"
 #include "Platform/UserNotificationCenterDelegate.h"
@@ -34,15 +35,15 @@ public:
     static PZUserNotificationCenter* defaultUserNotificationCenter();
 
     // Not owned; the owner clears it before it goes away.
-    PZUserNotificationCenterDelegate* delegate() const { return m_delegate; }
+    PZUserNotificationCenterDelegate* delegate() const { return m_delegate.get(); }
     void setDelegate(PZUserNotificationCenterDelegate* delegate) { m_delegate = delegate; }
 
     // While true (the user is in a meet) notifications come without sound.
     bool slient() const { return m_slient; }
     void setSlient(bool slient) { m_slient = slient; }
 
+    // The parsed push message; its caller has logged it.
     void deliverNotification(const QJsonObject& payload);
-    void deliverNotification(const QVariantMap& payload);
     // Builds the notification and stores its handlers; nothing for an unknown code.
     std::optional<UserNotification> _notificationForUserInfo(const QJsonObject& payload);
     // The title and the text only, with the default sound; no handler.
@@ -77,7 +78,7 @@ private:
     ReplyHandler replyAsComment(const QString& boardId);
 
     QPointer<UserNotificationCenter> m_platformCenter;
-    PZUserNotificationCenterDelegate* m_delegate = nullptr;
+    PZDelegatePointer<PZUserNotificationCenterDelegate> m_delegate;
     bool m_slient = false;
     QHash<QString, ClickHandler> m_deliverCompletionBlocks;
     QHash<QString, ReplyHandler> m_replyCompletionBlocks;

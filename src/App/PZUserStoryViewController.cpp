@@ -471,6 +471,17 @@ QHash<QString, QString> PZUserStoryViewController::parseURLParams(const QString&
     return params;
 }
 
+void PZUserStoryViewController::receiveURLFromOutside(const QUrl&)
+{
+    // Any local program can launch us with an address: it is not the page's.
+    if (m_ssoLoginWindowController && m_ssoLoginWindowController->isWaitingForReturn()) {
+        PZ_LOG("a return address from outside, dropped; the sign-on window comes to the front");
+        m_ssoLoginWindowController->showWindow();
+        return;
+    }
+    PZ_LOG("no single sign-on is waiting, the URL is dropped");
+}
+
 void PZUserStoryViewController::loginWithSSOURL(const QUrl& url)
 {
     PZ_LOG_ENTRY();
@@ -480,6 +491,10 @@ void PZUserStoryViewController::loginWithSSOURL(const QUrl& url)
     }
     if (!m_ssoLoginWindowController || !m_ssoLoginWindowController->isWaitingForReturn()) {
         PZ_LOG("no single sign-on is waiting, the URL is dropped");
+        return;
+    }
+    if (!m_ssoLoginWindowController->isOwnReturn(url)) {
+        PZ_LOG("the return address was not made for this sign-on, dropped");
         return;
     }
     const QHash<QString, QString> params = parseURLParams(url.query(QUrl::FullyEncoded));

@@ -56,9 +56,10 @@ public:
     void loginWithGoogleButtonClick();
     void closeButtonClick();
 
-    // A return address of the single-sign-on page; ignored unless this view's
-    // single-sign-on window is open and still waiting for it.
-    void loginWithSSOURL(const QUrl& url);
+    // An address handed over from outside the application (a later launch).
+    // It never signs in: a waiting single-sign-on window comes to the front
+    // and the address is dropped.
+    void receiveURLFromOutside(const QUrl& url);
     // "&"-separated key=value pieces, values percent-decoded as UTF-8.
     static QHash<QString, QString> parseURLParams(const QString& query);
 
@@ -118,6 +119,9 @@ public:
     PZOAuthSignInWindowController* googleSignInWindowController() const { return m_googleSignInWindowController; }
 
 private:
+    // A return address from the single-sign-on window's own page; ignored
+    // unless that window still waits and the address carries its state.
+    void loginWithSSOURL(const QUrl& url);
     void buildLoginView();
     void buildSignUpView();
     void awakeFromNib();

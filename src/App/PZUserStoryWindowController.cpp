@@ -71,8 +71,8 @@ bool PZUserStoryWindowController::isWindowVisible() const
     return m_window && m_window->isVisible();
 }
 
-void PZUserStoryWindowController::loginWithSSOURL(const QUrl& url)
+void PZUserStoryWindowController::receiveURLFromOutside(const QUrl& url)
 {
     if (m_userStoryViewController)
-        m_userStoryViewController->loginWithSSOURL(url);
+        m_userStoryViewController->receiveURLFromOutside(url);
 }

@@ -29,7 +29,8 @@ public:
     bool isWindowVisible() const;
 
     // Every URL handed over by a later launch lands here.
-    void loginWithSSOURL(const QUrl& url);
+    // An address from a later launch; see PZUserStoryViewController.
+    void receiveURLFromOutside(const QUrl& url);
 
 private:
     QPointer<PZUserStoryWindow> m_window;

@@ -22,7 +22,7 @@ QString downloadsFolder();
 QString privateTempFolder();
 // Creates `path` with its missing parents and sets the last one to 0700.
 bool createPrivateFolder(const QString& path);
-// Maps a path the Parts give relative to the home folder
+// Maps a home-relative path in the original layout
 // ("Library/Application Support/Ravelo/User") to its Linux place.
 QString mapHomeRelativePath(const QString& relative);
 

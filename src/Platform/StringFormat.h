@@ -1,5 +1,5 @@
 #pragma once
-// Fills a format the way the Parts write them ("%@", "%d", "%s", "%1$@", "%ld",
+// Fills a format the way the string table writes them ("%@", "%d", "%s", "%1$@", "%ld",
 // "%.1f", "%%") in one pass, so that an argument holding "%2" or "%@" is never
 // read as a placeholder. Missing arguments leave the placeholder empty.
 #include <QString>

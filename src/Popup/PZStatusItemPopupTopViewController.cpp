@@ -62,22 +62,18 @@ PZStatusItemPopupTopViewController::PZStatusItemPopupTopViewController(
     connect(m_preferenceMenuItem, &QAction::triggered, this, [this] {
         if (m_delegate)
             m_delegate->statusItemPopupTopViewControllerOpenPreference(this);
-        emit openPreference();
     });
     connect(m_aboutMenuItem, &QAction::triggered, this, [this] {
         if (m_delegate)
             m_delegate->statusItemPopupTopViewControllerAbout(this);
-        emit showAbout();
     });
     connect(m_logoutMenuItem, &QAction::triggered, this, [this] {
         if (m_delegate)
             m_delegate->statusItemPopupTopViewControllerLogout(this);
-        emit logout();
     });
     connect(m_quitMenuItem, &QAction::triggered, this, [this] {
         if (m_delegate)
             m_delegate->statusItemPopupTopViewControllerClose(this);
-        emit quit();
     });
     m_optionsPopButton->setMenu(m_optionsMenu);
     m_optionsPopButton->setPopupMode(QToolButton::InstantPopup);
@@ -222,11 +218,30 @@ void PZStatusItemPopupTopViewController::makeAllRead()
     emit allMarkedRead();
 }
 
+void PZStatusItemPopupTopViewController::reloadTimeline()
+{
+    m_mainPopupViewController->reload();
+}
+
+void PZStatusItemPopupTopViewController::refreshTimeline()
+{
+    m_mainPopupViewController->refreshTimeline();
+}
+
+void PZStatusItemPopupTopViewController::hideAttachBar()
+{
+    m_mainPopupViewController->hideAttachBar();
+}
+
+PZTimelineModel* PZStatusItemPopupTopViewController::timelineModel() const
+{
+    return m_mainPopupViewController->model();
+}
+
 void PZStatusItemPopupTopViewController::logoButtonClick()
 {
     if (m_delegate)
         m_delegate->statusItemPopupTopViewControllerOpenWebContent(this);
-    emit openWebContent();
 }
 
 void PZStatusItemPopupTopViewController::enterSearchMode()

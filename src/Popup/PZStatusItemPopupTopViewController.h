@@ -21,6 +21,7 @@ class PZSearchField;
 class PZStatusItemPopupTopViewControllerDelegate;
 class PZStatusItemPopupViewController;
 class PZStatusItemPopupViewControllerDelegate;
+class PZTimelineModel;
 
 class PZStatusItemPopupTopViewController : public QWidget, public PZGlobalSearchResultViewControllerUIDelegate {
     Q_OBJECT
@@ -73,16 +74,17 @@ public:
     void makeAllRead();
     void logoButtonClick();
 
+    // What the hub asks of the timeline, so it need not reach into it.
+    void reloadTimeline();
+    void refreshTimeline();
+    void hideAttachBar();
+    PZTimelineModel* timelineModel() const;
+
     void globalSearchResultViewControllerRefreshHeight(PZGlobalSearchResultViewController*, double height) override;
     void globalSearchResultViewControllerDidStartedSearch(PZGlobalSearchResultViewController*) override;
     void globalSearchResultViewControllerDidFinishedSearch(PZGlobalSearchResultViewController*) override;
 
 signals:
-    void openWebContent();
-    void openPreference();
-    void showAbout();
-    void logout();
-    void quit();
     // Every listed binder was marked read: the delivered notifications go too.
     void allMarkedRead();
     // A query started with the field's text, possibly empty.

@@ -16,6 +16,7 @@
 #include "Popup/PZTimelineFeedSentence.h"
 #include "SDK/CBoardComment.h"
 #include "SDK/CBoardTodo.h"
+#include "SDK/SdkConstants.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -48,18 +49,18 @@ QString PZTimelineCellFiller::memberName(const CBoardUserPtr& member)
 QString PZTimelineCellFiller::actorName(const CObjectFeedPtr& feed)
 {
     const qint32 type = feed->getFeedType();
-    if (type >= 502 && type <= 506) {
+    if (type >= RZFeedMemberInvited && type <= RZFeedRoleChanged) {
         const CBoardUserPtr actor = feed->getActor();
         if (actor && actor->isGroup())
             return actor->getGroupName();
         return CObjectFeedConversation::actionActorFirstNameWithoutGroup(feed);
     }
-    if (type == 501) {
+    if (type == RZFeedMemberLeft) {
         if (const CBoardUserPtr user = feed->getEffectedUser())
             return memberName(user);
         return CObjectFeedConversation::actionActorFirstNameWithoutGroup(feed);
     }
-    if (type == 500) {
+    if (type == RZFeedMemberJoined) {
         // The SDK gives no way to tell an absent list from an empty one: an
         // empty list falls back to the actor, who made the change.
         const QList<CBoardUserPtr> users = feed->getEffectedUsers();
@@ -87,17 +88,17 @@ QString PZTimelineCellFiller::feedLine(const CUserBoardPtr& board)
     const QString name = actorName(feed);
     QString prefix;
     if (!name.isEmpty()) {
-        if (type == 610) {
+        if (type == RZFeedTodoDue) {
             const CBoardTodoPtr todo = feed->getBoardTodo();
             prefix = QLatin1Char('"') + (todo ? todo->getName() : QString()) + QStringLiteral("\" ");
-        } else if (type == 102) {
+        } else if (type == RZFeedBoardComment) {
             prefix = StringFormat::fill(text("%@: "), name);
         } else {
             prefix = StringFormat::fill(text("%@ "), name);
         }
     }
     QString rest;
-    if (type == 102) {
+    if (type == RZFeedBoardComment) {
         if (const CBoardCommentPtr comment = feed->getBoardComment())
             rest = comment->getText();
     } else {

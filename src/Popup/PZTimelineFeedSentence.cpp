@@ -3,6 +3,7 @@
 #include "Helpers/Categories/CObjectFeedConversation.h"
 #include "Platform/LocalizedString.h"
 #include "Platform/StringFormat.h"
+#include "SDK/SdkConstants.h"
 
 namespace {
 
@@ -40,13 +41,13 @@ QString PZTimelineFeedSentence::actionDescriptionWithFeedObject(const CObjectFee
     };
 
     switch (feed->getFeedType()) {
-    case 1: {
+    case RZFeedPagesViewed: {
         const qsizetype pages = CObjectFeedConversation::distinctPages(feed).size();
         if (pages < 2)
             return text("viewed page");
         return sentence("viewed %d pages.", pages);
     }
-    case 100: {
+    case RZFeedBoardCreated: {
         if (!chat)
             return text("created this topic.");
         if (board->getBoardMembersCount() != 2)
@@ -58,81 +59,81 @@ QString PZTimelineFeedSentence::actionDescriptionWithFeedObject(const CObjectFee
         }
         return {};
     }
-    case 101:
+    case RZFeedBoardRenamed:
         return sentence("renamed this topic to %@.", feed->getBoardName());
-    case 200:
-    case 201:
+    case RZFeedPageCreated:
+    case RZFeedPageAdded:
         return pageCreatedSentence(feed);
-    case 230:
+    case RZFeedPageAnnotated:
         return text("annotated a page.");
-    case 240:
+    case RZFeedNoteUpdated:
         return withFileName(feed, "updated a Note \"%@\".", "updated a Note.");
-    case 250:
+    case RZFeedPageDeleted:
         return withFileName(feed, "deleted a file \"%@\".", "deleted a file.");
-    case 260: {
+    case RZFeedPageComment: {
         const CBoardCommentPtr comment = feed->getPageComment();
         return text(comment && comment->hasMedia() ? "recorded a video." : "commented on a page.");
     }
-    case 270:
+    case RZFeedFileRenamed:
         return withFileName(feed, "renamed a file to \"%@\".", "renamed a file.");
-    case 271:
+    case RZFeedFileDeleted:
         return withFileName(feed, "deleted a file \"%@\".", "deleted a file.");
-    case 272:
+    case RZFeedFileMoved:
         return withFileName(feed, "moved a file \"%@\".", "moved a file.");
-    case 300:
+    case RZFeedSentByEmail:
         return text("sent a message via email.");
-    case 500:
+    case RZFeedMemberJoined:
         return chatOrTopic("joined this chat.", "joined this topic.");
-    case 501:
+    case RZFeedMemberLeft:
         return chatOrTopic("left this chat.", "left this topic.");
-    case 502: {
+    case RZFeedMemberInvited: {
         const QString names = invitedNames(feed);
         if (names.isEmpty())
             return {};
         return StringFormat::fill(chatOrTopic("invited %@ to join this chat.", "invited %@ to join this topic."), names);
     }
-    case 503:
+    case RZFeedInviteDeclined:
         return chatOrTopic("declined to join this chat.", "declined to join this topic.");
-    case 504:
+    case RZFeedInviteCancelled:
         return sentence("cancelled the invitation to %@.", effectFirstName(feed));
-    case 505:
+    case RZFeedMemberRemoved:
         return StringFormat::fill(chatOrTopic("removed %@ from this chat.", "removed %@ from this topic."),
                                   effectFirstName(feed));
-    case 506: {
+    case RZFeedRoleChanged: {
         const CBoardUserPtr member = feed->getEffectedUser();
         const qint32 access = member ? member->getAccessType() : 0;
-        if (access == 100)
+        if (access == RZAccessTypeViewer)
             return sentence("changed %@'s role to viewer.", effectFirstName(feed));
-        if (access == 200)
+        if (access == RZAccessTypeEditor)
             return sentence("changed %@'s role to editor.", effectFirstName(feed));
         return sentence("changed %@'s role.", effectFirstName(feed));
     }
-    case 600:
+    case RZFeedTodoAdded:
         return text("added a to-do item.");
-    case 602:
+    case RZFeedTodoUpdated:
         return text("updated a to-do item.");
-    case 603:
+    case RZFeedTodoDeleted:
         return text("deleted a to-do item.");
-    case 604:
+    case RZFeedTodoAssigned:
         return sentence("assigned a to-do item to %@.", effectFirstName(feed));
-    case 605:
+    case RZFeedTodoCommented:
         return text("commented a to-do item");
-    case 606:
+    case RZFeedTodoAttachmentUpdated:
         return text("updated the attachment to a to-do item.");
-    case 607:
+    case RZFeedTodoDueDateSet:
         return text("set due date to a to-do item");
-    case 608:
+    case RZFeedTodoCompleted:
         return text("completed a to-do item.");
-    case 609:
+    case RZFeedTodoReopened:
         return text("reopened a to-do item.");
-    case 610:
+    case RZFeedTodoDue:
         return text("is due.");
-    case 700:
+    case RZFeedFolderCreated:
         return sentence("created a folder \"%@\".", feed->getFolderName());
-    case 701:
+    case RZFeedFolderRenamed:
         return sentence("renamed a folder to \"%@\".", feed->getFolderName());
-    case 702:
-    case 703:
+    case RZFeedFolderDeleted:
+    case RZFeedFolderDeleted2:
         return sentence("deleted a folder \"%@\".", feed->getFolderName());
     default:
         return {};
@@ -176,19 +177,19 @@ QString PZTimelineFeedSentence::pageCreatedSentence(const CObjectFeedPtr& feed)
     const CBoardPagePtr source = feed->getOriginalPage();
     const qint32 pageType = source ? source->getType() : -1;
     switch (pageType) {
-    case 0:
+    case RZPageTypeWhiteboard:
         return withFileName(feed, "added a whiteboard \"%@\".", "added a whiteboard.");
-    case 10:
+    case RZPageTypePhoto:
         return withFileName(feed, "added a photo \"%@\".", "added a photo.");
-    case 20:
+    case RZPageTypeNote:
         return withFileName(feed, "added a note \"%@\".", "added a note.");
-    case 30:
+    case RZPageTypeVideo:
         return withFileName(feed, "added a video \"%@\".", "added a video.");
-    case 40:
+    case RZPageTypeAudio:
         return withFileName(feed, "added an audio \"%@\".", "added an audio.");
-    case 60:
+    case RZPageTypeLink:
         return withFileName(feed, "added a link \"%@\".", "added a link.");
-    case 70:
+    case RZPageTypeVideoClip:
         return withFileName(feed, "recorded a video clip \"%@\".", "recorded a video clip.");
     default:
         return withFileName(feed, "added a file \"%@\".", "added a file.");

@@ -1,5 +1,7 @@
 #include "Popup/PZTimelineList.h"
 
+#include "SDK/SdkConstants.h"
+
 #include "Helpers/Categories/MutableArraySortInsert.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 
@@ -16,7 +18,7 @@ PZTimelineList::PZTimelineList(PZTimelineModelDelegate* delegate)
 
 bool PZTimelineList::isListed(const CUserBoardPtr& board)
 {
-    return board && (board->getUnreadFeedCount() > 0 || board->getStatus() == 10 || board->isMeet());
+    return board && (board->getUnreadFeedCount() > 0 || board->getStatus() == RZBoardStatusInvited || board->isMeet());
 }
 
 quint64 PZTimelineList::sortTime(const CUserBoard& board)
@@ -118,7 +120,7 @@ void PZTimelineList::conversationUpdated(const CUserBoardPtr& board)
     const qsizetype row = indexOfBoard(board);
     if (row >= 0) {
         PZ_LOG("update conversation");
-        if (board->isMeet() || board->getStatus() == 10) {
+        if (board->isMeet() || board->getStatus() == RZBoardStatusInvited) {
             if (m_delegate)
                 m_delegate->timelineReloadRow(row);
         } else if (board->getUnreadFeedCount() < 1) {
@@ -170,7 +172,7 @@ qint64 PZTimelineList::getTotalUnreadFeedCount()
     for (const CUserBoardPtr& board : std::as_const(m_topicArray)) {
         if (board->isMeet())
             continue;
-        total += board->getStatus() == 10 ? 1 : board->getUnreadFeedCount();
+        total += board->getStatus() == RZBoardStatusInvited ? 1 : board->getUnreadFeedCount();
     }
     m_totalUnreadFeedCount = total;
     return total;

@@ -1,58 +1,67 @@
 #pragma once
 // Values the callers of the SDK test: states, statuses, types and result codes.
+// The SDK answers plain integers; callers compare them with these names.
 #include <QtGlobal>
 
 // User state (userState(), onUserStateChanged)
-constexpr qint32 RZUserStateSignedOut = 0;
-constexpr qint32 RZUserStateSigningIn = 1;
-constexpr qint32 RZUserStateSignedIn = 2;
+enum RZUserState : qint32 {
+    RZUserStateSignedOut = 0,
+    RZUserStateSigningIn = 1,
+    RZUserStateSignedIn = 2,
+};
 
 // Binder status (CUserBoard::getStatus); the higher value sorts first
-constexpr qint32 RZBoardStatusMember = 0;
-constexpr qint32 RZBoardStatusInvited = 10;
+enum RZBoardStatus : qint32 {
+    RZBoardStatusMember = 0,
+    RZBoardStatusInvited = 10,
+};
 
 // Access types (CUserBoard::getAccessType, CBoardUser::getAccessType)
-constexpr qint32 RZAccessTypeViewer = 100;
-constexpr qint32 RZAccessTypeEditor = 200;
-constexpr qint32 RZAccessTypeOwner = 300;
+enum RZAccessType : qint32 {
+    RZAccessTypeViewer = 100,
+    RZAccessTypeEditor = 200,
+    RZAccessTypeOwner = 300,
+};
 
 // Feed types (CObjectFeed::getFeedType)
-constexpr qint32 RZFeedPagesViewed = 1;
-constexpr qint32 RZFeedBoardCreated = 100;
-constexpr qint32 RZFeedBoardRenamed = 101;
-constexpr qint32 RZFeedBoardComment = 102;
-constexpr qint32 RZFeedPageCreated = 200;
-constexpr qint32 RZFeedPageAdded = 201;
-constexpr qint32 RZFeedPageAnnotated = 230;
-constexpr qint32 RZFeedNoteUpdated = 240;
-constexpr qint32 RZFeedPageDeleted = 250;
-constexpr qint32 RZFeedPageComment = 260;
-constexpr qint32 RZFeedFileRenamed = 270;
-constexpr qint32 RZFeedFileDeleted = 271;
-constexpr qint32 RZFeedFileMoved = 272;
-constexpr qint32 RZFeedSentByEmail = 300;
-constexpr qint32 RZFeedMemberJoined = 500;
-constexpr qint32 RZFeedMemberLeft = 501;
-constexpr qint32 RZFeedMemberInvited = 502;
-constexpr qint32 RZFeedInviteDeclined = 503;
-constexpr qint32 RZFeedInviteCancelled = 504;
-constexpr qint32 RZFeedMemberRemoved = 505;
-constexpr qint32 RZFeedRoleChanged = 506;
-constexpr qint32 RZFeedTodoAdded = 600;
-constexpr qint32 RZFeedTodo = 601;
-constexpr qint32 RZFeedTodoUpdated = 602;
-constexpr qint32 RZFeedTodoDeleted = 603;
-constexpr qint32 RZFeedTodoAssigned = 604;
-constexpr qint32 RZFeedTodoCommented = 605;
-constexpr qint32 RZFeedTodoAttachmentUpdated = 606;
-constexpr qint32 RZFeedTodoDueDateSet = 607;
-constexpr qint32 RZFeedTodoCompleted = 608;
-constexpr qint32 RZFeedTodoReopened = 609;
-constexpr qint32 RZFeedTodoDue = 610;
-constexpr qint32 RZFeedFolderCreated = 700;
-constexpr qint32 RZFeedFolderRenamed = 701;
-constexpr qint32 RZFeedFolderDeleted = 702;
-constexpr qint32 RZFeedFolderDeleted2 = 703;
+enum RZFeedType : qint32 {
+    RZFeedPagesViewed = 1,
+    RZFeedBoardCreated = 100,
+    RZFeedBoardRenamed = 101,
+    RZFeedBoardComment = 102,
+    RZFeedPageCreated = 200,
+    RZFeedPageAdded = 201,
+    RZFeedPageAnnotated = 230,
+    RZFeedNoteUpdated = 240,
+    RZFeedPageDeleted = 250,
+    RZFeedPageComment = 260,
+    RZFeedFileRenamed = 270,
+    RZFeedFileDeleted = 271,
+    RZFeedFileMoved = 272,
+    RZFeedSentByEmail = 300,
+    RZFeedMemberJoined = 500,
+    RZFeedMemberLeft = 501,
+    RZFeedMemberInvited = 502,
+    RZFeedInviteDeclined = 503,
+    RZFeedInviteCancelled = 504,
+    RZFeedMemberRemoved = 505,
+    RZFeedRoleChanged = 506,
+    RZFeedTodoAdded = 600,
+    RZFeedTodo = 601,
+    RZFeedTodoUpdated = 602,
+    RZFeedTodoDeleted = 603,
+    RZFeedTodoAssigned = 604,
+    RZFeedTodoCommented = 605,
+    RZFeedTodoAttachmentUpdated = 606,
+    RZFeedTodoDueDateSet = 607,
+    RZFeedTodoCompleted = 608,
+    RZFeedTodoReopened = 609,
+    RZFeedTodoDue = 610,
+    RZFeedFolderCreated = 700,
+    RZFeedFolderRenamed = 701,
+    RZFeedFolderDeleted = 702,
+    RZFeedFolderDeleted2 = 703,
+};
 
 // Page-creation sub-types of feed 200; 6 means the upload failed
 constexpr qint32 RZFeedPageCreateSubTypeUploadFailed = 6;
@@ -63,19 +72,23 @@ constexpr qint32 RZResourceConvertStatus30 = 30;
 constexpr qint32 RZResourceConvertStatus40 = 40;
 
 // Page types (CBoardPage::getType, compared signed)
-constexpr qint32 RZPageTypeWhiteboard = 0;
-constexpr qint32 RZPageTypePhoto = 10;
-constexpr qint32 RZPageTypeNote = 20;
-constexpr qint32 RZPageTypeVideo = 30;
-constexpr qint32 RZPageTypeAudio = 40;
-constexpr qint32 RZPageTypeFile = 50;
-constexpr qint32 RZPageTypeLink = 60;
-constexpr qint32 RZPageTypeVideoClip = 70;
+enum RZPageType : qint32 {
+    RZPageTypeWhiteboard = 0,
+    RZPageTypePhoto = 10,
+    RZPageTypeNote = 20,
+    RZPageTypeVideo = 30,
+    RZPageTypeAudio = 40,
+    RZPageTypeFile = 50,
+    RZPageTypeLink = 60,
+    RZPageTypeVideoClip = 70,
+};
 
 // Roster audio status (app side)
-constexpr qint32 RZRosterAudioInCall = 1;
-constexpr qint32 RZRosterAudioNotInCall = 2;
-constexpr qint32 RZRosterAudioMuted = 3;
+enum RZRosterAudioStatus : qint32 {
+    RZRosterAudioInCall = 1,
+    RZRosterAudioNotInCall = 2,
+    RZRosterAudioMuted = 3,
+};
 
 // Cap map key and the app's default limit
 constexpr const char* RZCapClientMaxBodySize = "client_max_body_size";

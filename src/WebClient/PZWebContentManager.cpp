@@ -6,7 +6,6 @@
 #include "Platform/LocalizedString.h"
 #include "Platform/StringFormat.h"
 #include "Platform/Workspace.h"
-#include "SDK/RiZevadoRED.h"
 #include "SDK/UserProfileModel.h"
 #include "WebClient/PZWebContentManagerDelegate.h"
 #include "WebClient/PZWebContentWindowController.h"
@@ -15,8 +14,9 @@
 #include <QPointer>
 #include <QTimer>
 
-PZWebContentManager::PZWebContentManager(QObject* parent)
+PZWebContentManager::PZWebContentManager(NotificationCenter* center, QObject* parent)
     : QObject(parent)
+    , m_center(center)
     , m_userProfileModle(std::make_unique<UserProfileModel>(this))
 {
 }
@@ -152,7 +152,7 @@ void PZWebContentManager::reloadAllWindow()
 
 PZWebContentWindowController* PZWebContentManager::makeWindow(bool showToolbar)
 {
-    auto* window = new PZWebContentWindowController();
+    auto* window = new PZWebContentWindowController(m_center);
     window->setDelegate(this);
     window->setActionsDelegate(m_actionsDelegate);
     window->setSearchActionsDelegate(this);
@@ -386,8 +386,8 @@ void PZWebContentManager::webContentWindowControllerStartOrJoinMeetWithUrl(PZWeb
                                                                            const QString& url)
 {
     m_userProfileModle->getUserToken(false);
-    m_tokenRequestBlocks.append([url](const QString& token) {
-        const QString userId = RiZevadoRED::sharedInstance() ? RiZevadoRED::sharedInstance()->currentUserID() : QString();
+    m_tokenRequestBlocks.append([this, url](const QString& token) {
+        const QString userId = m_currentUserId ? m_currentUserId() : QString();
         Workspace::openURL(QUrl(StringFormat::fill(QStringLiteral("%@&c_user=%@&token=%@"), url, userId, token)));
     });
 }

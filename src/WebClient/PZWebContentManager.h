@@ -17,6 +17,7 @@ class PZWebContentManagerDelegate;
 class PZWebContentWindowController;
 class PZWebContentWindowControllerActionsDelegate;
 class PZWebRoutes;
+class NotificationCenter;
 class UserProfileModel;
 
 class PZWebContentManager : public QObject,
@@ -25,7 +26,8 @@ class PZWebContentManager : public QObject,
                             public UserProfileModelDelegate {
     Q_OBJECT
 public:
-    explicit PZWebContentManager(QObject* parent = nullptr);
+    // The center the windows hear the network reports on; not owned.
+    explicit PZWebContentManager(NotificationCenter* center, QObject* parent = nullptr);
     ~PZWebContentManager() override;
 
     // Not owned; the owner clears them before it goes.
@@ -33,6 +35,9 @@ public:
     PZWebContentManagerDelegate* delegate() const { return m_delegate; }
     void setActionsDelegate(PZWebContentWindowControllerActionsDelegate* delegate) { m_actionsDelegate = delegate; }
     PZWebContentWindowControllerActionsDelegate* actionsDelegate() const { return m_actionsDelegate; }
+
+    // The signed-in user's id, asked when a meet link is opened outside.
+    void setCurrentUserId(std::function<QString()> userId) { m_currentUserId = std::move(userId); }
 
     // The open web windows, first made first.
     const QList<PZWebContentWindowController*>& workWindowControllers() const { return m_workWindowControllers; }
@@ -102,6 +107,8 @@ public:
     static constexpr int kCloseDelayMs = 3000;
 
 private:
+    NotificationCenter* m_center;
+    std::function<QString()> m_currentUserId;
     PZWebRoutes routes() const;
     PZWebContentWindowController* makeWindow(bool showToolbar);
     bool isNormal(const PZWebContentWindowController* window) const;

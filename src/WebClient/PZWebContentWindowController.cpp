@@ -41,7 +41,8 @@ const QString kTitle = QStringLiteral("Ravelo");
 constexpr int kSearchDelayMs = 500;
 }  // namespace
 
-PZWebContentWindowController::PZWebContentWindowController()
+PZWebContentWindowController::PZWebContentWindowController(NotificationCenter* center)
+    : m_center(center)
 {
     PZ_LOG_ENTRY();
     m_isActive = true;
@@ -50,7 +51,7 @@ PZWebContentWindowController::PZWebContentWindowController()
 PZWebContentWindowController::~PZWebContentWindowController()
 {
     PZ_LOG_ENTRY();
-    NotificationCenter::defaultCenter()->removeObserver(this);
+    m_center->removeObserver(this);
     if (m_queryStartTimer)
         m_queryStartTimer->stop();
     m_queryStartTimer.reset();
@@ -167,7 +168,7 @@ void PZWebContentWindowController::windowDidLoad()
         localizedString(QStringLiteral("This page can't be displayed beacuse your computer is currently offline")));
 
     m_modalOverlayController = std::make_unique<PZModalOverlayController>();
-    NotificationCenter* center = NotificationCenter::defaultCenter();
+    NotificationCenter* center = m_center;
     center->addObserver(this, QStringLiteral("kNetworkDisconnectedNotification"),
                         [this](const Notification&) { onNetworkDisconnected(); });
     center->addObserver(this, QStringLiteral("kNetworkConnectedNotification"),

@@ -33,10 +33,12 @@ class QWebEngineNewWindowRequest;
 class QWebEngineView;
 class QWidget;
 
+class NotificationCenter;
 class PZWebContentWindowController : public QObject, public PZWebPopUpViewControllerDelegate {
     Q_OBJECT
 public:
-    PZWebContentWindowController();
+    // The center it hears the network reports on; not owned.
+    explicit PZWebContentWindowController(NotificationCenter* center);
     ~PZWebContentWindowController() override;
 
     // Not owned; the owner clears them before it goes.
@@ -130,6 +132,7 @@ signals:
     void pageLoadFinished(bool ok);
 
 private:
+    NotificationCenter* m_center;
     void windowDidLoad();
     void buildToolbar();
     void onLoadStarted();

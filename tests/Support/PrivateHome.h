@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
 inline void usePrivateHome(const QString& path)
 {
@@ -18,3 +19,14 @@ inline void usePrivateHome(const QString& path)
     QDir().mkpath(path + "/run");
     QFile::setPermissions(path + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
+
+// A private home of its own, removed with it.
+class PrivateHome {
+public:
+    PrivateHome() { usePrivateHome(m_dir.path()); }
+    bool isValid() const { return m_dir.isValid(); }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+};

@@ -7,6 +7,7 @@
 #include "Platform/Bundle.h"
 #include "Platform/StringFormat.h"
 #include "SDK/CUserBoard.h"
+#include "SDK/SdkConstants.h"
 #include "SDK/UserProfileModel.h"
 
 #include <QFileInfo>
@@ -142,7 +143,7 @@ QList<CBoardPagePtr> distinctPages(const CObjectFeedPtr& feed)
     return pages;
 }
 
-bool isBoardComment(const CObjectFeedPtr& feed) { return typeOf(feed) == 102; }
+bool isBoardComment(const CObjectFeedPtr& feed) { return typeOf(feed) == RZFeedBoardComment; }
 
 bool isTextContent(const CObjectFeedPtr& feed)
 {
@@ -160,31 +161,31 @@ bool isAudioContent(const CObjectFeedPtr& feed)
     return comment && comment->hasMedia();
 }
 
-bool isAnnotation(const CObjectFeedPtr& feed) { return typeOf(feed) == 230; }
+bool isAnnotation(const CObjectFeedPtr& feed) { return typeOf(feed) == RZFeedPageAnnotated; }
 
-bool isPageComment(const CObjectFeedPtr& feed) { return typeOf(feed) == 260; }
+bool isPageComment(const CObjectFeedPtr& feed) { return typeOf(feed) == RZFeedPageComment; }
 
 bool isNewPage(const CObjectFeedPtr& feed)
 {
     const qint32 type = typeOf(feed);
-    return type == 201 || (type == 200 && getFeedPageCreateSubType(feed) == 1);
+    return type == RZFeedPageAdded || (type == RZFeedPageCreated && getFeedPageCreateSubType(feed) == 1);
 }
 
 bool isBinderLevel(const CObjectFeedPtr& feed)
 {
     const qint32 type = typeOf(feed);
-    return (type >= 100 && type <= 102) || (type >= 500 && type <= 506);
+    return (type >= RZFeedBoardCreated && type <= RZFeedBoardComment) || (type >= RZFeedMemberJoined && type <= RZFeedRoleChanged);
 }
 
 bool isPageLevel(const CObjectFeedPtr& feed)
 {
     switch (typeOf(feed)) {
-    case 1:
-    case 200:
-    case 201:
-    case 230:
-    case 250:
-    case 260:
+    case RZFeedPagesViewed:
+    case RZFeedPageCreated:
+    case RZFeedPageAdded:
+    case RZFeedPageAnnotated:
+    case RZFeedPageDeleted:
+    case RZFeedPageComment:
         return true;
     default:
         return false;
@@ -194,9 +195,9 @@ bool isPageLevel(const CObjectFeedPtr& feed)
 bool isDisableImage(const CObjectFeedPtr& feed)
 {
     const qint32 type = typeOf(feed);
-    if ((type >= 100 && type <= 102) || type == 250 || (type >= 500 && type <= 506))
+    if ((type >= RZFeedBoardCreated && type <= RZFeedBoardComment) || type == RZFeedPageDeleted || (type >= RZFeedMemberJoined && type <= RZFeedRoleChanged))
         return true;
-    if (type != 200)
+    if (type != RZFeedPageCreated)
         return false;
     const quint32 subType = getFeedPageCreateSubType(feed);
     return subType == 5 || subType == 6;
@@ -205,15 +206,15 @@ bool isDisableImage(const CObjectFeedPtr& feed)
 bool isPagePlayable(const CObjectFeedPtr& feed)
 {
     const qint32 type = typeOf(feed);
-    return (type == 200 || type == 260) && CBoardPageExtension::isPlayable(feed->getPage());
+    return (type == RZFeedPageCreated || type == RZFeedPageComment) && CBoardPageExtension::isPlayable(feed->getPage());
 }
 
 bool isPlayableFeed(const CObjectFeedPtr& feed)
 {
     const qint32 type = typeOf(feed);
-    if (type == 200 && firstPlayablePage(feed))
+    if (type == RZFeedPageCreated && firstPlayablePage(feed))
         return true;
-    if (type == 200 || type == 260) {
+    if (type == RZFeedPageCreated || type == RZFeedPageComment) {
         const CBoardCommentPtr comment = feed->getPageComment();
         return comment && comment->hasMedia() && comment->getMediaSize() != 0;
     }
@@ -223,11 +224,11 @@ bool isPlayableFeed(const CObjectFeedPtr& feed)
 QUrl getPlayableFeedURL(const CObjectFeedPtr& feed)
 {
     const qint32 type = typeOf(feed);
-    if (type == 200) {
+    if (type == RZFeedPageCreated) {
         if (const CBoardPagePtr page = firstPlayablePage(feed))
             return page->getVectorURL();
     }
-    if ((type == 200 || type == 260) && hasPageCommentMedia(feed))
+    if ((type == RZFeedPageCreated || type == RZFeedPageComment) && hasPageCommentMedia(feed))
         return feed->getPageComment()->getMediaURL();
     return {};
 }
@@ -237,7 +238,7 @@ bool isPlenzoNote(const CObjectFeedPtr& feed)
     if (typeOf(feed) != 200)
         return false;
     const CBoardPagePtr page = feed->getPage();
-    return page && page->getType() == 70;
+    return page && page->getType() == RZPageTypeVideoClip;
 }
 
 quint64 getPlenzoNoteMediaLeng(const CObjectFeedPtr& feed)
@@ -250,7 +251,7 @@ bool isWebURL(const CObjectFeedPtr& feed)
     if (typeOf(feed) != 200)
         return false;
     const CBoardPagePtr page = feed->getPage();
-    return page && (page->getType() == 20 || page->getType() == 60);
+    return page && (page->getType() == RZPageTypeNote || page->getType() == RZPageTypeLink);
 }
 
 QUrl getWebPageURL(const CObjectFeedPtr& feed) { return isWebURL(feed) ? feed->getPage()->getUrl() : QUrl(); }
@@ -301,9 +302,9 @@ quint32 getFeedPageCreateSubType(const CObjectFeedPtr& feed)
         } else if (RmoCommUtilitys::isSupportFiletypeInPlenzoPageResource(extension)) {
             const qint32 status = feed->getBoardResourceConvertStatus();
             const qint32 total = feed->getBoardResourceTotalPagesNumber();
-            if (status == 40)
+            if (status == RZResourceConvertStatus40)
                 subType = 6;
-            else if (status == 20 || status == 30)
+            else if (status == RZResourceConvertStatus20 || status == RZResourceConvertStatus30)
                 subType = total != 0 && total == feed->getPages().size() ? 5 : 0;
             else
                 subType = 4;
@@ -328,16 +329,16 @@ QString actionDescription(const CObjectFeedPtr& feed)
 
     QString sentence;
     switch (feed->getFeedType()) {
-    case 500:
+    case RZFeedMemberJoined:
         sentence = chatOrTopic("joined this chat.", "joined this topic.");
         break;
-    case 501:
+    case RZFeedMemberLeft:
         sentence = chatOrTopic("left this chat.", "left this topic.");
         break;
-    case 503:
+    case RZFeedInviteDeclined:
         sentence = chatOrTopic("declined to join this chat.", "declined to join this topic.");
         break;
-    case 502: {
+    case RZFeedMemberInvited: {
         const QStringList names = actionEffectUserFirstNameArray(feed);
         if (!names.isEmpty()) {
             QString joined = names.first();
@@ -348,22 +349,22 @@ QString actionDescription(const CObjectFeedPtr& feed)
         }
         break;
     }
-    case 504:
+    case RZFeedInviteCancelled:
         sentence = StringFormat::fill(text("cancelled the invitation to %@."), actionEffectUserFirstName(feed));
         break;
-    case 505:
+    case RZFeedMemberRemoved:
         sentence = StringFormat::fill(chatOrTopic("removed %@ from this chat.", "removed %@ from this topic."),
                                       actionEffectUserFirstName(feed));
         break;
-    case 506: {
+    case RZFeedRoleChanged: {
         const qint32 access = actionEffectUserAccessType(feed);
-        const char* key = access == 100   ? "changed %@'s role to viewer."
-                          : access == 200 ? "changed %@'s role to editor."
+        const char* key = access == RZAccessTypeViewer   ? "changed %@'s role to viewer."
+                          : access == RZAccessTypeEditor ? "changed %@'s role to editor."
                                           : "changed %@'s role.";
         sentence = StringFormat::fill(text(key), actionEffectUserFirstName(feed));
         break;
     }
-    case 100:
+    case RZFeedBoardCreated:
         if (!chat) {
             sentence = text("created this topic.");
         } else if (board->getBoardMembersCount() != 2) {
@@ -377,13 +378,13 @@ QString actionDescription(const CObjectFeedPtr& feed)
             }
         }
         break;
-    case 101:
+    case RZFeedBoardRenamed:
         sentence = feed->getBoardName().isEmpty()
                        ? text("topic renamed.")
                        : StringFormat::fill(text("renamed this topic to %@."), feed->getBoardName());
         break;
-    case 200:
-    case 201:
+    case RZFeedPageCreated:
+    case RZFeedPageAdded:
         if (getFeedPageCreateSubType(feed) == 6) {
             const QString name = feed->getBoardResource().name();
             sentence = name.isEmpty() ? text("failed to upload a file.")
@@ -401,13 +402,13 @@ QString actionDescription(const CObjectFeedPtr& feed)
             sentence = StringFormat::fill(text("added %d pages"), pages);
         }
         break;
-    case 230:
+    case RZFeedPageAnnotated:
         sentence = text("annotated a page");
         break;
-    case 250:
+    case RZFeedPageDeleted:
         sentence = pages < 2 ? text("removed a page.") : StringFormat::fill(text("removed %d pages."), pages);
         break;
-    case 260: {
+    case RZFeedPageComment: {
         const CBoardCommentPtr comment = feed->getPageComment();
         if (comment && comment->hasMedia())
             sentence = text("recorded a video");

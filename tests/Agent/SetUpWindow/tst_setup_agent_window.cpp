@@ -9,9 +9,13 @@
 #include "Helpers/Views/PZProgressCoverView.h"
 #include "Platform/UserDefaults.h"
 
+#include "Support/PrivateHome.h"
+
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -34,12 +38,13 @@ class tst_SetUpAgentWindow : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
+    PrivateHome m_home;
     static PZAgentInformation* info() { return PZAgentInformation::sharedInfomation(); }
 
     std::unique_ptr<PZSetUpAgentWindowController> shown(FinishRecorder* delegate = nullptr)
     {
-        auto window = std::make_unique<PZSetUpAgentWindowController>();
+        auto window = std::make_unique<PZSetUpAgentWindowController>(PZAgentManager::sharedInstance(),
+                                                                     PZAgentInformation::sharedInfomation());
         window->setDelegate(delegate);
         window->showWindow();
         return window;
@@ -48,10 +53,7 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        qputenv("HOME", m_dir.path().toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", (m_dir.path() + QStringLiteral("/.config")).toLocal8Bit());
-        qputenv("RAVELO_DEFAULTS_FILE", (m_dir.path() + QStringLiteral("/defaults.conf")).toLocal8Bit());
+        QVERIFY(m_home.isValid());
         UserDefaults::resetStandardUserDefaults();
     }
 
@@ -76,6 +78,21 @@ private slots:
         QVERIFY(!w->pathAddButton->isEnabled());
         QVERIFY(w->doneButton->isDefault());
         QCOMPARE(w->errorTextField->textFormat(), Qt::PlainText);
+    }
+
+    // The texts name this desktop, not another one's computer, dock or file manager.
+    void textsNameNoOtherPlatform()
+    {
+        auto w = shown();
+        QStringList texts;
+        for (const QLabel* label : w->findChildren<QLabel*>())
+            texts << label->text();
+        for (const QAbstractButton* button : w->findChildren<QAbstractButton*>())
+            texts << button->text();
+        const QRegularExpression other(QStringLiteral("\\b(Mac|Dock|Finder)\\b"));
+        for (const QString& text : texts)
+            QVERIFY2(!other.match(text).hasMatch(), qPrintable(text));
+        QVERIFY(w->descriptionTextField->text().contains(QStringLiteral("this computer")));
     }
 
     void storedFoldersOpenAsSpecificFolders()

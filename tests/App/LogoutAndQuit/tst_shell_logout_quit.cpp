@@ -10,6 +10,8 @@
 #include "SDK/CUserBoard.h"
 #include "SDK/RiZevadoRED.h"
 #include "SDK/UserRegisterLoginModel.h"
+#include "Support/AlertAnswerer.h"
+#include "Support/TestAccount.h"
 #include "Support/PrivateHome.h"
 #include "Support/PrivateKeyring.h"
 #include "Support/SdkRecorder.h"
@@ -32,28 +34,6 @@ const QString kPassword = QStringLiteral("logout quit pass 7");
 const QString kAgentCode = QStringLiteral("zq33agent77");
 constexpr qint64 kMiB = 1024 * 1024;
 
-// Answers the next application-modal alert with the button of `code` and
-// keeps its message.
-class AlertAnswer : public QObject {
-public:
-    explicit AlertAnswer(intptr_t code)
-    {
-        auto* timer = new QTimer(this);
-        connect(timer, &QTimer::timeout, this, [this, code, timer] {
-            auto* alert = qobject_cast<PZAlertBlocks*>(QApplication::activeModalWidget());
-            if (!alert || !alert->buttonWithCode(code))
-                return;
-            message = alert->text();
-            for (int c = PZAlertBlocks::kFirstButtonReturn; alert->buttonWithCode(c); ++c)
-                buttons << alert->buttonWithCode(c)->text();
-            timer->stop();
-            alert->buttonWithCode(code)->click();
-        });
-        timer->start(20);
-    }
-    QString message;
-    QStringList buttons;
-};
 
 bool writeRandomFile(const QString& path, qint64 size)
 {
@@ -149,9 +129,7 @@ bool tst_ShellLogoutQuit::serviceIdle()
 bool tst_ShellLogoutQuit::launchSignedIn(bool withAgent)
 {
     const QString email = QStringLiteral("logoutquit%1@example.test").arg(++m_accounts);
-    m_userId = m_driver.result("driver.createAccount", {{"email", email}, {"password", kPassword}, {"first_name", "Lou"},
-                                                        {"last_name", "Quinn"}})
-                   .value("user_id").toString();
+    m_userId = TestAccount::create(m_driver, email, kPassword, "Lou", "Quinn").userId;
     if (m_userId.isEmpty())
         return false;
     {
@@ -194,7 +172,7 @@ void tst_ShellLogoutQuit::logoutUnregistersTheAgentFirst()
     QCOMPARE(agents().first().toObject().value("unique_id").toString(), PZAgentManager::agentUniqueId());
     // A slow unregistration: the logout must wait for it.
     m_driver.call("driver.armFault", {{"op", "agent.unregister"}, {"kind", "delay"}, {"ms", 1500}});
-    AlertAnswer alert(PZAlertBlocks::kFirstButtonReturn);
+    AlertAnswerer alert(PZAlertBlocks::kFirstButtonReturn);
     m_delegate->logoutMenuClick();
     QCOMPARE(alert.message, QStringLiteral("Do you want to logout?"));
     // The agent goes offline first, and is still known while its unregistration waits.
@@ -216,7 +194,7 @@ void tst_ShellLogoutQuit::logoutGoesOnWhenUnregisteringFails()
 {
     QVERIFY(launchSignedIn(true));
     m_driver.call("driver.armFault", {{"op", "agent.unregister"}, {"kind", "fail"}, {"code", 500}, {"message", "down"}});
-    AlertAnswer alert(PZAlertBlocks::kFirstButtonReturn);
+    AlertAnswerer alert(PZAlertBlocks::kFirstButtonReturn);
     m_delegate->logoutMenuClick();
     QTRY_COMPARE_WITH_TIMEOUT(m_delegate->userState(), 0, 10000);
     QCOMPARE(connectionKinds().last(), QStringLiteral("logged_out"));
@@ -250,7 +228,7 @@ void tst_ShellLogoutQuit::declinedQuitKeepsTheTransferRunning()
     QVERIFY(launchSignedIn(false));
     int before = 0;
     QVERIFY(startSlowUpload(&before));
-    AlertAnswer alert(PZAlertBlocks::kFirstButtonReturn + 1);
+    AlertAnswerer alert(PZAlertBlocks::kFirstButtonReturn + 1);
     m_delegate->terminate();
     QCOMPARE(alert.message, QStringLiteral("Upload or download file is in progress, Do you want to quit Plenzo?"));
     QCOMPARE(alert.buttons, (QStringList{"Quit", "Cancel"}));
@@ -266,7 +244,7 @@ void tst_ShellLogoutQuit::confirmedQuitCancelsTheTransfer()
     QVERIFY(launchSignedIn(false));
     int before = 0;
     QVERIFY(startSlowUpload(&before));
-    AlertAnswer alert(PZAlertBlocks::kFirstButtonReturn);
+    AlertAnswerer alert(PZAlertBlocks::kFirstButtonReturn);
     m_delegate->terminate();
     QCOMPARE(alert.message, QStringLiteral("Upload or download file is in progress, Do you want to quit Plenzo?"));
     QVERIFY(!PZUploadRequestManager::sharedInstance()->isRunning());

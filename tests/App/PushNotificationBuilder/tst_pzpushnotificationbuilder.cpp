@@ -3,11 +3,13 @@
 #include "App/PZPushMessage.h"
 #include "App/PZPushMessageCodeTable.h"
 #include "App/PZPushNotificationBuilder.h"
+#include "App/PZPushTextFit.h"
 #include "Platform/LocalizedString.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QTextBoundaryFinder>
 #include <QtTest>
 
 namespace {
@@ -219,6 +221,88 @@ private slots:
         const QString brokenLogged = PZPushMessage::logDescription(broken);
         QVERIFY(!brokenLogged.contains("SK-secret-1"));
         QVERIFY(brokenLogged.contains(QString::number(broken.size())));
+    }
+
+    // Whatever the shape, the log form holds none of the message's words.
+    void logFormOfAnyShapeHoldsNoWords_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("alert as a plain text") << QByteArray(R"({"aps":{"alert":"WORDS here"}})");
+        QTest::newRow("other top-level key") << QByteArray(R"({"aps":{},"note":"WORDS"})");
+        QTest::newRow("key named like words") << QByteArray(R"({"WORDS":1})");
+        QTest::newRow("other key in alert") << QByteArray(R"({"aps":{"alert":{"title":"WORDS"}}})");
+        QTest::newRow("other key in aps") << QByteArray(R"({"aps":{"sound":"WORDS"}})");
+        QTest::newRow("body as an object") << QByteArray(R"({"aps":{"alert":{"body":{"t":"WORDS"}}}})");
+        QTest::newRow("arguments as an object") << QByteArray(R"({"aps":{"alert":{"loc-args":{"a":"WORDS"}}}})");
+        QTest::newRow("arguments nested") << QByteArray(R"({"aps":{"alert":{"loc-args":[["WORDS"]]}}})");
+        QTest::newRow("loc-key") << QByteArray(R"({"aps":{"alert":{"loc-key":"WORDS"}}})");
+        QTest::newRow("code as an object") << QByteArray(R"({"aps":{"alert":{"action-loc-key":{"x":"WORDS"}}}})");
+        QTest::newRow("long code") << QByteArray(R"({"aps":{"alert":{"action-loc-key":"BCA WORDS WORDS WORDS"}}})");
+        QTest::newRow("board id as an object") << QByteArray(R"({"request":{"object":{"board":{"id":{"n":"WORDS"}}}}})");
+        QTest::newRow("long board id") << QByteArray(R"({"request":{"object":{"board":{"id":")") + QByteArray(70, 'x') + "WORDS\"}}}}";
+        QTest::newRow("other keys in request") << QByteArray(R"({"request":{"object":{"text":"WORDS"},"action":{"session_key":"WORDS"}}})");
+        QTest::newRow("session key as a number") << QByteArray(R"({"request":{"action":{"session_key":12345678}}})");
+        QTest::newRow("id as an array") << QByteArray(R"({"id":["WORDS"]})");
+    }
+    void logFormOfAnyShapeHoldsNoWords()
+    {
+        QFETCH(QByteArray, json);
+        const QJsonDocument document = QJsonDocument::fromJson(json);
+        QVERIFY2(document.isObject(), json.constData());
+        const QString logged = PZPushMessage::logDescription(document.object());
+        QVERIFY2(!logged.contains("WORDS"), qPrintable(logged));
+        QVERIFY2(!logged.contains("12345678"), qPrintable(logged));
+        QVERIFY(QJsonDocument::fromJson(logged.toUtf8()).isObject());
+    }
+
+    void textFitsANotification_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("NUL inside") << QStringList{QStringLiteral("Ann") + QChar(0) + QStringLiteral("hidden tail"), "Plans"};
+        QTest::newRow("one huge argument") << QStringList{"Ann", QString(1024 * 1024, u'x')};
+        QTest::newRow("both long") << QStringList{QString(300, u'a'), QString(300, u'b')};
+        QTest::newRow("controls") << QStringList{QStringLiteral("A\x1b[31mB"), "Plans"};
+    }
+    void textFitsANotification()
+    {
+        QFETCH(QStringList, arguments);
+        const auto content = PZPushNotificationBuilder::build(payload("BCA", arguments));
+        QVERIFY(content);
+        QVERIFY(content->informativeText.size() <= PZPushTextFit::kMaxTextLength);
+        QVERIFY(!content->informativeText.contains(QChar(0)));
+        QVERIFY(!content->informativeText.contains(QChar(0x1b)));
+        for (const QString& argument : content->arguments) {
+            QVERIFY(argument.size() <= PZPushTextFit::kMaxArgumentLength);
+            QVERIFY(!argument.contains(QChar(0)));
+        }
+        for (int i = 0; i < arguments.size(); ++i) {
+            if (arguments.at(i).size() > PZPushTextFit::kMaxArgumentLength)
+                QVERIFY(content->arguments.at(i).endsWith(QChar(0x2026)));
+        }
+        // Nothing after a NUL is lost: it shows as a replacement mark.
+        if (arguments.first().contains(QChar(0)))
+            QVERIFY(content->informativeText.contains(QStringLiteral("Ann\uFFFDhidden tail")));
+    }
+
+    void cutNeverSplitsALetter_data()
+    {
+        QTest::addColumn<QString>("text");
+        // Letters of two UTF-16 units, and a letter with a combining mark, across the cut.
+        QTest::newRow("surrogate pairs") << QStringLiteral("\U0001F600").repeated(200);
+        QTest::newRow("combining marks") << QStringLiteral("e\u0301").repeated(200);
+        QTest::newRow("odd start") << QStringLiteral("x") + QStringLiteral("\U0001F600").repeated(200);
+    }
+    void cutNeverSplitsALetter()
+    {
+        QFETCH(QString, text);
+        const QString cut = PZPushTextFit::fitArgument(text);
+        QVERIFY(cut.size() <= PZPushTextFit::kMaxArgumentLength);
+        QVERIFY(cut.endsWith(QChar(0x2026)));
+        const QString kept = cut.chopped(1);
+        QVERIFY(text.startsWith(kept));
+        QTextBoundaryFinder letters(QTextBoundaryFinder::Grapheme, text);
+        letters.setPosition(kept.size());
+        QVERIFY(letters.isAtBoundary());
     }
 };
 

@@ -1,5 +1,7 @@
 // Another member comments; the service's push message reaches the running
 // application through the SDK and comes out as a desktop notification.
+// Hostile pushes come out logged only by their shape, and cut to what a
+// notification can show.
 #include "Support/AppProcess.h"
 #include "Support/Notifications/FakeNotificationServer.h"
 #include "Support/Notifications/PrivateSessionBus.h"
@@ -58,6 +60,28 @@ void tst_PushToNotification::commentByAnotherMemberIsShown()
     // The push body and the session key stay out of the log.
     const QString trace = app.waitForTrace("json = ");
     QVERIFY(!trace.contains("Hi all"));
+
+    // Hostile shapes. A payload that is no object is the SDK's to drop, and its line reaches the log.
+    driver.call("driver.sendPush", {{"user_id", demoId}, {"payload", "\"WORDS as a plain text\""}});
+    QVERIFY(!app.waitForTrace("SDK: dropped a message from the service").isEmpty());
+    // An alert as a plain text is logged only as its shape.
+    driver.call("driver.sendPush", {{"user_id", demoId}, {"payload", QJsonObject{{"aps", QJsonObject{{"alert", "WORDS in an alert"}}}}}});
+    QVERIFY(!app.waitForTrace("\"alert\":\"<hidden>\"").isEmpty());
+    // A NUL and a megabyte inside the arguments: nothing after the NUL is lost, and the text is cut.
+    const int before = int(server.shown().size());
+    QJsonObject alert;
+    alert.insert("action-loc-key", "BCA");
+    alert.insert("loc-args", QJsonArray{QStringLiteral("Eve") + QChar(0) + QStringLiteral("tail"), QString(100000, u'x')});
+    QJsonObject hostile;
+    hostile.insert("aps", QJsonObject{{"alert", alert}});
+    hostile.insert("request", QJsonObject{{"object", QJsonObject{{"board", QJsonObject{{"id", boardId}}}}}});
+    QCOMPARE(driver.call("driver.sendPush", {{"user_id", demoId}, {"payload", hostile}}).value("code").toInt(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(server.shown().size() > before, 30000);
+    const QString body = server.last().body;
+    QVERIFY2(body.contains(QStringLiteral("Eve\uFFFDtail")), qPrintable(body.left(200)));
+    QVERIFY(body.size() <= 400);
+    QVERIFY(body.contains(QChar(0x2026)));
+    QVERIFY(!app.waitForTrace("SDK: ").contains("WORDS"));
 }
 
 QTEST_GUILESS_MAIN(tst_PushToNotification)

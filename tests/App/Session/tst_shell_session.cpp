@@ -2,6 +2,7 @@
 // until it is signed in; the service's sign-out and the user's logout bring
 // the shell back to signed out; a lost connection spins again.
 #include "App/PZAppDelegate.h"
+#include "App/PZUserStoryWindowController.h"
 #include "Helpers/Utilities/PZProductIdentity.h"
 #include "Helpers/Views/PZAlertBlocks.h"
 #include "Platform/Bundle.h"
@@ -13,10 +14,12 @@
 #include "Popup/HUStatusItemPopup.h"
 #include "SDK/RiZevadoRED.h"
 #include "SDK/UserRegisterLoginModel.h"
+#include "Support/AlertAnswerer.h"
 #include "Support/PrivateHome.h"
 #include "Support/SdkRecorder.h"
 #include "Support/ServiceProcess.h"
 #include "Support/SpawnedServer.h"
+#include "Support/TestAccount.h"
 
 #include "WebClient/PZWebContentManager.h"
 #include <QAbstractButton>
@@ -31,28 +34,6 @@ namespace {
 
 const QString kPassword = QStringLiteral("shell test pass 3");
 
-// Answers the next application-modal alert with the button of `code` and
-// keeps its message.
-class AlertAnswer : public QObject {
-public:
-    explicit AlertAnswer(intptr_t code)
-    {
-        auto* timer = new QTimer(this);
-        connect(timer, &QTimer::timeout, this, [this, code, timer] {
-            auto* alert = qobject_cast<PZAlertBlocks*>(QApplication::activeModalWidget());
-            if (!alert || !alert->buttonWithCode(code))
-                return;
-            message = alert->text();
-            for (int c = PZAlertBlocks::kFirstButtonReturn; alert->buttonWithCode(c); ++c)
-                buttons << alert->buttonWithCode(c)->text();
-            timer->stop();
-            alert->buttonWithCode(code)->click();
-        });
-        timer->start(20);
-    }
-    QString message;
-    QStringList buttons;
-};
 
 }  // namespace
 
@@ -70,6 +51,8 @@ private slots:
     void lostConnectionSpinsUntilReconnected();
     void quitWithoutTransfersAsksNothing();
     void routesActOnlyWhileSignedIn();
+    void clickWhileSignedOutBringsTheSignInWindowBack();
+    void unreadReportKeepsTheInMeetImage();
 
 private:
     QString newAccount(QString* email);
@@ -105,9 +88,7 @@ void tst_ShellSession::cleanup()
 QString tst_ShellSession::newAccount(QString* email)
 {
     *email = QStringLiteral("shell%1@example.test").arg(++m_accounts);
-    QJsonObject args{{"email", *email}, {"password", kPassword}, {"first_name", "Ann"},
-                     {"last_name", QStringLiteral("Lee %1").arg(m_accounts)}};
-    return m_driver.result("driver.createAccount", args).value("user_id").toString();
+    return TestAccount::create(m_driver, *email, kPassword, "Ann", QStringLiteral("Lee %1").arg(m_accounts)).userId;
 }
 
 bool tst_ShellSession::cacheSession(const QString& email)
@@ -238,7 +219,7 @@ void tst_ShellSession::logoutQuestion()
     QVERIFY(launchSignedIn());
     QVERIFY(QFile::exists(userDataFolder() + "/session.json"));
 
-    AlertAnswer alert(answer);
+    AlertAnswerer alert(answer);
     m_delegate->logoutMenuClick();
     QCOMPARE(alert.message, QStringLiteral("Do you want to logout?"));
     QCOMPARE(alert.buttons, (QStringList{"Logout", "Cancel"}));
@@ -262,7 +243,7 @@ void tst_ShellSession::failedLogoutKeepsTheUserSignedIn()
     QVERIFY(launchSignedIn());
     const QString title = m_delegate->logoutMenuItem->text();
     m_driver.call("driver.armFault", {{"op", "session.logout"}, {"kind", "fail"}, {"code", 500}, {"message", "down"}});
-    AlertAnswer alert(PZAlertBlocks::kFirstButtonReturn);
+    AlertAnswerer alert(PZAlertBlocks::kFirstButtonReturn);
     m_delegate->logoutMenuClick();
     QTest::qWait(800);
     QCOMPARE(m_delegate->userState(), 2);
@@ -271,7 +252,7 @@ void tst_ShellSession::failedLogoutKeepsTheUserSignedIn()
     QVERIFY(m_delegate->userProfileModel());
 
     // And the next try goes through.
-    AlertAnswer again(PZAlertBlocks::kFirstButtonReturn);
+    AlertAnswerer again(PZAlertBlocks::kFirstButtonReturn);
     m_delegate->logoutMenuClick();
     QTRY_COMPARE_WITH_TIMEOUT(m_delegate->userState(), 0, 10000);
 }
@@ -318,6 +299,38 @@ void tst_ShellSession::routesActOnlyWhileSignedIn()
 
     QVERIFY(launchSignedIn());
     QVERIFY(m_delegate->openTopicWithBoardId(QStringLiteral("B1")));
+}
+
+void tst_ShellSession::clickWhileSignedOutBringsTheSignInWindowBack()
+{
+    launch();
+    QTRY_COMPARE(m_delegate->userState(), 0);
+    PZUserStoryWindowController* window = m_delegate->userStoryWindowController();
+    QVERIFY(window);
+    QTRY_VERIFY(window->isWindowVisible());
+    window->close();
+    QVERIFY(!window->isWindowVisible());
+
+    m_delegate->statusItemPopup()->mouseDown();
+    QTRY_VERIFY(m_delegate->userStoryWindowController() && m_delegate->userStoryWindowController()->isWindowVisible());
+    QVERIFY(!m_delegate->statusItemPopup()->popover()->isShown());
+}
+
+void tst_ShellSession::unreadReportKeepsTheInMeetImage()
+{
+    QVERIFY(launchSignedIn());
+    HUStatusItemPopup* popup = m_delegate->statusItemPopup();
+    m_delegate->webContentManagerDidEnterMeet(m_delegate->webContentManager());
+    QCOMPARE(popup->shownImage(), Bundle::image("status_logo_yellow"));
+    m_delegate->statusItemPopupViewControllerUnreadCount(nullptr, 4);
+    QCOMPARE(popup->shownImage(), Bundle::image("status_logo_yellow"));
+    QCOMPARE(popup->text(), QString());
+    QVERIFY(m_delegate->dockTile()->isBadgeVisible());
+
+    m_delegate->webContentManagerDidLeaveMeet(m_delegate->webContentManager());
+    m_delegate->statusItemPopupViewControllerUnreadCount(nullptr, 4);
+    QCOMPARE(popup->shownImage(), Bundle::image("status_logo_black"));
+    QCOMPARE(popup->text(), QStringLiteral("4"));
 }
 
 int main(int argc, char** argv)

@@ -62,9 +62,9 @@ private slots:
 
     void userMenuItemsOnlyWhileSignedIn()
     {
-        QVERIFY(!isUserMenuItemEnabled(kSignedOut));
-        QVERIFY(!isUserMenuItemEnabled(kSigningIn));
-        QVERIFY(isUserMenuItemEnabled(kSignedIn));
+        QVERIFY(!isUserMenuItemEnabled(RZUserStateSignedOut));
+        QVERIFY(!isUserMenuItemEnabled(RZUserStateSigningIn));
+        QVERIFY(isUserMenuItemEnabled(RZUserStateSignedIn));
         QVERIFY(!isUserMenuItemEnabled(3));
     }
 
@@ -95,9 +95,9 @@ private slots:
 
     void questions()
     {
-        QVERIFY(!quitNeedsQuestion(kSignedOut, true));
-        QVERIFY(!quitNeedsQuestion(kSignedIn, false));
-        QVERIFY(quitNeedsQuestion(kSignedIn, true));
+        QVERIFY(!quitNeedsQuestion(RZUserStateSignedOut, true));
+        QVERIFY(!quitNeedsQuestion(RZUserStateSignedIn, false));
+        QVERIFY(quitNeedsQuestion(RZUserStateSignedIn, true));
         QCOMPARE(logoutQuestionKey(false), QStringLiteral("Do you want to logout?"));
         QCOMPARE(logoutQuestionKey(true),
                  QStringLiteral("Upload or download file is in progress, Do you want to quit Plenzo?"));

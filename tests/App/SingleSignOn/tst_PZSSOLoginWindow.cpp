@@ -9,12 +9,16 @@
 #include "Helpers/Views/PZButton.h"
 #include "Helpers/Views/PZCursorButton.h"
 #include "Helpers/Views/PZSpinningIndicatorView.h"
+#include "Platform/URLEventSource.h"
 #include "SDK/RiZevadoRED.h"
+#include "Support/PrivateHome.h"
 #include "Support/ServiceProcess.h"
+#include "Support/TestAccount.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -35,14 +39,10 @@ public:
 
 // A signed-out application on a fresh home folder, launched as at start-up.
 struct SignedOutApp {
-    QTemporaryDir home;
+    PrivateHome home;
     std::unique_ptr<PZAppDelegate> app;
     SignedOutApp()
     {
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
-        qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
-        qputenv("RAVELO_DEFAULTS_FILE", (home.path() + "/defaults.ini").toUtf8());
         app = std::make_unique<PZAppDelegate>();
         app->applicationWillFinishLaunching();
         app->applicationDidFinishLaunching();
@@ -110,10 +110,7 @@ private slots:
         QVERIFY(m_service->start());
         qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());
         QVERIFY(m_driver.connectTo(m_service->port()));
-        const QJsonObject made = m_driver.call("driver.createAccount", {{"email", "sso@ravelo.test"}, {"password", "sso pass"},
-                                                                      {"first_name", "Sso"}, {"last_name", "User"}});
-        QCOMPARE(made.value("code").toInt(), 0);
-        m_userId = made.value("result").toObject().value("user_id").toString();
+        m_userId = TestAccount::create(m_driver, "sso@ravelo.test", "sso pass", "Sso", "User").userId;
         QVERIFY(!m_userId.isEmpty());
         QDesktopServices::setUrlHandler("plenzo-sso-login", &m_leaked, "open");
     }
@@ -152,38 +149,85 @@ private slots:
         SignedOutApp a;
         const QString token = m_driver.result("driver.issueSsoToken", {{"user_id", m_userId}}).value("token").toString();
         QVERIFY(!token.isEmpty());
-        const QUrl forged("plenzo-sso-login://?c_user=" + m_userId + "&token=" + token);
-        a.app->handleGetURLEvent(forged);
+        a.app->handleGetURLEvent(QUrl("plenzo-sso-login://?c_user=" + m_userId + "&token=" + token));
         QTest::qWait(1000);
         QCOMPARE(a.state(), 0);
         QVERIFY(a.window()->isWindowVisible());
         QVERIFY(!a.view()->loginProgressIndicator->isAnimating());
         QVERIFY(a.view()->loginButton->isEnabled());
+    }
 
-        // Once the window waits, the same (still unused) token is taken, and only once.
+    // Another program launches us with another account's return while the
+    // sign-on window waits: the window comes to the front, nobody signs in.
+    void secondLaunchNeverSignsIn()
+    {
+        SignedOutApp a;
+        URLEventSource events(m_dir.path() + "/instance");
+        QCOMPARE(events.claim(QString()), URLEventSource::Claim::Primary);
+        connect(&events, &URLEventSource::urlReceived, a.app.get(),
+                [&a](const QString& text) { a.app->handleGetURLEvent(QUrl(text)); });
+        int received = 0;
+        connect(&events, &URLEventSource::urlReceived, this, [&received] { ++received; });
+
         QTest::mouseClick(a.view()->loginWithOtherButton, Qt::LeftButton);
         QVERIFY(a.sso()->isWaitingForReturn());
-        a.app->handleGetURLEvent(QUrl("plenzo-sso-login://?c_user=" + m_userId));
+        QVERIFY(waitForPage(a.sso(), "Single Sign On"));
+        // Even with this window's own state the outside path is no way in.
+        const QString token = m_driver.result("driver.issueSsoToken", {{"user_id", m_userId}}).value("token").toString();
+        const QString forged = "plenzo-sso-login://?c_user=" + m_userId + "&token=" + token + "&state=" + a.sso()->returnState();
+        QWidget other;
+        other.show();
+        other.activateWindow();
+
+        QProcess second;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("RAVELO_INSTANCE_SOCKET", events.socketPath());
+        const QString home = m_dir.path() + "/second-home";
+        env.insert("HOME", home);
+        env.insert("XDG_CONFIG_HOME", home + "/.config");
+        env.insert("XDG_DATA_HOME", home + "/.local/share");
+        env.insert("RAVELO_DEFAULTS_FILE", home + "/defaults.ini");
+        second.setProcessEnvironment(env);
+        second.start(RAVELO_APP_PATH, {forged});
+        QVERIFY(second.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 20000);
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(received, 1, 10000);
+
+        QTest::qWait(1000);
+        QCOMPARE(a.state(), 0);
         QVERIFY(a.sso()->isWaitingForReturn());
-        a.app->handleGetURLEvent(QUrl("https://example.invalid/?c_user=" + m_userId + "&token=" + token));
+        QVERIFY(a.sso()->window()->isVisible());
+        QVERIFY(!a.view()->loginProgressIndicator->isAnimating());
+    }
+
+    // The page's own return counts only with this window's state: one made for
+    // another sign-on (or none) is dropped, and the window keeps waiting.
+    void pageReturnNeedsThisWindowsState()
+    {
+        SignedOutApp a;
+        QTest::mouseClick(a.view()->loginWithOtherButton, Qt::LeftButton);
+        QVERIFY(waitForPage(a.sso(), "Single Sign On"));
+        QVERIFY(a.sso()->loginPageURL().query().contains("state=" + a.sso()->returnState()));
+        QVERIFY(a.sso()->returnState().size() >= 22);
+        auto goTo = [&](const QString& state) {
+            const QString token = m_driver.result("driver.issueSsoToken", {{"user_id", m_userId}}).value("token").toString();
+            QString url = "plenzo-sso-login://?c_user=" + m_userId + "&token=" + token;
+            if (!state.isNull())
+                url += "&state=" + state;
+            runScript(a.sso()->webView()->page(), "location.href = " + QString::fromUtf8(QJsonDocument(QJsonArray{url}).toJson(QJsonDocument::Compact)).mid(1).chopped(1) + "; true;");
+        };
+        goTo(QString());
+        goTo("another-sign-ons-state-1234");
+        goTo(a.sso()->returnState() + "&state=" + a.sso()->returnState());
+        QTest::qWait(1500);
+        QCOMPARE(a.state(), 0);
         QVERIFY(a.sso()->isWaitingForReturn());
-        a.app->handleGetURLEvent(forged);
-        QVERIFY(!a.sso()->isWaitingForReturn());
+
+        goTo(a.sso()->returnState());
+        QTRY_COMPARE_WITH_TIMEOUT(a.state(), 2, 20000);
         QVERIFY(!a.sso()->window()->isVisible());
-        // Back in front with the spinner until the answer; single sign-on stays usable.
-        QVERIFY(a.window()->isWindowVisible());
-        QVERIFY(a.view()->loginProgressIndicator->isAnimating());
-        QVERIFY(!a.view()->loginButton->isEnabled());
-        QVERIFY(a.view()->loginWithOtherButton->isEnabled());
-        const QString second = m_driver.result("driver.issueSsoToken", {{"user_id", m_userId}}).value("token").toString();
-        a.app->handleGetURLEvent(QUrl("plenzo-sso-login://?c_user=" + m_userId + "&token=" + second));
-        QTRY_COMPARE_WITH_TIMEOUT(a.state(), 2, 10000);
-        QTest::qWait(300);
-        const QJsonArray events = m_driver.result("driver.connectionEvents", {{"user_id", m_userId}}).value("events").toArray();
-        int signIns = 0;
-        for (const QJsonValue& e : events)
-            signIns += e.toObject().value("kind").toString() == "signed_in_sso" ? 1 : 0;
-        QCOMPARE(signIns, 2);  // one here, one in pageSignsIn
     }
 
     void closingTheWindowBringsSignInBack()

@@ -171,6 +171,40 @@ private slots:
         QVERIFY(!m_core->tokens().consumeSingleSignOn(m_userId, token));
     }
 
+    void returnCarriesTheStateOfTheRequest()
+    {
+        const QByteArray state = "Zm9v-YmFy_c3RhdGUx";
+        const QByteArray page = kPage + "&state=" + state;
+        const Reply get = request(m_server->port(), "GET", page);
+        QCOMPARE(get.status, 200);
+        // The form posts back to the same request, state and all.
+        QVERIFY(get.body.contains("state=" + state));
+        const Reply r = request(m_server->port(), "POST", page, "email=sso%40ravelo.test&password=right+pass%2B1");
+        QCOMPARE(r.status, 200);
+        const QUrlQuery q{QUrl(returnAddress(r))};
+        QCOMPARE(q.allQueryItemValues("state"), QStringList{QString::fromLatin1(state)});
+        QVERIFY(!q.queryItemValue("token").isEmpty());
+    }
+
+    void unusableStatesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("state");
+        QTest::newRow("too short") << QByteArray("&state=abc");
+        QTest::newRow("too long") << QByteArray("&state=") + QByteArray(129, 'a');
+        QTest::newRow("twice") << QByteArray("&state=aaaaaaaaaaaaaaaa&state=bbbbbbbbbbbbbbbb");
+        QTest::newRow("markup") << QByteArray("&state=aaaaaaaaaaaaaaaa%3Cb%3E");
+        QTest::newRow("blank") << QByteArray("&state=aaaaaaaa%20aaaaaaaa");
+        QTest::newRow("empty") << QByteArray("&state=");
+    }
+    void unusableStatesAreRefused()
+    {
+        QFETCH(QByteArray, state);
+        QCOMPARE(request(m_server->port(), "GET", kPage + state).status, 400);
+        const Reply post = request(m_server->port(), "POST", kPage + state, "email=sso%40ravelo.test&password=right+pass%2B1");
+        QCOMPARE(post.status, 400);
+        QVERIFY(returnAddress(post).isEmpty());
+    }
+
     void oversizedFormIsRefusedUnread()
     {
         const QByteArray body = "email=a&password=" + QByteArray(SingleSignOnPageModule::kMaxFormBytes + 1, 'x');

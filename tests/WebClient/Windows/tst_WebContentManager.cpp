@@ -205,7 +205,7 @@ void tst_WebContentManager::cleanupTestCase()
 void tst_WebContentManager::init()
 {
     m_recorder = std::make_unique<Recorder>();
-    m_manager = std::make_unique<PZWebContentManager>();
+    m_manager = std::make_unique<PZWebContentManager>(NotificationCenter::defaultCenter());
     m_manager->setDelegate(m_recorder.get());
     m_manager->setActionsDelegate(m_recorder.get());
 }
