@@ -5,6 +5,7 @@
 #include "WebClient/PZWebEngineGraphics.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -38,6 +39,9 @@ QWebEngineProfile* PZWebEngineProfile::shared()
     g_profile->setHttpUserAgent(g_profile->httpUserAgent() + QStringLiteral("(Plenzo OSX)(Safari)"));
     g_profile->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
     g_profile->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    // Continuous spell checking in the language of the user's locale.
+    g_profile->setSpellCheckLanguages({QLocale::system().bcp47Name()});
+    g_profile->setSpellCheckEnabled(true);
     // An attachment goes to the transfer manager, which saves it and shows its
     // progress; the engine's own download is dropped so the file lands once.
     QObject::connect(g_profile, &QWebEngineProfile::downloadRequested, g_profile,
