@@ -8,6 +8,7 @@
 #include "Platform/Bundle.h"
 #include "Platform/LocalizedString.h"
 #include "Platform/NotificationCenter.h"
+#include "Popup/PZSearchRecents.h"
 #include "Platform/UserDefaults.h"
 #include "Popup/PZGlobalSearchResultViewController.h"
 #include "Popup/PZStatusItemPopupTopViewControllerDelegate.h"
@@ -298,9 +299,7 @@ void PZStatusItemPopupTopViewController::startNewSearchQuery()
     emit searchContentForKey(key);
     if (!key.isEmpty()) {
         UserDefaults* defaults = UserDefaults::standardUserDefaults();
-        QStringList recents = defaults->stringArrayForKey(kRecentsKey);
-        recents.append(key);
-        defaults->setObject(recents, kRecentsKey);
+        defaults->setObject(PZSearchRecents::adding(defaults->stringArrayForKey(kRecentsKey), key), kRecentsKey);
     }
     m_queryStartTimer.stop();
 }
