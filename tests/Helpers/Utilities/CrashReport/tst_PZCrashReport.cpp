@@ -222,6 +222,7 @@ private slots:
             writeFile(name + QStringLiteral("/inside"), "left over");
             writeFile(lastCrashReportPath(), "second");
             const QString moved = moveLastCrashReportForUpload();
+            QVERIFY2(!moved.isEmpty(), "the report did not replace the folder");
             if (moved != name) {
                 // The clock passed a second between the two; try again.
                 QDir(name).removeRecursively();
