@@ -217,6 +217,14 @@ void PZStatusItemPopupTopViewController::cleanup()
     m_globalSearchViewController->cleanup();
 }
 
+void PZStatusItemPopupTopViewController::signedIn()
+{
+    m_mainPopupViewController->reload();
+    // The field leaves search mode too, so no old query stands over empty results.
+    backToMainPopupView();
+    m_globalSearchViewController->cleanup();
+}
+
 void PZStatusItemPopupTopViewController::makeAllRead()
 {
     m_mainPopupViewController->makeAllRead();

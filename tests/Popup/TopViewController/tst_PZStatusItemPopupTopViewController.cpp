@@ -65,6 +65,7 @@ private slots:
     void closingDuringTheMoveStaysOnTheTimeline();
     void focusRestoresTheLastQuery();
     void cleanupForgetsTheQuery();
+    void signingInForgetsTheLastSearch();
     void searchingShowsTheSpinnerInTheField();
     void resultsHeight_data();
     void resultsHeight();
@@ -274,6 +275,22 @@ void tst_PZStatusItemPopupTopViewController::cleanupForgetsTheQuery()
     QCOMPARE(top.searchContentKey(), QString());
     top.enterSearchMode();
     QCOMPARE(top.searchField()->text(), QString());
+}
+
+void tst_PZStatusItemPopupTopViewController::signingInForgetsTheLastSearch()
+{
+    PZStatusItemPopupTopViewController top(nullptr);
+    top.setAttribute(Qt::WA_DontShowOnScreen);
+    top.show();
+    top.enterSearchMode();
+    QTest::keyClicks(top.searchField(), "plans");
+    QTRY_VERIFY(!top.queryPending());
+    QCOMPARE(top.searchContentKey(), QStringLiteral("plans"));
+    top.signedIn();
+    QCOMPARE(top.searchContentKey(), QString());
+    QCOMPARE(top.globalSearchViewController()->searchContentKey(), QString());
+    QCOMPARE(top.searchField()->text(), QString());
+    QVERIFY(top.mainPopupViewController()->isVisible());
 }
 
 void tst_PZStatusItemPopupTopViewController::searchingShowsTheSpinnerInTheField()
