@@ -83,9 +83,20 @@ void PZAppDelegate::setUpPopupViewController()
 {
     m_popupViewController = new PZStatusItemPopupTopViewController(this);
     connect(m_popupViewController, &PZStatusItemPopupTopViewController::openPreference, this, &PZAppDelegate::preferencesMenuClick);
-    connect(m_popupViewController, &PZStatusItemPopupTopViewController::showAbout, this, &PZAppDelegate::aboutMenuClick);
-    connect(m_popupViewController, &PZStatusItemPopupTopViewController::logout, this, &PZAppDelegate::logoutMenuClick);
-    connect(m_popupViewController, &PZStatusItemPopupTopViewController::quit, this, &PZAppDelegate::quitMenuClick);
+    // The popover goes first, so the window or question that follows is not left under it.
+    const auto afterHidingThePopover = [this](void (PZAppDelegate::*action)()) {
+        return [this, action] {
+            if (m_statusItemPopup)
+                m_statusItemPopup->hidePopover();
+            (this->*action)();
+        };
+    };
+    connect(m_popupViewController, &PZStatusItemPopupTopViewController::showAbout, this,
+            afterHidingThePopover(&PZAppDelegate::aboutMenuClick));
+    connect(m_popupViewController, &PZStatusItemPopupTopViewController::logout, this,
+            afterHidingThePopover(&PZAppDelegate::logoutMenuClick));
+    connect(m_popupViewController, &PZStatusItemPopupTopViewController::quit, this,
+            afterHidingThePopover(&PZAppDelegate::quitMenuClick));
     m_popupViewController->setDelegate(this);
     connect(m_popupViewController, &PZStatusItemPopupTopViewController::allMarkedRead, this,
             [] { PZUserNotificationCenter::defaultUserNotificationCenter()->clearNotifications(); });
