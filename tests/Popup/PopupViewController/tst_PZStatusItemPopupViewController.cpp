@@ -10,6 +10,7 @@
 
 #include <QJsonDocument>
 #include <QPointer>
+#include <QApplication>
 #include <QtTest>
 
 namespace {
@@ -37,6 +38,8 @@ class tst_PZStatusItemPopupViewController : public QObject {
     Q_OBJECT
 
 private slots:
+    // The reference pictures are drawn in this font.
+    void initTestCase() { QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"))); }
     void rowsAndMeetButtons();
     void preferredSizeFollowsTheRows();
     void emptyStateOffersTheTimeline();

@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QApplication>
 #include <QtTest>
 
 namespace {
@@ -53,6 +54,8 @@ class tst_PZStatusItemPopupTopViewController : public QObject {
     Q_OBJECT
 
 private slots:
+    // The reference pictures are drawn in this font.
+    void initTestCase() { QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"))); }
     void init();
     void eachKeystrokeRestartsTheDelay();
     void recentsStayShort();
