@@ -31,7 +31,7 @@ private slots:
         QTRY_VERIFY(item.isVisible());
         QSignalSpy changed(&item, &StatusItem::backendChanged);
 
-        QVERIFY(startTrayHost());
+        QVERIFY(startTrayHost(m_trayer));
         QTRY_COMPARE_WITH_TIMEOUT(item.backend(), StatusItem::Backend::Tray, 15000);
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed.first().at(0).value<StatusItem::Backend>(), StatusItem::Backend::Tray);
@@ -48,7 +48,7 @@ private slots:
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         QTRY_VERIFY(item.geometry().isValid() && item.geometry().right() > screen.right() - 100);
 
-        QVERIFY(startTrayHost());
+        QVERIFY(startTrayHost(m_trayer));
         QTRY_COMPARE_WITH_TIMEOUT(item.backend(), StatusItem::Backend::Tray, 15000);
         QVERIFY(waitUntilDocked(item));
     }
@@ -57,7 +57,7 @@ private slots:
     {
         StatusItem item;
         item.setImage(testLogo());
-        QVERIFY(startTrayHost());
+        QVERIFY(startTrayHost(m_trayer));
         QTRY_COMPARE_WITH_TIMEOUT(item.backend(), StatusItem::Backend::Tray, 15000);
         QVERIFY(!item.isVisible());
     }
@@ -67,7 +67,7 @@ private slots:
         StatusItem item(StatusItem::Backend::Window, nullptr);
         item.setImage(testLogo());
         item.show();
-        QVERIFY(startTrayHost());
+        QVERIFY(startTrayHost(m_trayer));
         QTRY_VERIFY_WITH_TIMEOUT(StatusItem::isTrayAvailable(), 15000);
         QTest::qWait(1500);
         QCOMPARE(item.backend(), StatusItem::Backend::Window);
@@ -79,17 +79,6 @@ private:
         const int trayLeft = QGuiApplication::primaryScreen()->geometry().right() - 200;
         return QTest::qWaitFor([&] { return item.geometry().left() >= trayLeft && item.geometry().top() < 24; },
                                10000);
-    }
-
-    bool startTrayHost()
-    {
-        m_trayer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_trayer.start(QStringLiteral("trayer"),
-                       {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                        QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
-                        QStringLiteral("--width"), QStringLiteral("200"), QStringLiteral("--height"),
-                        QStringLiteral("24")});
-        return m_trayer.waitForStarted();
     }
 
     void stopTrayHost()

@@ -29,13 +29,7 @@ class tst_StatusItemTray : public QObject {
 private slots:
     void initTestCase()
     {
-        m_trayer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_trayer.start(QStringLiteral("trayer"),
-                       {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                        QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
-                        QStringLiteral("--width"), QStringLiteral("200"), QStringLiteral("--height"),
-                        QStringLiteral("24")});
-        QVERIFY(m_trayer.waitForStarted());
+        QVERIFY(startTrayHost(m_trayer));
         QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
     }
 
