@@ -247,7 +247,7 @@ void PZAppDelegate::enterSignedIn()
     }
     updateUserCap();
     if (m_popupViewController)
-        m_popupViewController->reloadTimeline();
+        m_popupViewController->signedIn();
     if (!isUserLogin && m_webContentManager && !m_webContentManager->isOpened())
         m_webContentManager->openTimeline();
     setUpPluginAutoUpgrade();

@@ -2,6 +2,8 @@
 
 #include "Capture/FNCropBorderView.h"
 #include "Capture/FNCropCoordinates.h"
+#include "Capture/PZGlobalMonitor.h"
+#include "Helpers/Views/PZSpinningIndicatorView.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Platform/LocalizedString.h"
 
@@ -31,6 +33,39 @@ FNResizeableCropOverlayView::FNResizeableCropOverlayView(QWidget* parent)
 {
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::StrongFocus);
+}
+
+FNResizeableCropOverlayView::FNResizeableCropOverlayView(const QRect& frame, const QRectF& initialContentRect,
+                                                         QWidget* parent)
+    : FNResizeableCropOverlayView(parent)
+{
+    m_overlayAlpha = 0;
+    setGeometry(frame);
+    m_initialContentRect = initialContentRect;
+    addContentViews();
+}
+
+FNResizeableCropOverlayView::FNResizeableCropOverlayView(const QRect& frame, qint32 processId, QWidget* parent)
+    : FNResizeableCropOverlayView(parent)
+{
+    m_overlayAlpha = 0;
+    setGeometry(frame);
+    m_initialPid = processId;
+    m_windowArray = PZGlobalMonitor::windowsForPid(quint32(processId));
+    if (m_windowArray.isEmpty())
+        return;
+    m_initialContentRect = m_windowArray.first().value(QStringLiteral("WinFrame")).toRectF();
+    addContentViews();
+    setMouseTracking(true);
+}
+
+FNResizeableCropOverlayView::FNResizeableCropOverlayView(const QRect& frame, const QSizeF& initialContentSize,
+                                                         QWidget* parent)
+    : FNResizeableCropOverlayView(parent)
+{
+    setGeometry(frame);
+    m_initialContentSize = initialContentSize;
+    addContentViews();
 }
 
 FNResizeableCropOverlayView::~FNResizeableCropOverlayView()
@@ -156,6 +191,28 @@ void FNResizeableCropOverlayView::dragTo(const QPointF& widgetPoint)
     if (mode != FNCropSelection::None)
         applyBorderFrame(m_selection.borderFrame());
     placeSubviews();
+}
+
+void FNResizeableCropOverlayView::showOrHiddenProgressIndicator(bool show)
+{
+    if (!show) {
+        if (m_progressIndicator) {
+            static_cast<PZSpinningIndicatorView*>(m_progressIndicator.data())->stopAnimation();
+            delete m_progressIndicator;
+        }
+        return;
+    }
+    delete m_progressIndicator;
+    const QRectF border = m_selection.borderFrame();
+    const QRectF frame(border.center().x() - 8, border.center().y() - 8, 16, 16);
+    auto* spinner = new PZSpinningIndicatorView(this);
+    spinner->setControlSize(PZSpinningIndicatorView::ControlSize::Small);
+    spinner->setColor(Qt::white);
+    spinner->setGeometry(FNCropCoordinates::viewToWidget(frame, height()).toRect());
+    spinner->startAnimation();
+    spinner->show();
+    spinner->raise();
+    m_progressIndicator = spinner;
 }
 
 void FNResizeableCropOverlayView::paintEvent(QPaintEvent*)

@@ -1,10 +1,14 @@
 #pragma once
 // The shade over one screen: dims everything but the selection, which the user
 // moves by dragging inside it and resizes by a handle or the band around it.
-// The owner's toolbar sits inside the selection's bottom edge.
+// The owner's toolbar sits inside the selection's bottom edge. The overlays
+// made around a given rectangle, a process's first window or a size dim
+// nothing and carry no toolbar.
 #include "Capture/FNCropSelection.h"
 
+#include <QList>
 #include <QPointer>
+#include <QVariantMap>
 #include <QWidget>
 
 class FNCropBorderView;
@@ -14,6 +18,12 @@ class FNResizeableCropOverlayView : public QWidget {
     Q_OBJECT
 public:
     explicit FNResizeableCropOverlayView(QWidget* parent = nullptr);
+    // `frame` in the parent's coordinates, `initialContentRect` in bottom-left view coordinates.
+    FNResizeableCropOverlayView(const QRect& frame, const QRectF& initialContentRect, QWidget* parent = nullptr);
+    // Around the first on-screen window of the process; empty when it has none.
+    FNResizeableCropOverlayView(const QRect& frame, qint32 processId, QWidget* parent = nullptr);
+    // Around an empty rectangle; the size is only kept.
+    FNResizeableCropOverlayView(const QRect& frame, const QSizeF& initialContentSize, QWidget* parent = nullptr);
     ~FNResizeableCropOverlayView() override;
 
     // `rect` in bottom-left view coordinates; builds the selection once.
@@ -31,6 +41,13 @@ public:
     void setOverlayAlpha(qreal alpha);
     QSizeF cropSize() const { return m_cropSize; }
     int corpRectMode() const { return m_selection.mode(); }
+    QSizeF initialContentSize() const { return m_initialContentSize; }
+    qint32 initialPid() const { return m_initialPid; }
+    QList<QVariantMap> windowList() const { return m_windowArray; }
+
+    // A spinner in the middle of the selection as it is now; it does not follow later moves.
+    void showOrHiddenProgressIndicator(bool show);
+    QWidget* progressIndicator() const { return m_progressIndicator; }
 
 signals:
     // A right-button release anywhere on the overlay.
@@ -55,7 +72,11 @@ private:
     QSizeF hintTextSize() const;
 
     FNCropSelection m_selection;
+    QSizeF m_initialContentSize;
     QRectF m_initialContentRect;
+    qint32 m_initialPid = 0;
+    QList<QVariantMap> m_windowArray;
+    QPointer<QWidget> m_progressIndicator;
     QSizeF m_cropSize;
     qreal m_overlayAlpha = 0.5;
     QWidget* m_contentView = nullptr;

@@ -1,6 +1,7 @@
 #include "Platform/StatusItem.h"
 
 #include "Platform/StatusItemWindow.h"
+#include "Platform/X11Display.h"
 
 #include <QCursor>
 #include <QFont>
@@ -13,6 +14,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 namespace {
 
@@ -42,13 +44,33 @@ QString noTrayReason()
 StatusItem::StatusItem(QObject* parent)
     : StatusItem(isTrayAvailable() ? Backend::Tray : Backend::Window, parent)
 {
+    auto* timer = new QTimer(this);
+    timer->setInterval(1000);
+    connect(timer, &QTimer::timeout, this, &StatusItem::followTrayHost);
+    timer->start();
 }
 
 StatusItem::StatusItem(Backend backend, QObject* parent)
     : QObject(parent)
-    , m_backend(backend)
 {
+    build(backend);
+}
+
+StatusItem::~StatusItem()
+{
+    delete m_window;
+}
+
+void StatusItem::build(Backend backend)
+{
+    delete m_tray;
+    m_tray = nullptr;
+    delete m_window;
+    m_window = nullptr;
+    m_backend = backend;
+    m_slot = QSize();
     if (backend == Backend::Tray) {
+        m_reason.clear();
         m_tray = new QSystemTrayIcon(this);
         connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
             switch (reason) {
@@ -66,22 +88,42 @@ StatusItem::StatusItem(Backend backend, QObject* parent)
                 break;
             }
         });
+        m_tray->setToolTip(m_toolTip);
+        m_tray->setContextMenu(m_menu);
     } else {
         m_reason = isTrayAvailable() ? QStringLiteral("the window was chosen instead of the tray") : noTrayReason();
         m_window = new StatusItemWindow();
         connect(m_window, &StatusItemWindow::clicked, this, &StatusItem::clicked);
+        m_window->setToolTip(m_toolTip);
+        m_window->setContextMenu(m_menu);
     }
     render();
-}
-
-StatusItem::~StatusItem()
-{
-    delete m_window;
+    if (m_shown)
+        show();
 }
 
 bool StatusItem::isTrayAvailable()
 {
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        return X11Display::shared().hasTrayHost();
     return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void StatusItem::followTrayHost()
+{
+    const Backend wanted = isTrayAvailable() ? Backend::Tray : Backend::Window;
+    if (wanted != m_backend) {
+        if (wanted == Backend::Tray)
+            qInfo("a tray host appeared: the status item moves into the tray");
+        else
+            qInfo("the tray host has gone: the status item moves into its window");
+        build(wanted);
+        emit backendChanged(wanted);
+        return;
+    }
+    // The host may give the slot its size only once the icon is docked.
+    if (m_tray && slotSize() != m_slot)
+        render();
 }
 
 void StatusItem::setImage(const QImage& image)
@@ -126,6 +168,7 @@ void StatusItem::setHighlighted(bool highlighted)
 
 void StatusItem::setContextMenu(QMenu* menu)
 {
+    m_menu = menu;
     if (m_tray)
         m_tray->setContextMenu(menu);
     if (m_window)
@@ -134,6 +177,7 @@ void StatusItem::setContextMenu(QMenu* menu)
 
 void StatusItem::show()
 {
+    m_shown = true;
     if (m_tray)
         m_tray->show();
     if (m_window) {
@@ -144,6 +188,7 @@ void StatusItem::show()
 
 void StatusItem::hide()
 {
+    m_shown = false;
     if (m_tray)
         m_tray->hide();
     if (m_window)
@@ -201,12 +246,79 @@ QImage StatusItem::compose(const QImage& image, const QString& text, bool enable
     return result;
 }
 
+QSize StatusItem::slotSize() const
+{
+    const QSize docked = m_tray ? m_tray->geometry().size() : QSize();
+    return docked.isEmpty() ? QSize(kIconHeight, kIconHeight) : docked;
+}
+
+QImage StatusItem::composeForSlot(const QImage& image, const QString& text, bool enabled, bool highlighted,
+                                  const QSize& slot, qreal devicePixelRatio)
+{
+    QImage result(slot * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+    result.setDevicePixelRatio(devicePixelRatio);
+    result.fill(Qt::transparent);
+    if (slot.isEmpty())
+        return result;
+    QPainter painter(&result);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QPalette palette = QGuiApplication::palette();
+    const QRect whole(QPoint(0, 0), slot);
+    if (highlighted)
+        painter.fillRect(whole, palette.color(QPalette::Highlight));
+    if (!image.isNull()) {
+        QSize imageSize = image.deviceIndependentSize().toSize();
+        if (imageSize.width() > slot.width() || imageSize.height() > slot.height())
+            imageSize = imageSize.scaled(slot, Qt::KeepAspectRatio);
+        painter.setOpacity(enabled ? 1.0 : 0.4);
+        painter.drawImage(QRect(QPoint((slot.width() - imageSize.width()) / 2,
+                                       (slot.height() - imageSize.height()) / 2),
+                                imageSize),
+                          image);
+        painter.setOpacity(1.0);
+    }
+    if (!text.isEmpty()) {
+        // The badge takes at most the slot's lower right two thirds in height.
+        const int maxHeight = qMax(6, slot.height() * 2 / 3);
+        QFont font;
+        font.setBold(true);
+        int pixelSize = qMax(5, maxHeight - 3);
+        QRect badge;
+        for (;; --pixelSize) {
+            font.setPixelSize(pixelSize);
+            const QFontMetrics metrics(font);
+            const int height = qMin(maxHeight, metrics.height());
+            const int width = qMax(height, metrics.horizontalAdvance(text) + height / 2);
+            badge = QRect(slot.width() - width, slot.height() - height, width, height);
+            if ((width <= slot.width() && height <= maxHeight) || pixelSize <= 5)
+                break;
+        }
+        badge = badge.intersected(whole);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(enabled ? QColor(220, 40, 40) : palette.color(QPalette::Disabled, QPalette::WindowText));
+        const qreal radius = badge.height() / 2.0;
+        painter.drawRoundedRect(QRectF(badge), radius, radius);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(badge, Qt::AlignCenter, text);
+    }
+    painter.end();
+    return result;
+}
+
 void StatusItem::render()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    m_rendered = compose(m_image, m_text, m_enabled, m_highlighted, screen ? screen->devicePixelRatio() : 1.0);
-    if (m_tray)
+    const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
+    if (m_tray) {
+        m_slot = slotSize();
+        m_rendered = composeForSlot(m_image, m_text, m_enabled, m_highlighted, m_slot, ratio);
         m_tray->setIcon(QIcon(QPixmap::fromImage(m_rendered)));
-    if (m_window)
+    }
+    if (m_window) {
+        m_rendered = compose(m_image, m_text, m_enabled, m_highlighted, ratio);
         m_window->setImage(m_rendered);
+    }
 }

@@ -2,7 +2,9 @@
 // The application's item in the system tray: an icon drawn from an image and a
 // short text beside it, a tool tip, an enabled/disabled and a highlighted look,
 // and the clicks on it. Without a tray host the item lives in a small window at
-// the top right of the screen (see unavailableReason()).
+// the top right of the screen (see unavailableReason()). The item made with the
+// default constructor follows the tray host: into the tray whenever one runs,
+// back to the window only while none does.
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -17,12 +19,16 @@ class StatusItem : public QObject {
     Q_OBJECT
 public:
     enum class Backend { Tray, Window };
+    Q_ENUM(Backend)
 
-    // Chooses the tray when a tray host runs, else the window.
+    // Follows the tray host, checking once a second.
     explicit StatusItem(QObject* parent = nullptr);
+    // Keeps the backend given.
     StatusItem(Backend backend, QObject* parent);
     ~StatusItem() override;
 
+    // On X11 the owner of the screen's tray selection (Qt's own answer stays
+    // "available" after the host has gone).
     static bool isTrayAvailable();
     Backend backend() const { return m_backend; }
     // Why the tray is not used; empty when it is.
@@ -52,15 +58,26 @@ public:
     QImage renderedImage() const { return m_rendered; }
 
     static constexpr int kIconHeight = 22;
+    // For the window: the image, then the text beside it.
     static QImage compose(const QImage& image, const QString& text, bool enabled, bool highlighted,
                           qreal devicePixelRatio = 1.0);
+    // For a tray slot: exactly the slot's size, the image scaled into it and the
+    // text as a badge in its lower right, its font shrunk until it fits.
+    static QImage composeForSlot(const QImage& image, const QString& text, bool enabled, bool highlighted,
+                                 const QSize& slot, qreal devicePixelRatio = 1.0);
+    // The slot the tray host gives (a standard slot until the icon is docked).
+    QSize slotSize() const;
 
 signals:
     // Every mouse press on the icon, left, right or middle.
     void clicked(Qt::MouseButton button, const QPoint& globalPos);
+    // The item moved into the tray or out of it.
+    void backendChanged(StatusItem::Backend backend);
 
 private:
     void render();
+    void build(Backend backend);
+    void followTrayHost();
 
     Backend m_backend = Backend::Window;
     QString m_reason;
@@ -70,6 +87,9 @@ private:
     bool m_enabled = true;
     bool m_highlighted = false;
     QImage m_rendered;
+    bool m_shown = false;
+    QPointer<QMenu> m_menu;
+    QSize m_slot;
     QSystemTrayIcon* m_tray = nullptr;
     StatusItemWindow* m_window = nullptr;
 };

@@ -106,3 +106,13 @@ int X11Display::takeErrorCount()
         XSync(m_display, False);
     return errorCount.exchange(0);
 }
+
+bool X11Display::hasTrayHost()
+{
+    Display* dpy = display();
+    if (!dpy)
+        return false;
+    const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(DefaultScreen(dpy));
+    const Atom selection = XInternAtom(dpy, name.constData(), False);
+    return XGetSelectionOwner(dpy, selection) != None;
+}

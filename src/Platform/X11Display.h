@@ -22,6 +22,8 @@ public:
     unsigned long rootWindow();
     QRect rootBounds();
     bool hasComposite();
+    // Whether a tray host owns this screen's tray selection right now.
+    bool hasTrayHost();
 
     // Errors of requests made since the last call; resets the count.
     int takeErrorCount();

@@ -8,6 +8,7 @@
 #include "Platform/Bundle.h"
 #include "Platform/LocalizedString.h"
 #include "Platform/NotificationCenter.h"
+#include "Popup/PZSearchRecents.h"
 #include "Platform/UserDefaults.h"
 #include "Popup/PZGlobalSearchResultViewController.h"
 #include "Popup/PZStatusItemPopupTopViewControllerDelegate.h"
@@ -212,6 +213,14 @@ void PZStatusItemPopupTopViewController::cleanup()
     m_globalSearchViewController->cleanup();
 }
 
+void PZStatusItemPopupTopViewController::signedIn()
+{
+    m_mainPopupViewController->reload();
+    // The field leaves search mode too, so no old query stands over empty results.
+    backToMainPopupView();
+    m_globalSearchViewController->cleanup();
+}
+
 void PZStatusItemPopupTopViewController::makeAllRead()
 {
     m_mainPopupViewController->makeAllRead();
@@ -313,9 +322,7 @@ void PZStatusItemPopupTopViewController::startNewSearchQuery()
     emit searchContentForKey(key);
     if (!key.isEmpty()) {
         UserDefaults* defaults = UserDefaults::standardUserDefaults();
-        QStringList recents = defaults->stringArrayForKey(kRecentsKey);
-        recents.append(key);
-        defaults->setObject(recents, kRecentsKey);
+        defaults->setObject(PZSearchRecents::adding(defaults->stringArrayForKey(kRecentsKey), key), kRecentsKey);
     }
     m_queryStartTimer.stop();
 }

@@ -66,6 +66,8 @@ public:
 
     // Signed out: the field and both children are emptied.
     void cleanup();
+    // Signed in: the timeline is read again and an earlier search is forgotten.
+    void signedIn();
     // Search mode left at once; the popover closed.
     void backToMainPopupView();
     // The field gained focus.

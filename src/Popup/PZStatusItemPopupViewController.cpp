@@ -3,6 +3,7 @@
 #include "Helpers/Categories/ColorPlenzo.h"
 #include "Helpers/Views/PZTableView.h"
 #include "Platform/LocalizedString.h"
+#include "Popup/PZOpenTimelineButton.h"
 #include "Popup/PZTimeLineTopicCellView.h"
 #include "Popup/PZTimeLineTopicMeetCellView.h"
 #include "Popup/PZTimelineAttachView.h"
@@ -18,7 +19,9 @@ PZStatusItemPopupViewController::PZStatusItemPopupViewController(QWidget* parent
     : QWidget(parent)
     , m_model(new PZTimelineModel(this, this))
     , m_table(new PZTableView(this))
-    , m_emptyLabel(new QLabel(this))
+    , m_emptyView(new QWidget(this))
+    , m_emptyLabel(new QLabel(m_emptyView))
+    , m_openTimelineButton(new PZOpenTimelineButton(m_emptyView))
     , m_statusbarView(new PZTimelineStatusBarView(this))
     , m_attachBar(new PZTimelineAttachView(this))
 {
@@ -36,6 +39,18 @@ PZStatusItemPopupViewController::PZStatusItemPopupViewController(QWidget* parent
     m_emptyLabel->setTextFormat(Qt::PlainText);
     m_emptyLabel->setAlignment(Qt::AlignCenter);
     m_emptyLabel->setText(localizedString(QStringLiteral("No New Update")));
+    m_openTimelineButton->setText(localizedString(QStringLiteral("View History")));
+    connect(m_openTimelineButton, &QAbstractButton::clicked, this, [this] {
+        if (m_delegate)
+            m_delegate->statusItemPopupViewControllerOpenTimeline(this);
+    });
+    auto* emptyLayout = new QVBoxLayout(m_emptyView);
+    emptyLayout->setContentsMargins(0, 0, 0, 0);
+    emptyLayout->setSpacing(8);
+    emptyLayout->addStretch(1);
+    emptyLayout->addWidget(m_emptyLabel, 0, Qt::AlignHCenter);
+    emptyLayout->addWidget(m_openTimelineButton, 0, Qt::AlignHCenter);
+    emptyLayout->addStretch(1);
 
     m_attachBar->lower();
     connect(m_statusbarView, &PZTimelineStatusBarView::mouseEnteredButtons, this,
@@ -65,7 +80,7 @@ PZStatusItemPopupViewController::PZStatusItemPopupViewController(QWidget* parent
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_table, 1);
-    layout->addWidget(m_emptyLabel, 1);
+    layout->addWidget(m_emptyView, 1);
     layout->addWidget(m_statusbarView);
     resize(kWidth, 300);
     refreshTimeline();
@@ -159,7 +174,7 @@ void PZStatusItemPopupViewController::refreshTimeline()
 {
     const bool empty = m_model->numberOfRows() == 0;
     m_table->setVisible(!empty);
-    m_emptyLabel->setVisible(empty);
+    m_emptyView->setVisible(empty);
     updateContentSize();
 }
 
@@ -174,20 +189,36 @@ QSizeF PZStatusItemPopupViewController::updateContentSize()
 
 void PZStatusItemPopupViewController::timelineReloadData() { m_table->reloadData(); }
 
-void PZStatusItemPopupViewController::timelineInsertRow(qsizetype row, RowAnimation)
+namespace {
+
+int tableAnimation(PZTimelineModelDelegate::RowAnimation animation)
 {
-    m_table->insertRows(row, 1, TableView::AnimationSlideUp);
+    switch (animation) {
+    case PZTimelineModelDelegate::RowAnimation::SlideUp:
+        return TableView::AnimationSlideUp;
+    case PZTimelineModelDelegate::RowAnimation::SlideLeft:
+        return TableView::AnimationSlideLeft;
+    case PZTimelineModelDelegate::RowAnimation::SlideDown:
+        return TableView::AnimationSlideDown;
+    }
+    return TableView::AnimationNone;
 }
 
-void PZStatusItemPopupViewController::timelineRemoveRow(qsizetype row, RowAnimation)
+}  // namespace
+
+void PZStatusItemPopupViewController::timelineInsertRow(qsizetype row, RowAnimation animation)
 {
-    m_table->removeRows(row, 1, TableView::AnimationSlideDown);
+    m_table->insertRows(row, 1, tableAnimation(animation));
 }
 
-void PZStatusItemPopupViewController::timelineMoveRow(qsizetype, qsizetype)
+void PZStatusItemPopupViewController::timelineRemoveRow(qsizetype row, RowAnimation animation)
 {
-    // The table has no move of its own.
-    m_table->reloadData();
+    m_table->removeRows(row, 1, tableAnimation(animation));
+}
+
+void PZStatusItemPopupViewController::timelineMoveRow(qsizetype from, qsizetype to)
+{
+    m_table->moveRowAtIndex(from, to);
 }
 
 void PZStatusItemPopupViewController::timelineReloadRow(qsizetype row) { m_table->reloadDataForRows({qint64(row)}); }

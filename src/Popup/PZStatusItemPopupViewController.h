@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QWidget>
 
+class PZOpenTimelineButton;
 class PZTableView;
 class PZTimelineAttachView;
 class PZTimelineStatusBarView;
@@ -37,6 +38,10 @@ public:
     void refreshTimeline();
     PZTimelineStatusBarView* statusbarView() const { return m_statusbarView; }
     PZTimelineAttachView* attachBar() const { return m_attachBar; }
+    // The empty state: "No New Update" over the button that opens the timeline.
+    QWidget* emptyStateView() const { return m_emptyView; }
+    QLabel* timelineReadIndicator() const { return m_emptyLabel; }
+    PZOpenTimelineButton* openTimelineButton() const { return m_openTimelineButton; }
     // 0 when the attach bar shows above the status bar, -30 when it hides behind it.
     int attachBarBottomConstant() const { return m_attachBarBottomConstant; }
     // The popover closed: the attach bar slides away.
@@ -76,7 +81,9 @@ private:
     PZStatusItemPopupViewControllerDelegate* m_delegate = nullptr;
     PZTimelineModel* m_model;
     PZTableView* m_table;
+    QWidget* m_emptyView;
     QLabel* m_emptyLabel;
+    PZOpenTimelineButton* m_openTimelineButton;
     PZTimelineStatusBarView* m_statusbarView;
     PZTimelineAttachView* m_attachBar;
     int m_attachBarBottomConstant = -30;

@@ -23,13 +23,19 @@ PZTimelineAttachView::PZTimelineAttachView(QWidget* parent)
     m_tooltip->setPalette(palette);
 }
 
+QRectF PZTimelineAttachView::lineRect(const QSizeF& bounds)
+{
+    // 1 point high, 10 in from each side, along the bottom edge.
+    return QRectF(10, bounds.height() - 1, bounds.width() - 20, 1);
+}
+
 void PZTimelineAttachView::paintEvent(QPaintEvent*)
 {
     if (m_backgroundImage.isNull())
         m_backgroundImage = Bundle::image(QStringLiteral("bottom_bar__attach_bg"));
     QPainter painter(this);
     painter.drawImage(rect(), m_backgroundImage);
-    const QRectF line(10, 0, width() - 20, 1);
+    const QRectF line = lineRect(QSizeF(size()));
     QLinearGradient gradient(line.topLeft(), line.topRight());
     QColor grey = QColor::fromRgbF(0.8f, 0.8f, 0.8f);
     QColor clear = grey;
@@ -44,5 +50,5 @@ void PZTimelineAttachView::paintEvent(QPaintEvent*)
 void PZTimelineAttachView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    m_tooltip->setGeometry(rect().adjusted(10, 1, -10, 0));
+    m_tooltip->setGeometry(rect().adjusted(10, 0, -10, -1));
 }

@@ -61,11 +61,10 @@ QString PZTimelineCellFiller::actorName(const CObjectFeedPtr& feed)
         return CObjectFeedConversation::actionActorFirstNameWithoutGroup(feed);
     }
     if (type == RZFeedMemberJoined) {
-        // The SDK gives no way to tell an absent list from an empty one: an
-        // empty list falls back to the actor, who made the change.
-        const QList<CBoardUserPtr> users = feed->getEffectedUsers();
-        if (users.isEmpty())
+        // Without a list the actor made the change; an empty list names no one.
+        if (!feed->hasEffectedUsers())
             return CObjectFeedConversation::actionActorFirstNameWithoutGroup(feed);
+        const QList<CBoardUserPtr> users = feed->getEffectedUsers();
         QStringList names;
         for (const CBoardUserPtr& user : users) {
             if (!user)

@@ -58,6 +58,7 @@ void CObjectFeed::applyJson(const QJsonObject& json, SdkObjectRegistry* registry
     SdkJson::readPicture(json, "actor_picture"_L1, m_actorPicture);
     SdkJson::readObject(json, "effected_user"_L1, m_effectedUser, member);
     SdkJson::readList(json, "effected_users"_L1, m_effectedUsers, member);
+    m_hasEffectedUsers = json.value("effected_users"_L1).isArray();
     SdkJson::readList(json, "pages"_L1, m_pages, page);
     SdkJson::readObject(json, "original_page"_L1, m_originalPage, page);
     SdkJson::read(json, "board_name"_L1, m_boardName);
@@ -100,7 +101,8 @@ QJsonObject CObjectFeed::toJson() const
     SdkJson::put(json, "actor_picture"_L1, m_actorPicture);
     if (m_effectedUser)
         json.insert("effected_user"_L1, m_effectedUser->toJson());
-    json.insert("effected_users"_L1, SdkJson::toArray(m_effectedUsers));
+    if (m_hasEffectedUsers || !m_effectedUsers.isEmpty())
+        json.insert("effected_users"_L1, SdkJson::toArray(m_effectedUsers));
     json.insert("pages"_L1, SdkJson::toArray(m_pages));
     if (m_originalPage)
         json.insert("original_page"_L1, m_originalPage->toJson());

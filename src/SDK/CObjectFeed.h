@@ -51,6 +51,8 @@ public:
     QUrl getActorPicture2X() const;
     CBoardUserPtr getEffectedUser() const;
     QList<CBoardUserPtr> getEffectedUsers() const { return m_effectedUsers; }
+    // Whether the feed carries a list of affected members at all (it may be empty).
+    bool hasEffectedUsers() const { return m_hasEffectedUsers; }
     QList<CBoardPagePtr> getPages() const { return m_pages; }
     CBoardPagePtr getOriginalPage() const { return m_originalPage; }
     QString getBoardName() const { return m_boardName; }
@@ -101,6 +103,7 @@ private:
     QString m_actorPicture;
     CBoardUserPtr m_effectedUser;
     QList<CBoardUserPtr> m_effectedUsers;
+    bool m_hasEffectedUsers = false;
     QList<CBoardPagePtr> m_pages;
     CBoardPagePtr m_originalPage;
     QString m_boardName;

@@ -6,6 +6,7 @@
 #include "WebClient/PZWebEngineGraphics.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -39,6 +40,9 @@ QWebEngineProfile* PZWebEngineProfile::shared()
     g_profile->setHttpUserAgent(g_profile->httpUserAgent() + QStringLiteral("(Plenzo OSX)(Safari)"));
     g_profile->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
     g_profile->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    // Continuous spell checking in the language of the user's locale.
+    g_profile->setSpellCheckLanguages({QLocale::system().bcp47Name()});
+    g_profile->setSpellCheckEnabled(true);
     // An attachment is downloaded by the engine itself, with the page's own
     // cookies and session; the transfer manager shows it and ends it.
     QObject::connect(g_profile, &QWebEngineProfile::downloadRequested, g_profile,

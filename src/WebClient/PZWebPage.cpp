@@ -8,12 +8,18 @@
 
 #include <QFileDialog>
 #include <QWebChannel>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
 PZWebPage::PZWebPage(QObject* parent)
     : QWebEnginePage(PZWebEngineProfile::shared(), parent)
 {
+    // Every failed load is logged with the engine's own reason; nothing is shown or retried.
+    connect(this, &QWebEnginePage::loadingChanged, this, [](const QWebEngineLoadingInfo& info) {
+        if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+            PZ_LOG("error=%@", info.errorString());
+    });
 }
 
 QString PZWebPage::originOf(const QUrl& url)

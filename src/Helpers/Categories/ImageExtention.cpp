@@ -161,3 +161,12 @@ void ImageExtention::saveJpgToPath(const QImage& image, const QString& path)
     if (!file.commit())
         PZ_LOG_ERROR("cannot commit %@: %@", path, file.errorString());
 }
+
+QImage ImageExtention::CGImage(const QImage& image)
+{
+    if (image.isNull())
+        return QImage();
+    QImage bitmap = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    bitmap.setDevicePixelRatio(1.0);
+    return bitmap;
+}

@@ -13,6 +13,9 @@ QImage imageWithSize(const QImage& image, const QSizeF& size);
 QImage imageWithScaledMaxSize(const QImage& image, const QSizeF& maxSize);
 // A Gaussian-blurred copy of the same size; the edges are clamped, not faded.
 QImage imageWithBlurRadius(const QImage& image, qreal radius);
+// The pixels as a bitmap at their own pixel size (device pixel ratio 1),
+// 32-bit premultiplied; null for an empty image.
+QImage CGImage(const QImage& image);
 // Writes a JPEG with the default quality, atomically. Failures are only logged.
 void saveJpgToPath(const QImage& image, const QString& path);
 

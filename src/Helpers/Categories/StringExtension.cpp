@@ -209,8 +209,9 @@ QString truncateWithEllipsis(const QString& text, int32_t limit)
 {
     if (text.size() <= limit)
         return text;
+    // Short limits keep their ellipsis too, so a cut text always shows it was cut.
     if (limit <= 3)
-        return text.left(qMax(limit, 0));
+        return text.left(qMax(limit, 0)) + QStringLiteral("...");
     return text.left(limit - 3) + QStringLiteral("...");
 }
 

@@ -3,6 +3,7 @@
 #include "Helpers/Categories/StringExtension.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 
+#include <QEventLoop>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -35,20 +36,32 @@ bool TaskPrivilegedTask::launchWithRootPrivilege(const QString& launchPath, cons
         command << argument;
     }
 
-    auto* process = new QProcess;
-    process->setProgram(agent);
-    process->setArguments(command);
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
-    QObject::connect(process, &QProcess::finished, process, [process](int code, QProcess::ExitStatus) {
-        if (code == kAuthorizationDismissed || code == kNotAuthorized)
-            PZ_LOG("Copy Rights Unsuccessful: %d", code);
-        process->deleteLater();
+    QProcess process;
+    process.setProgram(agent);
+    process.setArguments(command);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, [&loop](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            loop.quit();
     });
-    process->start();
-    if (!process->waitForStarted()) {
-        delete process;
+    process.start();
+    if (process.state() != QProcess::NotRunning)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (process.error() == QProcess::FailedToStart) {
+        PZ_LOG("Error Creating Initial Authorization: %d", -1);
+        return false;
+    }
+    if (process.exitStatus() != QProcess::NormalExit) {
+        PZ_LOG_ERROR("the privileged launch ended abnormally");
+        return false;
+    }
+    const int code = process.exitCode();
+    if (code == kAuthorizationDismissed || code == kNotAuthorized) {
+        PZ_LOG("Copy Rights Unsuccessful: %d", code);
         return false;
     }
     return true;

@@ -71,9 +71,8 @@ QString PZNetworkInterface::primaryHardwareAddress()
     return QString();
 }
 
-QString PZNetworkInterface::primaryIPv4Address()
+QString PZNetworkInterface::ipv4AddressOf(const QString& name)
 {
-    const QString name = primaryInterfaceName();
     if (name.isEmpty())
         return QString();
     QString result;
@@ -94,6 +93,11 @@ QString PZNetworkInterface::primaryIPv4Address()
     }
     ::freeifaddrs(addresses);
     return result;
+}
+
+QString PZNetworkInterface::primaryIPv4Address()
+{
+    return ipv4AddressOf(primaryInterfaceName());
 }
 
 bool PZNetworkInterface::anyInterfaceHasIPv4()

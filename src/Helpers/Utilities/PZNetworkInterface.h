@@ -21,6 +21,8 @@ QList<Candidate> systemCandidates();
 QString primaryInterfaceName();
 // 12 upper-case hex digits, no separators; empty when there is no such interface.
 QString primaryHardwareAddress();
+// Dotted IPv4 text of the named interface; empty when it has none.
+QString ipv4AddressOf(const QString& name);
 // Dotted IPv4 text of the primary interface; empty when it has none.
 QString primaryIPv4Address();
 // YES when any interface other than loopback has an IPv4 address.

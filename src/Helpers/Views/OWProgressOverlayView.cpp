@@ -11,8 +11,8 @@ constexpr double kTickSeconds = 0.04;
 OWProgressOverlayView::OWProgressOverlayView(QWidget* parent)
     : QWidget(parent)
 {
-    m_timer.setInterval(int(kTickSeconds * 1000));
-    connect(&m_timer, &QTimer::timeout, this, &OWProgressOverlayView::update);
+    m_timer->setInterval(int(kTickSeconds * 1000));
+    connect(m_timer, &QTimer::timeout, this, &OWProgressOverlayView::update);
     setUp();
 }
 
@@ -33,7 +33,7 @@ void OWProgressOverlayView::startAnimation(State state)
     // One timer: a new animation replaces the running one instead of adding a second clock.
     m_state = state;
     m_animationProggress = 0;
-    m_timer.start();
+    m_timer->start();
 }
 
 void OWProgressOverlayView::displayOperationWillTriggerAnimation()
@@ -51,7 +51,7 @@ void OWProgressOverlayView::update()
     m_animationProggress += kTickSeconds / m_stateChangeAnimationDuration;
     if (m_animationProggress >= 1) {
         m_animationProggress = 1;
-        m_timer.stop();
+        m_timer->stop();
     }
     markForRedraw();
 }

@@ -36,7 +36,7 @@ public:
     void setTriggersDownloadDidFinishAnimationAutomatically(bool on) { m_triggersFinish = on; }
     int state() const { return m_state; }
     double animationProggress() const { return m_animationProggress; }
-    bool isAnimating() const { return m_timer.isActive(); }
+    bool isAnimating() const { return m_timer->isActive(); }
     // Redraws asked for since the view was made (each marks it for redrawing once).
     int redrawRequests() const { return m_redrawRequests; }
 
@@ -57,5 +57,5 @@ private:
     int m_state = Opening;
     double m_animationProggress = 0;
     int m_redrawRequests = 0;
-    QTimer m_timer;
+    QTimer* m_timer = new QTimer(this);
 };

@@ -1,5 +1,6 @@
 #include "Helpers/Views/PZProgressCoverView.h"
 
+#include "Helpers/Views/PZSpinningIndicatorView.h"
 #include "Platform/Geometry.h"
 
 #include <QApplication>
@@ -49,6 +50,14 @@ PZProgressCoverView::PZProgressCoverView(const QRect& frame, const QString& mess
     } else {
         placeIndicator(QRectF((W - 60) / 2, (H - 60) / 2, 60, 60));
     }
+    auto* spinner = new PZSpinningIndicatorView(this);
+    spinner->setColor(Qt::black);
+    spinner->setLineLength(7);
+    spinner->setLineWidth(2);
+    spinner->setLineCount(12);
+    spinner->setInnerMargin(6);
+    spinner->setSpinsWhileShown(true);
+    setProgressIndicator(spinner);
 }
 
 void PZProgressCoverView::placeIndicator(const QRectF& bottomLeftFrame)

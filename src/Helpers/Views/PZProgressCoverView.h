@@ -21,9 +21,9 @@ public:
     // Moves and resizes the cover; a cover without message re-centres its spinner at 40 by 40.
     void setFrame(const QRect& frame);
 
-    // The spinning-lines indicator, made by the owner (black, lines 7 long and
-    // 2 wide, 12 lines, inner margin 6) and kept spinning by it. The cover
-    // takes it over and places it.
+    // The spinning-lines indicator: the cover makes its own (black, lines 7 long
+    // and 2 wide, 12 lines, inner margin 6, spinning while shown); another one
+    // set here replaces it and is placed the same way.
     void setProgressIndicator(QWidget* indicator);
     QWidget* progressIndicator() const { return m_progressIndicator; }
     QRectF progressIndicatorFrame() const { return m_indicatorFrame; }

@@ -20,6 +20,12 @@ void removeIndicator(QLineEdit* field)
 
 }  // namespace
 
+PZSpinningIndicatorView::ControlSize controlSizeForFieldHeight(int height)
+{
+    // A regular field is 22 points high.
+    return height < 22 ? PZSpinningIndicatorView::ControlSize::Mini : PZSpinningIndicatorView::ControlSize::Small;
+}
+
 PZSpinningIndicatorView* progressIndicator(const QLineEdit* field)
 {
     if (!field || !field->parentWidget())
@@ -38,6 +44,7 @@ void showProgressIndicator(QLineEdit* field)
     const QRectF spinnerFrame(std::floor(frame.x() + frame.width() - 18),
                               std::floor(frame.y() + frame.height() * 0.5 - 6), 13, 14);
     auto* spinner = new PZSpinningIndicatorView(superview);
+    spinner->setControlSize(controlSizeForFieldHeight(field->height()));
     spinner->setGeometry(Geometry::flipRect(spinnerFrame, superview->height()).toRect());
     field->setClearButtonEnabled(false);
     spinner->startAnimation();

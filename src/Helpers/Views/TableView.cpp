@@ -15,7 +15,11 @@ constexpr qsizetype kSpareRowViews = 64;
 
 TableView::TableView(QWidget* parent)
     : QAbstractScrollArea(parent)
+    , m_slideTimer(new QTimer(this))
 {
+    m_slideTimer->setInterval(15);
+    connect(m_slideTimer, &QTimer::timeout, this, &TableView::stepSlides);
+    m_clock.start();
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::StrongFocus);
@@ -90,7 +94,94 @@ void TableView::noteHeightOfRowsChanged()
     relayout();
 }
 
-void TableView::insertRows(qint64 row, qint64 count, int)
+QPoint TableView::slideOffset(int animation, const QSize& rowSize, qreal progress, bool removing)
+{
+    QPoint direction;
+    switch (animation) {
+    case AnimationSlideUp:
+        direction = QPoint(0, -rowSize.height());
+        break;
+    case AnimationSlideDown:
+        direction = QPoint(0, rowSize.height());
+        break;
+    case AnimationSlideLeft:
+        direction = QPoint(-rowSize.width(), 0);
+        break;
+    case AnimationSlideRight:
+        direction = QPoint(rowSize.width(), 0);
+        break;
+    default:
+        return {};
+    }
+    const qreal t = std::clamp<qreal>(progress, 0, 1);
+    // Leaving: from the place along the slide; arriving: from behind it onto the place.
+    const qreal share = removing ? t : t - 1;
+    return QPoint(int(std::lround(direction.x() * share)), int(std::lround(direction.y() * share)));
+}
+
+void TableView::startSlide(qint64 row, const QPoint& from)
+{
+    if (from.isNull())
+        return;
+    Row& r = m_rows[size_t(row)];
+    r.slideId = m_nextSlideId++;
+    r.offset = from;
+    m_slideRows.push_back(Slide{from, m_clock.elapsed(), r.slideId});
+    placeRowView(row);
+    m_slideTimer->start();
+}
+
+void TableView::stepSlides()
+{
+    const qint64 now = m_clock.elapsed();
+    for (auto it = m_slideRows.begin(); it != m_slideRows.end();) {
+        const qreal t = std::min<qreal>(1, qreal(now - it->startMs) / kSlideMs);
+        const auto row = std::find_if(m_rows.begin(), m_rows.end(), [&](const Row& r) { return r.slideId == it->id; });
+        if (row != m_rows.end()) {
+            row->offset = QPoint(int(std::lround(it->from.x() * (1 - t))), int(std::lround(it->from.y() * (1 - t))));
+            if (t >= 1)
+                row->slideId = 0;
+            placeRowView(qint64(row - m_rows.begin()));
+        }
+        it = (t >= 1 || row == m_rows.end()) ? m_slideRows.erase(it) : it + 1;
+    }
+    for (auto it = m_leaving.begin(); it != m_leaving.end();) {
+        const qreal t = std::min<qreal>(1, qreal(now - it->startMs) / kSlideMs);
+        if (it->view)
+            it->view->setGeometry(it->place.translated(slideOffset(it->animation, it->place.size(), t, true)));
+        if (t >= 1 || !it->view) {
+            if (it->view) {
+                it->view->hide();
+                it->view->deleteLater();
+            }
+            it = m_leaving.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (m_slideRows.empty() && m_leaving.empty())
+        m_slideTimer->stop();
+}
+
+void TableView::moveRowAtIndex(qint64 from, qint64 to)
+{
+    if (from < 0 || from >= numberOfRows() || to < 0 || to >= numberOfRows() || from == to)
+        return;
+    const int oldTop = m_rows[size_t(from)].top;
+    Row moved = m_rows[size_t(from)];
+    m_rows.erase(m_rows.begin() + from);
+    m_rows.insert(m_rows.begin() + to, moved);
+    if (m_selectedRow == from)
+        m_selectedRow = to;
+    else if (from < m_selectedRow && m_selectedRow <= to)
+        --m_selectedRow;
+    else if (to <= m_selectedRow && m_selectedRow < from)
+        ++m_selectedRow;
+    relayout();
+    startSlide(to, QPoint(0, oldTop - m_rows[size_t(to)].top));
+}
+
+void TableView::insertRows(qint64 row, qint64 count, int animation)
 {
     if (count <= 0 || row < 0 || row > numberOfRows())
         return;
@@ -102,15 +193,29 @@ void TableView::insertRows(qint64 row, qint64 count, int)
     if (m_selectedRow >= row)
         m_selectedRow += count;
     relayout();
+    for (qint64 i = row; i < row + count; ++i)
+        startSlide(i, slideOffset(animation, rectOfRow(i).size(), 0, false));
 }
 
-void TableView::removeRows(qint64 row, qint64 count, int)
+void TableView::removeRows(qint64 row, qint64 count, int animation)
 {
     if (row < 0 || row >= numberOfRows() || count <= 0)
         return;
     count = std::min(count, numberOfRows() - row);
-    for (qint64 i = row; i < row + count; ++i)
-        dropRowView(m_rows[size_t(i)]);
+    const bool slides = !slideOffset(animation, QSize(1, 1), 1, true).isNull();
+    for (qint64 i = row; i < row + count; ++i) {
+        Row& r = m_rows[size_t(i)];
+        if (slides && r.view && r.view->isVisible()) {
+            // The view leaves on its own; the table forgets it now.
+            r.view->setSelected(false);
+            m_leaving.push_back(Leaving{r.view, r.view->geometry(), animation, m_clock.elapsed()});
+            r.view->raise();
+            r.view.clear();
+            m_slideTimer->start();
+        } else {
+            dropRowView(r);
+        }
+    }
     m_rows.erase(m_rows.begin() + row, m_rows.begin() + row + count);
     if (m_selectedRow >= row + count)
         m_selectedRow -= count;
@@ -169,7 +274,7 @@ void TableView::placeRowView(qint64 row)
     TableRowView* view = m_rows[size_t(row)].view;
     if (!view)
         return;
-    view->setGeometry(rectOfRow(row).translated(0, -verticalScrollBar()->value()));
+    view->setGeometry(rectOfRow(row).translated(m_rows[size_t(row)].offset - QPoint(0, verticalScrollBar()->value())));
     view->setSelected(row == m_selectedRow);
     view->setGroupRowStyle(m_rows[size_t(row)].group);
 }

@@ -5,6 +5,8 @@
 #include "Helpers/Views/TableRowView.h"
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QList>
 #include <QPointer>
 
@@ -58,9 +60,18 @@ public:
     // Asks again for the cell views of these rows.
     void reloadDataForRows(const QList<qint64>& rows);
     void noteHeightOfRowsChanged();
-    // `count` rows from `row` on; animations are accepted and not shown.
+    // `count` rows from `row` on. The slide animations move the rows in or out;
+    // the others show the change at once.
     void insertRows(qint64 row, qint64 count, int animation = AnimationNone);
     void removeRows(qint64 row, qint64 count, int animation = AnimationNone);
+    // The row slides from its old place to its new one.
+    void moveRowAtIndex(qint64 from, qint64 to);
+    bool isSliding() const { return !m_slideRows.empty() || !m_leaving.empty(); }
+
+    static constexpr int kSlideMs = 250;
+    // Where a sliding row sits relative to its place at `progress` (0 to 1): an
+    // inserted row comes in moving the slide's way, a removed one leaves that way.
+    static QPoint slideOffset(int animation, const QSize& rowSize, qreal progress, bool removing);
 
     qint64 numberOfRows() const { return qint64(m_rows.size()); }
     // In content coordinates: y from the top of the first row, not scrolled.
@@ -94,6 +105,20 @@ private:
         int top = 0;
         bool group = false;
         QPointer<TableRowView> view;
+        // Added to the row's place while it slides in; slideId names its slide.
+        QPoint offset;
+        int slideId = 0;
+    };
+    struct Slide {
+        QPoint from;
+        qint64 startMs = 0;
+        int id = 0;
+    };
+    struct Leaving {
+        QPointer<TableRowView> view;
+        QRect place;
+        int animation = 0;
+        qint64 startMs = 0;
     };
 
     Row makeRow(qint64 row);
@@ -103,6 +128,8 @@ private:
     void placeRowView(qint64 row);
     void dropRowView(Row& row);
     void handleClick(QMouseEvent* event);
+    void startSlide(qint64 row, const QPoint& from);
+    void stepSlides();
 
     TableViewDataSource* m_dataSource = nullptr;
     TableViewDelegate* m_delegate = nullptr;
@@ -112,4 +139,9 @@ private:
     qint64 m_selectedRow = -1;
     qint64 m_clickedRow = -1;
     std::function<void(TableView*)> m_doubleAction;
+    std::vector<Slide> m_slideRows;
+    std::vector<Leaving> m_leaving;
+    int m_nextSlideId = 1;
+    QTimer* m_slideTimer = nullptr;
+    QElapsedTimer m_clock;
 };

@@ -7,6 +7,7 @@
 #include "Helpers/Views/LTTextField.h"
 #include "Helpers/Views/PZButton.h"
 #include "Helpers/Views/PZProgressCoverView.h"
+#include "Helpers/Views/PZSpinningIndicatorView.h"
 #include "Platform/UserDefaults.h"
 
 #include "Support/PrivateHome.h"
@@ -177,6 +178,9 @@ private slots:
         QCOMPARE(manager->name(), PZSetUpAgentWindowController::defaultComputerName());
         QVERIFY(manager->passcode().isEmpty());
         QVERIFY(w->progressCoverView() && w->progressCoverView()->parentWidget() == w.get());
+        // The cover is no blank veil: its spinner turns while the request runs.
+        const auto* spinner = qobject_cast<PZSpinningIndicatorView*>(w->progressCoverView()->progressIndicator());
+        QVERIFY(spinner && spinner->isVisible() && spinner->isAnimating());
         // Without a session the SDK refuses the start; the message shows as it came.
         QTRY_COMPARE_WITH_TIMEOUT(w->errorTextField->text(), QStringLiteral("Invalid request."), 5000);
         QVERIFY(w->isVisible());

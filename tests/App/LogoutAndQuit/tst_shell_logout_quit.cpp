@@ -6,7 +6,9 @@
 #include "App/PZAppDelegate.h"
 #include "Helpers/Utilities/PZProductIdentity.h"
 #include "Helpers/Views/PZAlertBlocks.h"
+#include "Platform/Popover.h"
 #include "Popup/HUStatusItemPopup.h"
+#include "Popup/PZStatusItemPopupTopViewController.h"
 #include "SDK/CUserBoard.h"
 #include "SDK/RiZevadoRED.h"
 #include "SDK/UserRegisterLoginModel.h"
@@ -62,6 +64,7 @@ private slots:
     void logoutGoesOnWhenUnregisteringFails();
     void declinedQuitKeepsTheTransferRunning();
     void confirmedQuitCancelsTheTransfer();
+    void quitFromThePopupClosesThePopoverFirst();
 
 private:
     bool launchSignedIn(bool withAgent);
@@ -254,6 +257,22 @@ void tst_ShellLogoutQuit::confirmedQuitCancelsTheTransfer()
     QCOMPARE(int(uploads().value("uploads").toArray().size()), before);
     // The cached session stays for the next start.
     QVERIFY(QFile::exists(userDataFolder() + "/session.json"));
+}
+
+void tst_ShellLogoutQuit::quitFromThePopupClosesThePopoverFirst()
+{
+    // Nothing to ask: the application ends at once, and the popover with it.
+    QVERIFY(launchSignedIn(false));
+    HUStatusItemPopup* popup = m_delegate->statusItemPopup();
+    popup->showPopoverAnimated(false);
+    QVERIFY(QTest::qWaitForWindowExposed(popup->popover()));
+    auto* top = popup->popover()->findChild<PZStatusItemPopupTopViewController*>();
+    QVERIFY(top);
+    QSignalSpy closed(popup->popover(), &Popover::didClose);
+    top->quitMenuItem()->trigger();
+    QVERIFY(!m_delegate->binderSDK());
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(!popup->popover()->isShown());
 }
 
 int main(int argc, char** argv)

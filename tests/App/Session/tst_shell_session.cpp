@@ -5,6 +5,7 @@
 #include "App/PZUserStoryWindowController.h"
 #include "Helpers/Utilities/PZProductIdentity.h"
 #include "Helpers/Views/PZAlertBlocks.h"
+#include "Helpers/Views/PZSearchField.h"
 #include "Platform/Bundle.h"
 #include "Platform/DockTile.h"
 #include "Platform/NotificationCenter.h"
@@ -12,6 +13,7 @@
 #include "Platform/StatusItem.h"
 #include "Platform/UserDefaults.h"
 #include "Popup/HUStatusItemPopup.h"
+#include "Popup/PZStatusItemPopupTopViewController.h"
 #include "SDK/RiZevadoRED.h"
 #include "SDK/UserRegisterLoginModel.h"
 #include "Support/AlertAnswerer.h"
@@ -53,6 +55,7 @@ private slots:
     void routesActOnlyWhileSignedIn();
     void clickWhileSignedOutBringsTheSignInWindowBack();
     void unreadReportKeepsTheInMeetImage();
+    void signingInDropsTheEarlierSearch();
 
 private:
     QString newAccount(QString* email);
@@ -346,6 +349,22 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     tst_ShellSession test;
     return QTest::qExec(&test, argc, argv);
+}
+
+void tst_ShellSession::signingInDropsTheEarlierSearch()
+{
+    QVERIFY(launchSignedIn());
+    HUStatusItemPopup* popup = m_delegate->statusItemPopup();
+    auto* top = popup->popover()->findChild<PZStatusItemPopupTopViewController*>();
+    QVERIFY(top);
+    top->enterSearchMode();
+    QTest::keyClicks(top->searchField(), "plans");
+    QTRY_VERIFY(!top->queryPending());
+    QCOMPARE(top->searchContentKey(), QStringLiteral("plans"));
+    // The SDK reports the signed-in state again, as after a new sign-in.
+    m_delegate->onUserStateChanged(2);
+    QCOMPARE(top->searchContentKey(), QString());
+    QCOMPARE(top->searchField()->text(), QString());
 }
 
 #include "tst_shell_session.moc"

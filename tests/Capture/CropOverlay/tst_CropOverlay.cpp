@@ -1,9 +1,12 @@
 #include "Capture/FNCropBorderView.h"
 #include "Capture/FNResizeableCropOverlayView.h"
+#include "Capture/PZGlobalMonitor.h"
+#include "Helpers/Views/PZSpinningIndicatorView.h"
 
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -133,6 +136,98 @@ private slots:
         f.overlay.render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
         QCOMPARE(image.pixelColor(20, 20).alpha(), 128);
         QCOMPARE(image.pixelColor(150, 630).alpha(), 0);
+    }
+
+    void spinnerSitsInTheSelectionsMiddle()
+    {
+        Fixture f;
+        QVERIFY(!f.overlay.progressIndicator());
+        f.overlay.showOrHiddenProgressIndicator(true);
+        auto* spinner = qobject_cast<PZSpinningIndicatorView*>(f.overlay.progressIndicator());
+        QVERIFY(spinner);
+        QCOMPARE(spinner->geometry(), QRect(192, 642, 16, 16));
+        QVERIFY(spinner->isAnimating());
+        // Shown twice: still one spinner.
+        f.overlay.showOrHiddenProgressIndicator(true);
+        QCOMPARE(f.overlay.findChildren<PZSpinningIndicatorView*>().size(), 1);
+        // It stays where it was put while the selection moves.
+        send(f.border(), QEvent::MouseButtonPress, QPointF(106, 56), Qt::LeftButton, Qt::LeftButton);
+        send(f.border(), QEvent::MouseMove, QPointF(56, 26), Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(f.overlay.progressIndicator()->geometry(), QRect(192, 642, 16, 16));
+        f.overlay.showOrHiddenProgressIndicator(false);
+        QVERIFY(!f.overlay.progressIndicator());
+        QVERIFY(f.overlay.findChildren<PZSpinningIndicatorView*>().isEmpty());
+    }
+
+    void overlayAroundARectangleDimsNothing()
+    {
+        FNResizeableCropOverlayView overlay(QRect(0, 0, 1000, 800), QRectF(100, 100, 200, 100));
+        QCOMPARE(overlay.size(), QSize(1000, 800));
+        QCOMPARE(overlay.overlayAlpha(), 0.0);
+        QVERIFY(!overlay.toolbarView());
+        QCOMPARE(overlay.contentView()->geometry(), QRect(100, 600, 200, 100));
+        QCOMPARE(overlay.cropBorderView()->geometry(), QRect(94, 594, 212, 112));
+        QImage image(overlay.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        overlay.render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        QCOMPARE(image.pixelColor(20, 20).alpha(), 0);
+    }
+
+    void overlayOfASizeStartsFromNothing()
+    {
+        FNResizeableCropOverlayView overlay(QRect(0, 0, 1000, 800), QSizeF(300, 200));
+        QCOMPARE(overlay.initialContentSize(), QSizeF(300, 200));
+        QCOMPARE(overlay.contentFrame(), QRectF(-6, -6, 12, 12));
+        QVERIFY(overlay.contentView()->geometry().isEmpty());
+        QVERIFY(!overlay.toolbarView());
+    }
+
+    void overlayOfAProcessWithoutWindowsStaysEmpty()
+    {
+        QProcess sleeper;
+        sleeper.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+        QVERIFY(sleeper.waitForStarted());
+        FNResizeableCropOverlayView overlay(QRect(0, 0, 1000, 800), qint32(sleeper.processId()));
+        QCOMPARE(overlay.initialPid(), qint32(sleeper.processId()));
+        QVERIFY(overlay.windowList().isEmpty());
+        QVERIFY(!overlay.contentView());
+        QVERIFY(!overlay.cropBorderView());
+        QVERIFY(!overlay.indicatorField());
+        QCOMPARE(overlay.overlayAlpha(), 0.0);
+        sleeper.kill();
+        sleeper.waitForFinished();
+    }
+
+    void overlayOfAProcessStartsAtItsFirstWindow()
+    {
+        // A window of another process, marked with its process id as window managers expect.
+        QProcess window;
+        window.start(QStringLiteral(CAPTURE_WINDOW_PATH),
+                     {QStringLiteral("200"), QStringLiteral("150"), QStringLiteral("320"), QStringLiteral("240"),
+                      QStringLiteral("ff0000")});
+        QVERIFY(window.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(window.canReadLine(), 10000);
+        const QString id = QString::fromLatin1(window.readLine().trimmed());
+        const qint32 pid = qint32(window.processId());
+        QProcess xprop;
+        xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("-f"), QStringLiteral("_NET_WM_PID"),
+                                              QStringLiteral("32c"), QStringLiteral("-set"), QStringLiteral("_NET_WM_PID"),
+                                              QString::number(pid)});
+        QVERIFY(xprop.waitForFinished(10000) && xprop.exitCode() == 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!PZGlobalMonitor::windowsForPid(quint32(pid)).isEmpty(), 10000);
+        const QRectF first =
+            PZGlobalMonitor::windowsForPid(quint32(pid)).first().value(QStringLiteral("WinFrame")).toRectF();
+        QCOMPARE(first.size(), QSizeF(320, 240));
+
+        FNResizeableCropOverlayView overlay(QRect(0, 0, 1000, 800), pid);
+        QCOMPARE(overlay.windowList().size(), 1);
+        QVERIFY(overlay.contentView());
+        QCOMPARE(overlay.contentFrame(), first.adjusted(-6, -6, 6, 6));
+        QCOMPARE(overlay.overlayAlpha(), 0.0);
+        QVERIFY(!overlay.toolbarView());
+        QVERIFY(overlay.hasMouseTracking());
+        window.closeWriteChannel();
+        QVERIFY(window.waitForFinished(10000));
     }
 
     void rightReleaseCancels()

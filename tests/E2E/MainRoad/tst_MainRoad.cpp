@@ -23,11 +23,6 @@ namespace {
 const QString kDemoEmail = QStringLiteral("demo@ravelo.test");
 const QString kDemoPassword = QStringLiteral("demo-pass-e2e");
 const QString kAppName = QStringLiteral("Ravelo");
-#ifdef RAVELO_HAS_SCREEN_CLIP
-constexpr bool kScreenClip = true;
-#else
-constexpr bool kScreenClip = false;
-#endif
 const QString kClipComment = QStringLiteral("Clip for the review");
 }  // namespace
 
@@ -401,8 +396,6 @@ QString tst_MainRoad::boardIdNamed(const QString& name, const QString& member)
 
 void tst_MainRoad::clipIntoTwoBinders()
 {
-    if (!kScreenClip)
-        QSKIP("clip not available");
     // A click on the empty desktop puts the popover away first.
     m_driver.click(QPoint(960, 900));
     QVERIFY2(!popoverShown(waitForScreen([](const Screen& s) { return !popoverShown(s); })), "the popover stayed");
@@ -448,8 +441,6 @@ void tst_MainRoad::clipIntoTwoBinders()
 
 void tst_MainRoad::clipReachesBothBinders()
 {
-    if (!kScreenClip)
-        QSKIP("clip not available");
     const QStringList boards{boardIdNamed(QString(), "ann.meyer@ravelo.test"), boardIdNamed("Travel plans")};
     QVERIFY(!boards.contains(QString()));
     // The service holds the picture once in each chosen binder, with the comment.

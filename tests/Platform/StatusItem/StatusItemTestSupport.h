@@ -18,6 +18,17 @@ inline bool clickAt(const QPoint& point, int button = 1)
                     QStringLiteral("click"), QString::number(button)});
 }
 
+// A tray host 200 by 24 at the top right of the screen.
+inline bool startTrayHost(QProcess& trayer)
+{
+    trayer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    trayer.start(QStringLiteral("trayer"),
+                 {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
+                  QStringLiteral("--widthtype"), QStringLiteral("pixel"), QStringLiteral("--width"),
+                  QStringLiteral("200"), QStringLiteral("--height"), QStringLiteral("24")});
+    return trayer.waitForStarted();
+}
+
 // A stand-in logo: an opaque disc.
 inline QImage testLogo()
 {

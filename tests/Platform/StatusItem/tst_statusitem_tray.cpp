@@ -29,13 +29,7 @@ class tst_StatusItemTray : public QObject {
 private slots:
     void initTestCase()
     {
-        m_trayer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_trayer.start(QStringLiteral("trayer"),
-                       {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                        QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
-                        QStringLiteral("--width"), QStringLiteral("200"), QStringLiteral("--height"),
-                        QStringLiteral("24")});
-        QVERIFY(m_trayer.waitForStarted());
+        QVERIFY(startTrayHost(m_trayer));
         QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
     }
 
@@ -59,6 +53,47 @@ private slots:
         QVERIFY2(item.geometry().top() >= 0 && item.geometry().bottom() < 24,
                  qPrintable(QStringLiteral("%1").arg(item.geometry().top())));
         QVERIFY(item.geometry().left() >= screen.right() - 200);
+    }
+
+    void iconAndCountFitTheSlotTheHostGives()
+    {
+        StatusItem item;
+        item.setImage(testLogo());
+        item.show();
+        QVERIFY(waitUntilDocked(item));
+        QTRY_COMPARE(item.slotSize(), item.geometry().size());
+        const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+        const QImage plain = item.renderedImage();
+        QCOMPARE(plain.size(), item.geometry().size() * ratio);
+        item.setText(QStringLiteral("12"));
+        QCOMPARE(item.renderedImage().size(), plain.size());
+        QVERIFY(item.renderedImage() != plain);
+    }
+
+    void countIsABadgeInsideTheSlot_data()
+    {
+        QTest::addColumn<QSize>("slot");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("standard slot, one digit") << QSize(22, 22) << QStringLiteral("3");
+        QTest::newRow("standard slot, three digits") << QSize(22, 22) << QStringLiteral("999");
+        QTest::newRow("small slot") << QSize(16, 16) << QStringLiteral("42");
+        QTest::newRow("tall slot") << QSize(24, 32) << QStringLiteral("7");
+        QTest::newRow("wide slot") << QSize(48, 24) << QStringLiteral("1234");
+    }
+
+    void countIsABadgeInsideTheSlot()
+    {
+        QFETCH(QSize, slot);
+        QFETCH(QString, text);
+        const QImage plain = StatusItem::composeForSlot(testLogo(), QString(), true, false, slot);
+        const QImage withCount = StatusItem::composeForSlot(testLogo(), text, true, false, slot);
+        QCOMPARE(plain.size(), slot);
+        QCOMPARE(withCount.size(), slot);
+        // The badge sits in the lower right and leaves the upper left alone.
+        QVERIFY(withCount.pixel(slot.width() - 2, slot.height() / 2 + 2) != plain.pixel(slot.width() - 2, slot.height() / 2 + 2));
+        QCOMPARE(withCount.pixel(1, 1), plain.pixel(1, 1));
+        // Its rounded corners show it ends inside the slot rather than being cut.
+        QCOMPARE(qAlpha(withCount.pixel(slot.width() - 1, slot.height() - 1)) < 255, true);
     }
 
     void clicksOnTheIconAreReported_data()

@@ -34,12 +34,33 @@ class tst_PZTimelineAttachBar : public QObject {
     Q_OBJECT
 
 private slots:
+    void lineRect();
+    void lineRunsAlongTheBottom();
     void hoverMovesBetweenButtons();
     void leavingLowersTheBarAndKeepsTheTip();
     void clicksReachTheDelegate_data();
     void clicksReachTheDelegate();
     void closingSlidesTheBarAway();
 };
+
+void tst_PZTimelineAttachBar::lineRect()
+{
+    QCOMPARE(PZTimelineAttachView::lineRect(QSizeF(300, 30)), QRectF(10, 29, 280, 1));
+    QCOMPARE(PZTimelineAttachView::lineRect(QSizeF(40, 12)), QRectF(10, 11, 20, 1));
+}
+
+void tst_PZTimelineAttachBar::lineRunsAlongTheBottom()
+{
+    PZTimelineAttachView bar;
+    bar.resize(300, 30);
+    QImage image(bar.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    bar.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    // The middle of the line is opaque grey 0.8 on the bottom row; the top row has none.
+    const QColor bottom = image.pixelColor(150, 29);
+    QVERIFY2(qAbs(bottom.red() - 204) <= 2, qPrintable(bottom.name()));
+    QVERIFY(image.pixelColor(150, 0) != bottom);
+}
 
 void tst_PZTimelineAttachBar::hoverMovesBetweenButtons()
 {

@@ -262,7 +262,13 @@ void tst_HUStatusItemPopup::unreadTextInTheIconAndToolTip()
     QCOMPARE(m_popup->text(), QStringLiteral("3"));
     QCOMPARE(m_popup->statusItem()->text(), QStringLiteral("3"));
     QCOMPARE(m_popup->statusItem()->toolTip(), QStringLiteral("3"));
-    QVERIFY(m_popup->statusItem()->renderedImage().width() > plain.width());
+    // In the tray the count is drawn inside the slot; in the window beside the icon.
+    if (m_popup->statusItem()->backend() == StatusItem::Backend::Tray) {
+        QCOMPARE(m_popup->statusItem()->renderedImage().size(), plain.size());
+        QVERIFY(m_popup->statusItem()->renderedImage() != plain);
+    } else {
+        QVERIFY(m_popup->statusItem()->renderedImage().width() > plain.width());
+    }
     QVERIFY(m_popup->statusItemLength() > 14);
     QCOMPARE(m_popup->viewWidth(), m_popup->statusItemLength() + 8);
 

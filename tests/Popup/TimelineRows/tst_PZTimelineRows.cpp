@@ -83,6 +83,14 @@ void tst_PZTimelineRows::feedLine_data()
     QTest::newRow("to-do due hides the actor")
         << QByteArray(R"("type":610,"actor_id":"U1","actor_first_name":"Ann","todo":{"sequence":4,"name":"Pay"})")
         << "\"Pay\" is due.";
+    // Who joined: the affected members when the feed lists them, the actor without a list.
+    QTest::newRow("joined, members listed")
+        << QByteArray(R"("type":500,"actor_id":"U1","actor_first_name":"Ann","effected_users":[{"id":"U2","first_name":"Bo"},{"id":"U3","email":"cy@example.com"}])")
+        << "Bo, cy@example.com joined this topic.";
+    QTest::newRow("joined, empty list") << QByteArray(R"("type":500,"actor_id":"U1","actor_first_name":"Ann","effected_users":[])")
+                                        << "joined this topic.";
+    QTest::newRow("joined, no list") << QByteArray(R"("type":500,"actor_id":"U1","actor_first_name":"Ann")")
+                                     << "Ann joined this topic.";
 }
 
 void tst_PZTimelineRows::feedLine()

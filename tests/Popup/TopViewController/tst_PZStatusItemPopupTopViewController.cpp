@@ -1,11 +1,14 @@
 // The popover's top bar: the typing delay, the recent searches, the toolbar
 // moves between the timeline and the search results, and what reaches the
 // delegate.
+#include "../../Helpers/Views/PictureViews/ReferenceImage.h"
 #include "Helpers/Views/PZCursorButton.h"
 #include "Helpers/Views/PZGridView.h"
 #include "Helpers/Views/PZSearchField.h"
 #include "Helpers/Views/PZSpinningIndicatorView.h"
 #include "Helpers/Views/SearchFieldSpinner.h"
+#include "Popup/PZOpenTimelineButton.h"
+#include "Popup/PZSearchRecents.h"
 #include "Platform/UserDefaults.h"
 #include "Popup/PZGlobalSearchResultViewController.h"
 #include "Popup/PZStatusItemPopupTopViewController.h"
@@ -15,6 +18,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QApplication>
 #include <QtTest>
 
 namespace {
@@ -50,8 +54,12 @@ class tst_PZStatusItemPopupTopViewController : public QObject {
     Q_OBJECT
 
 private slots:
+    // The reference pictures are drawn in this font.
+    void initTestCase() { QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"))); }
     void init();
     void eachKeystrokeRestartsTheDelay();
+    void recentsStayShort();
+    void emptyPopoverLooks();
     void queries_data();
     void queries();
     void focusEntersSearchMode();
@@ -60,6 +68,7 @@ private slots:
     void closingDuringTheMoveStaysOnTheTimeline();
     void focusRestoresTheLastQuery();
     void cleanupForgetsTheQuery();
+    void signingInForgetsTheLastSearch();
     void searchingShowsTheSpinnerInTheField();
     void resultsHeight_data();
     void resultsHeight();
@@ -95,12 +104,44 @@ void tst_PZStatusItemPopupTopViewController::eachKeystrokeRestartsTheDelay()
     QVERIFY(!top.queryPending());
 }
 
+void tst_PZStatusItemPopupTopViewController::emptyPopoverLooks()
+{
+    // The whole popover of a user with nothing to attend to: the top bar over
+    // "No New Update" and the button that opens the timeline.
+    PZStatusItemPopupTopViewController top(nullptr);
+    top.setAttribute(Qt::WA_DontShowOnScreen);
+    top.resize(PZStatusItemPopupViewController::kWidth, 280);
+    top.show();
+    QCoreApplication::processEvents();
+    QVERIFY(top.mainPopupViewController()->openTimelineButton()->isVisible());
+    const QString problem = ReferenceImage::compare(ReferenceImage::render(top), QStringLiteral(RAVELO_TEST_DATA_DIR),
+                                                    QStringLiteral("popover_empty_state"));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
+
+void tst_PZStatusItemPopupTopViewController::recentsStayShort()
+{
+    QStringList recents;
+    for (int i = 0; i < 14; ++i)
+        recents = PZSearchRecents::adding(recents, QStringLiteral("q%1").arg(i));
+    QCOMPARE(recents.size(), PZSearchRecents::kMaximum);
+    QCOMPARE(recents.first(), QStringLiteral("q4"));
+    QCOMPARE(recents.last(), QStringLiteral("q13"));
+    // An old query searched again comes back to the end, once.
+    recents = PZSearchRecents::adding(recents, QStringLiteral("q5"));
+    QCOMPARE(recents.size(), PZSearchRecents::kMaximum);
+    QCOMPARE(recents.count(QStringLiteral("q5")), 1);
+    QCOMPARE(recents.last(), QStringLiteral("q5"));
+    QCOMPARE(PZSearchRecents::adding(recents, QString()), recents);
+}
+
 void tst_PZStatusItemPopupTopViewController::queries_data()
 {
     QTest::addColumn<QStringList>("typed");
     QTest::addColumn<QStringList>("recents");
     QTest::newRow("one") << QStringList{"plans"} << QStringList{"plans"};
-    QTest::newRow("repeated stays twice") << QStringList{"plans", "plans"} << QStringList{"plans", "plans"};
+    QTest::newRow("repeated is kept once") << QStringList{"plans", "plans"} << QStringList{"plans"};
+    QTest::newRow("repeated moves to the end") << QStringList{"a", "b", "a"} << QStringList{"b", "a"};
     QTest::newRow("cleared adds nothing") << QStringList{"plans", ""} << QStringList{"plans"};
     QTest::newRow("in typing order") << QStringList{"b", "a"} << QStringList{"b", "a"};
 }
@@ -237,6 +278,22 @@ void tst_PZStatusItemPopupTopViewController::cleanupForgetsTheQuery()
     QCOMPARE(top.searchContentKey(), QString());
     top.enterSearchMode();
     QCOMPARE(top.searchField()->text(), QString());
+}
+
+void tst_PZStatusItemPopupTopViewController::signingInForgetsTheLastSearch()
+{
+    PZStatusItemPopupTopViewController top(nullptr);
+    top.setAttribute(Qt::WA_DontShowOnScreen);
+    top.show();
+    top.enterSearchMode();
+    QTest::keyClicks(top.searchField(), "plans");
+    QTRY_VERIFY(!top.queryPending());
+    QCOMPARE(top.searchContentKey(), QStringLiteral("plans"));
+    top.signedIn();
+    QCOMPARE(top.searchContentKey(), QString());
+    QCOMPARE(top.globalSearchViewController()->searchContentKey(), QString());
+    QCOMPARE(top.searchField()->text(), QString());
+    QVERIFY(top.mainPopupViewController()->isVisible());
 }
 
 void tst_PZStatusItemPopupTopViewController::searchingShowsTheSpinnerInTheField()

@@ -323,6 +323,69 @@ private slots:
         w->close();
     }
 
+    // Only binders the user may write to are offered: invitations, meets and
+    // binders the user may only view are not.
+    void pickerListsOnlyWritableBinders()
+    {
+        QJsonObject account;
+        account.insert(QStringLiteral("email"), QStringLiteral("host@example.test"));
+        account.insert(QStringLiteral("password"), kPassword);
+        account.insert(QStringLiteral("first_name"), QStringLiteral("Ho"));
+        account.insert(QStringLiteral("last_name"), QStringLiteral("St"));
+        const QString host = m_driver.result(QStringLiteral("driver.createAccount"), account).value(QStringLiteral("user_id")).toString();
+        QVERIFY(!host.isEmpty());
+        const auto hostBoard = [&](const QString& name, const QJsonObject& extra) {
+            QJsonObject args = extra;
+            args.insert(QStringLiteral("user_id"), host);
+            args.insert(QStringLiteral("name"), name);
+            return m_driver.result(QStringLiteral("driver.createBoard"), args).value(QStringLiteral("board_id")).toString();
+        };
+        const auto addAs = [&](const QString& board, int access) {
+            QJsonObject args;
+            args.insert(QStringLiteral("board_id"), board);
+            args.insert(QStringLiteral("user_id"), host);
+            args.insert(QStringLiteral("member_id"), m_userId);
+            args.insert(QStringLiteral("access_type"), access);
+            return m_driver.call(QStringLiteral("driver.addMember"), args).value(QStringLiteral("code")).toInt(-1) == 0;
+        };
+        const QString viewer = hostBoard(QStringLiteral("Look only"), {});
+        const QString editor = hostBoard(QStringLiteral("Shared edits"), {});
+        QVERIFY(!viewer.isEmpty() && !editor.isEmpty());
+        QVERIFY(addAs(viewer, 100));
+        QVERIFY(addAs(editor, 200));
+        QVERIFY(!hostBoard(QStringLiteral("Asked to join"), {{QStringLiteral("invited_ids"), QJsonArray{m_userId}}}).isEmpty());
+        QJsonObject meet;
+        meet.insert(QStringLiteral("user_id"), host);
+        meet.insert(QStringLiteral("name"), QStringLiteral("Standing meet"));
+        meet.insert(QStringLiteral("member_ids"), QJsonArray{m_userId});
+        QVERIFY(!m_driver.result(QStringLiteral("driver.startMeet"), meet).value(QStringLiteral("board_id")).toString().isEmpty());
+
+        PZUploadRequestManager manager;
+        QImage clip(40, 40, QImage::Format_RGB32);
+        clip.fill(Qt::gray);
+        PZUploadFileWindowController c(clip);
+        c.setUploadRequestManager(&manager);
+        c.show();
+        QVERIFY(QTest::qWaitForWindowExposed(c.window()));
+        QTest::mouseClick(c.actionButton(), Qt::LeftButton);
+        QCOMPARE(c.currentView(), c.topicListView());
+        PZTopicSelectionViewController* picker = c.topicSelectionViewController();
+        const auto listed = [picker] {
+            QStringList names;
+            for (const PZBoardEntityPtr& row : picker->contentArray())
+                if (row->userBoard)
+                    names.append(row->userBoard->getBoardName());
+            return names;
+        };
+        // The binder the user may edit arrives; the others never show.
+        QTRY_VERIFY_WITH_TIMEOUT(listed().contains(QStringLiteral("Shared edits")), 15000);
+        const QStringList names = listed();
+        QVERIFY2(names.contains(QStringLiteral("Pictures")), qPrintable(names.join(u',')));
+        for (const char* hidden : {"Look only", "Asked to join", "Standing meet"})
+            QVERIFY2(!names.contains(QString::fromLatin1(hidden)), qPrintable(names.join(u',')));
+        c.window()->close();
+    }
+
     void saveWithoutBinderAsksForOne()
     {
         QImage clip(50, 50, QImage::Format_RGB32);

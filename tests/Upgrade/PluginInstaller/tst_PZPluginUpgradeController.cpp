@@ -68,6 +68,8 @@ private slots:
     void isNeedUpgrade();
     void meetApplicationRunning();
     void timerRunsOneCheckAtOnce();
+    void installScriptRunsOnlySigned_data();
+    void installScriptRunsOnlySigned();
 
 private:
     void serve(const QByteArray& config, const QByteArray& package, const QByteArray& signature);
@@ -334,6 +336,56 @@ void tst_PZPluginUpgradeController::meetApplicationRunning()
     meet.kill();
     meet.waitForFinished();
     QVERIFY(!controller->isApplicationAlive());
+}
+
+void tst_PZPluginUpgradeController::installScriptRunsOnlySigned_data()
+{
+    QTest::addColumn<QString>("signature");
+    QTest::addColumn<bool>("runs");
+    QTest::newRow("signed") << "raw" << true;
+    QTest::newRow("signed, as base64 text") << "base64" << true;
+    QTest::newRow("signature over other bytes") << "other bytes" << false;
+    QTest::newRow("another key") << "other key" << false;
+    QTest::newRow("no signature") << "missing" << false;
+    QTest::newRow("empty signature") << "empty" << false;
+}
+
+void tst_PZPluginUpgradeController::installScriptRunsOnlySigned()
+{
+    QFETCH(QString, signature);
+    QFETCH(bool, runs);
+    const QString folder = m_root + QStringLiteral("/script-run");
+    QDir(folder).removeRecursively();
+    const QString install = folder + QStringLiteral("/install");
+    const QString tmp = folder + QStringLiteral("/tmp");
+    QVERIFY(QDir().mkpath(install) && QDir().mkpath(tmp));
+    const QString script = tmp + QStringLiteral("/install.sh");
+    const QByteArray text = "#!/bin/sh\necho ran > \"$1/marker\"\necho \"$2\" >> \"$1/marker\"\n";
+    QVERIFY(writeFile(script, text));
+    const QString signaturePath = script + QStringLiteral(".sig");
+    if (signature == QLatin1String("raw")) {
+        QVERIFY(writeFile(signaturePath, m_key.sign(text)));
+    } else if (signature == QLatin1String("base64")) {
+        QVERIFY(writeFile(signaturePath, m_key.sign(text).toBase64() + '\n'));
+    } else if (signature == QLatin1String("other bytes")) {
+        QVERIFY(writeFile(signaturePath, m_key.sign(text + "rm -rf \"$1\"\n")));
+    } else if (signature == QLatin1String("other key")) {
+        SigningKey other;
+        QVERIFY(other.isValid());
+        QVERIFY(writeFile(signaturePath, other.sign(text)));
+    } else if (signature == QLatin1String("empty")) {
+        QVERIFY(writeFile(signaturePath, QByteArray()));
+    }
+    const QMap<QString, QByteArray> before = snapshot(install, tmp);
+
+    auto controller = makeController();
+    QCOMPARE(controller->runInstllScript(script, install, tmp), runs);
+    if (runs) {
+        QCOMPARE(readFile(install + QStringLiteral("/marker")), "ran\n" + QFile::encodeName(tmp) + '\n');
+    } else {
+        QCOMPARE(snapshot(install, tmp), before);
+        QVERIFY(m_log->contains("install script signature check failed"));
+    }
 }
 
 void tst_PZPluginUpgradeController::timerRunsOneCheckAtOnce()

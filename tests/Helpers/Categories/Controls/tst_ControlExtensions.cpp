@@ -1,6 +1,8 @@
+#include "Helpers/Categories/ColorPlenzo.h"
 #include "Helpers/Categories/MutableArraySortInsert.h"
 #include "Helpers/Categories/TextFieldMultilineTruncate.h"
 
+#include <QSet>
 #include <QTest>
 
 using namespace TextFieldMultilineTruncate;
@@ -68,6 +70,20 @@ private slots:
         QCOMPARE(getMaximumLengthOfFirstLine(QStringLiteral("abcdefghij"), 45, kTenEach), qsizetype(4));
         QCOMPARE(getMaximumLengthOfFirstLine(QStringLiteral("abcdefghij"), 0, kTenEach), qsizetype(0));
         QCOMPARE(getMaximumLengthOfFirstLine(QString(), 50, kTenEach), qsizetype(0));
+    }
+
+    void pageTextureIsAPattern()
+    {
+        const QBrush brush = ColorPlenzo::plenzoPageTextureColor();
+        QCOMPARE(brush.style(), Qt::TexturePattern);
+        const QImage tile = brush.textureImage().isNull() ? brush.texture().toImage() : brush.textureImage();
+        QVERIFY(!tile.isNull());
+        // A grain, not one flat colour.
+        QSet<QRgb> shades;
+        for (int y = 0; y < tile.height(); ++y)
+            for (int x = 0; x < tile.width(); ++x)
+                shades.insert(tile.pixel(x, y));
+        QVERIFY(shades.size() > 1);
     }
 
     void labelIsWrapped()

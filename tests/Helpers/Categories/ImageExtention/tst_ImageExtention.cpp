@@ -57,12 +57,34 @@ private slots:
     void jpegOpensWithTheSize_data();
     void jpegOpensWithTheSize();
     void jpegToMissingFolderWritesNothing();
+    void bitmapHasThePixels();
+    void bitmapOfNothingIsNull();
     void nineParts();
     void ninePartsWithoutInsetsStretchTheWhole();
     void threeParts();
     void aspectFit_data();
     void aspectFit();
 };
+
+void tst_ImageExtention::bitmapHasThePixels()
+{
+    // A 2x image of 10 by 6 points: the bitmap has its 20 by 12 pixels.
+    QImage image(20, 12, QImage::Format_RGB32);
+    image.fill(QColor(10, 200, 30));
+    image.setPixel(3, 4, qRgb(250, 0, 0));
+    image.setDevicePixelRatio(2.0);
+    const QImage bitmap = ImageExtention::CGImage(image);
+    QCOMPARE(bitmap.size(), QSize(20, 12));
+    QCOMPARE(bitmap.devicePixelRatio(), 1.0);
+    QCOMPARE(bitmap.format(), QImage::Format_ARGB32_Premultiplied);
+    QCOMPARE(bitmap.pixel(3, 4), qRgb(250, 0, 0));
+    QCOMPARE(bitmap.pixel(0, 0), qRgb(10, 200, 30));
+}
+
+void tst_ImageExtention::bitmapOfNothingIsNull()
+{
+    QVERIFY(ImageExtention::CGImage(QImage()).isNull());
+}
 
 void tst_ImageExtention::sizedCropsTheCentre_data()
 {

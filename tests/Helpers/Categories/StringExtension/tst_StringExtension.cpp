@@ -106,7 +106,9 @@ private slots:
         QTest::newRow("30 chars, 20") << thirty << 20 << QStringLiteral("abcdefghij...wxyz0123") << QStringLiteral("abcdefghijklmnopq...");
         QTest::newRow("short enough") << QStringLiteral("abc") << 3 << QStringLiteral("abc") << QStringLiteral("abc");
         QTest::newRow("10 chars, 6") << QStringLiteral("0123456789") << 6 << QStringLiteral("012...9") << QStringLiteral("012...");
-        QTest::newRow("tiny limit") << QStringLiteral("0123456789") << 3 << QStringLiteral("0...") << QStringLiteral("012");
+        QTest::newRow("tiny limit") << QStringLiteral("0123456789") << 3 << QStringLiteral("0...") << QStringLiteral("012...");
+        QTest::newRow("limit 1") << QStringLiteral("0123456789") << 1 << QStringLiteral("...") << QStringLiteral("0...");
+        QTest::newRow("limit 0") << QStringLiteral("0123456789") << 0 << QStringLiteral("...") << QStringLiteral("...");
     }
 
     void shortening()

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -205,6 +206,35 @@ private slots:
         const QString second = moveLastCrashReportForUpload();
         // Within the same second both get one name, and the later report replaces the earlier file.
         QCOMPARE(readAll(second), QByteArray("second"));
+    }
+
+    // A folder left under the report's name is replaced too: a rename alone
+    // would fail on it, so only the replace step lets the report through.
+    void replacesAnEarlierFolderOfTheSameName()
+    {
+        QVERIFY(Paths::createPrivateFolder(Paths::privateTempFolder()));
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            writeFile(lastCrashReportPath(), "first");
+            const QString name = moveLastCrashReportForUpload();
+            QVERIFY(!name.isEmpty());
+            QVERIFY(QFile::remove(name));
+            QVERIFY(QDir().mkpath(name));
+            writeFile(name + QStringLiteral("/inside"), "left over");
+            writeFile(lastCrashReportPath(), "second");
+            const QString moved = moveLastCrashReportForUpload();
+            QVERIFY2(!moved.isEmpty(), "the report did not replace the folder");
+            if (moved != name) {
+                // The clock passed a second between the two; try again.
+                QDir(name).removeRecursively();
+                QFile::remove(moved);
+                continue;
+            }
+            QVERIFY(QFileInfo(moved).isFile());
+            QCOMPARE(readAll(moved), QByteArray("second"));
+            QVERIFY(!QFile::exists(lastCrashReportPath()));
+            return;
+        }
+        QFAIL("no two moves within one second");
     }
 
     // The crash-time date, made without ICU, must match ICU's "YYYY-MM-dd.HH.mm.ss".

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QSet>
 #include <QtTest>
 
 #include <zip.h>
@@ -21,6 +22,7 @@ QString fakeMime(const QString& extension)
         {QStringLiteral("zip"), QStringLiteral("application/zip")},
         {QStringLiteral("csv"), QStringLiteral("text/csv")},
         {QStringLiteral("xls"), QStringLiteral("application/vnd.ms-excel")},
+        {QStringLiteral("ppt"), QStringLiteral("application/vnd.ms-powerpoint")},
     };
     return table.value(extension.toLower());
 }
@@ -107,6 +109,46 @@ private slots:
         QCOMPARE(RmoCommUtilitys::isSupportFiletypeInPlenzoPageResource(extension), supported);
         QCOMPARE(RmoCommUtilitys::typeIconNameByFileExtension(extension), icon);
         QVERIFY(RmoCommUtilitys::isSupportFiletypeInPlenzoImporting(extension));
+    }
+
+    // Every icon the lookups name is a picture of the application's own.
+    void typeIconsArePictures_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char* kind : {"rtf", "pdf", "zip", "", "doc", "png", "mkv", "ogg", "xls", "ppt", "driver", "folder"})
+            QTest::newRow(*kind ? kind : "no extension") << QString::fromLatin1(kind);
+    }
+
+    void typeIconsArePictures()
+    {
+        QFETCH(QString, kind);
+        const QImage icon = kind == QLatin1String("driver")   ? RmoCommUtilitys::getTypeIconByDriver()
+                            : kind == QLatin1String("folder") ? RmoCommUtilitys::getTypeIconByFolder(QVariant())
+                                                              : RmoCommUtilitys::getTypeIconByFileExtension(kind);
+        QVERIFY(!icon.isNull());
+        QCOMPARE(icon.size(), QSize(32, 32));
+        // Not a blank square: some pixels are drawn, some are left clear.
+        int opaque = 0;
+        for (int y = 0; y < icon.height(); ++y)
+            for (int x = 0; x < icon.width(); ++x)
+                opaque += qAlpha(icon.pixel(x, y)) == 255;
+        QVERIFY2(opaque > 100 && opaque < 32 * 32, qPrintable(QString::number(opaque)));
+    }
+
+    void twelveDistinctTypeIcons()
+    {
+        QSet<QString> names;
+        for (const char* extension : {"rtf", "pdf", "zip", "", "doc", "png", "mkv", "ogg", "xls", "ppt"})
+            names.insert(RmoCommUtilitys::typeIconNameByFileExtension(QString::fromLatin1(extension)));
+        names << QStringLiteral("driver.png") << QStringLiteral("folder.png");
+        QCOMPARE(names.size(), 12);
+        QSet<QByteArray> pictures;
+        for (const QString& name : names) {
+            QFile file(QStringLiteral(":/images/") + name);
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(name));
+            pictures.insert(file.readAll());
+        }
+        QCOMPARE(pictures.size(), 12);
     }
 
     void uniqueNames()

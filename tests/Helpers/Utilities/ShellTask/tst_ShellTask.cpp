@@ -14,14 +14,14 @@ private:
     QByteArray m_path;
 
     // A stand-in for pkexec that records its arguments, one a line.
-    void installFakeAgent(int exitCode)
+    void installFakeAgent(int exitCode, const QByteArray& ending = {})
     {
         const QString agent = m_dir.filePath(QStringLiteral("pkexec"));
         QFile file(agent);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + QFile::encodeName(m_log)
-                   + ".tmp\"\nmv \"" + QFile::encodeName(m_log) + ".tmp\" \"" + QFile::encodeName(m_log) + "\"\nexit "
-                   + QByteArray::number(exitCode) + "\n");
+                   + ".tmp\"\nmv \"" + QFile::encodeName(m_log) + ".tmp\" \"" + QFile::encodeName(m_log) + "\"\n" + ending
+                   + "exit " + QByteArray::number(exitCode) + "\n");
         file.close();
         QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
         qputenv("PATH", QFile::encodeName(m_dir.path()) + ':' + m_path);
@@ -72,6 +72,32 @@ private slots:
         QVERIFY(TaskPrivilegedTask::launchWithRootPrivilege(QStringLiteral("/usr/bin/install"),
                                                             {QStringLiteral("-d"), QStringLiteral("/opt/x y")}));
         QCOMPARE(recordedArguments(), (QStringList{QStringLiteral("/usr/bin/install"), QStringLiteral("-d"), QStringLiteral("/opt/x y")}));
+    }
+
+    // The answer waits for the privileged program: a cancelled or refused
+    // password dialog, or a launch that died, answers NO.
+    void privilegedLaunchAnswersHowItEnded_data()
+    {
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("ending");
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("ran") << 0 << QByteArray() << true;
+        QTest::newRow("ran, its own failure") << 1 << QByteArray() << true;
+        QTest::newRow("dialog dismissed") << 126 << QByteArray() << false;
+        QTest::newRow("not authorized") << 127 << QByteArray() << false;
+        QTest::newRow("slow to answer") << 126 << QByteArray("sleep 0.5\n") << false;
+        QTest::newRow("crashed") << 0 << QByteArray("kill -KILL $$\n") << false;
+    }
+
+    void privilegedLaunchAnswersHowItEnded()
+    {
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, ending);
+        QFETCH(bool, answer);
+        installFakeAgent(exitCode, ending);
+        QCOMPARE(TaskPrivilegedTask::launchWithRootPrivilege(QStringLiteral("/bin/true"), {}), answer);
+        // It has ended by the time the answer comes.
+        QVERIFY(QFile::exists(m_log));
     }
 
     void privilegedLaunchWithoutArguments()

@@ -2,6 +2,7 @@
 #include "Helpers/Utilities/PZSystemInfo.h"
 #include "Helpers/Utilities/UIDevice.h"
 
+#include <QNetworkInterface>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -86,7 +87,38 @@ private slots:
             QVERIFY(PZNetworkInterface::primaryInterfaceName().isEmpty());
         else
             QVERIFY(QRegularExpression(QStringLiteral("^[0-9A-F]{12}$")).match(mac).hasMatch());
-        QVERIFY(!UIDevice::getIPAddress().isEmpty());
+    }
+
+    // Each interface's IPv4 address as the system's own interface list gives it.
+    void ipv4AddressOfEachInterface()
+    {
+        const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+        QVERIFY(!interfaces.isEmpty());
+        bool sawAnAddress = false;
+        for (const QNetworkInterface& interface : interfaces) {
+            QStringList expected;
+            for (const QNetworkAddressEntry& entry : interface.addressEntries()) {
+                if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol)
+                    expected << entry.ip().toString();
+            }
+            const QString address = PZNetworkInterface::ipv4AddressOf(interface.name());
+            if (expected.isEmpty()) {
+                QVERIFY2(address.isEmpty(), qPrintable(interface.name()));
+            } else {
+                QVERIFY2(expected.contains(address), qPrintable(interface.name() + u' ' + address));
+                sawAnAddress = true;
+            }
+        }
+        // Loopback at least has one.
+        QVERIFY(sawAnAddress);
+        QVERIFY(PZNetworkInterface::ipv4AddressOf(QStringLiteral("no-such-interface")).isEmpty());
+    }
+
+    void shownAddressIsThePrimaryInterfaces()
+    {
+        const QString primary = PZNetworkInterface::ipv4AddressOf(PZNetworkInterface::primaryInterfaceName());
+        QCOMPARE(PZNetworkInterface::primaryIPv4Address(), primary);
+        QCOMPARE(UIDevice::getIPAddress(), primary.isEmpty() ? QStringLiteral("[?]") : primary);
     }
 
     void platformTable()

@@ -7,6 +7,7 @@
 #include "Helpers/Views/PZIndicatorView.h"
 #include "Helpers/Views/PZProgressBarView.h"
 #include "Helpers/Views/PZProgressCoverView.h"
+#include "Helpers/Views/PZSpinningIndicatorView.h"
 #include "Helpers/Views/WZSiriWaveformView.h"
 
 #include <QApplication>
@@ -49,6 +50,7 @@ private slots:
     void initTestCase();
 
     void coverPlacesSpinner();
+    void coverSpinsItsOwnSpinnerWhileShown();
     void coverSwallowsMouse();
     void coverFollowsParentSize();
 
@@ -88,6 +90,10 @@ void tst_ProgressViews::coverPlacesSpinner()
     window.resize(400, 300);
     std::unique_ptr<PZProgressCoverView> plain(PZProgressCoverView::progressCoverViewWithFrame(window.rect()));
     QCOMPARE(plain->progressIndicatorFrame(), QRectF(170, 120, 60, 60));
+    // The cover's own spinner is in place before anyone hands one in.
+    auto* own = qobject_cast<PZSpinningIndicatorView*>(plain->progressIndicator());
+    QVERIFY(own);
+    QCOMPARE(own->geometry(), QRect(170, 120, 60, 60));
     auto* spinner = new QWidget;
     plain->setProgressIndicator(spinner);
     QCOMPARE(spinner->geometry(), QRect(170, 120, 60, 60));
@@ -101,6 +107,34 @@ void tst_ProgressViews::coverPlacesSpinner()
     QCOMPARE(withMessage.messageTextField()->geometry().y(), 300 - 120 - 20);
     QCOMPARE(withMessage.messageTextField()->height(), 20);
     QCOMPARE(withMessage.messageTextField()->textFormat(), Qt::PlainText);
+}
+
+void tst_ProgressViews::coverSpinsItsOwnSpinnerWhileShown()
+{
+    QWidget window;
+    window.resize(400, 300);
+    PZProgressCoverView* cover = PZProgressCoverView::progressCoverViewWithFrame(window.rect());
+    auto* spinner = qobject_cast<PZSpinningIndicatorView*>(cover->progressIndicator());
+    QVERIFY(spinner);
+    QCOMPARE(spinner->color(), QColor(Qt::black));
+    QCOMPARE(spinner->lineLength(), 7.0);
+    QCOMPARE(spinner->lineWidth(), 2.0);
+    QCOMPARE(spinner->lineCount(), 12);
+    QCOMPARE(spinner->innerMargin(), 6.0);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    cover->startAnimationForView(&window);
+    QTRY_VERIFY(spinner->isAnimating());
+    // Black spokes on the veil, within the 60 by 60 square.
+    const QImage shot = window.grab().toImage();
+    int dark = 0;
+    for (int y = 120; y < 180; ++y)
+        for (int x = 170; x < 230; ++x)
+            dark += qGray(shot.pixel(x, y)) < 128;
+    QVERIFY2(dark > 20, qPrintable(QString::number(dark)));
+    cover->stopAnimation();
+    QTRY_VERIFY(!spinner->isAnimating());
+    delete cover;
 }
 
 void tst_ProgressViews::coverSwallowsMouse()
@@ -237,7 +271,8 @@ void tst_ProgressViews::overlayKeepsOneTimer()
     const int redraws = overlay.redrawRequests();
     QTest::qWait(200);
     QCOMPARE(overlay.redrawRequests(), redraws);
-    QCOMPARE(overlay.findChildren<QTimer*>().size() <= 1, true);
+    // The clock is the view's own child: an animation started anew reuses it.
+    QCOMPARE(overlay.findChildren<QTimer*>().size(), 1);
 }
 
 void tst_ProgressViews::countdownPlacement()

@@ -3,6 +3,7 @@
 #include "Helpers/Views/PZTableView.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 
 namespace {
@@ -137,6 +138,83 @@ private slots:
         t.fixture.rows = 0;
         t.table.reloadData();
         QCOMPARE(t.table.yPositionPastLastRow(), 0.0);
+    }
+
+    void slideOffsets_data()
+    {
+        QTest::addColumn<int>("animation");
+        QTest::addColumn<bool>("removing");
+        QTest::addColumn<qreal>("progress");
+        QTest::addColumn<QPoint>("offset");
+        QTest::newRow("inserted, slide up, start") << int(TableView::AnimationSlideUp) << false << 0.0 << QPoint(0, 20);
+        QTest::newRow("inserted, slide up, half") << int(TableView::AnimationSlideUp) << false << 0.5 << QPoint(0, 10);
+        QTest::newRow("inserted, slide up, end") << int(TableView::AnimationSlideUp) << false << 1.0 << QPoint(0, 0);
+        QTest::newRow("removed, slide left, start") << int(TableView::AnimationSlideLeft) << true << 0.0 << QPoint(0, 0);
+        QTest::newRow("removed, slide left, end") << int(TableView::AnimationSlideLeft) << true << 1.0 << QPoint(-200, 0);
+        QTest::newRow("removed, slide down, half") << int(TableView::AnimationSlideDown) << true << 0.5 << QPoint(0, 10);
+        QTest::newRow("inserted, slide right, start") << int(TableView::AnimationSlideRight) << false << 0.0 << QPoint(-200, 0);
+        QTest::newRow("no slide") << int(TableView::AnimationFade) << true << 0.5 << QPoint(0, 0);
+        QTest::newRow("past the end") << int(TableView::AnimationSlideDown) << true << 3.0 << QPoint(0, 20);
+    }
+
+    void slideOffsets()
+    {
+        QFETCH(int, animation);
+        QFETCH(bool, removing);
+        QFETCH(qreal, progress);
+        QFETCH(QPoint, offset);
+        QCOMPARE(TableView::slideOffset(animation, QSize(200, 20), progress, removing), offset);
+    }
+
+    void insertedRowSlidesIntoItsPlace()
+    {
+        Table t;
+        QVERIFY(QTest::qWaitForWindowExposed(&t.table));
+        t.fixture.rows = 6;
+        t.table.insertRows(1, 1, TableView::AnimationSlideUp);
+        TableRowView* inserted = t.table.rowViewAtRow(1, false);
+        QVERIFY(inserted);
+        const QRect place = t.table.rectOfRow(1);
+        // It starts one row below its place and rises into it.
+        QCOMPARE(inserted->geometry(), place.translated(0, 20));
+        QVERIFY(t.table.isSliding());
+        QTRY_COMPARE(inserted->geometry(), place);
+        QTRY_VERIFY(!t.table.isSliding());
+    }
+
+    void removedRowSlidesOutItsWay()
+    {
+        Table t;
+        QVERIFY(QTest::qWaitForWindowExposed(&t.table));
+        QPointer<TableRowView> leaving = t.table.rowViewAtRow(2, false);
+        QVERIFY(leaving);
+        const QRect place = leaving->geometry();
+        t.fixture.rows = 4;
+        t.table.removeRows(2, 1, TableView::AnimationSlideLeft);
+        QCOMPARE(t.table.numberOfRows(), 4);
+        // The rest closes up at once; the leaving row moves left only, then goes.
+        QVERIFY(t.table.rowViewAtRow(2, false) != leaving.data());
+        QTRY_VERIFY(!leaving || leaving->geometry().x() < -50);
+        if (leaving)
+            QCOMPARE(leaving->geometry().y(), place.y());
+        QTRY_VERIFY(!leaving);
+        QVERIFY(!t.table.isSliding());
+    }
+
+    void movedRowSlidesFromItsOldPlace()
+    {
+        Table t;
+        QVERIFY(QTest::qWaitForWindowExposed(&t.table));
+        TableRowView* moved = t.table.rowViewAtRow(3, false);
+        QVERIFY(moved);
+        const QRect oldPlace = moved->geometry();
+        t.table.selectRow(3);
+        t.table.moveRowAtIndex(3, 0);
+        QCOMPARE(t.table.rowViewAtRow(0, false), moved);
+        QCOMPARE(t.table.selectedRow(), 0);
+        QCOMPARE(moved->geometry(), oldPlace);
+        QTRY_COMPARE(moved->geometry(), t.table.rectOfRow(0));
+        QCOMPARE(t.table.rowViewAtRow(1, false)->geometry(), t.table.rectOfRow(1));
     }
 
     void insertAndRemoveKeepTheSelection()

@@ -92,6 +92,34 @@ private slots:
         QVERIFY(field->isClearButtonEnabled());
     }
 
+    void spinnerFollowsTheFieldsControlSize_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<qreal>("side");
+        QTest::newRow("regular field") << 24 << int(PZSpinningIndicatorView::ControlSize::Small) << 13.0;
+        QTest::newRow("just regular") << 22 << int(PZSpinningIndicatorView::ControlSize::Small) << 13.0;
+        QTest::newRow("small field") << 19 << int(PZSpinningIndicatorView::ControlSize::Mini) << 10.0;
+        QTest::newRow("mini field") << 16 << int(PZSpinningIndicatorView::ControlSize::Mini) << 10.0;
+    }
+
+    void spinnerFollowsTheFieldsControlSize()
+    {
+        QFETCH(int, height);
+        QFETCH(int, size);
+        QFETCH(qreal, side);
+        QWidget superview;
+        superview.resize(300, 100);
+        auto* field = new PZSearchField(&superview);
+        field->setGeometry(10, 20, 200, height);
+        SearchFieldSpinner::showProgressIndicator(field);
+        PZSpinningIndicatorView* spinner = SearchFieldSpinner::progressIndicator(field);
+        QVERIFY(spinner);
+        QCOMPARE(int(spinner->controlSize()), size);
+        // The 13 by 14 frame holds a small spinner whole, a mini one in 10 points.
+        QCOMPARE(PZSpinningIndicatorView::spinnerSide(spinner->controlSize(), QSizeF(spinner->size())), side);
+    }
+
     void secureFieldDrawsTheSameBox()
     {
         LTTextField plain;
