@@ -9,7 +9,7 @@
 #include "Platform/LocalizedString.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
-#include "Popup/PZGlobalSearchResultViewController.h"
+#include "Search/PZGlobalSearchResultViewController.h"
 #include "Popup/PZStatusItemPopupTopViewControllerDelegate.h"
 #include "Popup/PZStatusItemPopupViewController.h"
 

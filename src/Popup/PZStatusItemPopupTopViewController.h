@@ -2,7 +2,7 @@
 // The popover's content: a toolbar (logo, options menu, search field) over
 // either the timeline or the search results. Typing starts a query after a
 // quiet period and remembers it among the recent searches.
-#include "Popup/PZGlobalSearchResultViewControllerUIDelegate.h"
+#include "Search/PZGlobalSearchResultViewControllerUIDelegate.h"
 
 #include <QAction>
 #include <QMenu>

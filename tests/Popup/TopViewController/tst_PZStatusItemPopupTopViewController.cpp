@@ -7,7 +7,7 @@
 #include "Helpers/Views/PZSpinningIndicatorView.h"
 #include "Helpers/Views/SearchFieldSpinner.h"
 #include "Platform/UserDefaults.h"
-#include "Popup/PZGlobalSearchResultViewController.h"
+#include "Search/PZGlobalSearchResultViewController.h"
 #include "Popup/PZStatusItemPopupTopViewController.h"
 #include "Popup/PZStatusItemPopupTopViewControllerDelegate.h"
 #include "Popup/PZStatusItemPopupViewController.h"

@@ -1,0 +1,186 @@
+#include "Search/PZGlobalSearchResultRules.h"
+
+#include "Helpers/Categories/CUserBoardExtension.h"
+#include "Helpers/Categories/ColorPlenzo.h"
+#include "Helpers/Categories/StringExtension.h"
+#include "Platform/LocalizedString.h"
+#include "Platform/StringFormat.h"
+#include "SDK/BoardViewModel.h"
+#include "SDK/CBoardPage.h"
+#include "SDK/SdkTextMatch.h"
+
+#include <algorithm>
+
+namespace PZGlobalSearchResultRules {
+
+quint64 binderTime(const CUserBoardPtr& board)
+{
+    const quint64 last = board->getLastFeedTimestamp();
+    return last != 0 ? last : board->getBoardUpdatedTime();
+}
+
+bool binderComesBefore(quint64 leftTime, const QString& leftName, quint64 rightTime, const QString& rightName)
+{
+    if (leftTime != rightTime)
+        return leftTime > rightTime;
+    return QString::compare(leftName, rightName, Qt::CaseInsensitive) < 0;
+}
+
+void sortBinders(QList<CUserBoardPtr>& boards)
+{
+    struct Keyed {
+        quint64 time;
+        QString name;
+        CUserBoardPtr board;
+    };
+    // Names are made once per binder, not once per comparison.
+    std::vector<Keyed> keyed;
+    keyed.reserve(size_t(boards.size()));
+    for (const CUserBoardPtr& board : std::as_const(boards))
+        keyed.push_back({binderTime(board), CUserBoardExtension::displayName(board), board});
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& l, const Keyed& r) {
+        return binderComesBefore(l.time, l.name, r.time, r.name);
+    });
+    for (qsizetype i = 0; i < boards.size(); ++i)
+        boards[i] = keyed[size_t(i)].board;
+}
+
+bool matches(const QString& text, const QString& key)
+{
+    return !key.isEmpty() && SdkTextMatch::contains(text, key);
+}
+
+QString sectionHeaderText(const QString& title, qint64 count)
+{
+    return count != 0 ? StringFormat::fill(QStringLiteral("%@ (%lu)"), title, count) : title;
+}
+
+QString contactSecondLine(const QString& division, const QString& department, const QString& email)
+{
+    QString organisation = department;
+    if (!division.isEmpty() && !department.isEmpty())
+        organisation = division + StringFormat::fill(QStringLiteral(" - %@"), department);
+    if (organisation.isEmpty())
+        return email;
+    return StringFormat::fill(QStringLiteral("(%@)-(%@)"), organisation, email);
+}
+
+QString teamMembersText(qint32 count)
+{
+    const QString format = count < 2 ? QStringLiteral("%ld Team Member") : QStringLiteral("%ld Team Members");
+    return StringFormat::fill(localizedString(format), qint64(count));
+}
+
+std::optional<QString> pageIndex(qint64 sequence, const QList<PageSlot>& pages)
+{
+    if (sequence == 0)
+        return std::nullopt;
+    for (qsizetype p = 0; p < pages.size(); ++p) {
+        const PageSlot& slot = pages.at(p);
+        if (slot.isGroup) {
+            const qsizetype q = slot.pagesWithinGroup.indexOf(sequence);
+            if (q >= 0)
+                return QStringLiteral("%1-%2").arg(p + 1).arg(q + 1);
+        } else if (slot.sequence == sequence) {
+            return QString::number(p + 1);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> pageIndex(const BoardViewModel* model, const CBoardPage& page)
+{
+    if (!model)
+        return std::nullopt;
+    QList<PageSlot> layout;
+    for (const CBoardPagePtr& top : model->getPages()) {
+        PageSlot slot{top->getSequence(), top->isGroup(), {}};
+        if (top->isGroup()) {
+            for (const CBoardPagePtr& inner : model->getPagesWithinGroup(top))
+                slot.pagesWithinGroup.append(inner->getSequence());
+        }
+        layout.append(slot);
+    }
+    return pageIndex(page.getSequence(), layout);
+}
+
+QString pageLabel(const std::optional<QString>& index)
+{
+    // Without a number the label stays a word, never "Page " with a dangling space.
+    if (!index)
+        return localizedString(QStringLiteral("Page"));
+    return StringFormat::fill(localizedString(QStringLiteral("Page %@")), *index);
+}
+
+QString pageText(const QString& label, const QString& name, const QString& originalName)
+{
+    if (!name.isEmpty())
+        return StringFormat::fill(QStringLiteral("%@ :  %@"), label, name);
+    if (!originalName.isEmpty())
+        return StringFormat::fill(QStringLiteral("%@ :  %@"), label, originalName);
+    return label;
+}
+
+QList<QPair<int, int>> highlightRanges(const QString& text, const QString& key)
+{
+    QList<QPair<int, int>> ranges;
+    if (key.isEmpty())
+        return ranges;
+    qsizetype from = 0;
+    while (from <= text.size()) {
+        const qsizetype at = text.indexOf(key, from, Qt::CaseInsensitive);
+        if (at < 0)
+            break;
+        ranges.append({int(at), int(key.size())});
+        from = at + key.size();
+    }
+    return ranges;
+}
+
+QString highlightedHtml(const QString& prefix, const QString& text, const QString& key)
+{
+    // pre-wrap keeps the double space of "Name :  text" that rich text would fold.
+    QString html = QStringLiteral("<span style=\"white-space: pre-wrap\">") + prefix.toHtmlEscaped();
+    qsizetype done = 0;
+    for (const auto& [start, length] : highlightRanges(text, key)) {
+        html += text.mid(done, start - done).toHtmlEscaped();
+        html += QStringLiteral("<span style=\"color: %1; font-weight: bold; background-color: rgba(252, 219, 71, 0.8)\">")
+                    .arg(ColorPlenzo::plenzoBlueColor().name())
+                + text.mid(start, length).toHtmlEscaped() + QStringLiteral("</span>");
+        done = start + length;
+    }
+    html += text.mid(done).toHtmlEscaped() + QStringLiteral("</span>");
+    return html;
+}
+
+QString feedPrefix(const QString& actorName)
+{
+    return StringFormat::fill(QStringLiteral("%@ :  "), actorName);
+}
+
+QList<qsizetype> memberPictureIndices(const QList<bool>& isMyself)
+{
+    const qsizetype count = isMyself.size();
+    if (count == 1)
+        return {0};
+    QList<qsizetype> picked;
+    const qsizetype most = count < 3 ? 1 : 4;
+    for (qsizetype i = count - 1; i >= 0 && picked.size() < most; --i) {
+        if (!isMyself.at(i))
+            picked.append(i);
+    }
+    return picked;
+}
+
+double feedRowHeight(const QString& actorName, const QString& text, double maxWidth, const QFont& font)
+{
+    const QString line = StringFormat::fill(QStringLiteral("%@ :  %@"), actorName, text);
+    return StringExtension::caculateHeightWithFontType(line, font, maxWidth) + 20;
+}
+
+double todoRowHeight(const QString& name, double maxWidth, const QFont& font)
+{
+    return StringExtension::caculateHeightWithFontType(name, font, maxWidth) + 20;
+}
+
+}  // namespace PZGlobalSearchResultRules
