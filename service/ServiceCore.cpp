@@ -4,6 +4,7 @@
 #include "service/ClientFilesModule.h"
 #include "service/BoardActions.h"
 #include "service/BoardModule.h"
+#include "service/SearchModule.h"
 #include "service/ConversationDriverModule.h"
 #include "service/DemoSeed.h"
 #include "service/AccountProviderModule.h"
@@ -72,6 +73,7 @@ bool ServiceCore::start(QString* error)
     m_modules.push_back(std::make_unique<PictureModule>());
     m_modules.push_back(std::make_unique<ClientFilesModule>());
     m_modules.push_back(std::make_unique<BoardModule>());
+    m_modules.push_back(std::make_unique<SearchModule>());
     m_modules.push_back(std::make_unique<WebClientModule>());
     m_modules.push_back(std::make_unique<AgentModule>());
     if (m_options.testControl)
