@@ -11,6 +11,15 @@ PZGlobalSearchResultTableView::PZGlobalSearchResultTableView(QWidget* parent)
     viewport()->setMouseTracking(true);
 }
 
+void PZGlobalSearchResultTableView::trackPointerOver(QWidget* view)
+{
+    if (!view)
+        return;
+    view->setMouseTracking(true);
+    for (QWidget* child : view->findChildren<QWidget*>())
+        child->setMouseTracking(true);
+}
+
 bool PZGlobalSearchResultTableView::viewportEvent(QEvent* event)
 {
     const bool handled = PZSectionTableView::viewportEvent(event);

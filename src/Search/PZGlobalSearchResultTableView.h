@@ -12,6 +12,8 @@ public:
 
     // Not owned; the owner clears it before it goes.
     void setMouseDelegate(PZGlobalSearchResultTableViewDelegate* delegate) { m_mouseDelegate = delegate; }
+    // Moves over a child without tracking never reach the table: rows and cells track too.
+    static void trackPointerOver(QWidget* view);
 
 protected:
     bool viewportEvent(QEvent* event) override;

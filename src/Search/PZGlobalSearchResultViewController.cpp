@@ -578,10 +578,18 @@ QWidget* PZGlobalSearchResultViewController::tableViewViewForSection(PZSectionTa
         if (const auto path = m_resultTableView->indexPathForView(cell))
             sectionExpandButtonClick(path->section());
     });
+    PZGlobalSearchResultTableView::trackPointerOver(cell);
     return cell;
 }
 
 QWidget* PZGlobalSearchResultViewController::tableViewViewForRowInSection(PZSectionTableView*, qint64 row, qint64 section)
+{
+    QWidget* cell = makeCell(row, section);
+    PZGlobalSearchResultTableView::trackPointerOver(cell);
+    return cell;
+}
+
+QWidget* PZGlobalSearchResultViewController::makeCell(qint64 row, qint64 section)
 {
     const PZGlobalSearchResultEntryPtr entry = entryAt(row, section);
     if (const auto more = std::dynamic_pointer_cast<PZGlobalSearchResultMoreItem>(entry)) {
@@ -685,6 +693,13 @@ QWidget* PZGlobalSearchResultViewController::tableViewViewForRowInSection(PZSect
 
 TableRowView* PZGlobalSearchResultViewController::tableViewRowViewForRowInSection(PZSectionTableView*, qint64 row,
                                                                                   qint64 section)
+{
+    TableRowView* rowView = makeRowView(row, section);
+    PZGlobalSearchResultTableView::trackPointerOver(rowView);
+    return rowView;
+}
+
+TableRowView* PZGlobalSearchResultViewController::makeRowView(qint64 row, qint64 section)
 {
     const PZGlobalSearchResultEntryPtr entry = entryAt(row, section);
     if (std::dynamic_pointer_cast<PZGlobalSearchResultMoreItem>(entry)) {

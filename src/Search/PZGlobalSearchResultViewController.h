@@ -110,6 +110,8 @@ private:
     // The row of the binder's item in the binders section, -1 when not listed.
     qint64 rowOfBinder(const CUserBoardPtr& board) const;
     double subRowTextWidth() const;
+    QWidget* makeCell(qint64 row, qint64 section);
+    TableRowView* makeRowView(qint64 row, qint64 section);
 
     PZGlobalSearchResultViewControllerActionDelegate* m_actionDelegate;
     PZGlobalSearchResultViewControllerUIDelegate* m_uiDelegate;
