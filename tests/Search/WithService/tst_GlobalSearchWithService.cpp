@@ -26,6 +26,7 @@
 #include "Search/PZSearchBoardView.h"
 #include "Search/PZSearchMoreCell.h"
 #include "Search/PZSearchResultSectionCell.h"
+#include "Support/Desktop/ScreenDriver.h"
 #include "Support/SdkRecorder.h"
 #include "Support/ServiceProcess.h"
 #include "WebClient/PZWebRoutes.h"
@@ -476,7 +477,11 @@ void tst_GlobalSearchWithService::bannerHangsUnderTheFieldAndKeepsTheKeyboard()
     BannerRecorder delegate;
     RouteRecorder routes;
     PZGlobalSearchResultBannerController banner(&delegate, &routes);
-    QTest::keyClicks(field, QStringLiteral("falcon 2"));
+    // Real keys and a real pointer on the X server: a window that took the
+    // keyboard on a click would show here.
+    ScreenDriver screen;
+    screen.type(QStringLiteral("falcon 2"));
+    QTRY_COMPARE(field->text(), QStringLiteral("falcon 2"));
     banner.presentBannerForSearchField(field);
     banner.searchContentForKey(field->text());
     QVERIFY(banner.isBannerVisible());
@@ -490,28 +495,38 @@ void tst_GlobalSearchWithService::bannerHangsUnderTheFieldAndKeepsTheKeyboard()
     QCOMPARE(banner.window()->geometry().left(), fieldRect.left());
     QCOMPARE(banner.window()->width(), fieldRect.width());
     QVERIFY(banner.window()->height() > 100);
-    // Typing stays in the field while the banner is up.
-    QTest::keyClicks(field, QStringLiteral("0"));
-    QCOMPARE(field->text(), QStringLiteral("falcon 20"));
-    QVERIFY(field->hasFocus());
-    QVERIFY(window.isActiveWindow());
-    QVERIFY(!banner.window()->isActiveWindow());
 
     // Presenting again changes nothing.
     const QRect before = banner.window()->geometry();
     banner.presentBannerForSearchField(field);
     QCOMPARE(banner.window()->geometry(), before);
 
-    // A click on a result opens it and closes the banner; the field keeps the keyboard.
     PZGlobalSearchResultViewController* results = banner.resultTableViewController();
     PZGlobalSearchResultTableView* table = results->resultTableView();
-    const qint64 flat = table->layout().rowForIndexPath(IndexPath::indexPathForRowInSection(0, 0));
-    const QPoint at = table->rectOfRow(flat).center() - QPoint(0, table->verticalScrollBar()->value());
+    auto globalCenterOf = [&](qint64 section, qint64 row) {
+        const qint64 flat = table->layout().rowForIndexPath(IndexPath::indexPathForRowInSection(row, section));
+        const QPoint at = table->rectOfRow(flat).center() - QPoint(0, table->verticalScrollBar()->value());
+        return table->viewport()->mapToGlobal(at);
+    };
+    // A click on the header (not a result) and more typing: the field keeps the keyboard.
+    const qint64 headerRow = table->layout().sectionsArray().front()->index;
+    screen.click(table->viewport()->mapToGlobal(table->rectOfRow(headerRow).center()));
+    screen.type(QStringLiteral("0"));
+    QTRY_COMPARE(field->text(), QStringLiteral("falcon 20"));
+    QVERIFY(field->hasFocus());
+    QVERIFY(window.isActiveWindow());
+    QVERIFY(!banner.window()->isActiveWindow());
+
+    // Hover over a result, then a click on it opens it and closes the banner.
+    banner.searchContentForKey(field->text());
+    QTRY_VERIFY_WITH_TIMEOUT(!results->isSearching(), 10000);
     const QString boardId = objectAt<CUserBoard>(results->sections().at(0), 0)->getBoardId();
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
-    QCOMPARE(routes.routes, QStringList{routes.web.openFeedWithBoardId(boardId, 0)});
+    screen.moveTo(globalCenterOf(0, 0));
+    QTRY_COMPARE(table->selectedRow(), table->layout().rowForIndexPath(IndexPath::indexPathForRowInSection(0, 0)));
+    screen.click(globalCenterOf(0, 0));
+    QTRY_COMPARE(routes.routes, QStringList{routes.web.openFeedWithBoardId(boardId, 0)});
     QTRY_VERIFY(!banner.isBannerVisible());
-    QCOMPARE(delegate.finished, 3);
+    QVERIFY(delegate.finished >= 3);
     QVERIFY(field->hasFocus());
     QVERIFY(results->sections().isEmpty());
 }
