@@ -4,6 +4,7 @@
 // reaching its route, a stale answer that changes nothing, and the banner
 // under a search field that keeps the keyboard.
 #include "Helpers/Views/PZSectionTableLayout.h"
+#include "Helpers/Views/PZTableView.h"
 #include "SDK/BoardViewModel.h"
 #include "SDK/CBoardPage.h"
 #include "SDK/CBoardTodo.h"
@@ -23,6 +24,9 @@
 #include "Search/PZGlobalSearchResultViewController.h"
 #include "Search/PZGlobalSearchResultViewControllerActionDelegate.h"
 #include "Search/PZGlobalSearchResultViewControllerUIDelegate.h"
+#include "Search/PZGlobalSearchViewController.h"
+#include "Search/PZGlobalSearchViewControllerDelegate.h"
+#include "Search/PZGlobalSearchViewControllerUIDelegate.h"
 #include "Search/PZSearchBoardView.h"
 #include "Search/PZSearchMoreCell.h"
 #include "Search/PZSearchResultSectionCell.h"
@@ -110,6 +114,18 @@ public:
     void globalSearchResultBannerControllerDidFinishedSearch(PZGlobalSearchResultBannerController*) override { ++finished; }
 };
 
+class FlatRecorder : public PZGlobalSearchViewControllerDelegate, public PZGlobalSearchViewControllerUIDelegate {
+public:
+    QStringList calls;
+    QSizeF size;
+    bool progress = false;
+    void globalSearchViewControllerOpenBoardWithId(PZGlobalSearchViewController*, const QString& id) override { calls << "board " + id; }
+    void globalSearchViewControllerStartChatWithEmail(PZGlobalSearchViewController*, const QString& e) override { calls << "chat " + e; }
+    void globalSearchViewControllerStartMeetWithEmail(PZGlobalSearchViewController*, const QString& e) override { calls << "meet " + e; }
+    void globalSearchViewControllerResizeContent(PZGlobalSearchViewController*, const QSizeF& s) override { size = s; }
+    void globalSearchViewControllerCancleShowProgress(PZGlobalSearchViewController*, bool show) override { progress = show; }
+};
+
 template <class T>
 std::shared_ptr<T> objectAt(const PZGlobalSearchResultSectionItemPtr& section, qsizetype row)
 {
@@ -143,6 +159,7 @@ private slots:
     void staleAnswerChangesNothing();
     void hoverSelectsTheRowUnderThePointer();
     void bannerHangsUnderTheFieldAndKeepsTheKeyboard();
+    void flatListShowsContactsAndTopicsOnce();
 
 private:
     QString drive(const QString& op, const QJsonObject& a, const char* field = nullptr);
@@ -529,6 +546,53 @@ void tst_GlobalSearchWithService::bannerHangsUnderTheFieldAndKeepsTheKeyboard()
     QVERIFY(delegate.finished >= 3);
     QVERIFY(field->hasFocus());
     QVERIFY(results->sections().isEmpty());
+}
+
+void tst_GlobalSearchWithService::flatListShowsContactsAndTopicsOnce()
+{
+    FlatRecorder rec;
+    PZGlobalSearchViewController flat;
+    flat.setDelegate(&rec);
+    flat.setUIDelegate(&rec);
+    flat.resize(420, 600);
+    flat.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&flat));
+
+    flat.searchContentForKey(QString());
+    QCOMPARE(flat.messageText(), QStringLiteral("No Results Found"));
+    QVERIFY(flat.isMessageShown());
+    QCOMPARE(rec.size.height(), 226.0);
+
+    flat.searchContentForKey(kKey);
+    QVERIFY(rec.progress);
+    QCOMPARE(flat.numberOfRows(), 1 + kBinders);
+    QCOMPARE(flat.sectionTitleAtRow(0), QStringLiteral("Contacts"));
+    QCOMPARE(flat.sectionTitleAtRow(1), QStringLiteral("Topic"));
+    QCOMPARE(flat.sectionTitleAtRow(2), QString());
+    // Topics by name, ascending.
+    QCOMPARE(flat.itemAtRow(1)->title, QStringLiteral("Falcon 01"));
+    QCOMPARE(flat.itemAtRow(kBinders)->title, QStringLiteral("Falcon 45"));
+    // More than 20 rows ask for 20 of them.
+    QCOMPARE(rec.size.height(), 20 * PZGlobalSearchViewController::kRowHeight + 46);
+    QTRY_VERIFY_WITH_TIMEOUT(!rec.progress, 10000);
+    // The server's page repeats listed binders: each is still there once.
+    QCOMPARE(flat.numberOfRows(), 1 + kBinders);
+    // An answer for an older text is ignored.
+    flat.onBoardSearchRequestSuccess({std::make_shared<CUserBoard>(QStringLiteral("old"))}, QStringLiteral("falc"));
+    QCOMPARE(flat.numberOfRows(), 1 + kBinders);
+
+    PZTableView* table = flat.resultTableView();
+    auto centerOf = [&](qint64 row) {
+        table->scrollRowToVisible(row);
+        return table->rectOfRow(row).center() - QPoint(0, table->verticalScrollBar()->value());
+    };
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, centerOf(0));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, centerOf(1));
+    flat.startMeet(0);
+    const QString firstTopic = flat.itemAtRow(1)->object<CUserBoard>()->getBoardId();
+    QCOMPARE(rec.calls, (QStringList{"chat " + m_contactEmail, "board " + firstTopic, "meet " + m_contactEmail}));
+    QTest::mouseMove(table->viewport(), centerOf(2));
+    QTRY_COMPARE(table->selectedRow(), 2);
 }
 
 QTEST_MAIN(tst_GlobalSearchWithService)
