@@ -3,6 +3,8 @@
 #include "service/ServiceDatabase.h"
 #include "service/TextMatch.h"
 
+#include <algorithm>
+
 SearchStore::SearchStore(ServiceDatabase& db)
     : m_db(db)
 {
@@ -22,7 +24,10 @@ SearchStore::BinderPage SearchStore::bindersByName(const QString& userId, const 
     const QString folded = TextMatch::fold(key);
     BinderPage page;
     while (q.next()) {
-        if (!TextMatch::fold(q.value(1).toString()).contains(folded))
+        const QString name = q.value(1).toString();
+        // Plain ASCII folds to its lower case: no decomposition needed.
+        const bool ascii = std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x80; });
+        if (!(ascii ? name.contains(folded, Qt::CaseInsensitive) : TextMatch::fold(name).contains(folded)))
             continue;
         if (page.total >= start && page.total < start + size)
             page.hits.append({q.value(0).toString(), q.value(2).toLongLong()});

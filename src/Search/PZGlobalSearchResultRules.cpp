@@ -26,28 +26,70 @@ bool binderComesBefore(quint64 leftTime, const QString& leftName, quint64 rightT
     return QString::compare(leftName, rightName, Qt::CaseInsensitive) < 0;
 }
 
+namespace {
+
+struct Keyed {
+    quint64 time;
+    QString name;
+    CUserBoardPtr board;
+};
+
+QList<CUserBoardPtr> sortedBinders(std::vector<Keyed>& keyed)
+{
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& l, const Keyed& r) {
+        return binderComesBefore(l.time, l.name, r.time, r.name);
+    });
+    QList<CUserBoardPtr> out;
+    out.reserve(qsizetype(keyed.size()));
+    for (const Keyed& k : keyed)
+        out.append(k.board);
+    return out;
+}
+
+}  // namespace
+
 void sortBinders(QList<CUserBoardPtr>& boards)
 {
-    struct Keyed {
-        quint64 time;
-        QString name;
-        CUserBoardPtr board;
-    };
     // Names are made once per binder, not once per comparison.
     std::vector<Keyed> keyed;
     keyed.reserve(size_t(boards.size()));
     for (const CUserBoardPtr& board : std::as_const(boards))
         keyed.push_back({binderTime(board), CUserBoardExtension::displayName(board), board});
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& l, const Keyed& r) {
-        return binderComesBefore(l.time, l.name, r.time, r.name);
-    });
-    for (qsizetype i = 0; i < boards.size(); ++i)
-        boards[i] = keyed[size_t(i)].board;
+    boards = sortedBinders(keyed);
+}
+
+QList<CUserBoardPtr> matchingBinders(const QList<CUserBoardPtr>& boards, const QString& key)
+{
+    // Filtering before sorting keeps the sort to the few that match.
+    const KeyMatch match(key);
+    std::vector<Keyed> keyed;
+    for (const CUserBoardPtr& board : boards) {
+        QString name = CUserBoardExtension::displayName(board);
+        if (match(name))
+            keyed.push_back({binderTime(board), std::move(name), board});
+    }
+    return sortedBinders(keyed);
 }
 
 bool matches(const QString& text, const QString& key)
 {
-    return !key.isEmpty() && SdkTextMatch::contains(text, key);
+    return KeyMatch(key)(text);
+}
+
+KeyMatch::KeyMatch(const QString& key)
+    : m_folded(key.isEmpty() ? QString() : SdkTextMatch::fold(key))
+{
+}
+
+bool KeyMatch::operator()(const QString& text) const
+{
+    if (m_folded.isEmpty())
+        return false;
+    // Plain ASCII folds to its lower case: no decomposition needed.
+    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii)
+        return text.contains(m_folded, Qt::CaseInsensitive);
+    return SdkTextMatch::fold(text).contains(m_folded);
 }
 
 QString sectionHeaderText(const QString& title, qint64 count)

@@ -31,8 +31,20 @@ quint64 binderTime(const CUserBoardPtr& board);
 // Newest first; equal times by name, case-insensitive, ascending.
 bool binderComesBefore(quint64 leftTime, const QString& leftName, quint64 rightTime, const QString& rightName);
 void sortBinders(QList<CUserBoardPtr>& boards);
+// The binders whose shown name holds the key, in binder order.
+QList<CUserBoardPtr> matchingBinders(const QList<CUserBoardPtr>& boards, const QString& key);
 // Case- and diacritic-insensitive substring.
 bool matches(const QString& text, const QString& key);
+
+// The same test with the key folded once, for many texts in a row.
+class KeyMatch {
+public:
+    explicit KeyMatch(const QString& key);
+    bool operator()(const QString& text) const;
+
+private:
+    QString m_folded;
+};
 
 // "Binders (3)"; the title alone for a count of 0.
 QString sectionHeaderText(const QString& title, qint64 count);

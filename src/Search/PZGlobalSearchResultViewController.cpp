@@ -130,12 +130,7 @@ void PZGlobalSearchResultViewController::generateFilterData()
     if (!contacts->allSubItems.isEmpty())
         m_sectionArray.append(contacts);
 
-    QList<CUserBoardPtr> boards;
-    for (const CUserBoardPtr& board : m_boardListViewModel->getBoards()) {
-        if (Rules::matches(CUserBoardExtension::displayName(board), m_searchContentKey))
-            boards.append(board);
-    }
-    Rules::sortBinders(boards);
+    const QList<CUserBoardPtr> boards = Rules::matchingBinders(m_boardListViewModel->getBoards(), m_searchContentKey);
     if (!boards.isEmpty()) {
         auto binders = std::make_shared<PZGlobalSearchResultSectionItem>();
         binders->title = localizedString(QStringLiteral("Binders"));
