@@ -2,8 +2,8 @@
 // Each figure sits beside its floor measured in the same run: a plain
 // case-insensitive scan of the names, and SQLite reading the names alone.
 #include "Search/PZGlobalSearchResultRules.h"
-#include "service/SearchStore.h"
-#include "service/ServiceDatabase.h"
+#include "service/Stores/SearchStore.h"
+#include "service/Stores/ServiceDatabase.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>
@@ -86,9 +86,13 @@ void servicePage(benchmark::State& state)
 {
     ServiceFixture fixture;
     SearchStore store(fixture.db);
+    const QString folded = QStringLiteral("design");
     qint64 total = 0;
     for (auto _ : state) {
-        total = store.bindersByName(QStringLiteral("me"), QStringLiteral("design"), 20, 20).total;
+        // What the service does for a page: read the candidates, match, count.
+        total = 0;
+        for (const SearchStore::Binder& binder : store.listedBindersByActivity(QStringLiteral("me")))
+            total += binder.name.contains(folded, Qt::CaseInsensitive);
         benchmark::DoNotOptimize(total);
     }
     state.counters["matches"] = double(total);

@@ -1,6 +1,21 @@
 #pragma once
 // The application delegate: creates the top controllers, owns the SDK
 // session and turns every user action and session event into work.
+//
+// It is one class in several files, one per concern; new work goes into the
+// file of its concern:
+//   PZAppDelegate.cpp        start-up, the session and the user states
+//   PZAppDelegateMenu.cpp    the menu, the global hot keys, the badge and the
+//                            status image
+//   PZAppDelegateRoutes.cpp  answers to popup, notification, web and capture
+//                            reports, and the routes they take
+//   PZAppDelegateQuit.cpp    quit and logout
+//
+// Ownership: the hub owns what it creates and nothing else. What it makes is
+// held in a std::unique_ptr member and deleted by the hub (at sign-out or in
+// the destructor), never by itself or a parent; a QPointer member only
+// watches a window that closes itself. Shared objects are looked up here and
+// in main() only, and handed to what the hub creates.
 #include "App/PZAboutWindowController.h"
 #include "Agent/PZAgentManagerDelegate.h"
 #include "App/PZUserNotificationCenterDelegate.h"
@@ -11,6 +26,7 @@
 #include "Popup/PZStatusItemPopupViewControllerDelegate.h"
 #include "App/PZUserStoryViewControllerDelegate.h"
 #include "SDK/QoBinderApp.h"
+#include "Search/PZGlobalSearchResultViewControllerActionDelegate.h"
 #include "SDK/UserProfileModelDelegate.h"
 #include "WebClient/PZWebContentManagerDelegate.h"
 #include "WebClient/PZWebContentWindowControllerActionsDelegate.h"
@@ -49,7 +65,8 @@ class PZAppDelegate : public QObject,
                       public PZWebContentManagerDelegate,
                       public PZWebContentWindowControllerActionsDelegate,
                       public PZClipScreenControllerDelegate,
-                      public PZStatusItemPopupTopViewControllerDelegate {
+                      public PZStatusItemPopupTopViewControllerDelegate,
+                      public PZGlobalSearchResultViewControllerActionDelegate {
     Q_OBJECT
 public:
     explicit PZAppDelegate(QObject* parent = nullptr);
@@ -93,6 +110,17 @@ public:
     void statusItemPopupViewControllerRecordScreen(PZStatusItemPopupViewController*) override;
     // The popup's logo.
     void statusItemPopupTopViewControllerOpenWebContent(PZStatusItemPopupTopViewController*) override;
+
+    // PZGlobalSearchResultViewControllerActionDelegate: the popover's search results.
+    void globalSearchResultViewControllerStartMeetWithEmail(PZGlobalSearchResultViewController*, const QString& email) override;
+    void globalSearchResultViewControllerStartChatWithEmail(PZGlobalSearchResultViewController*, const QString& email) override;
+    void globalSearchResultViewControllerOpenToDoWithBoardIdAndToDoSequence(PZGlobalSearchResultViewController*,
+                                                                            const QString& boardId, qint64 sequence) override;
+    void globalSearchResultViewControllerOpenPageWithBoardIdAndPageSequence(PZGlobalSearchResultViewController*,
+                                                                            const QString& boardId, qint64 sequence) override;
+    void globalSearchResultViewControllerOpenFeedWithBoardIdAndFeedSequence(PZGlobalSearchResultViewController*,
+                                                                            const QString& boardId, qint64 sequence) override;
+    void globalSearchResultViewControllerOpenTeamWithTeamId(PZGlobalSearchResultViewController*, const QString& teamId) override;
     void statusItemPopupTopViewControllerResizeContent(PZStatusItemPopupTopViewController*, const QSizeF& size) override;
     // A later launch without a URL (the desktop's launcher clicked again).
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
@@ -189,7 +217,8 @@ public:
     DockTile* dockTile() const { return m_dockTile; }
 
     // Quit and logout.
-    enum class TerminateReply { TerminateNow, TerminateCancel };
+    enum class TerminateReply { TerminateNow,
+                                TerminateCancel };
     void terminate();
     TerminateReply applicationShouldTerminate();
     void applicationWillTerminate();

@@ -25,7 +25,9 @@ class PZStatusItemPopupViewControllerDelegate;
 class PZStatusItemPopupTopViewController : public QWidget, public PZGlobalSearchResultViewControllerUIDelegate {
     Q_OBJECT
 public:
-    enum ShowMode : qint64 { ShowModeNone = 0, ShowModeTimeline = 1, ShowModeSearch = 2 };
+    enum ShowMode : qint64 { ShowModeNone = 0,
+                             ShowModeTimeline = 1,
+                             ShowModeSearch = 2 };
     static constexpr int kQueryDelayMs = 250;
     static constexpr int kAnimationDurationMs = 250;
     static constexpr int kToolbarHeight = 45;

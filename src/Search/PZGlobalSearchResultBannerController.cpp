@@ -109,7 +109,7 @@ void PZGlobalSearchResultBannerController::resizeWindowForContentHeight(int heig
     QScreen* screen = m_searchField ? m_searchField->screen() : nullptr;
     const QRect area = screen ? screen->geometry() : QRect();
     const int frameExtra = m_window->layout() ? m_window->layout()->contentsMargins().top()
-                                                    + m_window->layout()->contentsMargins().bottom()
+            + m_window->layout()->contentsMargins().bottom()
                                               : 0;
     if (const std::optional<QRect> frame = PZGlobalSearchResultBannerGeometry::bannerFrame(fieldRect(), height + frameExtra, area))
         m_window->setGeometry(*frame);
@@ -157,7 +157,7 @@ bool PZGlobalSearchResultBannerController::eventFilter(QObject* watched, QEvent*
 }
 
 void PZGlobalSearchResultBannerController::globalSearchResultViewControllerRefreshHeight(PZGlobalSearchResultViewController*,
-                                                                                        double height)
+                                                                                         double height)
 {
     if (m_parentWindowTracking) {
         m_pendingHeight = int(height);

@@ -16,7 +16,10 @@ using PZGlobalSearchResultItemPtr = std::shared_ptr<PZGlobalSearchResultItem>;
 class PZGlobalSearchResultItem : public PZGlobalSearchResultEntry {
 public:
     // Expansion states of a binder item.
-    enum State : qint64 { NoExpansion = 0, Collapsed = 1, Searching = 2, Expanded = 3 };
+    enum State : qint64 { NoExpansion = 0,
+                          Collapsed = 1,
+                          Searching = 2,
+                          Expanded = 3 };
 
     // Title and picture chosen by the object's kind.
     static PZGlobalSearchResultItemPtr resultItemWithObject(const std::shared_ptr<SdkObject>& object);

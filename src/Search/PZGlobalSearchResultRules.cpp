@@ -28,23 +28,23 @@ bool binderComesBefore(quint64 leftTime, const QString& leftName, quint64 rightT
 
 namespace {
 
-struct Keyed {
-    quint64 time;
-    QString name;
-    CUserBoardPtr board;
-};
+    struct Keyed {
+        quint64 time;
+        QString name;
+        CUserBoardPtr board;
+    };
 
-QList<CUserBoardPtr> sortedBinders(std::vector<Keyed>& keyed)
-{
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& l, const Keyed& r) {
-        return binderComesBefore(l.time, l.name, r.time, r.name);
-    });
-    QList<CUserBoardPtr> out;
-    out.reserve(qsizetype(keyed.size()));
-    for (const Keyed& k : keyed)
-        out.append(k.board);
-    return out;
-}
+    QList<CUserBoardPtr> sortedBinders(std::vector<Keyed>& keyed)
+    {
+        std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& l, const Keyed& r) {
+            return binderComesBefore(l.time, l.name, r.time, r.name);
+        });
+        QList<CUserBoardPtr> out;
+        out.reserve(qsizetype(keyed.size()));
+        for (const Keyed& k : keyed)
+            out.append(k.board);
+        return out;
+    }
 
 }  // namespace
 
@@ -188,7 +188,7 @@ QString highlightedHtml(const QString& prefix, const QString& text, const QStrin
         html += text.mid(done, start - done).toHtmlEscaped();
         html += QStringLiteral("<span style=\"color: %1; font-weight: bold; background-color: rgba(252, 219, 71, 0.8)\">")
                     .arg(ColorPlenzo::plenzoBlueColor().name())
-                + text.mid(start, length).toHtmlEscaped() + QStringLiteral("</span>");
+            + text.mid(start, length).toHtmlEscaped() + QStringLiteral("</span>");
         done = start + length;
     }
     html += text.mid(done).toHtmlEscaped() + QStringLiteral("</span>");

@@ -8,7 +8,8 @@
 
 class PZGlobalSearchResultSectionItem {
 public:
-    enum Type : qint64 { Contacts = 0, Binders = 1 };
+    enum Type : qint64 { Contacts = 0,
+                         Binders = 1 };
 
     QString title;
     QList<PZGlobalSearchResultEntryPtr> allSubItems;

@@ -450,7 +450,7 @@ void PZGlobalSearchResultViewController::tableViewDidSelectedAtPath(PZSectionTab
 }
 
 void PZGlobalSearchResultViewController::globalSearchResultTableViewMouseMovedIntoLocation(PZGlobalSearchResultTableView*,
-                                                                                          const QPoint& at)
+                                                                                           const QPoint& at)
 {
     const std::optional<IndexPath> path = m_resultTableView->indexPathForAtPoint(m_resultTableView->contentPointFromViewport(at));
     if (path)
@@ -632,7 +632,7 @@ QWidget* PZGlobalSearchResultViewController::makeCell(qint64 row, qint64 section
             const QList<qsizetype> picked = Rules::memberPictureIndices(myself);
             if (!picked.isEmpty())
                 picture = UserPicture::imageForPictureUrl(members.size() >= 3 ? members.at(picked.first())->getProfilePicture2x()
-                                                                 : members.at(picked.first())->getProfilePicture());
+                                                                              : members.at(picked.first())->getProfilePicture());
         }
         cell->setPicture(picture);
         cell->showState(item->state);

@@ -307,7 +307,7 @@ void PZWebContentManager::leaveMeet(const QString& sessionKey, PZWebContentWindo
 // Window reports.
 
 void PZWebContentManager::webContentWindowControllerMeetStatusChangeSessionKey(PZWebContentWindowController* window,
-                                                                                unsigned status, const QString&)
+                                                                               unsigned status, const QString&)
 {
     if (status <= 1) {
         if (m_delegate)
@@ -414,22 +414,22 @@ void PZWebContentManager::globalSearchResultViewControllerStartChatWithEmail(PZG
 }
 
 void PZWebContentManager::globalSearchResultViewControllerOpenToDoWithBoardIdAndToDoSequence(PZGlobalSearchResultViewController*,
-                                                                                            const QString& boardId,
-                                                                                            qint64 sequence)
+                                                                                             const QString& boardId,
+                                                                                             qint64 sequence)
 {
     openToDoWithBoardId(boardId, sequence);
 }
 
 void PZWebContentManager::globalSearchResultViewControllerOpenPageWithBoardIdAndPageSequence(PZGlobalSearchResultViewController*,
-                                                                                            const QString& boardId,
-                                                                                            qint64 sequence)
+                                                                                             const QString& boardId,
+                                                                                             qint64 sequence)
 {
     openPageWithBoardId(boardId, sequence);
 }
 
 void PZWebContentManager::globalSearchResultViewControllerOpenFeedWithBoardIdAndFeedSequence(PZGlobalSearchResultViewController*,
-                                                                                            const QString& boardId,
-                                                                                            qint64 sequence)
+                                                                                             const QString& boardId,
+                                                                                             qint64 sequence)
 {
     openFeedWithBoardId(boardId, sequence);
 }

@@ -78,8 +78,8 @@ public:
     void webContentWindowControllerWillCloseWinodow(PZWebContentWindowController* controller) override;
     void webContentWindowControllerWillDidBecomeKey(PZWebContentWindowController* controller) override;
     void webContentWindowControllerOpenMeetWindowWithRequestWithSessionStorage(PZWebContentWindowController* controller,
-                                                                              const QUrl& request,
-                                                                              const QString& storage) override;
+                                                                               const QUrl& request,
+                                                                               const QString& storage) override;
     void webContentWindowControllerStartOrJoinMeetWithUrl(PZWebContentWindowController* controller,
                                                           const QString& url) override;
 

@@ -392,7 +392,7 @@ void PZWebContentWindowController::openMeetLink(const QUrl& url)
                               if (!self || !self->m_delegate)
                                   return;
                               const QString storage = value.metaType().id() == QMetaType::QString ? value.toString()
-                                                                                                   : QString();
+                                                                                                  : QString();
                               self->m_delegate->webContentWindowControllerOpenMeetWindowWithRequestWithSessionStorage(
                                   self, url, storage);
                           });

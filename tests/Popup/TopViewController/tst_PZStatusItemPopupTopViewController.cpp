@@ -286,10 +286,14 @@ void tst_PZStatusItemPopupTopViewController::toolbarActions_data()
 {
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("call");
-    QTest::newRow("preferences") << "preference" << "preference";
-    QTest::newRow("about") << "about" << "about";
-    QTest::newRow("logout") << "logout" << "logout";
-    QTest::newRow("quit") << "quit" << "close";
+    QTest::newRow("preferences") << "preference"
+                                 << "preference";
+    QTest::newRow("about") << "about"
+                           << "about";
+    QTest::newRow("logout") << "logout"
+                            << "logout";
+    QTest::newRow("quit") << "quit"
+                          << "close";
 }
 
 void tst_PZStatusItemPopupTopViewController::toolbarActions()

@@ -73,11 +73,21 @@ void tst_GlobalSearchRules::contactLine_data()
     QTest::addColumn<QString>("division");
     QTest::addColumn<QString>("department");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("both") << "Sales" << "North" << "(Sales - North)-(ann@example.test)";
-    QTest::newRow("department only") << "" << "North" << "(North)-(ann@example.test)";
-    QTest::newRow("division only") << "Sales" << "" << "ann@example.test";
-    QTest::newRow("neither") << "" << "" << "ann@example.test";
-    QTest::newRow("placeholders kept") << "%@" << "%1$@" << "(%@ - %1$@)-(ann@example.test)";
+    QTest::newRow("both") << "Sales"
+                          << "North"
+                          << "(Sales - North)-(ann@example.test)";
+    QTest::newRow("department only") << ""
+                                     << "North"
+                                     << "(North)-(ann@example.test)";
+    QTest::newRow("division only") << "Sales"
+                                   << ""
+                                   << "ann@example.test";
+    QTest::newRow("neither") << ""
+                             << ""
+                             << "ann@example.test";
+    QTest::newRow("placeholders kept") << "%@"
+                                       << "%1$@"
+                                       << "(%@ - %1$@)-(ann@example.test)";
 }
 
 void tst_GlobalSearchRules::contactLine()
@@ -132,11 +142,26 @@ void tst_GlobalSearchRules::pageText_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("original");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("named") << "4" << "Plan" << "plan.pdf" << "Page 4 :  Plan";
-    QTest::newRow("original name") << "3-2" << "" << "plan.pdf" << "Page 3-2 :  plan.pdf";
-    QTest::newRow("label alone") << "1" << "" << "" << "Page 1";
-    QTest::newRow("no number") << "" << "Plan" << "" << "Page :  Plan";
-    QTest::newRow("placeholder name") << "2" << "%@ %2" << "" << "Page 2 :  %@ %2";
+    QTest::newRow("named") << "4"
+                           << "Plan"
+                           << "plan.pdf"
+                           << "Page 4 :  Plan";
+    QTest::newRow("original name") << "3-2"
+                                   << ""
+                                   << "plan.pdf"
+                                   << "Page 3-2 :  plan.pdf";
+    QTest::newRow("label alone") << "1"
+                                 << ""
+                                 << ""
+                                 << "Page 1";
+    QTest::newRow("no number") << ""
+                               << "Plan"
+                               << ""
+                               << "Page :  Plan";
+    QTest::newRow("placeholder name") << "2"
+                                      << "%@ %2"
+                                      << ""
+                                      << "Page 2 :  %@ %2";
 }
 
 void tst_GlobalSearchRules::pageText()
@@ -154,12 +179,18 @@ void tst_GlobalSearchRules::highlight_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("key");
     QTest::addColumn<Ranges>("expected");
-    QTest::newRow("twice, other case") << "Plan the PLAN" << "plan" << Ranges{{0, 4}, {9, 4}};
-    QTest::newRow("dot is literal") << "a.b axb" << "a.b" << Ranges{{0, 3}};
-    QTest::newRow("bracket is literal") << "[x] x" << "[x]" << Ranges{{0, 3}};
-    QTest::newRow("no match") << "plan" << "zz" << Ranges{};
-    QTest::newRow("empty key") << "plan" << "" << Ranges{};
-    QTest::newRow("no overlap") << "aaaa" << "aa" << Ranges{{0, 2}, {2, 2}};
+    QTest::newRow("twice, other case") << "Plan the PLAN"
+                                       << "plan" << Ranges{{0, 4}, {9, 4}};
+    QTest::newRow("dot is literal") << "a.b axb"
+                                    << "a.b" << Ranges{{0, 3}};
+    QTest::newRow("bracket is literal") << "[x] x"
+                                        << "[x]" << Ranges{{0, 3}};
+    QTest::newRow("no match") << "plan"
+                              << "zz" << Ranges{};
+    QTest::newRow("empty key") << "plan"
+                               << "" << Ranges{};
+    QTest::newRow("no overlap") << "aaaa"
+                                << "aa" << Ranges{{0, 2}, {2, 2}};
 }
 
 void tst_GlobalSearchRules::highlight()
@@ -175,10 +206,18 @@ void tst_GlobalSearchRules::highlightedTextShowsOutsideTextLiterally_data()
     QTest::addColumn<QString>("actor");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("key");
-    QTest::newRow("markup") << "<b>Bob</b>" << "see <i>plan</i> & go" << "plan";
-    QTest::newRow("placeholders") << "%@" << "%2 plan %1$@" << "plan";
-    QTest::newRow("key with markup") << "Ann" << "a <b> tag" << "<b>";
-    QTest::newRow("double spaces kept") << "Ann" << "x  y" << "y";
+    QTest::newRow("markup") << "<b>Bob</b>"
+                            << "see <i>plan</i> & go"
+                            << "plan";
+    QTest::newRow("placeholders") << "%@"
+                                  << "%2 plan %1$@"
+                                  << "plan";
+    QTest::newRow("key with markup") << "Ann"
+                                     << "a <b> tag"
+                                     << "<b>";
+    QTest::newRow("double spaces kept") << "Ann"
+                                        << "x  y"
+                                        << "y";
 }
 
 void tst_GlobalSearchRules::highlightedTextShowsOutsideTextLiterally()

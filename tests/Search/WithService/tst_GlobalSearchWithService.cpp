@@ -141,7 +141,7 @@ PZGlobalSearchResultItemPtr itemAt(const PZGlobalSearchResultSectionItemPtr& sec
 bool endsWithMore(const PZGlobalSearchResultSectionItemPtr& section)
 {
     return !section->allSubItems.isEmpty()
-           && std::dynamic_pointer_cast<PZGlobalSearchResultMoreItem>(section->allSubItems.last()) != nullptr;
+        && std::dynamic_pointer_cast<PZGlobalSearchResultMoreItem>(section->allSubItems.last()) != nullptr;
 }
 
 }  // namespace
@@ -220,8 +220,7 @@ void tst_GlobalSearchWithService::initTestCase()
     m_other = newAccount(QStringLiteral("Falconer"), &m_otherEmail);
     for (int i = 1; i <= kBinders; ++i) {
         const QString id = drive(QStringLiteral("driver.createBoard"),
-                                 args({{"user_id", m_other}, {"name", QStringLiteral("Falcon %1").arg(i, 2, 10, QChar('0'))},
-                                       {"member_ids", QJsonArray{m_me}}}),
+                                 args({{"user_id", m_other}, {"name", QStringLiteral("Falcon %1").arg(i, 2, 10, QChar('0'))}, {"member_ids", QJsonArray{m_me}}}),
                                  "board_id");
         QVERIFY(!id.isEmpty());
         if (i == 7)
@@ -230,9 +229,7 @@ void tst_GlobalSearchWithService::initTestCase()
     drive(QStringLiteral("driver.createBoard"),
           args({{"user_id", m_other}, {"name", QStringLiteral("Unrelated")}, {"member_ids", QJsonArray{m_me}}}), "board_id");
     m_contactEmail = QStringLiteral("falcon.contact@example.test");
-    drive(QStringLiteral("driver.putContact"), args({{"user_id", m_me}, {"id", QStringLiteral("c-falcon")},
-                                                     {"name", QStringLiteral("Falcon Contact")}, {"email", m_contactEmail},
-                                                     {"division", QStringLiteral("Sales")}}));
+    drive(QStringLiteral("driver.putContact"), args({{"user_id", m_me}, {"id", QStringLiteral("c-falcon")}, {"name", QStringLiteral("Falcon Contact")}, {"email", m_contactEmail}, {"division", QStringLiteral("Sales")}}));
     m_teamId = drive(QStringLiteral("driver.addTeam"),
                      args({{"name", QStringLiteral("Falcon Team")}, {"member_ids", QJsonArray{m_me, m_other}}}), "team_id");
     drive(QStringLiteral("driver.comment"),
