@@ -27,7 +27,12 @@
 #include "Search/PZGlobalSearchResultViewControllerUIDelegate.h"
 #include "Search/PZSearchBoardView.h"
 #include "Search/PZSearchContactCell.h"
+#include "Search/PZSearchGroupUserCell.h"
+#include "Search/PZSearchMoreBoardUserCell.h"
 #include "Search/PZSearchMoreCell.h"
+#include "Search/PZSearchMoreChatCell.h"
+#include "Search/PZSearchMorePageCell.h"
+#include "Search/PZSearchMoreTodoCell.h"
 #include "Search/PZSearchMoreResultTableRow.h"
 #include "Search/PZSearchResultSectionCell.h"
 #include "Search/PZSearchResultTableRow.h"
@@ -614,7 +619,7 @@ QWidget* PZGlobalSearchResultViewController::makeCell(qint64 row, qint64 section
         return cell;
     }
     if (const auto group = item->object<CUserGroup>()) {
-        auto* cell = new PZSearchResultCell(QStringLiteral("SearchGroupUserCell"), false, true);
+        auto* cell = new PZSearchGroupUserCell;
         cell->textField()->setText(group->getGroupName());
         cell->secondTextField()->setText(Rules::teamMembersText(group->getGroupMembersCount()));
         return cell;
@@ -643,7 +648,7 @@ QWidget* PZGlobalSearchResultViewController::makeCell(qint64 row, qint64 section
         return cell;
     }
     if (const auto feed = item->object<CObjectFeed>()) {
-        auto* cell = new PZSearchResultCell(QStringLiteral("SearchMoreChatCell"), true, false);
+        auto* cell = new PZSearchMoreChatCell;
         cell->setPicture(UserPicture::imageForPictureUrl(feed->getActorPicture2X()));
         const CBoardCommentPtr comment = feed->getBoardComment();
         cell->textField()->setTextFormat(Qt::RichText);
@@ -652,7 +657,7 @@ QWidget* PZGlobalSearchResultViewController::makeCell(qint64 row, qint64 section
         return cell;
     }
     if (const auto page = item->object<CBoardPage>()) {
-        auto* cell = new PZSearchResultCell(QStringLiteral("SearchMorePageCell"), true, false);
+        auto* cell = new PZSearchMorePageCell;
         const qint32 type = page->getType();
         QImage picture;
         if (type == 60)
@@ -671,13 +676,13 @@ QWidget* PZGlobalSearchResultViewController::makeCell(qint64 row, qint64 section
         return cell;
     }
     if (const auto todo = item->object<CBoardTodo>()) {
-        auto* cell = new PZSearchResultCell(QStringLiteral("SearchMoreTodoCell"), false, false);
+        auto* cell = new PZSearchMoreTodoCell;
         cell->textField()->setTextFormat(Qt::RichText);
         cell->textField()->setText(Rules::highlightedHtml(QString(), todo->getName(), m_searchContentKey));
         return cell;
     }
     if (const auto user = item->object<CBoardUser>()) {
-        auto* cell = new PZSearchResultCell(QStringLiteral("SearchMoreBoardUserCell"), true, true);
+        auto* cell = new PZSearchMoreBoardUserCell;
         cell->setPicture(CBoardUserExtension::getProfileImage(user));
         cell->textField()->setText(CBoardUserExtension::getDisplayName(user));
         cell->secondTextField()->setText(user->getEmail());
