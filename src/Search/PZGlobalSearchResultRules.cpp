@@ -10,6 +10,7 @@
 #include "SDK/SdkTextMatch.h"
 
 #include <algorithm>
+#include <array>
 
 namespace PZGlobalSearchResultRules {
 
@@ -81,6 +82,25 @@ KeyMatch::KeyMatch(const QString& key)
 {
 }
 
+namespace {
+
+    constexpr char16_t kLatinEnd = 0x250;
+
+    // The folded form of each Latin letter up to U+024F, made once: most names
+    // need no decomposition of the whole string.
+    const std::array<QString, kLatinEnd>& latinFolds()
+    {
+        static const std::array<QString, kLatinEnd> table = [] {
+            std::array<QString, kLatinEnd> t;
+            for (char16_t c = 0; c < kLatinEnd; ++c)
+                t[c] = SdkTextMatch::fold(QString(QChar(c)));
+            return t;
+        }();
+        return table;
+    }
+
+}  // namespace
+
 bool KeyMatch::operator()(const QString& text) const
 {
     if (m_folded.isEmpty())
@@ -89,7 +109,15 @@ bool KeyMatch::operator()(const QString& text) const
     const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
     if (ascii)
         return text.contains(m_folded, Qt::CaseInsensitive);
-    return SdkTextMatch::fold(text).contains(m_folded);
+    const bool latin = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < kLatinEnd; });
+    if (!latin)
+        return SdkTextMatch::fold(text).contains(m_folded);
+    const auto& folds = latinFolds();
+    QString folded;
+    folded.reserve(text.size());
+    for (QChar c : text)
+        folded += folds[c.unicode()];
+    return folded.contains(m_folded);
 }
 
 QString sectionHeaderText(const QString& title, qint64 count)

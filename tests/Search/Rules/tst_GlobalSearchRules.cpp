@@ -40,6 +40,8 @@ private slots:
     void highlight();
     void highlightedTextShowsOutsideTextLiterally_data();
     void highlightedTextShowsOutsideTextLiterally();
+    void matching_data();
+    void matching();
     void binderOrder_data();
     void binderOrder();
     void memberPictures_data();
@@ -235,6 +237,35 @@ void tst_GlobalSearchRules::highlightedTextShowsOutsideTextLiterally()
     QCOMPARE(cursor.charFormat().fontWeight(), int(QFont::Bold));
     cursor.setPosition(1);
     QVERIFY(cursor.charFormat().fontWeight() != int(QFont::Bold));
+}
+
+void tst_GlobalSearchRules::matching_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("ascii, case") << "Design Review"
+                                 << "design" << true;
+    QTest::newRow("accent in text") << "Équipe Nord"
+                                    << "equipe" << true;
+    QTest::newRow("accent in key") << "Equipe Nord"
+                                   << "équipe" << true;
+    QTest::newRow("combining mark") << QStringLiteral("Cafe") + QChar(0x301) + QStringLiteral(" plans") << "cafe" << true;
+    QTest::newRow("greek") << "Ομάδα"
+                           << "ομαδα" << true;
+    QTest::newRow("no match") << "Équipe"
+                              << "plan" << false;
+    QTest::newRow("empty key") << "Plan"
+                               << "" << false;
+}
+
+void tst_GlobalSearchRules::matching()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, key);
+    QFETCH(bool, matches);
+    QCOMPARE(Rules::KeyMatch(key)(text), matches);
+    QCOMPARE(Rules::matches(text, key), matches);
 }
 
 void tst_GlobalSearchRules::binderOrder_data()
