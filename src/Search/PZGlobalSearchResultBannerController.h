@@ -2,6 +2,8 @@
 // The search results of a web window, hung 2 points under its search field
 // as wide as the field. It follows the window; while the window is dragged a
 // new height waits until the drag ends. It never takes the keyboard.
+#include "Search/PZGlobalSearchResultBannerWindow.h"
+#include "Search/PZGlobalSearchResultViewController.h"
 #include "Search/PZGlobalSearchResultViewControllerUIDelegate.h"
 
 #include <QObject>
@@ -12,8 +14,6 @@
 #include <optional>
 
 class PZGlobalSearchResultBannerControllerDelegate;
-class PZGlobalSearchResultBannerWindow;
-class PZGlobalSearchResultViewController;
 class PZGlobalSearchResultViewControllerActionDelegate;
 class QWidget;
 
@@ -54,8 +54,8 @@ private:
     PZGlobalSearchResultViewControllerActionDelegate* m_actionDelegate;
     QPointer<QWidget> m_searchField;
     QPointer<QWidget> m_parentWindow;
-    PZGlobalSearchResultBannerWindow* m_window = nullptr;
-    PZGlobalSearchResultViewController* m_resultTableViewController = nullptr;
+    QPointer<PZGlobalSearchResultBannerWindow> m_window;
+    QPointer<PZGlobalSearchResultViewController> m_resultTableViewController;
     std::optional<int> m_pendingHeight;
     int m_height = 0;
     bool m_parentWindowTracking = false;
