@@ -515,6 +515,17 @@ void tst_GlobalSearchWithService::bannerHangsUnderTheFieldAndKeepsTheKeyboard()
     banner.presentBannerForSearchField(field);
     QCOMPARE(banner.window()->geometry(), before);
 
+    // While the window moves the banner goes along, and a new height waits for the move to end.
+    const int heightBefore = banner.window()->height();
+    window.move(window.x() + 40, window.y() + 20);
+    QTRY_VERIFY(banner.isTrackingParentWindow());
+    banner.globalSearchResultViewControllerRefreshHeight(nullptr, 150);
+    QCOMPARE(banner.window()->height(), heightBefore);
+    QTRY_VERIFY(!banner.isTrackingParentWindow());
+    QTRY_COMPARE(banner.window()->height(), 150 + 8);  // the rows and the banner's margins
+    const QRect moved(field->mapToGlobal(QPoint(0, 0)), field->size());
+    QTRY_COMPARE(banner.window()->geometry().topLeft(), QPoint(moved.left(), moved.bottom() + 1 + 2));
+
     PZGlobalSearchResultViewController* results = banner.resultTableViewController();
     PZGlobalSearchResultTableView* table = results->resultTableView();
     auto globalCenterOf = [&](qint64 section, qint64 row) {
