@@ -4,6 +4,7 @@
 #include "service/Modules/ClientFilesModule.h"
 #include "service/Modules/BoardActions.h"
 #include "service/Modules/BoardModule.h"
+#include "service/Modules/SearchModule.h"
 #include "service/Driver/ConversationDriverModule.h"
 #include "service/Driver/DemoSeed.h"
 #include "service/Modules/AccountProviderModule.h"
@@ -73,6 +74,7 @@ bool ServiceCore::start(QString* error)
     m_modules.push_back(std::make_unique<PictureModule>());
     m_modules.push_back(std::make_unique<ClientFilesModule>());
     m_modules.push_back(std::make_unique<BoardModule>());
+    m_modules.push_back(std::make_unique<SearchModule>());
     m_modules.push_back(std::make_unique<WebClientModule>());
     m_modules.push_back(std::make_unique<AgentModule>());
     if (m_options.testControl)

@@ -6,16 +6,12 @@
 #include "service/Wire/OpCall.h"
 #include "service/Core/ServiceCore.h"
 #include "service/Wire/ServiceError.h"
-#include "service/Modules/TextMatch.h"
 
 #include <QJsonArray>
-
-#include <algorithm>
 
 namespace {
 constexpr qsizetype kMaxName = 512;
 constexpr qsizetype kMaxComment = 64 * 1024;
-constexpr int kMaxPageSize = 500;
 
 QString user(const OpCall& call)
 {
@@ -71,41 +67,6 @@ void boardOp(const OpCall& call, int (BoardActions::*action)(const QString&, con
     answerCode(call, (call.core().boards().*action)(*boardId, user(call)));
 }
 
-void search(const OpCall& call)
-{
-    const auto key = call.requireString("key", kMaxName);
-    if (!key)
-        return;
-    const QJsonValue startValue = call.args().value(QLatin1String("start"));
-    const QJsonValue sizeValue = call.args().value(QLatin1String("size"));
-    const qint64 start = startValue.isUndefined() ? 0 : startValue.toInteger(-1);
-    const qint64 size = sizeValue.toInteger(0);
-    if (start < 0 || size < 1 || size > kMaxPageSize)
-        return call.fail(ServiceError::kInvalid);
-    BoardActions& a = call.core().boards();
-    struct Hit {
-        BoardRow row;
-        qint64 time;
-    };
-    QList<Hit> hits;
-    for (const QString& id : a.boards().listedBoardIdsOf(user(call))) {
-        const std::optional<BoardRow> row = a.boards().byId(id);
-        if (!row || !TextMatch::contains(row->name, *key))
-            continue;
-        const std::optional<FeedRow> last = a.feeds().last(id);
-        hits.append({*row, last ? last->atMs : row->updatedMs});
-    }
-    std::stable_sort(hits.begin(), hits.end(), [](const Hit& l, const Hit& r) { return l.time > r.time; });
-    BoardJson json(a, call.core().accounts(), user(call));
-    QJsonArray boards;
-    for (qint64 i = start; i < hits.size() && i < start + size; ++i)
-        boards.append(json.board(hits.at(i).row));
-    QJsonObject result;
-    result.insert(QLatin1String("boards"), boards);
-    result.insert(QLatin1String("total"), int(hits.size()));
-    call.answer(result);
-}
-
 void load(const OpCall& call)
 {
     const auto boardId = call.requireString("board_id", 64);
@@ -124,37 +85,6 @@ void load(const OpCall& call)
         todos.append(BoardJson::todo(t));
     QJsonObject result;
     result.insert(QLatin1String("board"), json.board(*row));
-    result.insert(QLatin1String("pages"), pages);
-    result.insert(QLatin1String("todos"), todos);
-    call.answer(result);
-}
-
-void searchIn(const OpCall& call)
-{
-    const auto boardId = call.requireString("board_id", 64);
-    const auto key = boardId ? call.requireString("key", kMaxName) : std::nullopt;
-    if (!boardId || !key)
-        return;
-    if (!listedBoard(call, *boardId))
-        return;
-    BoardActions& a = call.core().boards();
-    BoardJson json(a, call.core().accounts(), user(call));
-    QJsonArray feeds;
-    for (const FeedRow& f : a.feeds().list(*boardId)) {
-        const QString text = f.detail.value(QLatin1String("comment")).toObject().value(QLatin1String("text")).toString();
-        if (f.type == 102 && TextMatch::contains(text, *key))
-            feeds.append(json.feed(f));
-    }
-    QJsonArray pages;
-    for (const PageRow& p : a.pages().list(*boardId))
-        if (TextMatch::contains(p.name, *key) || TextMatch::contains(p.originalName, *key))
-            pages.append(BoardJson::page(p));
-    QJsonArray todos;
-    for (const TodoRow& t : a.todos().list(*boardId))
-        if (TextMatch::contains(t.name, *key))
-            todos.append(BoardJson::todo(t));
-    QJsonObject result;
-    result.insert(QLatin1String("feeds"), feeds);
     result.insert(QLatin1String("pages"), pages);
     result.insert(QLatin1String("todos"), todos);
     call.answer(result);
@@ -210,9 +140,7 @@ void BoardModule::install(ServiceCore&, ServiceDispatcher& d)
     d.add(QStringLiteral("board.decline"), A::SignedIn, [](const OpCall& c) { boardOp(c, &BoardActions::decline); });
     d.add(QStringLiteral("board.markRead"), A::SignedIn, [](const OpCall& c) { boardOp(c, &BoardActions::markRead); });
     d.add(QStringLiteral("board.accessed"), A::SignedIn, [](const OpCall& c) { boardOp(c, &BoardActions::recordAccess); });
-    d.add(QStringLiteral("board.search"), A::SignedIn, &search);
     d.add(QStringLiteral("board.load"), A::SignedIn, &load);
-    d.add(QStringLiteral("board.searchIn"), A::SignedIn, &searchIn);
     d.add(QStringLiteral("comment.create"), A::SignedIn, &comment);
     d.add(QStringLiteral("meet.roster"), A::SignedIn, &roster);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The client operations on binders, chats, meets, comments and searches.
+// The client operations on binders, chats, meets and comments.
 #include "service/Core/ServiceModule.h"
 
 class BoardModule : public ServiceModule {

@@ -197,6 +197,10 @@ const QList<QStringList>& migrations()
                            " updated_ms INTEGER NOT NULL,"
                            " PRIMARY KEY (user_id, unique_id))"),
         },
+        {
+            // A user's binders read by the global search without touching the member rows.
+            QStringLiteral("CREATE INDEX board_members_by_user_board ON board_members(user_id, board_id)"),
+        },
     };
     return steps;
 }

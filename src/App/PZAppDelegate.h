@@ -30,6 +30,7 @@
 #include "App/PZUserStoryViewControllerDelegate.h"
 #include "SDK/QoBinderApp.h"
 #include "SDK/UserProfileModel.h"
+#include "Search/PZGlobalSearchResultViewControllerActionDelegate.h"
 #include "SDK/UserProfileModelDelegate.h"
 #include "WebClient/PZWebContentManagerDelegate.h"
 #include "WebClient/PZWebContentWindowControllerActionsDelegate.h"
@@ -67,7 +68,8 @@ class PZAppDelegate : public QObject,
                       public PZWebContentManagerDelegate,
                       public PZWebContentWindowControllerActionsDelegate,
                       public PZClipScreenControllerDelegate,
-                      public PZStatusItemPopupTopViewControllerDelegate {
+                      public PZStatusItemPopupTopViewControllerDelegate,
+                      public PZGlobalSearchResultViewControllerActionDelegate {
     Q_OBJECT
 public:
     explicit PZAppDelegate(QObject* parent = nullptr);
@@ -116,6 +118,17 @@ public:
     void statusItemPopupTopViewControllerClose(PZStatusItemPopupTopViewController*) override;
     // The popup's logo.
     void statusItemPopupTopViewControllerOpenWebContent(PZStatusItemPopupTopViewController*) override;
+
+    // PZGlobalSearchResultViewControllerActionDelegate: the popover's search results.
+    void globalSearchResultViewControllerStartMeetWithEmail(PZGlobalSearchResultViewController*, const QString& email) override;
+    void globalSearchResultViewControllerStartChatWithEmail(PZGlobalSearchResultViewController*, const QString& email) override;
+    void globalSearchResultViewControllerOpenToDoWithBoardIdAndToDoSequence(PZGlobalSearchResultViewController*,
+                                                                            const QString& boardId, qint64 sequence) override;
+    void globalSearchResultViewControllerOpenPageWithBoardIdAndPageSequence(PZGlobalSearchResultViewController*,
+                                                                            const QString& boardId, qint64 sequence) override;
+    void globalSearchResultViewControllerOpenFeedWithBoardIdAndFeedSequence(PZGlobalSearchResultViewController*,
+                                                                            const QString& boardId, qint64 sequence) override;
+    void globalSearchResultViewControllerOpenTeamWithTeamId(PZGlobalSearchResultViewController*, const QString& teamId) override;
     void statusItemPopupTopViewControllerResizeContent(PZStatusItemPopupTopViewController*, const QSizeF& size) override;
     // A later launch without a URL (the desktop's launcher clicked again).
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
@@ -212,7 +225,8 @@ public:
     DockTile* dockTile() const { return m_dockTile.get(); }
 
     // Quit and logout.
-    enum class TerminateReply { TerminateNow, TerminateCancel };
+    enum class TerminateReply { TerminateNow,
+                                TerminateCancel };
     void terminate();
     // SIGTERM or SIGINT: the quit path without the question; running transfers are dropped.
     void terminateOnSignal(int signal);

@@ -81,7 +81,7 @@ void PZAppDelegate::buildMenu()
 
 void PZAppDelegate::setUpPopupViewController()
 {
-    m_popupViewController = new PZStatusItemPopupTopViewController(this);
+    m_popupViewController = new PZStatusItemPopupTopViewController(this, this);
     m_popupViewController->setDelegate(this);
     connect(m_popupViewController, &PZStatusItemPopupTopViewController::allMarkedRead, this,
             [] { PZUserNotificationCenter::defaultUserNotificationCenter()->clearNotifications(); });
@@ -159,7 +159,7 @@ void PZAppDelegate::retitleLogoutMenuItem()
 
 bool PZAppDelegate::validateMenuItem(const QAction* item) const
 {
-    const QAction* userItems[] = {preferenceMenuItem, logoutMenuItem,       uploadFileMenuItem,
+    const QAction* userItems[] = {preferenceMenuItem, logoutMenuItem, uploadFileMenuItem,
                                   captureScreenMenuItem, recordScreenMenuItem, meetMenuItem};
     for (const QAction* userItem : userItems) {
         if (item == userItem)
@@ -270,10 +270,12 @@ void PZAppDelegate::observeValueForKeyPath(const QString& key)
     QPointer<PZAppDelegate> self(this);
     const auto action = entry->action;
     QString error;
-    if (center->registerHotKey(key, shortcut, [self, action] {
-            if (self)
-                (self.data()->*action)();
-        }, &error)) {
+    if (center->registerHotKey(
+            key, shortcut, [self, action] {
+                if (self)
+                    (self.data()->*action)();
+            },
+            &error)) {
         m_hotKeyProblems.remove(key);
     } else {
         m_hotKeyProblems.insert(key, error);

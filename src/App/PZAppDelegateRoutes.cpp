@@ -142,6 +142,62 @@ void PZAppDelegate::statusItemPopupTopViewControllerClose(PZStatusItemPopupTopVi
     terminate();
 }
 
+// A chosen search result: the popover goes, the web window opens the route.
+
+void PZAppDelegate::globalSearchResultViewControllerStartMeetWithEmail(PZGlobalSearchResultViewController* controller,
+                                                                       const QString& email)
+{
+    if (m_statusItemPopup)
+        m_statusItemPopup->hidePopover();
+    if (m_webContentManager)
+        m_webContentManager->globalSearchResultViewControllerStartMeetWithEmail(controller, email);
+}
+
+void PZAppDelegate::globalSearchResultViewControllerStartChatWithEmail(PZGlobalSearchResultViewController* controller,
+                                                                       const QString& email)
+{
+    if (m_statusItemPopup)
+        m_statusItemPopup->hidePopover();
+    if (m_webContentManager)
+        m_webContentManager->globalSearchResultViewControllerStartChatWithEmail(controller, email);
+}
+
+void PZAppDelegate::globalSearchResultViewControllerOpenToDoWithBoardIdAndToDoSequence(PZGlobalSearchResultViewController* controller,
+                                                                                       const QString& boardId, qint64 sequence)
+{
+    if (m_statusItemPopup)
+        m_statusItemPopup->hidePopover();
+    if (m_webContentManager)
+        m_webContentManager->globalSearchResultViewControllerOpenToDoWithBoardIdAndToDoSequence(controller, boardId, sequence);
+}
+
+void PZAppDelegate::globalSearchResultViewControllerOpenPageWithBoardIdAndPageSequence(PZGlobalSearchResultViewController* controller,
+                                                                                       const QString& boardId, qint64 sequence)
+{
+    if (m_statusItemPopup)
+        m_statusItemPopup->hidePopover();
+    if (m_webContentManager)
+        m_webContentManager->globalSearchResultViewControllerOpenPageWithBoardIdAndPageSequence(controller, boardId, sequence);
+}
+
+void PZAppDelegate::globalSearchResultViewControllerOpenFeedWithBoardIdAndFeedSequence(PZGlobalSearchResultViewController* controller,
+                                                                                       const QString& boardId, qint64 sequence)
+{
+    if (m_statusItemPopup)
+        m_statusItemPopup->hidePopover();
+    if (m_webContentManager)
+        m_webContentManager->globalSearchResultViewControllerOpenFeedWithBoardIdAndFeedSequence(controller, boardId, sequence);
+}
+
+void PZAppDelegate::globalSearchResultViewControllerOpenTeamWithTeamId(PZGlobalSearchResultViewController* controller,
+                                                                       const QString& teamId)
+{
+    if (m_statusItemPopup)
+        m_statusItemPopup->hidePopover();
+    if (m_webContentManager)
+        m_webContentManager->globalSearchResultViewControllerOpenTeamWithTeamId(controller, teamId);
+}
+
 bool PZAppDelegate::openTopicWithBoardId(const QString& boardId)
 {
     PZ_LOG_ENTRY();

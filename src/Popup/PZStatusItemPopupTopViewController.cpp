@@ -10,7 +10,7 @@
 #include "Platform/NotificationCenter.h"
 #include "Popup/PZSearchRecents.h"
 #include "Platform/UserDefaults.h"
-#include "Popup/PZGlobalSearchResultViewController.h"
+#include "Search/PZGlobalSearchResultViewController.h"
 #include "Popup/PZStatusItemPopupTopViewControllerDelegate.h"
 #include "Popup/PZStatusItemPopupViewController.h"
 

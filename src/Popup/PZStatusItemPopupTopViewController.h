@@ -2,7 +2,7 @@
 // The popover's content: a toolbar (logo, options menu, search field) over
 // either the timeline or the search results. Typing starts a query after a
 // quiet period and remembers it among the recent searches.
-#include "Popup/PZGlobalSearchResultViewControllerUIDelegate.h"
+#include "Search/PZGlobalSearchResultViewControllerUIDelegate.h"
 
 #include <QAction>
 #include <QMenu>
@@ -26,7 +26,9 @@ class PZTimelineModel;
 class PZStatusItemPopupTopViewController : public QWidget, public PZGlobalSearchResultViewControllerUIDelegate {
     Q_OBJECT
 public:
-    enum ShowMode : qint64 { ShowModeNone = 0, ShowModeTimeline = 1, ShowModeSearch = 2 };
+    enum ShowMode : qint64 { ShowModeNone = 0,
+                             ShowModeTimeline = 1,
+                             ShowModeSearch = 2 };
     static constexpr int kQueryDelayMs = 250;
     static constexpr int kAnimationDurationMs = 250;
     static constexpr int kToolbarHeight = 45;

@@ -307,7 +307,7 @@ void PZWebContentManager::leaveMeet(const QString& sessionKey, PZWebContentWindo
 // Window reports.
 
 void PZWebContentManager::webContentWindowControllerMeetStatusChangeSessionKey(PZWebContentWindowController* window,
-                                                                                unsigned status, const QString&)
+                                                                               unsigned status, const QString&)
 {
     if (status <= 1) {
         if (m_delegate)
@@ -408,38 +408,38 @@ void PZWebContentManager::onFetchTokenFailedWithCode(qint32 code, const QString&
 
 // Search results.
 
-void PZWebContentManager::globalSearchResultViewControllerStartChatWithEmail(QObject*, const QString& email)
+void PZWebContentManager::globalSearchResultViewControllerStartChatWithEmail(PZGlobalSearchResultViewController*, const QString& email)
 {
     startChatWithEmail(email);
 }
 
-void PZWebContentManager::globalSearchResultViewControllerOpenToDoWithBoardIdAndToDoSequence(QObject*,
-                                                                                            const QString& boardId,
-                                                                                            qint64 sequence)
+void PZWebContentManager::globalSearchResultViewControllerOpenToDoWithBoardIdAndToDoSequence(PZGlobalSearchResultViewController*,
+                                                                                             const QString& boardId,
+                                                                                             qint64 sequence)
 {
     openToDoWithBoardId(boardId, sequence);
 }
 
-void PZWebContentManager::globalSearchResultViewControllerOpenPageWithBoardIdAndPageSequence(QObject*,
-                                                                                            const QString& boardId,
-                                                                                            qint64 sequence)
+void PZWebContentManager::globalSearchResultViewControllerOpenPageWithBoardIdAndPageSequence(PZGlobalSearchResultViewController*,
+                                                                                             const QString& boardId,
+                                                                                             qint64 sequence)
 {
     openPageWithBoardId(boardId, sequence);
 }
 
-void PZWebContentManager::globalSearchResultViewControllerOpenFeedWithBoardIdAndFeedSequence(QObject*,
-                                                                                            const QString& boardId,
-                                                                                            qint64 sequence)
+void PZWebContentManager::globalSearchResultViewControllerOpenFeedWithBoardIdAndFeedSequence(PZGlobalSearchResultViewController*,
+                                                                                             const QString& boardId,
+                                                                                             qint64 sequence)
 {
     openFeedWithBoardId(boardId, sequence);
 }
 
-void PZWebContentManager::globalSearchResultViewControllerOpenTeamWithTeamId(QObject*, const QString& teamId)
+void PZWebContentManager::globalSearchResultViewControllerOpenTeamWithTeamId(PZGlobalSearchResultViewController*, const QString& teamId)
 {
     openTeamWithTeamId(teamId);
 }
 
-void PZWebContentManager::globalSearchResultViewControllerStartMeetWithEmail(QObject*, const QString& email)
+void PZWebContentManager::globalSearchResultViewControllerStartMeetWithEmail(PZGlobalSearchResultViewController*, const QString& email)
 {
     startMeetWithEmail(email);
 }

@@ -3,7 +3,7 @@
 // service's web client, chooses the window that takes each route, follows the
 // meets the windows report and asks before a window in a meet is closed.
 #include "SDK/UserProfileModelDelegate.h"
-#include "WebClient/PZGlobalSearchResultViewControllerActionDelegate.h"
+#include "Search/PZGlobalSearchResultViewControllerActionDelegate.h"
 #include "WebClient/PZWebContentWindowControllerDelegate.h"
 
 #include <QList>
@@ -83,21 +83,21 @@ public:
     void webContentWindowControllerWillCloseWinodow(PZWebContentWindowController* controller) override;
     void webContentWindowControllerWillDidBecomeKey(PZWebContentWindowController* controller) override;
     void webContentWindowControllerOpenMeetWindowWithRequestWithSessionStorage(PZWebContentWindowController* controller,
-                                                                              const QUrl& request,
-                                                                              const QString& storage) override;
+                                                                               const QUrl& request,
+                                                                               const QString& storage) override;
     void webContentWindowControllerStartOrJoinMeetWithUrl(PZWebContentWindowController* controller,
                                                           const QString& url) override;
 
     // PZGlobalSearchResultViewControllerActionDelegate
-    void globalSearchResultViewControllerStartChatWithEmail(QObject* controller, const QString& email) override;
-    void globalSearchResultViewControllerOpenToDoWithBoardIdAndToDoSequence(QObject* controller, const QString& boardId,
+    void globalSearchResultViewControllerStartChatWithEmail(PZGlobalSearchResultViewController* controller, const QString& email) override;
+    void globalSearchResultViewControllerOpenToDoWithBoardIdAndToDoSequence(PZGlobalSearchResultViewController* controller, const QString& boardId,
                                                                             qint64 sequence) override;
-    void globalSearchResultViewControllerOpenPageWithBoardIdAndPageSequence(QObject* controller, const QString& boardId,
+    void globalSearchResultViewControllerOpenPageWithBoardIdAndPageSequence(PZGlobalSearchResultViewController* controller, const QString& boardId,
                                                                             qint64 sequence) override;
-    void globalSearchResultViewControllerOpenFeedWithBoardIdAndFeedSequence(QObject* controller, const QString& boardId,
+    void globalSearchResultViewControllerOpenFeedWithBoardIdAndFeedSequence(PZGlobalSearchResultViewController* controller, const QString& boardId,
                                                                             qint64 sequence) override;
-    void globalSearchResultViewControllerOpenTeamWithTeamId(QObject* controller, const QString& teamId) override;
-    void globalSearchResultViewControllerStartMeetWithEmail(QObject* controller, const QString& email) override;
+    void globalSearchResultViewControllerOpenTeamWithTeamId(PZGlobalSearchResultViewController* controller, const QString& teamId) override;
+    void globalSearchResultViewControllerStartMeetWithEmail(PZGlobalSearchResultViewController* controller, const QString& email) override;
 
     // UserProfileModelDelegate
     void onFetchTokenSuccess(const QString& token) override;

@@ -4,6 +4,7 @@
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Helpers/Views/PZModalOverlayController.h"
 #include "Helpers/Views/PZSearchField.h"
+#include "Search/PZGlobalSearchResultBannerController.h"
 #include "Helpers/Views/PZSpinningIndicatorView.h"
 #include "Helpers/Views/PZView.h"
 #include "Helpers/Views/SearchFieldSpinner.h"
@@ -55,6 +56,9 @@ PZWebContentWindowController::~PZWebContentWindowController()
     if (m_queryStartTimer)
         m_queryStartTimer->stop();
     m_queryStartTimer.reset();
+    if (m_searchBanner)
+        m_searchBanner->setDelegate(nullptr);
+    m_searchBanner.reset();
     if (m_popupViewController)
         m_popupViewController->setDelegate(nullptr);
     m_modalOverlayController.reset();
@@ -390,7 +394,7 @@ void PZWebContentWindowController::openMeetLink(const QUrl& url)
                               if (!self || !self->m_delegate)
                                   return;
                               const QString storage = value.metaType().id() == QMetaType::QString ? value.toString()
-                                                                                                   : QString();
+                                                                                                  : QString();
                               self->m_delegate->webContentWindowControllerOpenMeetWindowWithRequestWithSessionStorage(
                                   self, url, storage);
                           });
@@ -538,6 +542,8 @@ void PZWebContentWindowController::windowWillClose()
         return;
     m_closed = true;
     PZ_LOG_ENTRY();
+    if (m_searchBanner)
+        m_searchBanner->dismissBanner();
     closePage();
     if (m_delegate)
         m_delegate->webContentWindowControllerWillCloseWinodow(this);
@@ -614,6 +620,8 @@ void PZWebContentWindowController::onNetworkConnected()
 
 void PZWebContentWindowController::onSearchTextChanged()
 {
+    if (!m_searchBanner)
+        m_searchBanner = std::make_unique<PZGlobalSearchResultBannerController>(this, m_searchActionsDelegate);
     if (!m_queryStartTimer) {
         m_queryStartTimer = std::make_unique<QTimer>();
         m_queryStartTimer->setSingleShot(true);
@@ -628,24 +636,36 @@ void PZWebContentWindowController::onSearchEditingFinished()
         m_returnPressed = false;
         return;
     }
-    globalSearchResultBannerControllerDidFinishedSearch();
+    if (m_queryStartTimer)
+        m_queryStartTimer->stop();
+    if (m_searchBanner)
+        m_searchBanner->dismissBanner();
+    globalSearchResultBannerControllerDidFinishedSearch(m_searchBanner.get());
 }
 
 void PZWebContentWindowController::startNewSearchQuery()
 {
-    // The result banner belongs to the global search; it hangs under this
-    // field once it exists. Until then a query only ends the pending delay.
     if (m_queryStartTimer)
         m_queryStartTimer->stop();
+    if (!m_searchBanner || !m_globalSearchbar)
+        return;
+    const QString text = m_globalSearchbar->text();
+    if (text.isEmpty()) {
+        m_searchBanner->dismissBanner();
+        return;
+    }
+    if (!m_searchBanner->isBannerVisible() && isWindowVisible())
+        m_searchBanner->presentBannerForSearchField(m_globalSearchbar);
+    m_searchBanner->searchContentForKey(text);
 }
 
-void PZWebContentWindowController::globalSearchResultBannerControllerDidStartedSearch()
+void PZWebContentWindowController::globalSearchResultBannerControllerDidStartedSearch(PZGlobalSearchResultBannerController*)
 {
     if (m_globalSearchbar)
         SearchFieldSpinner::showProgressIndicator(m_globalSearchbar);
 }
 
-void PZWebContentWindowController::globalSearchResultBannerControllerDidFinishedSearch()
+void PZWebContentWindowController::globalSearchResultBannerControllerDidFinishedSearch(PZGlobalSearchResultBannerController*)
 {
     if (m_globalSearchbar)
         SearchFieldSpinner::hideProgressIndicator(m_globalSearchbar);

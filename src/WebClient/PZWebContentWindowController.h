@@ -2,6 +2,7 @@
 // One window of the embedded web client: the page, an optional toolbar, the
 // load spinner, the offline view, pop-ups over the window and the script
 // bridge. Only the web content manager makes these.
+#include "Search/PZGlobalSearchResultBannerControllerDelegate.h"
 #include "WebClient/PZWebPopUpViewController.h"
 #include "WebClient/PZWebPopUpViewControllerDelegate.h"
 
@@ -14,6 +15,7 @@
 
 #include <memory>
 
+class PZGlobalSearchResultBannerController;
 class PZGlobalSearchResultViewControllerActionDelegate;
 class PZModalOverlayController;
 class PZSearchField;
@@ -34,7 +36,9 @@ class QWebEngineView;
 class QWidget;
 
 class NotificationCenter;
-class PZWebContentWindowController : public QObject, public PZWebPopUpViewControllerDelegate {
+class PZWebContentWindowController : public QObject,
+                                     public PZWebPopUpViewControllerDelegate,
+                                     public PZGlobalSearchResultBannerControllerDelegate {
     Q_OBJECT
 public:
     // The center it hears the network reports on; not owned.
@@ -109,8 +113,10 @@ public:
 
     // Search.
     void startNewSearchQuery();
-    void globalSearchResultBannerControllerDidStartedSearch();
-    void globalSearchResultBannerControllerDidFinishedSearch();
+    void globalSearchResultBannerControllerDidStartedSearch(PZGlobalSearchResultBannerController*) override;
+    void globalSearchResultBannerControllerDidFinishedSearch(PZGlobalSearchResultBannerController*) override;
+    // Made the first time the search field is edited.
+    PZGlobalSearchResultBannerController* globalSearchResultBannerController() const { return m_searchBanner.get(); }
 
     void webPopUpViewControllerWillClose(PZWebPopUpViewController* controller) override;
 
@@ -149,6 +155,7 @@ private:
     PZWebContentWindowControllerDelegate* m_delegate = nullptr;
     PZWebContentWindowControllerActionsDelegate* m_actionsDelegate = nullptr;
     PZGlobalSearchResultViewControllerActionDelegate* m_searchActionsDelegate = nullptr;
+    std::unique_ptr<PZGlobalSearchResultBannerController> m_searchBanner;
 
     bool m_isInMeet = false;
     bool m_isActive = true;

@@ -10,7 +10,7 @@
 #include "Popup/PZOpenTimelineButton.h"
 #include "Popup/PZSearchRecents.h"
 #include "Platform/UserDefaults.h"
-#include "Popup/PZGlobalSearchResultViewController.h"
+#include "Search/PZGlobalSearchResultViewController.h"
 #include "Popup/PZStatusItemPopupTopViewController.h"
 #include "Popup/PZStatusItemPopupTopViewControllerDelegate.h"
 #include "Popup/PZStatusItemPopupViewController.h"
@@ -343,10 +343,14 @@ void tst_PZStatusItemPopupTopViewController::toolbarActions_data()
 {
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("call");
-    QTest::newRow("preferences") << "preference" << "preference";
-    QTest::newRow("about") << "about" << "about";
-    QTest::newRow("logout") << "logout" << "logout";
-    QTest::newRow("quit") << "quit" << "close";
+    QTest::newRow("preferences") << "preference"
+                                 << "preference";
+    QTest::newRow("about") << "about"
+                           << "about";
+    QTest::newRow("logout") << "logout"
+                            << "logout";
+    QTest::newRow("quit") << "quit"
+                          << "close";
 }
 
 void tst_PZStatusItemPopupTopViewController::toolbarActions()

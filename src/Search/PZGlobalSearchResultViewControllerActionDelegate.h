@@ -11,10 +11,13 @@ public:
     virtual void globalSearchResultViewControllerStartMeetWithEmail(PZGlobalSearchResultViewController*, const QString& email) = 0;
     virtual void globalSearchResultViewControllerStartChatWithEmail(PZGlobalSearchResultViewController*, const QString& email) = 0;
     virtual void globalSearchResultViewControllerOpenToDoWithBoardIdAndToDoSequence(PZGlobalSearchResultViewController*,
-                                                                                    const QString& boardId, qint64 sequence) = 0;
+                                                                                    const QString& boardId, qint64 sequence)
+        = 0;
     virtual void globalSearchResultViewControllerOpenPageWithBoardIdAndPageSequence(PZGlobalSearchResultViewController*,
-                                                                                    const QString& boardId, qint64 sequence) = 0;
+                                                                                    const QString& boardId, qint64 sequence)
+        = 0;
     virtual void globalSearchResultViewControllerOpenFeedWithBoardIdAndFeedSequence(PZGlobalSearchResultViewController*,
-                                                                                    const QString& boardId, qint64 sequence) = 0;
+                                                                                    const QString& boardId, qint64 sequence)
+        = 0;
     virtual void globalSearchResultViewControllerOpenTeamWithTeamId(PZGlobalSearchResultViewController*, const QString& teamId) = 0;
 };

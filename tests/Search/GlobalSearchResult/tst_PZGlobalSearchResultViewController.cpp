@@ -1,7 +1,7 @@
 // The popover's search results as their host sees them: busy state in pairs,
 // the reported height, the message and the remembered key.
-#include "Popup/PZGlobalSearchResultViewController.h"
-#include "Popup/PZGlobalSearchResultViewControllerUIDelegate.h"
+#include "Search/PZGlobalSearchResultViewController.h"
+#include "Search/PZGlobalSearchResultViewControllerUIDelegate.h"
 
 #include <QtTest>
 
@@ -37,8 +37,9 @@ void tst_PZGlobalSearchResultViewController::search_data()
     QTest::addColumn<QStringList>("atOnce");
     QTest::addColumn<QStringList>("later");
     QTest::addColumn<QString>("message");
-    QTest::newRow("key") << "plans" << QStringList{"started", "height 100"} << QStringList{"finished", "height 100"}
-                         << "No search result";
+    // Without a service the page is refused: the busy state ends, the label keeps its text.
+    QTest::newRow("key, no service") << "plans" << QStringList{"started", "height 100"}
+                                     << QStringList{"finished", "height 100"} << "Searching...";
     QTest::newRow("empty key") << "" << QStringList{"height 100"} << QStringList{} << "Searching...";
 }
 

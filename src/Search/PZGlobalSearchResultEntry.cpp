@@ -1,0 +1,3 @@
+#include "Search/PZGlobalSearchResultEntry.h"
+
+PZGlobalSearchResultEntry::~PZGlobalSearchResultEntry() = default;

@@ -1,0 +1,60 @@
+#include "Search/PZGlobalSearchResultItem.h"
+
+#include "Helpers/Categories/CUserBoardExtension.h"
+#include "Helpers/Categories/CUserContactExtention.h"
+#include "Platform/Bundle.h"
+#include "SDK/BoardViewModel.h"
+#include "SDK/CBoardComment.h"
+#include "SDK/CBoardPage.h"
+#include "SDK/CObjectFeed.h"
+#include "SDK/CUserBoard.h"
+#include "SDK/CUserContact.h"
+
+namespace {
+
+QImage pagePicture(const CBoardPagePtr& page)
+{
+    switch (page->getType()) {
+    case 20:
+    case 60:
+        return Bundle::image(QStringLiteral("search_webpage"));
+    case 70:
+        return Bundle::image(QStringLiteral("search_note"));
+    default:
+        break;
+    }
+    if (!page->getThumbnailPath().isEmpty()) {
+        const QImage thumbnail(page->getThumbnailPath());
+        if (!thumbnail.isNull())
+            return thumbnail;
+    }
+    return Bundle::image(QStringLiteral("search_page"));
+}
+
+}  // namespace
+
+PZGlobalSearchResultItemPtr PZGlobalSearchResultItem::resultItemWithObject(const std::shared_ptr<SdkObject>& object)
+{
+    auto item = std::make_shared<PZGlobalSearchResultItem>();
+    item->obj = object;
+    if (const auto contact = std::dynamic_pointer_cast<CUserContact>(object)) {
+        item->title = contact->getName();
+        item->image = CUserContactExtention::getProfileImage(contact);
+    } else if (const auto board = std::dynamic_pointer_cast<CUserBoard>(object)) {
+        item->title = CUserBoardExtension::displayName(board);
+        item->image = CUserBoardExtension::getThumbnailImage(board);
+    } else if (const auto feed = std::dynamic_pointer_cast<CObjectFeed>(object)) {
+        if (const CBoardCommentPtr comment = feed->getBoardComment())
+            item->title = comment->getText();
+        item->image = Bundle::image(QStringLiteral("search_chat"));
+    } else if (const auto page = std::dynamic_pointer_cast<CBoardPage>(object)) {
+        item->image = pagePicture(page);
+    }
+    return item;
+}
+
+PZGlobalSearchResultItem::~PZGlobalSearchResultItem()
+{
+    if (!isSubItem && boardViewModel)
+        boardViewModel->cleanup();
+}

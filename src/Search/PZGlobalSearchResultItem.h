@@ -1,0 +1,45 @@
+#pragma once
+// One listed SDK object: a contact, team or binder, or a binder's chat, page,
+// to-do or member shown under it once the binder is expanded.
+#include "Search/PZGlobalSearchResultEntry.h"
+#include "Search/PZGlobalSearchResultSectionItem.h"
+
+#include <QImage>
+#include <QList>
+#include <QString>
+
+class BoardViewModel;
+class SdkObject;
+class PZGlobalSearchResultItem;
+using PZGlobalSearchResultItemPtr = std::shared_ptr<PZGlobalSearchResultItem>;
+
+class PZGlobalSearchResultItem : public PZGlobalSearchResultEntry {
+public:
+    // Expansion states of a binder item.
+    enum State : qint64 { NoExpansion = 0,
+                          Collapsed = 1,
+                          Searching = 2,
+                          Expanded = 3 };
+
+    // Title and picture chosen by the object's kind.
+    static PZGlobalSearchResultItemPtr resultItemWithObject(const std::shared_ptr<SdkObject>& object);
+    // A binder item cleans up the model of its expansion; sub-items share it and leave it.
+    ~PZGlobalSearchResultItem() override;
+
+    void addSubItem(const PZGlobalSearchResultItemPtr& item) { subItems.append(item); }
+    template <class T>
+    std::shared_ptr<T> object() const
+    {
+        return std::dynamic_pointer_cast<T>(obj);
+    }
+
+    std::shared_ptr<SdkObject> obj;
+    QString title;
+    QImage image;
+    std::shared_ptr<BoardViewModel> boardViewModel;
+    QList<PZGlobalSearchResultItemPtr> subItems;
+    bool isSubItem = false;
+    qint64 state = NoExpansion;
+    // Only on the first row of a section: where a flat list shows the section's title.
+    std::weak_ptr<PZGlobalSearchResultSectionItem> sectionItem;
+};

@@ -1,0 +1,3 @@
+#include "Search/PZGlobalSearchResultMoreItem.h"
+
+PZGlobalSearchResultMoreItem::~PZGlobalSearchResultMoreItem() = default;

@@ -1,0 +1,745 @@
+#include "Search/PZGlobalSearchResultViewController.h"
+
+#include "Helpers/Categories/CBoardUserExtension.h"
+#include "Helpers/Categories/CObjectFeedConversation.h"
+#include "Helpers/Categories/CUserBoardExtension.h"
+#include "Helpers/Categories/CUserContactExtention.h"
+#include "Helpers/Categories/UserPicture.h"
+#include "Helpers/Utilities/PZLogTrace.h"
+#include "Platform/Bundle.h"
+#include "Platform/LocalizedString.h"
+#include "SDK/BoardListViewModel.h"
+#include "SDK/BoardViewModel.h"
+#include "SDK/CBoardComment.h"
+#include "SDK/CBoardPage.h"
+#include "SDK/CBoardTodo.h"
+#include "SDK/CBoardUser.h"
+#include "SDK/CObjectFeed.h"
+#include "SDK/CUserBoard.h"
+#include "SDK/CUserContact.h"
+#include "SDK/CUserGroup.h"
+#include "SDK/SdkError.h"
+#include "SDK/UserContactModel.h"
+#include "Search/PZGlobalSearchResultMoreItem.h"
+#include "Search/PZGlobalSearchResultRules.h"
+#include "Search/PZGlobalSearchResultTableView.h"
+#include "Search/PZGlobalSearchResultViewControllerActionDelegate.h"
+#include "Search/PZGlobalSearchResultViewControllerUIDelegate.h"
+#include "Search/PZSearchBoardView.h"
+#include "Search/PZSearchContactCell.h"
+#include "Search/PZSearchGroupUserCell.h"
+#include "Search/PZSearchMoreBoardUserCell.h"
+#include "Search/PZSearchMoreCell.h"
+#include "Search/PZSearchMoreChatCell.h"
+#include "Search/PZSearchMorePageCell.h"
+#include "Search/PZSearchMoreTodoCell.h"
+#include "Search/PZSearchMoreResultTableRow.h"
+#include "Search/PZSearchResultSectionCell.h"
+#include "Search/PZSearchResultTableRow.h"
+
+#include <QVBoxLayout>
+
+namespace Rules = PZGlobalSearchResultRules;
+
+PZGlobalSearchResultViewController::PZGlobalSearchResultViewController(
+    PZGlobalSearchResultViewControllerActionDelegate* actionDelegate,
+    PZGlobalSearchResultViewControllerUIDelegate* uiDelegate, QWidget* parent)
+    : QWidget(parent)
+    , m_actionDelegate(actionDelegate)
+    , m_uiDelegate(uiDelegate)
+    , m_resultTableView(new PZGlobalSearchResultTableView(this))
+    , m_messageTextField(new QLabel(this))
+{
+    m_messageTextField->setTextFormat(Qt::PlainText);
+    m_messageTextField->setAlignment(Qt::AlignCenter);
+    m_messageTextField->setText(localizedString(QStringLiteral("Searching...")));
+    m_resultTableView->setSectionDataSource(this);
+    m_resultTableView->setSectionDelegate(this);
+    m_resultTableView->setMouseDelegate(this);
+    m_resultTableView->hide();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_resultTableView);
+    layout->addWidget(m_messageTextField);
+
+    m_serverTimer.setSingleShot(true);
+    m_serverTimer.setInterval(Rules::kServerDelayMs);
+    connect(&m_serverTimer, &QTimer::timeout, this, &PZGlobalSearchResultViewController::globalSearchBoardWithKeyword);
+    makeModels();
+}
+
+PZGlobalSearchResultViewController::~PZGlobalSearchResultViewController()
+{
+    m_resultTableView->setSectionDataSource(nullptr);
+    m_resultTableView->setSectionDelegate(nullptr);
+    m_resultTableView->setMouseDelegate(nullptr);
+    if (m_contactModel)
+        m_contactModel->cleanup();
+    if (m_boardListViewModel)
+        m_boardListViewModel->cleanup();
+}
+
+void PZGlobalSearchResultViewController::makeModels()
+{
+    if (!m_contactModel)
+        m_contactModel = std::make_unique<UserContactModel>(this);
+    if (!m_boardListViewModel)
+        m_boardListViewModel = std::make_unique<BoardListViewModel>(this);
+}
+
+void PZGlobalSearchResultViewController::searchContentForKey(const QString& key)
+{
+    PZ_LOG_ENTRY();
+    makeModels();
+    m_searchContentKey = key;
+    m_messageTextField->setText(localizedString(QStringLiteral("Searching...")));
+    m_resultTableView->hide();
+    m_messageTextField->show();
+    if (!key.isEmpty()) {
+        generateFilterData();
+        m_resultTableView->reloadAllData();
+        updateContentSize();
+        return;
+    }
+    // An empty key ends whatever was still running.
+    const bool wasSearching = isSearching();
+    m_serverTimer.stop();
+    m_awaitingPage = false;
+    m_sectionArray.clear();
+    m_resultTableView->reloadAllData();
+    if (wasSearching && m_uiDelegate)
+        m_uiDelegate->globalSearchResultViewControllerDidFinishedSearch(this);
+    // With no rows this reports the empty height once.
+    showOrHiddenResultTable();
+}
+
+void PZGlobalSearchResultViewController::generateFilterData()
+{
+    PZ_LOG_ENTRY();
+    if (m_uiDelegate)
+        m_uiDelegate->globalSearchResultViewControllerDidStartedSearch(this);
+    m_sectionArray.clear();
+
+    auto contacts = std::make_shared<PZGlobalSearchResultSectionItem>();
+    contacts->title = localizedString(QStringLiteral("Contacts"));
+    contacts->type = PZGlobalSearchResultSectionItem::Contacts;
+    auto append = [](const PZGlobalSearchResultSectionItemPtr& section, const PZGlobalSearchResultItemPtr& item) {
+        if (section->allSubItems.isEmpty())
+            item->sectionItem = section;
+        section->allSubItems.append(item);
+    };
+    for (const CUserContactPtr& contact : m_contactModel->searchContactsWithKeyword(m_searchContentKey))
+        append(contacts, PZGlobalSearchResultItem::resultItemWithObject(contact));
+    for (const CUserGroupPtr& group : m_contactModel->searchGroupWithKeyword(m_searchContentKey))
+        append(contacts, PZGlobalSearchResultItem::resultItemWithObject(group));
+    if (!contacts->allSubItems.isEmpty())
+        m_sectionArray.append(contacts);
+
+    const QList<CUserBoardPtr> boards = Rules::matchingBinders(m_boardListViewModel->getBoards(), m_searchContentKey);
+    if (!boards.isEmpty()) {
+        auto binders = std::make_shared<PZGlobalSearchResultSectionItem>();
+        binders->title = localizedString(QStringLiteral("Binders"));
+        binders->type = PZGlobalSearchResultSectionItem::Binders;
+        for (const CUserBoardPtr& board : std::as_const(boards))
+            append(binders, PZGlobalSearchResultItem::resultItemWithObject(board));
+        m_sectionArray.append(binders);
+    }
+    m_haveLoadedBinderCount = 0;
+    m_allBinderCount = boards.size();
+    // A page still on its way belongs to the old key now.
+    m_awaitingPage = false;
+    m_serverTimer.start(Rules::kServerDelayMs);
+}
+
+void PZGlobalSearchResultViewController::globalSearchBoardWithKeyword()
+{
+    PZ_LOG_ENTRY();
+    if (!m_boardListViewModel || m_searchContentKey.isEmpty())
+        return;
+    const qint32 code = m_boardListViewModel->searchBoardWithKeyword(m_searchContentKey, qint32(m_haveLoadedBinderCount),
+                                                                     Rules::kPageSize);
+    if (code == SdkError::kInvalid) {
+        PZ_LOG("search Board With Keyword=%@ failed", m_searchContentKey);
+        endPage();
+        return;
+    }
+    m_awaitingPage = true;
+    m_awaitingKey = m_searchContentKey;
+    m_awaitingStart = m_haveLoadedBinderCount;
+}
+
+void PZGlobalSearchResultViewController::endPage()
+{
+    m_awaitingPage = false;
+    // A More row left spinning could never be clicked again.
+    if (const PZGlobalSearchResultSectionItemPtr section = boardSectionItem()) {
+        if (!section->allSubItems.isEmpty()) {
+            if (auto more = std::dynamic_pointer_cast<PZGlobalSearchResultMoreItem>(section->allSubItems.last());
+                more && more->isProgreess) {
+                more->isProgreess = false;
+                m_resultTableView->reloadRowAtIndexPath(
+                    IndexPath::indexPathForRowInSection(section->allSubItems.size() - 1, boardSectionIndex()));
+            }
+        }
+    }
+    if (m_uiDelegate)
+        m_uiDelegate->globalSearchResultViewControllerDidFinishedSearch(this);
+    showOrHiddenResultTable();
+}
+
+void PZGlobalSearchResultViewController::onBoardSearchRequestSuccess(const QList<CUserBoardPtr>& boards,
+                                                                     const QString& keyword)
+{
+    PZ_LOG("results count=%d", int(boards.size()));
+    if (!m_awaitingPage || keyword != m_awaitingKey || keyword != m_searchContentKey) {
+        // An answer nobody waits for any more changes nothing.
+        return;
+    }
+    m_awaitingPage = false;
+    bool removedMore = false;
+    if (!m_sectionArray.isEmpty()) {
+        const PZGlobalSearchResultSectionItemPtr last = m_sectionArray.last();
+        if (!last->allSubItems.isEmpty()
+            && std::dynamic_pointer_cast<PZGlobalSearchResultMoreItem>(last->allSubItems.last())) {
+            last->allSubItems.removeLast();
+            removedMore = true;
+        }
+    }
+    m_haveLoadedBinderCount = m_awaitingStart + boards.size();
+    if (m_uiDelegate)
+        m_uiDelegate->globalSearchResultViewControllerDidFinishedSearch(this);
+    QList<CUserBoardPtr> sorted = boards;
+    Rules::sortBinders(sorted);
+    if (!sorted.isEmpty()) {
+        PZGlobalSearchResultSectionItemPtr section;
+        if (!m_sectionArray.isEmpty() && m_sectionArray.last()->type == PZGlobalSearchResultSectionItem::Binders) {
+            section = m_sectionArray.last();
+        } else {
+            section = std::make_shared<PZGlobalSearchResultSectionItem>();
+            section->title = localizedString(QStringLiteral("Binders"));
+            section->type = PZGlobalSearchResultSectionItem::Binders;
+            m_sectionArray.append(section);
+        }
+        for (const CUserBoardPtr& board : std::as_const(sorted)) {
+            PZGlobalSearchResultItemPtr listed;
+            for (const PZGlobalSearchResultEntryPtr& entry : std::as_const(section->allSubItems)) {
+                const auto item = std::dynamic_pointer_cast<PZGlobalSearchResultItem>(entry);
+                const auto known = item ? item->object<CUserBoard>() : nullptr;
+                if (known && !item->isSubItem && known->getBoardId() == board->getBoardId()) {
+                    listed = item;
+                    break;
+                }
+            }
+            if (listed) {
+                // An expanded or searching binder keeps its state: its rows are listed below it.
+                if (listed->state == PZGlobalSearchResultItem::NoExpansion)
+                    listed->state = PZGlobalSearchResultItem::Collapsed;
+                continue;
+            }
+            auto item = PZGlobalSearchResultItem::resultItemWithObject(board);
+            item->state = PZGlobalSearchResultItem::Collapsed;
+            if (section->allSubItems.isEmpty())
+                item->sectionItem = section;
+            section->allSubItems.append(item);
+            ++m_allBinderCount;
+        }
+        if (boards.size() == Rules::kPageSize)
+            section->allSubItems.append(std::make_shared<PZGlobalSearchResultMoreItem>());
+        m_resultTableView->reloadAllData();
+        updateContentSize();
+        if (removedMore)
+            m_resultTableView->scrollRowToVisible(m_resultTableView->numberOfRows() - 1);
+    } else {
+        if (removedMore) {
+            m_resultTableView->reloadAllData();
+            updateContentSize();
+        }
+        if (m_sectionArray.isEmpty())
+            m_messageTextField->setText(localizedString(QStringLiteral("No search result")));
+    }
+    showOrHiddenResultTable();
+}
+
+void PZGlobalSearchResultViewController::onBoardSearchRequestFailed(qint32 code, const QString& message,
+                                                                    const QString& keyword)
+{
+    PZ_LOG("code=%d, message=%@, keyword=%@", code, message, keyword);
+    if (!m_awaitingPage || keyword != m_awaitingKey || keyword != m_searchContentKey)
+        return;
+    endPage();
+}
+
+void PZGlobalSearchResultViewController::moreButtonClick(const IndexPath& path)
+{
+    const auto more = std::dynamic_pointer_cast<PZGlobalSearchResultMoreItem>(entryAt(path.row(), path.section()));
+    if (!more || more->isProgreess)
+        return;
+    more->isProgreess = true;
+    m_resultTableView->reloadRowAtIndexPath(path);
+    if (m_uiDelegate)
+        m_uiDelegate->globalSearchResultViewControllerDidStartedSearch(this);
+    m_serverTimer.start(0);
+}
+
+void PZGlobalSearchResultViewController::moreQuery(const IndexPath& path)
+{
+    PZ_LOG_ENTRY();
+    const auto item = std::dynamic_pointer_cast<PZGlobalSearchResultItem>(entryAt(path.row(), path.section()));
+    const CUserBoardPtr board = item ? item->object<CUserBoard>() : nullptr;
+    if (!board || item->isSubItem)
+        return;
+    const PZGlobalSearchResultSectionItemPtr section = m_sectionArray.at(path.section());
+    if (!item->subItems.isEmpty()) {
+        if (item->state == PZGlobalSearchResultItem::Expanded) {
+            section->allSubItems.remove(path.row() + 1, item->subItems.size());
+            m_resultTableView->deleteRowsAtIndexPath(IndexPath::indexPathForRowInSection(path.row() + 1, path.section()),
+                                                     item->subItems.size());
+            item->state = PZGlobalSearchResultItem::Collapsed;
+        } else if (item->state == PZGlobalSearchResultItem::Collapsed) {
+            QList<IndexPath> paths;
+            for (qsizetype i = 0; i < item->subItems.size(); ++i) {
+                section->allSubItems.insert(path.row() + 1 + i, item->subItems.at(i));
+                paths.append(IndexPath::indexPathForRowInSection(path.row() + 1 + i, path.section()));
+            }
+            m_resultTableView->insertRowsAtIndexPaths(paths);
+            item->state = PZGlobalSearchResultItem::Expanded;
+        } else {
+            return;
+        }
+        updateContentSize();
+        m_resultTableView->reloadRowAtIndexPath(path);
+        return;
+    }
+    if (item->state != PZGlobalSearchResultItem::Collapsed)
+        return;
+    item->state = PZGlobalSearchResultItem::Searching;
+    if (!item->boardViewModel)
+        item->boardViewModel = std::make_shared<BoardViewModel>(this, board);
+    item->boardViewModel->searchBoardWithKeyword(m_searchContentKey);
+    m_resultTableView->reloadRowAtIndexPath(path);
+}
+
+qint64 PZGlobalSearchResultViewController::rowOfBinder(const CUserBoardPtr& board) const
+{
+    const PZGlobalSearchResultSectionItemPtr section = boardSectionItem();
+    if (!section || !board)
+        return -1;
+    for (qsizetype row = section->allSubItems.size() - 1; row >= 0; --row) {
+        const auto item = std::dynamic_pointer_cast<PZGlobalSearchResultItem>(section->allSubItems.at(row));
+        const auto known = item && !item->isSubItem ? item->object<CUserBoard>() : nullptr;
+        if (known && known->getBoardId() == board->getBoardId())
+            return row;
+    }
+    return -1;
+}
+
+void PZGlobalSearchResultViewController::onBoardSearchRequestSuccessWithFeeds(const QList<CObjectFeedPtr>& feeds,
+                                                                              const QList<CBoardPagePtr>& pages,
+                                                                              const QList<CBoardTodoPtr>& todos,
+                                                                              const CUserBoardPtr& board,
+                                                                              const QString& keyword)
+{
+    PZ_LOG_ENTRY();
+    const qint64 row = rowOfBinder(board);
+    if (row < 0)
+        return;
+    const qint64 sectionIndex = boardSectionIndex();
+    const PZGlobalSearchResultSectionItemPtr section = m_sectionArray.at(sectionIndex);
+    const auto item = std::static_pointer_cast<PZGlobalSearchResultItem>(section->allSubItems.at(row));
+    // Only the binder still searching with this key takes the rows.
+    if (item->state != PZGlobalSearchResultItem::Searching || keyword != m_searchContentKey)
+        return;
+    auto addSub = [&](const std::shared_ptr<SdkObject>& object) {
+        auto sub = PZGlobalSearchResultItem::resultItemWithObject(object);
+        sub->isSubItem = true;
+        item->addSubItem(sub);
+        return sub;
+    };
+    for (const CObjectFeedPtr& feed : feeds)
+        addSub(feed);
+    for (const CBoardPagePtr& page : pages)
+        addSub(page)->boardViewModel = item->boardViewModel;
+    for (const CBoardTodoPtr& todo : todos)
+        addSub(todo);
+    if (item->boardViewModel) {
+        for (const CBoardUserPtr& user : item->boardViewModel->getUsers()) {
+            const QString name = user->getName();
+            const QString text = name.isEmpty() ? user->getEmail() : name;
+            if (Rules::matches(text, keyword) || Rules::matches(user->getEmail(), keyword))
+                addSub(user);
+        }
+    }
+    if (item->subItems.isEmpty()) {
+        item->state = PZGlobalSearchResultItem::NoExpansion;
+    } else {
+        QList<IndexPath> paths;
+        for (qsizetype i = 0; i < item->subItems.size(); ++i) {
+            section->allSubItems.insert(row + 1 + i, item->subItems.at(i));
+            paths.append(IndexPath::indexPathForRowInSection(row + 1 + i, sectionIndex));
+        }
+        item->state = PZGlobalSearchResultItem::Expanded;
+        if (section->expanded)
+            m_resultTableView->insertRowsAtIndexPaths(paths);
+        updateContentSize();
+    }
+    m_resultTableView->reloadRowAtIndexPath(IndexPath::indexPathForRowInSection(row, sectionIndex));
+}
+
+void PZGlobalSearchResultViewController::onBoardSearchRequestFailed(qint32 code, const QString& message,
+                                                                    const CUserBoardPtr& board, const QString&)
+{
+    PZ_LOG("code=%d, message=%@", code, message);
+    const qint64 row = rowOfBinder(board);
+    if (row < 0)
+        return;
+    const auto item = std::static_pointer_cast<PZGlobalSearchResultItem>(boardSectionItem()->allSubItems.at(row));
+    if (item->state != PZGlobalSearchResultItem::Searching)
+        return;
+    item->state = PZGlobalSearchResultItem::Collapsed;
+    m_resultTableView->reloadRowAtIndexPath(IndexPath::indexPathForRowInSection(row, boardSectionIndex()));
+}
+
+void PZGlobalSearchResultViewController::sectionExpandButtonClick(qint64 section)
+{
+    if (section < 0 || section >= m_sectionArray.size())
+        return;
+    const PZGlobalSearchResultSectionItemPtr item = m_sectionArray.at(section);
+    item->expanded = !item->expanded;
+    m_resultTableView->expandSection(section, item->expanded);
+    m_resultTableView->reloadDataForSection(section);
+    if (auto* header = qobject_cast<PZSearchResultSectionCell*>(m_resultTableView->sectionViewAtIndex(section, false)))
+        header->setExpanded(item->expanded);
+    updateContentSize();
+}
+
+void PZGlobalSearchResultViewController::startMeet(const IndexPath& path)
+{
+    PZ_LOG_ENTRY();
+    const auto item = std::dynamic_pointer_cast<PZGlobalSearchResultItem>(entryAt(path.row(), path.section()));
+    const CUserContactPtr contact = item ? item->object<CUserContact>() : nullptr;
+    if (contact && m_actionDelegate)
+        m_actionDelegate->globalSearchResultViewControllerStartMeetWithEmail(this, contact->getEmail());
+}
+
+void PZGlobalSearchResultViewController::tableViewDidSelectedAtPath(PZSectionTableView*, const IndexPath& path)
+{
+    PZ_LOG("section = %d, row = %d", int(path.section()), int(path.row()));
+    const auto item = std::dynamic_pointer_cast<PZGlobalSearchResultItem>(entryAt(path.row(), path.section()));
+    if (!item)
+        return;
+    auto* a = m_actionDelegate;
+    if (const auto contact = item->object<CUserContact>()) {
+        if (a)
+            a->globalSearchResultViewControllerStartChatWithEmail(this, contact->getEmail());
+    } else if (const auto todo = item->object<CBoardTodo>()) {
+        if (a)
+            a->globalSearchResultViewControllerOpenToDoWithBoardIdAndToDoSequence(this, todo->getBoardId(), todo->getSequence());
+    } else if (const auto page = item->object<CBoardPage>()) {
+        if (a)
+            a->globalSearchResultViewControllerOpenPageWithBoardIdAndPageSequence(this, page->getBoardId(), page->getSequence());
+    } else if (const auto feed = item->object<CObjectFeed>()) {
+        if (a)
+            a->globalSearchResultViewControllerOpenFeedWithBoardIdAndFeedSequence(this, feed->getBoardId(), feed->getSequence());
+    } else if (const auto user = item->object<CBoardUser>()) {
+        if (a)
+            a->globalSearchResultViewControllerStartChatWithEmail(this, user->getEmail());
+    } else if (const auto board = item->object<CUserBoard>()) {
+        if (a)
+            a->globalSearchResultViewControllerOpenFeedWithBoardIdAndFeedSequence(this, board->getBoardId(), 0);
+    } else if (const auto group = item->object<CUserGroup>()) {
+        if (a)
+            a->globalSearchResultViewControllerOpenTeamWithTeamId(this, group->getGroupId());
+    }
+    if (m_uiDelegate)
+        m_uiDelegate->globalSearchResultViewControllerDidStopSearch(this);
+}
+
+void PZGlobalSearchResultViewController::globalSearchResultTableViewMouseMovedIntoLocation(PZGlobalSearchResultTableView*,
+                                                                                           const QPoint& at)
+{
+    const std::optional<IndexPath> path = m_resultTableView->indexPathForAtPoint(m_resultTableView->contentPointFromViewport(at));
+    if (path)
+        m_resultTableView->selectRowAtIndexPath(*path);
+}
+
+void PZGlobalSearchResultViewController::resizeContentWindow()
+{
+    PZ_LOG_ENTRY();
+    updateContentSize();
+}
+
+void PZGlobalSearchResultViewController::cleanup()
+{
+    const bool wasSearching = isSearching();
+    m_serverTimer.stop();
+    m_awaitingPage = false;
+    // A search cut short still ends the host's busy state.
+    if (wasSearching && m_uiDelegate)
+        m_uiDelegate->globalSearchResultViewControllerDidFinishedSearch(this);
+    m_searchContentKey.clear();
+    m_sectionArray.clear();
+    m_resultTableView->reloadAllData();
+    updateContentSize();
+    m_resultTableView->hide();
+    m_messageTextField->show();
+    if (m_contactModel)
+        m_contactModel->cleanup();
+    if (m_boardListViewModel)
+        m_boardListViewModel->cleanup();
+    m_contactModel.reset();
+    m_boardListViewModel.reset();
+}
+
+double PZGlobalSearchResultViewController::contentHeight() const
+{
+    if (m_resultTableView->numberOfRows() == 0)
+        return kEmptyHeight;
+    // The rows' real heights: a to-do of three lines counts as tall as it is drawn.
+    return m_resultTableView->contentHeight();
+}
+
+void PZGlobalSearchResultViewController::updateContentSize()
+{
+    if (m_resultTableView->numberOfRows() > 0) {
+        m_resultTableView->show();
+        m_messageTextField->hide();
+    }
+    if (m_uiDelegate)
+        m_uiDelegate->globalSearchResultViewControllerRefreshHeight(this, contentHeight());
+}
+
+void PZGlobalSearchResultViewController::showOrHiddenResultTable()
+{
+    if (m_resultTableView->numberOfRows() == 0) {
+        m_resultTableView->hide();
+        m_messageTextField->show();
+        updateContentSize();
+    } else {
+        m_resultTableView->show();
+        m_messageTextField->hide();
+    }
+}
+
+PZGlobalSearchResultSectionItemPtr PZGlobalSearchResultViewController::boardSectionItem() const
+{
+    const qint64 index = boardSectionIndex();
+    return index < 0 ? nullptr : m_sectionArray.at(index);
+}
+
+qint64 PZGlobalSearchResultViewController::boardSectionIndex() const
+{
+    for (qsizetype i = 0; i < m_sectionArray.size(); ++i) {
+        if (m_sectionArray.at(i)->type == PZGlobalSearchResultSectionItem::Binders)
+            return i;
+    }
+    return -1;
+}
+
+PZGlobalSearchResultEntryPtr PZGlobalSearchResultViewController::entryAt(qint64 row, qint64 section) const
+{
+    if (section < 0 || section >= m_sectionArray.size())
+        return nullptr;
+    const auto& items = m_sectionArray.at(section)->allSubItems;
+    return row < 0 || row >= items.size() ? nullptr : items.at(row);
+}
+
+double PZGlobalSearchResultViewController::subRowTextWidth() const
+{
+    return double(float(m_resultTableView->viewport()->width() - Rules::kSubRowTextInset));
+}
+
+// Table answers.
+
+qint64 PZGlobalSearchResultViewController::numberOfSectionsInTableView(PZSectionTableView*)
+{
+    return m_sectionArray.size();
+}
+
+qint64 PZGlobalSearchResultViewController::tableViewNumberOfRowsInSection(PZSectionTableView*, qint64 section)
+{
+    return section < 0 || section >= m_sectionArray.size() ? 0 : m_sectionArray.at(section)->allSubItems.size();
+}
+
+bool PZGlobalSearchResultViewController::tableViewIsExpandInSection(PZSectionTableView*, qint64 section)
+{
+    return section < 0 || section >= m_sectionArray.size() || m_sectionArray.at(section)->expanded;
+}
+
+QWidget* PZGlobalSearchResultViewController::tableViewViewForSection(PZSectionTableView*, qint64 section)
+{
+    if (section < 0 || section >= m_sectionArray.size())
+        return nullptr;
+    const PZGlobalSearchResultSectionItemPtr item = m_sectionArray.at(section);
+    const qint64 count = item->type == PZGlobalSearchResultSectionItem::Contacts ? item->allSubItems.size() : m_allBinderCount;
+    auto* cell = new PZSearchResultSectionCell;
+    cell->titleTextField()->setText(Rules::sectionHeaderText(item->title, count));
+    cell->setExpanded(item->expanded);
+    connect(cell->expandButton(), &QPushButton::clicked, this, [this, cell] {
+        if (const auto path = m_resultTableView->indexPathForView(cell))
+            sectionExpandButtonClick(path->section());
+    });
+    PZGlobalSearchResultTableView::trackPointerOver(cell);
+    return cell;
+}
+
+QWidget* PZGlobalSearchResultViewController::tableViewViewForRowInSection(PZSectionTableView*, qint64 row, qint64 section)
+{
+    QWidget* cell = makeCell(row, section);
+    PZGlobalSearchResultTableView::trackPointerOver(cell);
+    return cell;
+}
+
+QWidget* PZGlobalSearchResultViewController::makeCell(qint64 row, qint64 section)
+{
+    const PZGlobalSearchResultEntryPtr entry = entryAt(row, section);
+    if (const auto more = std::dynamic_pointer_cast<PZGlobalSearchResultMoreItem>(entry)) {
+        auto* cell = new PZSearchMoreCell;
+        cell->showProgress(more->isProgreess);
+        connect(cell->moreButton(), &QPushButton::clicked, this, [this, cell] {
+            if (const auto path = m_resultTableView->indexPathForView(cell))
+                moreButtonClick(*path);
+        });
+        return cell;
+    }
+    const auto item = std::dynamic_pointer_cast<PZGlobalSearchResultItem>(entry);
+    if (!item)
+        return nullptr;
+    if (const auto contact = item->object<CUserContact>()) {
+        auto* cell = new PZSearchContactCell;
+        cell->setPicture(CUserContactExtention::getProfileImage(contact));
+        cell->textField()->setText(item->title);
+        cell->setToolTip(item->title);
+        const QString second = Rules::contactSecondLine(contact->getDivision(), contact->getDepartment(), contact->getEmail());
+        cell->secondTextField()->setText(second);
+        cell->secondTextField()->setToolTip(second);
+        connect(cell->startMeetButton(), &QPushButton::clicked, this, [this, cell] {
+            if (const auto path = m_resultTableView->indexPathForView(cell))
+                startMeet(*path);
+        });
+        return cell;
+    }
+    if (const auto group = item->object<CUserGroup>()) {
+        auto* cell = new PZSearchGroupUserCell;
+        cell->textField()->setText(group->getGroupName());
+        cell->secondTextField()->setText(Rules::teamMembersText(group->getGroupMembersCount()));
+        return cell;
+    }
+    if (const auto board = item->object<CUserBoard>()) {
+        auto* cell = new PZSearchBoardView;
+        cell->textField()->setText(item->title);
+        cell->setToolTip(item->title);
+        QImage picture = CUserBoardExtension::getThumbnailImage(board);
+        if (board->isPrivateConversation() && board->getBoardMembersCount() >= 2) {
+            const QList<CBoardUserPtr> members = board->getBoardMembers();
+            QList<bool> myself;
+            for (const CBoardUserPtr& m : members)
+                myself.append(m->isMyself());
+            const QList<qsizetype> picked = Rules::memberPictureIndices(myself);
+            if (!picked.isEmpty())
+                picture = UserPicture::imageForPictureUrl(members.size() >= 3 ? members.at(picked.first())->getProfilePicture2x()
+                                                                              : members.at(picked.first())->getProfilePicture());
+        }
+        cell->setPicture(picture);
+        cell->showState(item->state);
+        connect(cell->moreButton(), &QPushButton::clicked, this, [this, cell] {
+            if (const auto path = m_resultTableView->indexPathForView(cell))
+                moreQuery(*path);
+        });
+        return cell;
+    }
+    if (const auto feed = item->object<CObjectFeed>()) {
+        auto* cell = new PZSearchMoreChatCell;
+        cell->setPicture(UserPicture::imageForPictureUrl(feed->getActorPicture2X()));
+        const CBoardCommentPtr comment = feed->getBoardComment();
+        cell->textField()->setTextFormat(Qt::RichText);
+        cell->textField()->setText(Rules::highlightedHtml(Rules::feedPrefix(CObjectFeedConversation::actionActorFirstName(feed)),
+                                                          comment ? comment->getText() : QString(), m_searchContentKey));
+        return cell;
+    }
+    if (const auto page = item->object<CBoardPage>()) {
+        auto* cell = new PZSearchMorePageCell;
+        const qint32 type = page->getType();
+        QImage picture;
+        if (type == 60)
+            picture = Bundle::image(QStringLiteral("search_webpage.png"));
+        else if (type == 70)
+            picture = Bundle::image(QStringLiteral("search_note.png"));
+        else if (!page->getThumbnailPath().isEmpty())
+            picture = QImage(page->getThumbnailPath());
+        if (picture.isNull())
+            picture = Bundle::image(QStringLiteral("search_page.png"));
+        cell->setPicture(picture);
+        const QString text = Rules::pageText(Rules::pageLabel(Rules::pageIndex(item->boardViewModel.get(), *page)),
+                                             page->getName(), page->getOriginalDocumentName());
+        cell->textField()->setText(text);
+        cell->setToolTip(text);
+        return cell;
+    }
+    if (const auto todo = item->object<CBoardTodo>()) {
+        auto* cell = new PZSearchMoreTodoCell;
+        cell->textField()->setTextFormat(Qt::RichText);
+        cell->textField()->setText(Rules::highlightedHtml(QString(), todo->getName(), m_searchContentKey));
+        return cell;
+    }
+    if (const auto user = item->object<CBoardUser>()) {
+        auto* cell = new PZSearchMoreBoardUserCell;
+        cell->setPicture(CBoardUserExtension::getProfileImage(user));
+        cell->textField()->setText(CBoardUserExtension::getDisplayName(user));
+        cell->secondTextField()->setText(user->getEmail());
+        return cell;
+    }
+    return nullptr;
+}
+
+TableRowView* PZGlobalSearchResultViewController::tableViewRowViewForRowInSection(PZSectionTableView*, qint64 row,
+                                                                                  qint64 section)
+{
+    TableRowView* rowView = makeRowView(row, section);
+    PZGlobalSearchResultTableView::trackPointerOver(rowView);
+    return rowView;
+}
+
+TableRowView* PZGlobalSearchResultViewController::makeRowView(qint64 row, qint64 section)
+{
+    const PZGlobalSearchResultEntryPtr entry = entryAt(row, section);
+    if (std::dynamic_pointer_cast<PZGlobalSearchResultMoreItem>(entry)) {
+        auto* rowView = new PZSearchResultTableRow;
+        rowView->setHideGrid(true);
+        return rowView;
+    }
+    const auto item = std::dynamic_pointer_cast<PZGlobalSearchResultItem>(entry);
+    if (!item)
+        return nullptr;
+    if (item->isSubItem)
+        return new PZSearchMoreResultTableRow;
+    return new PZSearchResultTableRow;
+}
+
+double PZGlobalSearchResultViewController::tableViewHeightOfRowInSection(PZSectionTableView*, qint64 row, qint64 section)
+{
+    const PZGlobalSearchResultEntryPtr entry = entryAt(row, section);
+    const auto item = std::dynamic_pointer_cast<PZGlobalSearchResultItem>(entry);
+    if (!item)
+        return entry ? Rules::kMoreRowHeight : 0;
+    if (!item->isSubItem)
+        return Rules::kResultRowHeight;
+    const QFont font = this->font();
+    if (const auto feed = item->object<CObjectFeed>()) {
+        const CBoardCommentPtr comment = feed->getBoardComment();
+        return Rules::feedRowHeight(CObjectFeedConversation::actionActorFirstName(feed), comment ? comment->getText() : QString(),
+                                    subRowTextWidth(), font);
+    }
+    if (const auto todo = item->object<CBoardTodo>())
+        return Rules::todoRowHeight(todo->getName(), subRowTextWidth(), font);
+    return Rules::kSubRowHeight;
+}
+
+double PZGlobalSearchResultViewController::tableViewHeightForHeaderInSection(PZSectionTableView*, qint64)
+{
+    return Rules::kHeaderHeight;
+}
+
+bool PZGlobalSearchResultViewController::tableViewShouldSelectAtIndexPath(PZSectionTableView*, const IndexPath& path)
+{
+    return bool(std::dynamic_pointer_cast<PZGlobalSearchResultItem>(entryAt(path.row(), path.section())));
+}

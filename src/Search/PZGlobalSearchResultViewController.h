@@ -1,0 +1,131 @@
+#pragma once
+// The global search results: a "Contacts" section (local contacts and teams)
+// and a "Binders" section (local binders at once, then the service's pages of
+// 20 a fifth of a second later, "More..." for the next one). A binder row
+// expands in place into its matching chats, pages, to-dos and members. Clicks
+// go to the action delegate; busy state and height to the UI delegate.
+#include "Helpers/Views/PZSectionTableViewDataSource.h"
+#include "Helpers/Views/PZSectionTableViewDelegate.h"
+#include "SDK/BoardListViewModelDelegate.h"
+#include "SDK/BoardViewModelDelegate.h"
+#include "SDK/UserContactModelDelegate.h"
+#include "Search/PZGlobalSearchResultItem.h"
+#include "Search/PZGlobalSearchResultSectionItem.h"
+#include "Search/PZGlobalSearchResultTableViewDelegate.h"
+
+#include <QLabel>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+class BoardListViewModel;
+class PZGlobalSearchResultTableView;
+class PZGlobalSearchResultViewControllerActionDelegate;
+class PZGlobalSearchResultViewControllerUIDelegate;
+class UserContactModel;
+
+class PZGlobalSearchResultViewController : public QWidget,
+                                           public PZSectionTableViewDataSource,
+                                           public PZSectionTableViewDelegate,
+                                           public PZGlobalSearchResultTableViewDelegate,
+                                           public UserContactModelDelegate,
+                                           public BoardListViewModelDelegate,
+                                           public BoardViewModelDelegate {
+    Q_OBJECT
+public:
+    // The height of the results with no rows.
+    static constexpr double kEmptyHeight = 100;
+
+    // Neither delegate is owned; their owners clear them before they go.
+    PZGlobalSearchResultViewController(PZGlobalSearchResultViewControllerActionDelegate* actionDelegate,
+                                       PZGlobalSearchResultViewControllerUIDelegate* uiDelegate,
+                                       QWidget* parent = nullptr);
+    ~PZGlobalSearchResultViewController() override;
+
+    void setActionDelegate(PZGlobalSearchResultViewControllerActionDelegate* delegate) { m_actionDelegate = delegate; }
+    PZGlobalSearchResultViewControllerActionDelegate* actionDelegate() const { return m_actionDelegate; }
+    void setUIDelegate(PZGlobalSearchResultViewControllerUIDelegate* delegate) { m_uiDelegate = delegate; }
+    PZGlobalSearchResultViewControllerUIDelegate* uiDelegate() const { return m_uiDelegate; }
+
+    void searchContentForKey(const QString& key);
+    QString searchContentKey() const { return m_searchContentKey; }
+    // Reports the wanted height again.
+    void resizeContentWindow();
+    // Back to idle: no key, no results, no SDK models until the next search.
+    void cleanup();
+
+    QString messageText() const { return m_messageTextField->text(); }
+    // From a non-empty key until its page of binders has been answered.
+    bool isSearching() const { return m_serverTimer.isActive() || m_awaitingPage; }
+    const QList<PZGlobalSearchResultSectionItemPtr>& sections() const { return m_sectionArray; }
+    PZGlobalSearchResultTableView* resultTableView() const { return m_resultTableView; }
+    qint64 haveLoadedBinderCount() const { return m_haveLoadedBinderCount; }
+    qint64 allBinderCount() const { return m_allBinderCount; }
+    double contentHeight() const;
+
+    // Row actions, also reached by the cells' buttons.
+    void moreQuery(const IndexPath& path);
+    void moreButtonClick(const IndexPath& path);
+    void startMeet(const IndexPath& path);
+    void sectionExpandButtonClick(qint64 section);
+
+    // PZSectionTableViewDataSource
+    qint64 numberOfSectionsInTableView(PZSectionTableView*) override;
+    qint64 tableViewNumberOfRowsInSection(PZSectionTableView*, qint64 section) override;
+    bool tableViewIsExpandInSection(PZSectionTableView*, qint64 section) override;
+    QWidget* tableViewViewForSection(PZSectionTableView*, qint64 section) override;
+    QWidget* tableViewViewForRowInSection(PZSectionTableView*, qint64 row, qint64 section) override;
+    TableRowView* tableViewRowViewForRowInSection(PZSectionTableView*, qint64 row, qint64 section) override;
+    // PZSectionTableViewDelegate
+    double tableViewHeightOfRowInSection(PZSectionTableView*, qint64 row, qint64 section) override;
+    double tableViewHeightForHeaderInSection(PZSectionTableView*, qint64 section) override;
+    bool tableViewShouldSelectAtIndexPath(PZSectionTableView*, const IndexPath& path) override;
+    void tableViewDidSelectedAtPath(PZSectionTableView*, const IndexPath& path) override;
+    // PZGlobalSearchResultTableViewDelegate
+    void globalSearchResultTableViewMouseMovedIntoLocation(PZGlobalSearchResultTableView*, const QPoint& at) override;
+    void globalSearchResultTableViewMouseMovedOutOfViewToLoc(PZGlobalSearchResultTableView*, const QPoint&) override {}
+    void globalSearchResultTableViewMouseDownAtLocation(PZGlobalSearchResultTableView*, const QPoint&) override {}
+    // BoardListViewModelDelegate
+    void onBoardSearchRequestSuccess(const QList<CUserBoardPtr>& boards, const QString& keyword) override;
+    void onBoardSearchRequestFailed(qint32 code, const QString& message, const QString& keyword) override;
+    // BoardViewModelDelegate
+    void onBoardSearchRequestSuccessWithFeeds(const QList<CObjectFeedPtr>& feeds, const QList<CBoardPagePtr>& pages,
+                                              const QList<CBoardTodoPtr>& todos, const CUserBoardPtr& board,
+                                              const QString& keyword) override;
+    void onBoardSearchRequestFailed(qint32 code, const QString& message, const CUserBoardPtr& board,
+                                    const QString& keyword) override;
+
+private:
+    void makeModels();
+    void generateFilterData();
+    void globalSearchBoardWithKeyword();
+    void updateContentSize();
+    void showOrHiddenResultTable();
+    void endPage();
+    PZGlobalSearchResultSectionItemPtr boardSectionItem() const;
+    qint64 boardSectionIndex() const;
+    PZGlobalSearchResultEntryPtr entryAt(qint64 row, qint64 section) const;
+    // The row of the binder's item in the binders section, -1 when not listed.
+    qint64 rowOfBinder(const CUserBoardPtr& board) const;
+    double subRowTextWidth() const;
+    QWidget* makeCell(qint64 row, qint64 section);
+    TableRowView* makeRowView(qint64 row, qint64 section);
+
+    PZGlobalSearchResultViewControllerActionDelegate* m_actionDelegate;
+    PZGlobalSearchResultViewControllerUIDelegate* m_uiDelegate;
+    PZGlobalSearchResultTableView* m_resultTableView;
+    QLabel* m_messageTextField;
+    QString m_searchContentKey;
+    QList<PZGlobalSearchResultSectionItemPtr> m_sectionArray;
+    std::unique_ptr<UserContactModel> m_contactModel;
+    std::unique_ptr<BoardListViewModel> m_boardListViewModel;
+    qint64 m_haveLoadedBinderCount = 0;
+    qint64 m_allBinderCount = 0;
+    QTimer m_serverTimer;
+    // The page asked for and not answered yet: only its answer counts.
+    bool m_awaitingPage = false;
+    QString m_awaitingKey;
+    qint64 m_awaitingStart = 0;
+};

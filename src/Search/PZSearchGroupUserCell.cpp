@@ -1,0 +1,6 @@
+#include "Search/PZSearchGroupUserCell.h"
+
+PZSearchGroupUserCell::PZSearchGroupUserCell(QWidget* parent)
+    : PZSearchResultCell(QStringLiteral("SearchGroupUserCell"), false, true, parent)
+{
+}

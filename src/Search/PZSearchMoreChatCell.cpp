@@ -1,0 +1,6 @@
+#include "Search/PZSearchMoreChatCell.h"
+
+PZSearchMoreChatCell::PZSearchMoreChatCell(QWidget* parent)
+    : PZSearchResultCell(QStringLiteral("SearchMoreChatCell"), true, false, parent)
+{
+}

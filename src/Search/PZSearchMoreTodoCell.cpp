@@ -1,0 +1,6 @@
+#include "Search/PZSearchMoreTodoCell.h"
+
+PZSearchMoreTodoCell::PZSearchMoreTodoCell(QWidget* parent)
+    : PZSearchResultCell(QStringLiteral("SearchMoreTodoCell"), false, false, parent)
+{
+}
