@@ -65,6 +65,7 @@ public:
 
     // Empty: every folder is shared.
     FolderList& getPreferencesFolders() { return m_folders; }
+    const FolderList& getPreferencesFolders() const { return m_folders; }
     void setPreferencesFolders(const FolderList& folders);
     void remPreferencesFolders();
     bool hasFolders() const { return !m_folders.isEmpty(); }
