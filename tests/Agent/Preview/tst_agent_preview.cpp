@@ -57,7 +57,7 @@ private slots:
         QTest::newRow("zero width unchanged") << QSizeF(0, 5000) << QSizeF(100, 100) << QSizeF(0, 5000);
         QTest::newRow("zero height unchanged") << QSizeF(5000, 0) << QSizeF(100, 100) << QSizeF(5000, 0);
         QTest::newRow("exactly the maximum") << QSizeF(1024, 1024) << QSizeF(1024, 1024) << QSizeF(1024, 1024);
-        QTest::newRow("tie of ratios takes the width") << QSizeF(200, 100) << QSizeF(100, 50) << QSizeF(100, 50);
+        QTest::newRow("same aspect as the maximum") << QSizeF(200, 100) << QSizeF(100, 50) << QSizeF(100, 50);
         QTest::newRow("non-square maximum") << QSizeF(1000, 1000) << QSizeF(200, 100) << QSizeF(100, 100);
     }
     void scaledPageDimension()
