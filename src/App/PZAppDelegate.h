@@ -1,6 +1,21 @@
 #pragma once
 // The application delegate: creates the top controllers, owns the SDK
 // session and turns every user action and session event into work.
+//
+// It is one class in several files, one per concern; new work goes into the
+// file of its concern:
+//   PZAppDelegate.cpp        start-up, the session and the user states
+//   PZAppDelegateMenu.cpp    the menu, the global hot keys, the badge and the
+//                            status image
+//   PZAppDelegateRoutes.cpp  answers to popup, notification, web and capture
+//                            reports, and the routes they take
+//   PZAppDelegateQuit.cpp    quit and logout
+//
+// Ownership: the hub owns what it creates and nothing else. What it makes is
+// held in a std::unique_ptr member and deleted by the hub (at sign-out or in
+// the destructor), never by itself or a parent; a QPointer member only
+// watches a window that closes itself. Shared objects are looked up here and
+// in main() only, and handed to what the hub creates.
 #include "App/PZAboutWindowController.h"
 #include "Agent/PZAgentManagerDelegate.h"
 #include "App/PZUserNotificationCenterDelegate.h"

@@ -1,0 +1,300 @@
+// The application menu, the global hot keys, the badge and the status image.
+#include "App/PZAppDelegate.h"
+
+#include "App/PZAboutWindowController.h"
+#include "App/PZShellRules.h"
+#include "App/PZUserNotificationCenter.h"
+#include "Helpers/Utilities/PZLogTrace.h"
+#include "Platform/Bundle.h"
+#include "Platform/DockTile.h"
+#include "Platform/HotKeyCenter.h"
+#include "Platform/LocalizedString.h"
+#include "Platform/StatusItemWindow.h"
+#include "Platform/StringFormat.h"
+#include "Platform/UserDefaults.h"
+#include "Popup/HUStatusItemPopup.h"
+#include "Popup/PZStatusItemPopupViewController.h"
+#include "SDK/UserProfileModel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QWidget>
+
+namespace {
+
+// The four global hot keys: the user-defaults key each shortcut is stored
+// under, the action it runs and the menu item that shows it.
+struct HotKeyEntry {
+    const char* key;
+    void (PZAppDelegate::*action)();
+    QAction* PZAppDelegate::*menuItem;
+};
+
+const HotKeyEntry kHotKeys[] = {
+    {"clipScreen", &PZAppDelegate::clipRectangleScreen, &PZAppDelegate::captureScreenMenuItem},
+    {"meet", &PZAppDelegate::clipFullScreen, &PZAppDelegate::meetMenuItem},
+    {"recordScreen", &PZAppDelegate::recordScreen, &PZAppDelegate::recordScreenMenuItem},
+    {"uploadFile", &PZAppDelegate::uploadFile, &PZAppDelegate::uploadFileMenuItem},
+};
+
+}  // namespace
+
+void PZAppDelegate::connectMenuActions()
+{
+    connect(preferenceMenuItem, &QAction::triggered, this, &PZAppDelegate::preferencesMenuClick);
+    connect(aboutMenuItem, &QAction::triggered, this, &PZAppDelegate::aboutMenuClick);
+    connect(logoutMenuItem, &QAction::triggered, this, &PZAppDelegate::logoutMenuClick);
+    connect(uploadFileMenuItem, &QAction::triggered, this, &PZAppDelegate::uploadFileMenuClick);
+    connect(captureScreenMenuItem, &QAction::triggered, this, &PZAppDelegate::captureScreenMenuClick);
+    connect(recordScreenMenuItem, &QAction::triggered, this, &PZAppDelegate::recordScreenClipMenuClick);
+    connect(meetMenuItem, &QAction::triggered, this, &PZAppDelegate::meetMenuClick);
+    connect(checkUpdatesMenuItem, &QAction::triggered, this, &PZAppDelegate::upgradeMenuClick);
+    connect(hideMenuItem, &QAction::triggered, this, &PZAppDelegate::hideMenuClick);
+    connect(quitMenuItem, &QAction::triggered, this, &PZAppDelegate::quitMenuClick);
+    connect(m_firstMenu, &QMenu::aboutToShow, this, &PZAppDelegate::validateMenuItems);
+    validateMenuItems();
+}
+
+void PZAppDelegate::buildMenu()
+{
+    // Stands for the main interface file: the menu and its outlets.
+    m_firstMenu = new QMenu();
+    auto add = [this](QAction*& field) {
+        field = new QAction(m_firstMenu);
+        m_firstMenu->addAction(field);
+    };
+    add(aboutMenuItem);
+    add(checkUpdatesMenuItem);
+    m_firstMenu->addSeparator();
+    add(preferenceMenuItem);
+    m_firstMenu->addSeparator();
+    add(uploadFileMenuItem);
+    add(captureScreenMenuItem);
+    add(recordScreenMenuItem);
+    add(meetMenuItem);
+    m_firstMenu->addSeparator();
+    add(logoutMenuItem);
+    add(hideMenuItem);
+    add(quitMenuItem);
+}
+
+void PZAppDelegate::setUpPopupViewController()
+{
+    m_popupViewController = new PZStatusItemPopupTopViewController(this);
+    connect(m_popupViewController, &PZStatusItemPopupTopViewController::openPreference, this, &PZAppDelegate::preferencesMenuClick);
+    connect(m_popupViewController, &PZStatusItemPopupTopViewController::showAbout, this, &PZAppDelegate::aboutMenuClick);
+    connect(m_popupViewController, &PZStatusItemPopupTopViewController::logout, this, &PZAppDelegate::logoutMenuClick);
+    connect(m_popupViewController, &PZStatusItemPopupTopViewController::quit, this, &PZAppDelegate::quitMenuClick);
+    m_popupViewController->setDelegate(this);
+    connect(m_popupViewController, &PZStatusItemPopupTopViewController::allMarkedRead, this,
+            [] { PZUserNotificationCenter::defaultUserNotificationCenter()->clearNotifications(); });
+}
+
+void PZAppDelegate::statusItemPopupViewControllerUnreadCount(PZStatusItemPopupViewController*, qint64 count)
+{
+    updateDockBadgeWithUnreadFeedCount(count);
+    updateMenuLogoWithUnreadFeedCont(count, false);
+}
+
+void PZAppDelegate::statusItemPopupViewControllerResizeContent(PZStatusItemPopupViewController*, const QSizeF& size)
+{
+    // Only the shown child sizes the popover.
+    if (m_statusItemPopup && m_popupViewController
+        && m_popupViewController->showMode() == PZStatusItemPopupTopViewController::ShowModeTimeline)
+        m_statusItemPopup->setContentSize(QSize(qRound(size.width()), qRound(size.height())));
+}
+
+void PZAppDelegate::statusItemPopupTopViewControllerResizeContent(PZStatusItemPopupTopViewController*, const QSizeF& size)
+{
+    if (m_statusItemPopup && m_popupViewController
+        && m_popupViewController->showMode() == PZStatusItemPopupTopViewController::ShowModeSearch)
+        m_statusItemPopup->setContentSize(QSize(qRound(size.width()), qRound(size.height())));
+}
+
+void PZAppDelegate::setUpStatusItemPopup()
+{
+    m_statusItemPopup = new HUStatusItemPopup(
+        m_popupViewController, Bundle::image(QStringLiteral("status_logo_black")),
+        Bundle::image(QStringLiteral("status_logo_white")), Bundle::image(QStringLiteral("status_logo_grey")),
+        Bundle::image(QStringLiteral("notification_indicator")));
+    m_statusItemPopup->setDelegate(this);
+    m_statusItemPopup->setMenu(m_firstMenu);
+}
+
+void PZAppDelegate::statusItemPopupMouseClick(HUStatusItemPopup*)
+{
+    PZ_LOG_ENTRY();
+}
+
+void PZAppDelegate::statusItemPopupWillShow(HUStatusItemPopup*)
+{
+    PZ_LOG_ENTRY();
+    if (m_popupViewController)
+        m_popupViewController->mainPopupViewController()->refreshTimeline();
+}
+
+void PZAppDelegate::statusItemPopupDidShow(HUStatusItemPopup*)
+{
+    PZ_LOG_ENTRY();
+}
+
+void PZAppDelegate::statusItemPopupDidClose(HUStatusItemPopup*)
+{
+    PZ_LOG_ENTRY();
+    if (m_popupViewController) {
+        m_popupViewController->backToMainPopupView();
+        m_popupViewController->mainPopupViewController()->hideAttachBar();
+    }
+}
+
+void PZAppDelegate::retitleLogoutMenuItem()
+{
+    if (!logoutMenuItem)
+        return;
+    const QString name = m_userProfileModel ? m_userProfileModel->getName() : QString();
+    logoutMenuItem->setText(StringFormat::fill(localizedString(QStringLiteral("Logout %@...")), name));
+}
+
+bool PZAppDelegate::validateMenuItem(const QAction* item) const
+{
+    const QAction* userItems[] = {preferenceMenuItem, logoutMenuItem,       uploadFileMenuItem,
+                                  captureScreenMenuItem, recordScreenMenuItem, meetMenuItem};
+    for (const QAction* userItem : userItems) {
+        if (item == userItem)
+            return PZShellRules::isUserMenuItemEnabled(userState());
+    }
+    return true;
+}
+
+void PZAppDelegate::validateMenuItems()
+{
+    if (!m_firstMenu)
+        return;
+    for (QAction* item : m_firstMenu->actions()) {
+        if (!item->isSeparator())
+            item->setEnabled(validateMenuItem(item));
+    }
+}
+
+void PZAppDelegate::preferencesMenuClick()
+{
+    PZ_LOG_ENTRY();
+}
+
+void PZAppDelegate::aboutMenuClick()
+{
+    // A fresh window every time; the previous one goes.
+    if (m_aboutWindowController)
+        m_aboutWindowController->close();
+    m_aboutWindowController = new PZAboutWindowController();
+    m_aboutWindowController->showWindow();
+}
+
+void PZAppDelegate::logoutMenuClick()
+{
+    logoutQuestion();
+}
+
+void PZAppDelegate::uploadFileMenuClick()
+{
+    uploadFile();
+}
+
+void PZAppDelegate::captureScreenMenuClick()
+{
+    clipRectangleScreen();
+}
+
+void PZAppDelegate::recordScreenClipMenuClick()
+{
+    recordScreen();
+}
+
+void PZAppDelegate::meetMenuClick()
+{
+    openMeetModule();
+}
+
+void PZAppDelegate::upgradeMenuClick()
+{
+    // No self-upgrade driver exists, so there is nothing to ask.
+    PZ_LOG_ENTRY();
+}
+
+void PZAppDelegate::hideMenuClick()
+{
+    if (m_statusItemPopup)
+        m_statusItemPopup->hidePopover();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || qobject_cast<StatusItemWindow*>(window) || qobject_cast<QMenu*>(window))
+            continue;
+        window->showMinimized();
+    }
+}
+
+void PZAppDelegate::quitMenuClick()
+{
+    terminate();
+}
+
+void PZAppDelegate::setupShortcuts()
+{
+    PZ_LOG_ENTRY();
+    // One observation whatever the number of sign-ins; each change re-registers.
+    connect(UserDefaults::standardUserDefaults(), &UserDefaults::valueChanged, this,
+            &PZAppDelegate::observeValueForKeyPath, Qt::UniqueConnection);
+    for (const HotKeyEntry& entry : kHotKeys)
+        observeValueForKeyPath(QString::fromLatin1(entry.key));
+}
+
+void PZAppDelegate::observeValueForKeyPath(const QString& key)
+{
+    const HotKeyEntry* entry = nullptr;
+    for (const HotKeyEntry& candidate : kHotKeys) {
+        if (key == QLatin1String(candidate.key))
+            entry = &candidate;
+    }
+    if (!entry)
+        return;
+    PZ_LOG("start");
+    HotKeyCenter* center = HotKeyCenter::sharedCenter();
+    center->unregisterHotKey(key);
+    const QKeySequence shortcut = HotKeyCenter::shortcutFromValue(UserDefaults::standardUserDefaults()->objectForKey(key));
+    if (shortcut.isEmpty()) {
+        m_hotKeyProblems.remove(key);
+        PZ_LOG("End");
+        return;
+    }
+    QPointer<PZAppDelegate> self(this);
+    const auto action = entry->action;
+    QString error;
+    if (center->registerHotKey(key, shortcut, [self, action] {
+            if (self)
+                (self.data()->*action)();
+        }, &error)) {
+        m_hotKeyProblems.remove(key);
+    } else {
+        m_hotKeyProblems.insert(key, error);
+        PZ_LOG_ERROR("the hot key %@ (%@) is not registered: %@", key, shortcut.toString(QKeySequence::PortableText),
+                     error);
+    }
+    QAction* item = this->*(entry->menuItem);
+    if (item && !HotKeyCenter::keyCodeText(shortcut).isEmpty())
+        item->setShortcut(QKeySequence(shortcut[0]));
+    PZ_LOG("End");
+}
+
+void PZAppDelegate::updateDockBadgeWithUnreadFeedCount(qint64 count)
+{
+    const PZShellRules::DockBadge badge = PZShellRules::dockBadgeForUnreadCount(count);
+    if (m_dockTile)
+        m_dockTile->setBadge(badge.count, badge.visible);
+}
+
+void PZAppDelegate::updateMenuLogoWithUnreadFeedCont(qint64 count, bool inMeet)
+{
+    const PZShellRules::MenuLogo logo = PZShellRules::menuLogoForUnreadCount(count, inMeet);
+    if (m_statusItemPopup)
+        m_statusItemPopup->updateText(logo.text, Bundle::image(logo.imageName));
+}

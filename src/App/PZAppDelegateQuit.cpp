@@ -1,0 +1,155 @@
+// Quit and logout.
+#include "App/PZAppDelegate.h"
+
+#include "Agent/PZAgentManager.h"
+#include "App/PZShellRules.h"
+#include "App/PZUserNotificationCenter.h"
+#include "Helpers/Utilities/PZLogTrace.h"
+#include "Helpers/Views/PZAlertBlocks.h"
+#include "Platform/LocalizedString.h"
+#include "Platform/NotificationCenter.h"
+#include "SDK/RiZevadoRED.h"
+#include "SDK/UserProfileModel.h"
+#include "Transfer/PZUploadRequestManager.h"
+#include "Upgrade/PZPluginUpgradeController.h"
+
+#include <QCoreApplication>
+
+void PZAppDelegate::agentManagerUnregisterAgentSuccess(PZAgentManager*, const QString& agentId)
+{
+    PZ_LOG("uniqueId = %@", agentId);
+    if (logoutBlock)
+        logoutBlock();
+}
+
+void PZAppDelegate::agentManagerUnregisterAgentFailedWithMessage(PZAgentManager*, qint32 code, const QString& message)
+{
+    PZ_LOG("code=%d message=%@", code, message);
+    // The logout goes on even when this computer could not be unlinked.
+    if (logoutBlock)
+        logoutBlock();
+}
+
+bool PZAppDelegate::isTransferRunning() const
+{
+    return PZUploadRequestManager::sharedInstance()->isRunning();
+}
+
+void PZAppDelegate::terminate()
+{
+    if (m_terminated)
+        return;
+    if (applicationShouldTerminate() != TerminateReply::TerminateNow)
+        return;
+    applicationWillTerminate();
+    QCoreApplication::quit();
+}
+
+PZAppDelegate::TerminateReply PZAppDelegate::applicationShouldTerminate()
+{
+    if (!PZShellRules::quitNeedsQuestion(userState(), isTransferRunning()))
+        return TerminateReply::TerminateNow;
+    TerminateReply reply = TerminateReply::TerminateCancel;
+    PZAlertBlocks::showModalMessage(
+        localizedString(QStringLiteral("Upload or download file is in progress, Do you want to quit Plenzo?")),
+        QString(), PZAlertBlocks::Warning,
+        {localizedString(QStringLiteral("Quit")), localizedString(QStringLiteral("Cancel"))},
+        [&reply](intptr_t code) {
+            if (code == PZAlertBlocks::kFirstButtonReturn)
+                reply = TerminateReply::TerminateNow;
+        });
+    if (reply == TerminateReply::TerminateNow)
+        PZUploadRequestManager::sharedInstance()->cancelAllTask();
+    return reply;
+}
+
+void PZAppDelegate::applicationWillTerminate()
+{
+    if (m_terminated)
+        return;
+    m_terminated = true;
+    PZ_LOG_ENTRY();
+    NotificationCenter::defaultCenter()->removeObserver(this);
+    cleanupShareExtension();
+    cleanupUserProfile();
+    cleanupBinderSDK();
+    cleanAutoUpgrade();
+}
+
+void PZAppDelegate::cleanupUserProfile()
+{
+    PZ_LOG_ENTRY();
+    if (!m_userProfileModel)
+        return;
+    m_userProfileModel->cleanup();
+    m_userProfileModel->deleteLater();
+    m_userProfileModel = nullptr;
+}
+
+void PZAppDelegate::cleanupBinderSDK()
+{
+    PZ_LOG_ENTRY();
+    if (!m_binderSDK)
+        return;
+    m_binderSDK->cleanup();
+    m_binderSDK.reset();
+}
+
+void PZAppDelegate::cleanAutoUpgrade()
+{
+    PZ_LOG_ENTRY();
+    if (!m_pluginUpgradeController)
+        return;
+    m_pluginUpgradeController->killUpgradeTimer();
+    m_pluginUpgradeController->deleteLater();
+    m_pluginUpgradeController = nullptr;
+}
+
+void PZAppDelegate::logoutQuestion()
+{
+    const bool running = isTransferRunning();
+    QPointer<PZAppDelegate> self(this);
+    PZAlertBlocks::showModalMessage(localizedString(PZShellRules::logoutQuestionKey(running)), QString(),
+                                    PZAlertBlocks::Warning,
+                                    {localizedString(QStringLiteral("Logout")), localizedString(QStringLiteral("Cancel"))},
+                                    [self](intptr_t code) {
+                                        if (self && code == PZAlertBlocks::kFirstButtonReturn)
+                                            self->logoutConfirmed();
+                                    });
+}
+
+void PZAppDelegate::logoutConfirmed()
+{
+    if (!m_userProfileModel) {
+        PZ_LOG_ERROR("no profile model to log out with");
+        return;
+    }
+    PZUploadRequestManager::sharedInstance()->cancelAllTask();
+    PZAgentManager* agent = PZAgentManager::sharedInstance();
+    if (!agent->isRegistered()) {
+        m_userProfileModel->logout();
+        return;
+    }
+    // Unlink this computer first; the logout follows whichever way that ends.
+    QPointer<PZAppDelegate> self(this);
+    logoutBlock = [self] {
+        if (self && self->m_userProfileModel)
+            self->m_userProfileModel->logout();
+    };
+    agent->unregisterAgentWithDelegate(this);
+}
+
+void PZAppDelegate::onUserLogoutSuccess()
+{
+    PZ_LOG_ENTRY();
+    cleanupUserProfile();
+    PZUserNotificationCenter::defaultUserNotificationCenter()->clearNotifications();
+    if (logoutMenuItem)
+        logoutMenuItem->setText(localizedString(QStringLiteral("Logout")));
+    isUserLogin = false;
+}
+
+void PZAppDelegate::onUserLogoutFailed(qint32 code, const QString& message)
+{
+    PZ_LOG("code=%d message=%@", code, message);
+}

@@ -1,0 +1,295 @@
+// Answers to the popup, notification, web and capture reports, and the routes they take.
+#include "App/PZAppDelegate.h"
+
+#include "App/PZPushMessage.h"
+#include "App/PZShellRules.h"
+#include "App/PZUserNotificationCenter.h"
+#include "App/PZUserStoryWindowController.h"
+#include "Capture/PZClipScreenController.h"
+#include "Helpers/Categories/StringExtension.h"
+#include "Helpers/Utilities/PZLogTrace.h"
+#include "Platform/Bundle.h"
+#include "Popup/HUStatusItemPopup.h"
+#include "Popup/PZStatusItemPopupViewController.h"
+#include "Transfer/PZUploadLocalWindowController.h"
+#include "WebClient/PZWebContentManager.h"
+
+#include <QFileDialog>
+
+void PZAppDelegate::handleGetURLEvent(const QUrl& url)
+{
+    // The query carries the sign-in token: never log the URL itself.
+    PZ_LOG("received a URL event");
+    if (!url.isValid())
+        return;
+    // The sign-in window takes it only while its single sign-on waits for it.
+    if (!m_userStoryWindowController) {
+        PZ_LOG("no sign-in window, the URL is dropped");
+        return;
+    }
+    m_userStoryWindowController->loginWithSSOURL(url);
+}
+
+void PZAppDelegate::onNotification(const QString& json)
+{
+    // The log form hides the meet's session key and the message text.
+    PZ_LOG("json = %@", PZPushMessage::logDescription(json));
+    const QVariant parsed = StringExtension::JSONValue(json);
+    if (parsed.metaType().id() != QMetaType::QVariantMap) {
+        PZ_LOG("parse onNotification failed: %@", PZPushMessage::logDescription(json));
+        return;
+    }
+    PZUserNotificationCenter* center = PZUserNotificationCenter::defaultUserNotificationCenter();
+    center->setDelegate(this);
+    center->deliverNotification(parsed.toMap());
+}
+
+void PZAppDelegate::clipRectangleScreen()
+{
+    PZ_LOG_ENTRY();
+    if (!m_clipScreenController)
+        m_clipScreenController = new PZClipScreenController(this, this);
+    m_clipScreenController->clipRectangleScreen(PZClipScreenController::mainScreen());
+}
+
+void PZAppDelegate::clipScreenControllerDidCliped(PZClipScreenController*)
+{
+    if (m_webContentManager)
+        m_webContentManager->deminiaturizeAllWindow();
+}
+
+void PZAppDelegate::recordScreen()
+{
+    // There is no screen recorder in this build yet.
+    PZ_LOG_ENTRY();
+}
+
+void PZAppDelegate::statusItemPopupViewControllerUploadFile(PZStatusItemPopupViewController*)
+{
+    PZ_LOG_ENTRY();
+    if (m_statusItemPopup)
+        m_statusItemPopup->hidePopover();
+    uploadFile();
+}
+
+void PZAppDelegate::statusItemPopupViewControllerClipRectangleScreen(PZStatusItemPopupViewController*)
+{
+    PZ_LOG_ENTRY();
+    if (m_statusItemPopup)
+        m_statusItemPopup->hidePopover();
+    clipRectangleScreen();
+}
+
+void PZAppDelegate::statusItemPopupViewControllerRecordScreen(PZStatusItemPopupViewController*)
+{
+    PZ_LOG_ENTRY();
+    if (m_statusItemPopup)
+        m_statusItemPopup->hidePopover();
+    recordScreen();
+}
+
+void PZAppDelegate::showUploadWindowsToFront()
+{
+    if (m_clipScreenController)
+        m_clipScreenController->showUploadWindowToFront();
+    if (m_uploadLocalWindowController)
+        m_uploadLocalWindowController->showUploadWindowToFront();
+}
+
+void PZAppDelegate::statusItemPopupTopViewControllerOpenWebContent(PZStatusItemPopupTopViewController*)
+{
+    PZ_LOG_ENTRY();
+    if (m_statusItemPopup)
+        m_statusItemPopup->hidePopover();
+    if (userState() != PZShellRules::kSignedIn)
+        return;
+    if (m_webContentManager)
+        m_webContentManager->showAndOrderFrontWindow();
+    showUploadWindowsToFront();
+}
+
+bool PZAppDelegate::openTopicWithBoardId(const QString& boardId)
+{
+    PZ_LOG_ENTRY();
+    if (userState() != PZShellRules::kSignedIn || !m_webContentManager)
+        return false;
+    m_webContentManager->openBoard(boardId);
+    return true;
+}
+
+void PZAppDelegate::joinMeetWithSessionKey(const QString& sessionKey)
+{
+    PZ_LOG_ENTRY();
+    if (userState() == PZShellRules::kSignedIn && m_webContentManager)
+        m_webContentManager->joinMeet(sessionKey);
+}
+
+void PZAppDelegate::openMeetModule()
+{
+    PZ_LOG_ENTRY();
+    if (userState() == PZShellRules::kSignedIn && m_webContentManager)
+        m_webContentManager->startMeet();
+}
+
+bool PZAppDelegate::statusItemPopupViewControllerOpenBoardId(PZStatusItemPopupViewController*, const QString& boardId)
+{
+    PZ_LOG_ENTRY();
+    if (m_statusItemPopup)
+        m_statusItemPopup->hidePopover();
+    return openTopicWithBoardId(boardId);
+}
+
+void PZAppDelegate::statusItemPopupViewControllerJoinMeetWithSessionKey(PZStatusItemPopupViewController*,
+                                                                        const QString& sessionKey)
+{
+    PZ_LOG_ENTRY();
+    joinMeetWithSessionKey(sessionKey);
+}
+
+void PZAppDelegate::statusItemPopupViewControllerStartMeetWithBoardId(PZStatusItemPopupViewController*, const QString&)
+{
+    PZ_LOG_ENTRY();
+}
+
+void PZAppDelegate::statusItemPopupViewControllerOpenModel(PZStatusItemPopupViewController*)
+{
+    PZ_LOG_ENTRY();
+    openMeetModule();
+}
+
+void PZAppDelegate::statusItemPopupViewControllerOpenTimeline(PZStatusItemPopupViewController*)
+{
+    PZ_LOG_ENTRY();
+    if (userState() == PZShellRules::kSignedIn && m_webContentManager)
+        m_webContentManager->openTimeline();
+}
+
+PZTimelineModel* PZAppDelegate::timelineModel() const
+{
+    if (!m_popupViewController || !m_popupViewController->mainPopupViewController())
+        return nullptr;
+    return m_popupViewController->mainPopupViewController()->model();
+}
+
+void PZAppDelegate::userNotificationCenterOpenConversationWithBoardId(PZUserNotificationCenter*,
+                                                                      const QString& boardId)
+{
+    PZ_LOG_ENTRY();
+    openTopicWithBoardId(boardId);
+}
+
+void PZAppDelegate::userNotificationCenterOpenConversationWithBoardSquence(PZUserNotificationCenter*,
+                                                                           const QString& sequence)
+{
+    PZ_LOG_ENTRY();
+    PZTimelineModel* model = timelineModel();
+    if (!model)
+        return;
+    openTopicWithBoardId(model->boardIdWithSequence(sequence.toULongLong()));
+}
+
+void PZAppDelegate::userNotificationCenterTypeinTextForBoardId(PZUserNotificationCenter*, const QString& text,
+                                                               const QString& boardId)
+{
+    PZ_LOG_ENTRY();
+    if (PZTimelineModel* model = timelineModel())
+        model->addComment(text, boardId);
+}
+
+void PZAppDelegate::userNotificationCenterJoinMeet(PZUserNotificationCenter*, const QString& sessionKey)
+{
+    PZ_LOG_ENTRY();
+    joinMeetWithSessionKey(sessionKey);
+}
+
+void PZAppDelegate::userNotificationCenterAcceptBoardWithId(PZUserNotificationCenter*, const QString& boardId)
+{
+    PZ_LOG_ENTRY();
+    if (PZTimelineModel* model = timelineModel())
+        model->acceptBoard(boardId);
+}
+
+void PZAppDelegate::userNotificationCenterDeclineBoardWithId(PZUserNotificationCenter*, const QString& boardId)
+{
+    PZ_LOG_ENTRY();
+    if (PZTimelineModel* model = timelineModel())
+        model->rejectBoard(boardId);
+}
+
+bool PZAppDelegate::applicationShouldHandleReopen(bool)
+{
+    PZ_LOG_ENTRY();
+    if (userState() == PZShellRules::kSignedIn) {
+        if (m_webContentManager)
+            m_webContentManager->showContentWindow();
+        showUploadWindowsToFront();
+    }
+    return true;
+}
+
+void PZAppDelegate::uploadFile()
+{
+    PZ_LOG_ENTRY();
+    if (!m_uploadLocalWindowController)
+        m_uploadLocalWindowController = new PZUploadLocalWindowController(this);
+    m_uploadLocalWindowController->uploadFile();
+}
+
+void PZAppDelegate::clipFullScreen()
+{
+    PZ_LOG_ENTRY();
+    openMeetModule();
+}
+
+void PZAppDelegate::webContentManagerDidEnterMeet(PZWebContentManager*)
+{
+    PZ_LOG_ENTRY();
+    if (m_statusItemPopup)
+        m_statusItemPopup->updateText(QString(), Bundle::image(QStringLiteral("status_logo_yellow")));
+    PZUserNotificationCenter::defaultUserNotificationCenter()->setSlient(true);
+}
+
+void PZAppDelegate::webContentManagerDidLeaveMeet(PZWebContentManager*)
+{
+    PZ_LOG_ENTRY();
+    if (m_statusItemPopup)
+        m_statusItemPopup->updateText(QString(), Bundle::image(QStringLiteral("status_logo_black")));
+    PZUserNotificationCenter::defaultUserNotificationCenter()->setSlient(false);
+}
+
+void PZAppDelegate::webContentManagerDidDidBecomeKey(PZWebContentManager*)
+{
+    PZ_LOG_ENTRY();
+    if (m_statusItemPopup)
+        m_statusItemPopup->hidePopover();
+}
+
+void PZAppDelegate::webContentWindowControllerClipFullScreen(PZWebContentWindowController*)
+{
+    PZ_LOG_ENTRY();
+    if (m_webContentManager)
+        m_webContentManager->minimizeAllWindow();
+    clipFullScreen();
+}
+
+void PZAppDelegate::webContentWindowControllerClipRectangleScreen(PZWebContentWindowController*)
+{
+    PZ_LOG_ENTRY();
+    // The web windows come back when the clip ends or is cancelled.
+    if (m_webContentManager)
+        m_webContentManager->minimizeAllWindow();
+    clipRectangleScreen();
+}
+
+void PZAppDelegate::webContentWindowControllerRecordScreen(PZWebContentWindowController*)
+{
+    PZ_LOG_ENTRY();
+    // No recorder would bring minimised windows back yet, so they stay.
+    recordScreen();
+}
+
+void PZAppDelegate::webContentWindowControllerUploadFile(PZWebContentWindowController*)
+{
+    PZ_LOG_ENTRY();
+    uploadFile();
+}
