@@ -96,23 +96,44 @@ QString PZAgentManager::agentUniqueId()
     return agentUniqueIdForAddress(UIDevice::macaddress());
 }
 
-void PZAgentManager::setDelegate(PZAgentManagerDelegate* delegate)
+PZAgentManager::Caller PZAgentManager::Caller::of(PZAgentManagerDelegate* delegate)
 {
-    m_delegate = delegate;
-    m_delegateObject = dynamic_cast<QObject*>(delegate);
-    m_delegateIsQObject = m_delegateObject != nullptr;
+    Caller caller;
+    caller.delegate = delegate;
+    caller.object = dynamic_cast<QObject*>(delegate);
+    caller.isQObject = caller.object != nullptr;
+    return caller;
+}
+
+PZAgentManagerDelegate* PZAgentManager::Caller::get() const
+{
+    if (!delegate || (isQObject && object.isNull()))
+        return nullptr;
+    return delegate;
+}
+
+void PZAgentManager::expect(Kind kind, PZAgentManagerDelegate* delegate)
+{
+    m_callers[size_t(kind)].append(Caller::of(delegate));
+}
+
+PZAgentManager::Caller PZAgentManager::answered(Kind kind)
+{
+    QList<Caller>& waiting = m_callers[size_t(kind)];
+    return waiting.isEmpty() ? Caller() : waiting.takeFirst();
 }
 
 PZAgentManagerDelegate* PZAgentManager::delegate() const
 {
-    if (!m_delegate || (m_delegateIsQObject && m_delegateObject.isNull()))
-        return nullptr;
-    return m_delegate;
+    for (const QList<Caller>& waiting : m_callers)
+        if (!waiting.isEmpty())
+            return waiting.first().get();
+    return nullptr;
 }
 
-PZAgentManagerDelegate* PZAgentManager::answering(Report report) const
+PZAgentManagerDelegate* PZAgentManager::answering(const Caller& caller, Report report)
 {
-    PZAgentManagerDelegate* d = delegate();
+    PZAgentManagerDelegate* d = caller.get();
     return d && d->respondsToAgentReport(report) ? d : nullptr;
 }
 
@@ -153,58 +174,64 @@ bool PZAgentManager::isOnline() const
 qint32 PZAgentManager::startAgentWithName(const QString& name, const QString& passcode, PZAgentManagerDelegate* delegate)
 {
     PZ_LOG_ENTRY();
-    setDelegate(delegate);
     const qint32 osType = osTypeCode();
     setText(m_uniqueId, agentUniqueId());
     setText(m_name, name);
     setText(m_passcode, passcode);
     if (!liveModel())
         m_agentServerModel = new QoAgentServeModel(this);
+    expect(Kind::Start, delegate);
     return m_agentServerModel->startAgentWithUniqueId(uniqueId(), name, osType, passcode);
 }
 
 void PZAgentManager::updatePassward(const QString& passcode, PZAgentManagerDelegate* delegate)
 {
     PZ_LOG_ENTRY();
-    setDelegate(delegate);
     setText(m_passcode, passcode);
-    if (m_agentServerModel)
-        m_agentServerModel->setPasscode(passcode);
+    if (QoAgentServeModel* model = liveModel()) {
+        expect(Kind::Update, delegate);
+        model->setPasscode(passcode);
+    }
 }
 
 void PZAgentManager::updateName(const QString& name, PZAgentManagerDelegate* delegate)
 {
     PZ_LOG_ENTRY();
-    setDelegate(delegate);
     setText(m_name, name);
-    if (m_agentServerModel)
-        m_agentServerModel->setAgentName(name);
+    if (QoAgentServeModel* model = liveModel()) {
+        expect(Kind::Update, delegate);
+        model->setAgentName(name);
+    }
 }
 
 void PZAgentManager::stopAgentWithDelegate(PZAgentManagerDelegate* delegate)
 {
     PZ_LOG_ENTRY();
-    setDelegate(delegate);
-    if (m_agentServerModel)
-        m_agentServerModel->stopAgent();
+    if (QoAgentServeModel* model = liveModel()) {
+        expect(Kind::Stop, delegate);
+        model->stopAgent();
+    }
 }
 
 void PZAgentManager::unregisterAgentWithDelegate(PZAgentManagerDelegate* delegate)
 {
     PZ_LOG_ENTRY();
-    setDelegate(delegate);
-    if (!m_agentServerModel)
+    QoAgentServeModel* model = liveModel();
+    if (!model)
         return;
-    if (m_agentServerModel->isOnline()) {
+    expect(Kind::Unregister, delegate);
+    if (model->isOnline()) {
         QPointer<PZAgentManager> weak(this);
         m_unregisterBlock = [weak] {
-            if (weak && weak->m_agentServerModel)
+            if (weak && weak->liveModel())
                 weak->m_agentServerModel->unregisterAgent();
         };
-        m_agentServerModel->stopAgent();
+        // The stop on the way is the manager's own: nobody hears of it.
+        expect(Kind::Stop, nullptr);
+        model->stopAgent();
         return;
     }
-    m_agentServerModel->unregisterAgent();
+    model->unregisterAgent();
 }
 
 void PZAgentManager::persistIdentity()
@@ -226,7 +253,8 @@ void PZAgentManager::runPendingUnregister()
 void PZAgentManager::onRegisterSuccess()
 {
     PZ_LOG_ENTRY();
-    if (PZAgentManagerDelegate* d = answering(Report::RegisterSuccess)) {
+    const QList<Caller>& starting = m_callers[size_t(Kind::Start)];
+    if (PZAgentManagerDelegate* d = answering(starting.isEmpty() ? Caller() : starting.first(), Report::RegisterSuccess)) {
         d->agentManagerRegisterSuccess(this, uniqueId());
         persistIdentity();
     }
@@ -236,17 +264,15 @@ void PZAgentManager::onRegisterFailed(qint32 code, const QString& message)
 {
     PZ_LOG_ENTRY();
     PZ_LOG("code = %d, message=%@", code, message);
-    if (PZAgentManagerDelegate* d = answering(Report::RegisterFailed))
+    if (PZAgentManagerDelegate* d = answering(answered(Kind::Start), Report::RegisterFailed))
         d->agentManagerRegisterFailedWithMessage(this, code, message);
 }
 
 void PZAgentManager::onStartAgentSuccess()
 {
     PZ_LOG_ENTRY();
-    if (PZAgentManagerDelegate* d = answering(Report::StartAgentSuccess)) {
+    if (PZAgentManagerDelegate* d = answering(answered(Kind::Start), Report::StartAgentSuccess))
         d->agentManagerStartAgentSuccess(this, uniqueId());
-        setDelegate(nullptr);
-    }
     persistIdentity();
 }
 
@@ -254,19 +280,15 @@ void PZAgentManager::onStartAgentFailed(qint32 code, const QString& message)
 {
     PZ_LOG_ENTRY();
     PZ_LOG("code = %d, message=%@", code, message);
-    if (PZAgentManagerDelegate* d = answering(Report::StartAgentFailed)) {
+    if (PZAgentManagerDelegate* d = answering(answered(Kind::Start), Report::StartAgentFailed))
         d->agentManagerStartAgentFailedWithMessage(this, code, message);
-        setDelegate(nullptr);
-    }
 }
 
 void PZAgentManager::onStopAgentSuccess()
 {
     PZ_LOG_ENTRY();
-    if (PZAgentManagerDelegate* d = answering(Report::StopAgentSuccess)) {
+    if (PZAgentManagerDelegate* d = answering(answered(Kind::Stop), Report::StopAgentSuccess))
         d->agentManagerStopAgentSuccess(this, uniqueId());
-        setDelegate(nullptr);
-    }
     runPendingUnregister();
 }
 
@@ -274,20 +296,16 @@ void PZAgentManager::onStopAgentFailed(qint32 code, const QString& message)
 {
     PZ_LOG_ENTRY();
     PZ_LOG("code = %d, message=%@", code, message);
-    if (PZAgentManagerDelegate* d = answering(Report::StopAgentFailed)) {
+    if (PZAgentManagerDelegate* d = answering(answered(Kind::Stop), Report::StopAgentFailed))
         d->agentManagerStopAgentFailedWithMessage(this, code, message);
-        setDelegate(nullptr);
-    }
     runPendingUnregister();
 }
 
 void PZAgentManager::onUpdateSuccess()
 {
     PZ_LOG_ENTRY();
-    if (PZAgentManagerDelegate* d = answering(Report::UpdateSuccess)) {
+    if (PZAgentManagerDelegate* d = answering(answered(Kind::Update), Report::UpdateSuccess))
         d->agentManagerUpdateSuccess(this, uniqueId());
-        setDelegate(nullptr);
-    }
     persistIdentity();
 }
 
@@ -295,10 +313,8 @@ void PZAgentManager::onUpdateFailed(qint32 code, const QString& message)
 {
     PZ_LOG_ENTRY();
     PZ_LOG("code = %d, message=%@", code, message);
-    if (PZAgentManagerDelegate* d = answering(Report::UpdateFailed)) {
+    if (PZAgentManagerDelegate* d = answering(answered(Kind::Update), Report::UpdateFailed))
         d->agentManagerUpdateFailedWithMessage(this, code, message);
-        setDelegate(nullptr);
-    }
 }
 
 void PZAgentManager::onUnregisterSuccess()
@@ -318,7 +334,7 @@ void PZAgentManager::onUnregisterSuccess()
     info->remPreferencesPassCode();
     info->remPreferencesFolders();
     info->setPreferencesDisableAgent(true);
-    if (PZAgentManagerDelegate* d = answering(Report::UnregisterAgentSuccess))
+    if (PZAgentManagerDelegate* d = answering(answered(Kind::Unregister), Report::UnregisterAgentSuccess))
         d->agentManagerUnregisterAgentSuccess(this, uniqueId());
 }
 
@@ -326,15 +342,18 @@ void PZAgentManager::onUnregisterFailed(qint32 code, const QString& message)
 {
     PZ_LOG_ENTRY();
     PZ_LOG("code = %d, message=%@", code, message);
-    if (PZAgentManagerDelegate* d = answering(Report::UnregisterAgentFailed))
+    if (PZAgentManagerDelegate* d = answering(answered(Kind::Unregister), Report::UnregisterAgentFailed))
         d->agentManagerUnregisterAgentFailedWithMessage(this, code, message);
 }
 
 QoAgentServeModel* PZAgentManager::liveModel()
 {
     if (m_agentServerModel && m_agentServerModel->isCleanedUp()) {
-        // Its session ended; it would answer nothing any more.
+        // Its session ended; it would answer nothing any more, nor will anyone waiting on it hear.
         m_fetches.clear();
+        for (QList<Caller>& waiting : m_callers)
+            waiting.clear();
+        m_unregisterBlock = {};
         m_agentServerModel->deleteLater();
         m_agentServerModel.clear();
     }

@@ -1,17 +1,19 @@
 #pragma once
 // Drives the SDK's agent server model: starts this computer as the user's
-// agent, changes its name and access code, stops and unregisters it, keeps
-// its identity in the settings store as the SDK reports success, and tells
-// one delegate at a time. Answers the requests of the user's devices: folder
+// agent, changes its name and access code, stops and unregisters it, and
+// keeps its identity in the settings store as the SDK reports success. Each
+// request's outcome goes to the delegate that made it, and to no other. Answers the requests of the user's devices: folder
 // listings, previews and file fetches, never beyond the shared folders.
 #include "Agent/PZAgentManagerDelegate.h"
 #include "SDK/QoAgentServeModelDelegate.h"
 
+#include <QList>
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -43,6 +45,7 @@ public:
     QString uniqueId() const;
     QString name() const;
     QString passcode() const;
+    // The caller of the oldest request still waiting for its outcome.
     PZAgentManagerDelegate* delegate() const;
 
     void onRegisterSuccess() override;
@@ -91,9 +94,20 @@ private:
     QoAgentServeModel* liveModel();
 
     using Report = PZAgentManagerDelegate::Report;
-    void setDelegate(PZAgentManagerDelegate* delegate);
-    // The delegate when it is still there and answers `report`.
-    PZAgentManagerDelegate* answering(Report report) const;
+    // Requests whose outcomes the SDK reports in the order they were made.
+    enum class Kind { Start, Update, Stop, Unregister };
+    struct Caller {
+        PZAgentManagerDelegate* delegate = nullptr;
+        QPointer<QObject> object;
+        bool isQObject = false;
+        static Caller of(PZAgentManagerDelegate* delegate);
+        // Null once a QObject caller is gone.
+        PZAgentManagerDelegate* get() const;
+    };
+    void expect(Kind kind, PZAgentManagerDelegate* delegate);
+    Caller answered(Kind kind);
+    // The caller when it is still there and answers `report`.
+    static PZAgentManagerDelegate* answering(const Caller& caller, Report report);
     void persistIdentity();
     void setText(QString& field, const QString& value);
     void runPendingUnregister();
@@ -102,9 +116,7 @@ private:
     QString m_uniqueId;
     QString m_name;
     QString m_passcode;
-    PZAgentManagerDelegate* m_delegate = nullptr;
-    QPointer<QObject> m_delegateObject;
-    bool m_delegateIsQObject = false;
+    std::array<QList<Caller>, 4> m_callers;
     QPointer<QoAgentServeModel> m_agentServerModel;
     std::function<void()> m_unregisterBlock;
     std::function<QString()> m_temporaryFolder;
