@@ -8,7 +8,9 @@
 PZAgentSharedReach PZAgentSharedReach::ofInformation(const PZAgentInformation& information)
 {
     QStringList roots;
-    if (!information.hasFolders()) {
+    if (information.sharesNothing()) {
+        // Specific folders, none chosen.
+    } else if (!information.hasFolders()) {
         roots << Paths::homeFolder();
     } else {
         for (const QVariantMap& folder : information.getPreferencesFolders())
