@@ -6,22 +6,25 @@ if(RAVELO_WERROR)
   list(APPEND RAVELO_WARNINGS -Werror)
 endif()
 
-# ravelo_library(<target> [LIBS ...]) — a static library of the .cpp files of the
-# current folder (not its subfolders). Public include root is src/ so that
-# headers are included as "Platform/Bundle.h", "SDK/RiZevadoRED.h", ...
+# ravelo_library(<target> [PUBLIC ...] [PRIVATE ...]) — a static library of the
+# .cpp files of the current folder (not its subfolders). Public include root is
+# src/ so that headers are included as "Platform/Bundle.h", "SDK/RiZevadoRED.h".
+# PUBLIC lists what the folder's headers include, PRIVATE what only its sources
+# include; scripts/check-layers holds both to scripts/layers.txt. LIBS is an old
+# spelling of PUBLIC.
 function(ravelo_library target)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;PUBLIC;PRIVATE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(sources)
     add_library(${target} STATIC ${sources} ${headers})
     target_compile_options(${target} PRIVATE ${RAVELO_WARNINGS})
-    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
-    target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${target} PUBLIC ${ARG_LIBS} ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
   else()
     add_library(${target} INTERFACE)
-    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
-    target_link_libraries(${target} INTERFACE ${ARG_LIBS})
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${target} INTERFACE ${ARG_LIBS} ${ARG_PUBLIC})
   endif()
 endfunction()
 
@@ -37,7 +40,7 @@ function(ravelo_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${RAVELO_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test)
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests ${PROJECT_BINARY_DIR}/generated)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     RAVELO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
     RAVELO_BINARY_DIR="${PROJECT_BINARY_DIR}"

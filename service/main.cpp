@@ -1,8 +1,8 @@
 // ravelo-service: the local stand-in of the collaboration service.
-#include "service/ActCommand.h"
-#include "service/ServiceCore.h"
-#include "service/ServiceLog.h"
-#include "service/ServiceServer.h"
+#include "service/Driver/ActCommand.h"
+#include "service/Core/ServiceCore.h"
+#include "service/Core/ServiceLog.h"
+#include "service/Http/ServiceServer.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
 // libFuzzer target: the service's HTTP request head parser.
-#include "service/HttpRequestHead.h"
+#include "service/Http/HttpRequestHead.h"
 
 #include <cstddef>
 #include <cstdint>

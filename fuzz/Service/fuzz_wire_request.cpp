@@ -1,5 +1,5 @@
 // libFuzzer target: the service's parser of client messages.
-#include "service/WireMessage.h"
+#include "service/Wire/WireMessage.h"
 
 #include <cstddef>
 #include <cstdint>

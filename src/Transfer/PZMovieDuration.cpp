@@ -1,6 +1,6 @@
 #include "Transfer/PZMovieDuration.h"
 
-#include "Capture/PZMediaPlayerAsset.h"
+#include "Capture/MediaPlayer/PZMediaPlayerAsset.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "Transfer/PZUploadFileWindowController.h"
 
-#include "Capture/PZMediaPlayerView.h"
+#include "Capture/MediaPlayer/PZMediaPlayerView.h"
 #include "Helpers/Utilities/PZFileUtility.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Helpers/Views/PZAlertBlocks.h"

@@ -2,8 +2,8 @@
 // pointer moves over the view and fades after the delay unless the pointer
 // rests on it. On the offscreen platform, so no other program's pointer and
 // windows reach the test's window.
-#include "Capture/PZMediaPlayerControllerView.h"
-#include "Capture/PZMediaPlayerView.h"
+#include "Capture/MediaPlayer/PZMediaPlayerControllerView.h"
+#include "Capture/MediaPlayer/PZMediaPlayerView.h"
 #include "MovieFixture.h"
 
 #include <QSignalSpy>

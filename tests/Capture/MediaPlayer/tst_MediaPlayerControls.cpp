@@ -1,12 +1,12 @@
 // The control bar of the preview player and the plain pieces under it: the
 // time label text, the slider's geometry and drawing, the icons, the picture
 // placement.
-#include "Capture/PZMediaPlayerControllerView.h"
-#include "Capture/PZMediaPlayerLayer.h"
-#include "Capture/PZMediaPlayerSlider.h"
-#include "Capture/PZMediaPlayerSliderCell.h"
-#include "Capture/PZMediaPlayerTimeText.h"
-#include "Capture/PZMediaPlayerView.h"
+#include "Capture/MediaPlayer/PZMediaPlayerControllerView.h"
+#include "Capture/MediaPlayer/PZMediaPlayerLayer.h"
+#include "Capture/MediaPlayer/PZMediaPlayerSlider.h"
+#include "Capture/MediaPlayer/PZMediaPlayerSliderCell.h"
+#include "Capture/MediaPlayer/PZMediaPlayerTimeText.h"
+#include "Capture/MediaPlayer/PZMediaPlayerView.h"
 
 #include <QLabel>
 #include <QPainter>

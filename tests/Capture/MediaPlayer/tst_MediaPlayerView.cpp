@@ -1,9 +1,9 @@
 // The preview player against real movies made by ffmpeg, decoded by the
 // platform's media back end and shown on a real display.
-#include "Capture/PZMediaPlayerControllerView.h"
-#include "Capture/PZMediaPlayerLayer.h"
-#include "Capture/PZMediaPlayerSlider.h"
-#include "Capture/PZMediaPlayerView.h"
+#include "Capture/MediaPlayer/PZMediaPlayerControllerView.h"
+#include "Capture/MediaPlayer/PZMediaPlayerLayer.h"
+#include "Capture/MediaPlayer/PZMediaPlayerSlider.h"
+#include "Capture/MediaPlayer/PZMediaPlayerView.h"
 #include "Helpers/Views/PZSpinningIndicatorView.h"
 #include "MovieFixture.h"
 

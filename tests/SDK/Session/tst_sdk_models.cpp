@@ -6,10 +6,10 @@
 #include "SDK/UserProfileModel.h"
 #include "SDK/UserRegisterLoginModel.h"
 #include "Support/SdkRecorder.h"
-#include "service/AccountStore.h"
-#include "service/LocalChannel.h"
-#include "service/ServiceCore.h"
-#include "service/ServiceLog.h"
+#include "service/Stores/AccountStore.h"
+#include "service/Http/LocalChannel.h"
+#include "service/Core/ServiceCore.h"
+#include "service/Core/ServiceLog.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,7 +1,7 @@
 // The service's socket side: HTTP limits, WebSocket endpoints, bad messages.
-#include "service/ServiceCore.h"
-#include "service/ServiceLog.h"
-#include "service/ServiceServer.h"
+#include "service/Core/ServiceCore.h"
+#include "service/Core/ServiceLog.h"
+#include "service/Http/ServiceServer.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 // The service's parsers of outside input, and the SDK's parser of service messages.
 #include "SDK/SdkMessage.h"
-#include "service/HttpRequestHead.h"
-#include "service/WireMessage.h"
+#include "service/Http/HttpRequestHead.h"
+#include "service/Wire/WireMessage.h"
 
 #include <QtTest>
 

@@ -1,8 +1,8 @@
 // The service's store: schema, passwords, tokens.
-#include "service/AccountStore.h"
-#include "service/ServiceDatabase.h"
-#include "service/ServiceLog.h"
-#include "service/TokenStore.h"
+#include "service/Stores/AccountStore.h"
+#include "service/Stores/ServiceDatabase.h"
+#include "service/Core/ServiceLog.h"
+#include "service/Stores/TokenStore.h"
 
 #include <QSqlQuery>
 #include <QTemporaryDir>

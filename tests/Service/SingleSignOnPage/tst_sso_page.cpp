@@ -1,11 +1,11 @@
 // The service's single-sign-on page: the form, its answers, and that a token
 // goes only to the application's own return address, and only once.
-#include "service/AccountStore.h"
-#include "service/ServiceCore.h"
-#include "service/ServiceLog.h"
-#include "service/ServiceServer.h"
-#include "service/SingleSignOnPageModule.h"
-#include "service/TokenStore.h"
+#include "service/Stores/AccountStore.h"
+#include "service/Core/ServiceCore.h"
+#include "service/Core/ServiceLog.h"
+#include "service/Http/ServiceServer.h"
+#include "service/Modules/SingleSignOnPageModule.h"
+#include "service/Stores/TokenStore.h"
 
 #include <QTcpSocket>
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 // reach the checked binder with their comment; refusals, the wait for the
 // upload limit, a movie that cannot be previewed, saving a recording locally.
 #include "Agent/PZAgentInformation.h"
-#include "Capture/PZMediaPlayerView.h"
+#include "Capture/MediaPlayer/PZMediaPlayerView.h"
 #include "Helpers/Views/PZAlertBlocks.h"
 #include "Helpers/Views/PZChatInputView.h"
 #include "SDK/CachedSession.h"

@@ -1,8 +1,0 @@
-#pragma once
-// The client operations on binders, chats, meets, comments and searches.
-#include "service/ServiceModule.h"
-
-class BoardModule : public ServiceModule {
-public:
-    void install(ServiceCore& core, ServiceDispatcher& dispatcher) override;
-};

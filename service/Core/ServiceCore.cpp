@@ -1,0 +1,170 @@
+#include "service/Core/ServiceCore.h"
+
+#include "service/Stores/AccountStore.h"
+#include "service/Modules/ClientFilesModule.h"
+#include "service/Modules/BoardActions.h"
+#include "service/Modules/BoardModule.h"
+#include "service/Driver/ConversationDriverModule.h"
+#include "service/Driver/DemoSeed.h"
+#include "service/Modules/AccountProviderModule.h"
+#include "service/Modules/AgentModule.h"
+#include "service/Stores/ConnectionLog.h"
+#include "service/Stores/ContentStore.h"
+#include "service/Modules/CrashReportModule.h"
+#include "service/Stores/CrashReportStore.h"
+#include "service/Driver/DriverModule.h"
+#include "service/Http/HttpRoute.h"
+#include "service/Http/LocalChannel.h"
+#include "service/Modules/PictureModule.h"
+#include "service/Stores/PictureStore.h"
+#include "service/Modules/ProfileModule.h"
+#include "service/Stores/ServiceDatabase.h"
+#include "service/Wire/ServiceError.h"
+#include "service/Core/ServiceLog.h"
+#include "service/Core/ServiceModule.h"
+#include "service/Modules/SessionModule.h"
+#include "service/Modules/SingleSignOnPageModule.h"
+#include "service/Stores/TokenStore.h"
+#include "service/Modules/UploadModule.h"
+#include "service/Modules/WebClientModule.h"
+#include "service/Wire/WireMessage.h"
+
+#include <QDir>
+#include <QFile>
+
+ServiceCore::ServiceCore(Options options, QObject* parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+    , m_dispatcher(m_faults)
+{
+}
+
+ServiceCore::~ServiceCore()
+{
+    // Sessions go first: their channels may still reach the stores on the way out.
+    qDeleteAll(m_sessions);
+    m_sessions.clear();
+}
+
+bool ServiceCore::start(QString* error)
+{
+    QDir().mkpath(m_options.dataFolder);
+    QFile::setPermissions(m_options.dataFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    m_db = std::make_unique<ServiceDatabase>();
+    if (!m_db->open(QDir(m_options.dataFolder).filePath(QStringLiteral("service.sqlite")), error))
+        return false;
+    m_accounts = std::make_unique<AccountStore>(*m_db);
+    m_tokens = std::make_unique<TokenStore>(*m_db);
+    m_crashReports = std::make_unique<CrashReportStore>(*m_db, QDir(m_options.dataFolder).filePath(QStringLiteral("crash-reports")));
+    m_connectionLog = std::make_unique<ConnectionLog>(*m_db);
+    m_content = std::make_unique<ContentStore>(QDir(m_options.dataFolder).filePath(QStringLiteral("content")));
+    m_pictures = std::make_unique<PictureStore>(*m_db);
+    m_boards = std::make_unique<BoardActions>(*this);
+    seedDemoAccount();
+
+    // Each capability in its own module; new capabilities add one line here.
+    m_modules.push_back(std::make_unique<SessionModule>());
+    m_modules.push_back(std::make_unique<ProfileModule>());
+    m_modules.push_back(std::make_unique<CrashReportModule>());
+    m_modules.push_back(std::make_unique<SingleSignOnPageModule>());
+    m_modules.push_back(std::make_unique<AccountProviderModule>());
+    m_modules.push_back(std::make_unique<UploadModule>());
+    m_modules.push_back(std::make_unique<PictureModule>());
+    m_modules.push_back(std::make_unique<ClientFilesModule>());
+    m_modules.push_back(std::make_unique<BoardModule>());
+    m_modules.push_back(std::make_unique<WebClientModule>());
+    m_modules.push_back(std::make_unique<AgentModule>());
+    if (m_options.testControl)
+        m_modules.push_back(std::make_unique<DriverModule>());
+    if (m_options.testControl)
+        m_modules.push_back(std::make_unique<ConversationDriverModule>());
+    for (const auto& module : m_modules)
+        module->install(*this, m_dispatcher);
+    return true;
+}
+
+void ServiceCore::seedDemoAccount()
+{
+    const QString email = QString::fromLatin1(kDemoEmail);
+    std::optional<Account> demo = m_accounts->byEmail(email);
+    const bool fresh = !demo;
+    if (!demo)
+        demo = m_accounts->create(email, QString(), QStringLiteral("Demo"), QStringLiteral("User"));
+    if (!demo)
+        return;
+    if (fresh)
+        DemoSeed(*this).fill(demo->id);
+    // The password is a setting of this run: without one, nobody signs in as demo.
+    m_accounts->setPassword(demo->id, m_options.demoPassword);
+    if (m_options.demoPassword.isEmpty())
+        ServiceLog::write(QStringLiteral("warning: no demo password given (--demo-password or RAVELO_DEMO_PASSWORD); the demo account cannot sign in"));
+}
+
+ClientSession* ServiceCore::attach(ClientChannel* channel, ClientSession::Role role)
+{
+    auto* session = new ClientSession(channel, role, this);
+    m_sessions.append(session);
+    connect(session, &ClientSession::received, this, [this, session](const QByteArray& text) { onMessage(session, text); });
+    connect(session, &ClientSession::ended, this, [this, session] {
+        if (session->isSignedIn())
+            m_connectionLog->record(session->userId(), QStringLiteral("disconnected"));
+        m_sessions.removeOne(session);
+        session->deleteLater();
+    });
+    QJsonObject hello;
+    hello.insert(QLatin1String("version"), WireMessage::kVersion);
+    session->send(WireMessage::event(QStringLiteral("hello"), hello));
+    return session;
+}
+
+QList<ClientSession*> ServiceCore::sessionsOf(const QString& userId) const
+{
+    QList<ClientSession*> out;
+    for (ClientSession* s : m_sessions)
+        if (s->role() == ClientSession::Role::Client && s->isSignedIn() && s->userId() == userId)
+            out.append(s);
+    return out;
+}
+
+QList<ClientSession*> ServiceCore::sessions() const
+{
+    return m_sessions;
+}
+
+int ServiceCore::sendToUser(const QString& userId, const QByteArray& text)
+{
+    const QList<ClientSession*> targets = sessionsOf(userId);
+    for (ClientSession* s : targets)
+        s->send(text);
+    return int(targets.size());
+}
+
+LocalChannel* ServiceCore::openLocalChannel(std::function<void(const QByteArray&)> deliver, std::function<void()> drop,
+                                            ClientSession::Role role)
+{
+    auto* channel = new LocalChannel(std::move(deliver), std::move(drop));
+    attach(channel, role);
+    return channel;
+}
+
+void ServiceCore::addRoute(std::unique_ptr<HttpRoute> route)
+{
+    m_routes.push_back(std::move(route));
+}
+
+void ServiceCore::onMessage(ClientSession* session, const QByteArray& text)
+{
+    const WireParse parsed = WireMessage::parseRequest(text);
+    switch (parsed.outcome) {
+    case WireParse::Outcome::Drop:
+        ServiceLog::write(QStringLiteral("wire: dropped a message (%1, %2 bytes)").arg(parsed.reason).arg(text.size()));
+        return;
+    case WireParse::Outcome::BadRequest:
+        ServiceLog::write(QStringLiteral("wire: bad request (%1)").arg(parsed.reason));
+        session->send(WireMessage::failure(parsed.request.id, ServiceError::kInvalid, ServiceError::message(ServiceError::kInvalid)));
+        return;
+    case WireParse::Outcome::Request:
+        m_dispatcher.dispatch(*this, session, parsed.request);
+        return;
+    }
+}

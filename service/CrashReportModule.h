@@ -1,8 +1,0 @@
-#pragma once
-// POST /crash-reports: stores the uploaded crash file. Open before sign-in.
-#include "service/ServiceModule.h"
-
-class CrashReportModule : public ServiceModule {
-public:
-    void install(ServiceCore& core, ServiceDispatcher& dispatcher) override;
-};

@@ -1,0 +1,33 @@
+#pragma once
+// One HTTP endpoint of the service. A capability adds its endpoints by
+// registering routes with ServiceServer; the peer streams bodies through the
+// exchange, so nothing large is held in memory.
+#include "service/Http/HttpRequestHead.h"
+#include "service/Http/HttpResponse.h"
+
+#include <memory>
+#include <optional>
+
+class HttpExchange {
+public:
+    virtual ~HttpExchange() = default;
+    // Largest body this exchange takes; above it the peer answers 413 unread.
+    virtual qint64 maxBodySize() const { return 0; }
+    // An answer given before any of the body is read (e.g. no such upload).
+    virtual std::optional<HttpResponse> refusal() const { return std::nullopt; }
+    // After each piece of the body: how long to wait before reading on (slowed uploads).
+    virtual int pauseMs() const { return 0; }
+    // A piece of the body; return false to stop with finish()'s answer.
+    virtual bool write(QByteArrayView chunk) { Q_UNUSED(chunk); return true; }
+    // The whole body arrived (or write() refused).
+    virtual HttpResponse finish() = 0;
+    // The client went away before the end: nothing may be kept half-done.
+    virtual void abort() {}
+};
+
+class HttpRoute {
+public:
+    virtual ~HttpRoute() = default;
+    virtual bool matches(const HttpRequestHead& head) const = 0;
+    virtual std::unique_ptr<HttpExchange> begin(const HttpRequestHead& head) = 0;
+};

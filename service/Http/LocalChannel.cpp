@@ -1,0 +1,38 @@
+#include "service/Http/LocalChannel.h"
+
+LocalChannel::LocalChannel(std::function<void(const QByteArray&)> deliver, std::function<void()> drop, QObject* parent)
+    : ClientChannel(parent)
+    , m_deliver(std::move(deliver))
+    , m_drop(std::move(drop))
+{
+}
+
+void LocalChannel::send(const QByteArray& text)
+{
+    if (m_open && m_deliver)
+        m_deliver(text);
+}
+
+void LocalChannel::close()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    if (m_drop)
+        m_drop();
+    emit closed();
+}
+
+void LocalChannel::receive(const QByteArray& text)
+{
+    if (m_open)
+        emit received(text);
+}
+
+void LocalChannel::hangUp()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    emit closed();
+}

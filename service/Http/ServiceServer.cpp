@@ -1,0 +1,75 @@
+#include "service/Http/ServiceServer.h"
+
+#include "service/Http/HttpPeer.h"
+#include "service/Http/HttpRoute.h"
+#include "service/Core/ServiceCore.h"
+#include "service/Core/ServiceLog.h"
+#include "service/Http/WebSocketChannel.h"
+
+#include <QTcpSocket>
+#include <QWebSocket>
+
+namespace {
+constexpr int kMaxPendingSockets = 256;
+}
+
+ServiceServer::ServiceServer(ServiceCore& core, QObject* parent)
+    : QObject(parent)
+    , m_core(core)
+    , m_ws(QStringLiteral("ravelo-service"), QWebSocketServer::NonSecureMode)
+{
+    m_tcp.setMaxPendingConnections(kMaxPendingSockets);
+    connect(&m_tcp, &QTcpServer::pendingConnectionAvailable, this, &ServiceServer::onNewTcpConnection);
+    connect(&m_ws, &QWebSocketServer::newConnection, this, &ServiceServer::onNewWebSocket);
+}
+
+bool ServiceServer::listen(quint16 port, QString* error)
+{
+    if (!m_tcp.listen(QHostAddress::LocalHost, port)) {
+        if (error)
+            *error = m_tcp.errorString();
+        return false;
+    }
+    return true;
+}
+
+void ServiceServer::onNewTcpConnection()
+{
+    while (QTcpSocket* socket = m_tcp.nextPendingConnection()) {
+        if (!socket->peerAddress().isLoopback()) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        new HttpPeer(socket, [this](const HttpRequestHead& head) { return routeFor(head); },
+                     [this](QTcpSocket* s, const HttpRequestHead& head) { return upgrade(s, head); }, this);
+    }
+}
+
+bool ServiceServer::upgrade(QTcpSocket* socket, const HttpRequestHead& head)
+{
+    const bool client = head.path == QLatin1String("/ws");
+    // A web page may open sockets to loopback too; the driver never takes one.
+    const bool control = head.path == QLatin1String("/control") && m_core.options().testControl && !head.hasHeader("origin");
+    if (!client && !control)
+        return false;
+    socket->setParent(nullptr);
+    m_ws.handleConnection(socket);
+    return true;
+}
+
+void ServiceServer::onNewWebSocket()
+{
+    while (QWebSocket* socket = m_ws.nextPendingConnection()) {
+        const bool control = socket->requestUrl().path() == QLatin1String("/control") && m_core.options().testControl;
+        m_core.attach(new WebSocketChannel(socket), control ? ClientSession::Role::Control : ClientSession::Role::Client);
+    }
+}
+
+HttpRoute* ServiceServer::routeFor(const HttpRequestHead& head) const
+{
+    for (const auto& route : m_core.routes())
+        if (route->matches(head))
+            return route.get();
+    return nullptr;
+}

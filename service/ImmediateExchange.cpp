@@ -1,6 +1,0 @@
-#include "service/ImmediateExchange.h"
-
-ImmediateExchange::ImmediateExchange(HttpResponse response)
-    : m_response(std::move(response))
-{
-}

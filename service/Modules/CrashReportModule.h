@@ -1,0 +1,8 @@
+#pragma once
+// POST /crash-reports: stores the uploaded crash file. Open before sign-in.
+#include "service/Core/ServiceModule.h"
+
+class CrashReportModule : public ServiceModule {
+public:
+    void install(ServiceCore& core, ServiceDispatcher& dispatcher) override;
+};

@@ -1,0 +1,8 @@
+#pragma once
+// The signed-in user's profile and cap.
+#include "service/Core/ServiceModule.h"
+
+class ProfileModule : public ServiceModule {
+public:
+    void install(ServiceCore& core, ServiceDispatcher& dispatcher) override;
+};

@@ -1,0 +1,125 @@
+#include "service/Modules/SessionModule.h"
+
+#include "service/Stores/AccountStore.h"
+#include "service/Wire/ClientSession.h"
+#include "service/Stores/ConnectionLog.h"
+#include "service/Wire/OpCall.h"
+#include "service/Core/ServiceCore.h"
+#include "service/Wire/ServiceError.h"
+#include "service/Stores/TokenStore.h"
+
+void SessionModule::install(ServiceCore&, ServiceDispatcher& d)
+{
+    using A = ServiceDispatcher::Access;
+    d.add(QStringLiteral("session.login"), A::Anyone, &SessionModule::login);
+    d.add(QStringLiteral("session.login_sso"), A::Anyone, &SessionModule::loginSingleSignOn);
+    d.add(QStringLiteral("session.register"), A::Anyone, &SessionModule::registerAccount);
+    d.add(QStringLiteral("session.resume"), A::Anyone, &SessionModule::resume);
+    d.add(QStringLiteral("session.logout"), A::SignedIn, &SessionModule::logout);
+}
+
+void SessionModule::login(const OpCall& call)
+{
+    if (call.session()->isSignedIn())
+        return call.fail(ServiceError::kInvalid);
+    const auto email = call.requireString("email", 320);
+    if (!email)
+        return;
+    const auto password = call.requireString("password", 1024);
+    if (!password)
+        return;
+    const std::optional<Account> account = call.core().accounts().verify(*email, *password);
+    if (!account)
+        return call.fail(ServiceError::kUnauthorized);
+    admit(call, *account, QStringLiteral("signed_in"));
+}
+
+void SessionModule::loginSingleSignOn(const OpCall& call)
+{
+    if (call.session()->isSignedIn())
+        return call.fail(ServiceError::kInvalid);
+    const auto userId = call.requireString("user_id", 64);
+    if (!userId)
+        return;
+    const auto token = call.requireString("token", 256);
+    if (!token)
+        return;
+    if (!call.core().tokens().consumeSingleSignOn(*userId, *token))
+        return call.fail(ServiceError::kUnauthorized);
+    const std::optional<Account> account = call.core().accounts().byId(*userId);
+    if (!account)
+        return call.fail(ServiceError::kUnauthorized);
+    admit(call, *account, QStringLiteral("signed_in_sso"));
+}
+
+void SessionModule::registerAccount(const OpCall& call)
+{
+    if (call.session()->isSignedIn())
+        return call.fail(ServiceError::kInvalid);
+    const auto email = call.requireString("email", 320);
+    if (!email)
+        return;
+    const auto password = call.requireString("password", 1024);
+    if (!password)
+        return;
+    const QString firstName = call.args().value(QLatin1String("first_name")).toString().left(256);
+    const QString lastName = call.args().value(QLatin1String("last_name")).toString().left(256);
+    if (email->trimmed().isEmpty() || password->isEmpty())
+        return call.fail(ServiceError::kInvalid);
+    if (call.core().accounts().byEmail(*email))
+        return call.fail(ServiceError::kConflict);
+    const std::optional<Account> account = call.core().accounts().create(*email, *password, firstName, lastName);
+    if (!account)
+        return call.fail(ServiceError::kServiceError);
+    admit(call, *account, QStringLiteral("registered"));
+}
+
+void SessionModule::admit(const OpCall& call, const Account& account, const QString& how)
+{
+    if (account.disabled)
+        return call.fail(ServiceError::kForbidden, ServiceError::disabledAccount());
+    const QString app = call.args().value(QLatin1String("app")).toString();
+    const QString token = call.core().tokens().issueSession(account.id, app);
+    if (token.isEmpty())
+        return call.fail(ServiceError::kServiceError);
+    call.session()->signIn(account.id, token);
+    call.core().connectionLog().record(account.id, how);
+    QJsonObject result;
+    result.insert(QLatin1String("user_id"), account.id);
+    result.insert(QLatin1String("token"), token);
+    result.insert(QLatin1String("user"), account.profileJson());
+    call.answer(result);
+}
+
+void SessionModule::resume(const OpCall& call)
+{
+    if (call.session()->isSignedIn())
+        return call.fail(ServiceError::kInvalid);
+    const auto userId = call.requireString("user_id", 64);
+    if (!userId)
+        return;
+    const auto token = call.requireString("token", 256);
+    if (!token)
+        return;
+    const std::optional<QString> owner = call.core().tokens().sessionUser(*token);
+    const std::optional<Account> account = owner && *owner == *userId ? call.core().accounts().byId(*userId) : std::nullopt;
+    if (!account)
+        return call.fail(ServiceError::kUnauthorized);
+    if (account->disabled)
+        return call.fail(ServiceError::kForbidden, ServiceError::disabledAccount());
+    call.session()->signIn(account->id, *token);
+    call.core().connectionLog().record(account->id, QStringLiteral("resumed"));
+    QJsonObject result;
+    result.insert(QLatin1String("user_id"), account->id);
+    result.insert(QLatin1String("user"), account->profileJson());
+    call.answer(result);
+}
+
+void SessionModule::logout(const OpCall& call)
+{
+    ClientSession* session = call.session();
+    call.core().tokens().revokeSession(session->token());
+    call.core().connectionLog().record(session->userId(), QStringLiteral("logged_out"));
+    call.answer();
+    session->signOut();
+}

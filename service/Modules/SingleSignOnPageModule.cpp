@@ -1,0 +1,141 @@
+#include "service/Modules/SingleSignOnPageModule.h"
+
+#include "service/Stores/AccountStore.h"
+#include "service/Http/HttpRoute.h"
+#include "service/Core/ServiceCore.h"
+#include "service/Wire/ServiceError.h"
+#include "service/Core/ServiceLog.h"
+#include "service/Stores/TokenStore.h"
+
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace {
+
+QString formValue(const QUrlQuery& form, const QString& key)
+{
+    // Form bodies encode blanks as '+'; QUrlQuery leaves them as they are.
+    QString raw = form.queryItemValue(key, QUrl::PrettyDecoded);
+    raw.replace(u'+', u' ');
+    return QUrl::fromPercentEncoding(raw.toUtf8());
+}
+
+bool targetIsOurs(const QString& query)
+{
+    return QUrlQuery(query).queryItemValue(QStringLiteral("target"), QUrl::FullyDecoded) == QLatin1String(SingleSignOnPageModule::kReturnTarget);
+}
+
+HttpResponse htmlPage(int status, const QString& html)
+{
+    HttpResponse r = HttpResponse::text(status, html.toUtf8(), "text/html; charset=utf-8");
+    r.headers.append({QByteArray("Cache-Control"), QByteArray("no-store")});
+    return r;
+}
+
+class PageExchange : public HttpExchange {
+public:
+    explicit PageExchange(QString query) : m_query(std::move(query)) {}
+    HttpResponse finish() override
+    {
+        if (!targetIsOurs(m_query))
+            return HttpResponse::text(400, "unknown target\n");
+        return htmlPage(200, SingleSignOnPageModule::page(m_query, QString(), QString()));
+    }
+
+private:
+    QString m_query;
+};
+
+class FormExchange : public HttpExchange {
+public:
+    FormExchange(ServiceCore& core, QString query) : m_core(core), m_query(std::move(query)) {}
+    qint64 maxBodySize() const override { return SingleSignOnPageModule::kMaxFormBytes; }
+    bool write(QByteArrayView chunk) override
+    {
+        m_body.append(chunk.data(), chunk.size());
+        return true;
+    }
+    HttpResponse finish() override
+    {
+        if (!targetIsOurs(m_query))
+            return HttpResponse::text(400, "unknown target\n");
+        const QUrlQuery form(QString::fromUtf8(m_body));
+        const QString email = formValue(form, QStringLiteral("email"));
+        const QString password = formValue(form, QStringLiteral("password"));
+        const std::optional<Account> account = m_core.accounts().verify(email, password);
+        if (!account)
+            return htmlPage(200, SingleSignOnPageModule::page(m_query, email, ServiceError::message(ServiceError::kUnauthorized)));
+        if (account->disabled)
+            return htmlPage(200, SingleSignOnPageModule::page(m_query, email, ServiceError::disabledAccount()));
+        const QString token = m_core.tokens().issueSingleSignOn(account->id, SingleSignOnPageModule::kTokenLifetimeMs);
+        if (token.isEmpty())
+            return htmlPage(500, SingleSignOnPageModule::page(m_query, email, ServiceError::message(ServiceError::kServiceError)));
+        QUrlQuery back;
+        back.addQueryItem(QStringLiteral("c_user"), QString::fromLatin1(QUrl::toPercentEncoding(account->id)));
+        back.addQueryItem(QStringLiteral("token"), QString::fromLatin1(QUrl::toPercentEncoding(token)));
+        const QString target = QLatin1String(SingleSignOnPageModule::kReturnTarget) + u'?' + back.query(QUrl::FullyEncoded);
+        ServiceLog::write(QStringLiteral("single sign-on page: token issued"));
+        // The page itself moves on: embedded browsers hand a page-made move to
+        // their host, where a plain HTTP redirect to another scheme may just stop.
+        HttpResponse r = htmlPage(200, SingleSignOnPageModule::returnPage(target));
+        return r;
+    }
+
+private:
+    ServiceCore& m_core;
+    QString m_query;
+    QByteArray m_body;
+};
+
+class PageRoute : public HttpRoute {
+public:
+    explicit PageRoute(ServiceCore& core) : m_core(core) {}
+    bool matches(const HttpRequestHead& head) const override
+    {
+        return (head.method == "GET" || head.method == "POST") && head.path == QLatin1String("/ssologin");
+    }
+    std::unique_ptr<HttpExchange> begin(const HttpRequestHead& head) override
+    {
+        if (head.method == "POST")
+            return std::make_unique<FormExchange>(m_core, head.query);
+        return std::make_unique<PageExchange>(head.query);
+    }
+
+private:
+    ServiceCore& m_core;
+};
+
+}  // namespace
+
+void SingleSignOnPageModule::install(ServiceCore& core, ServiceDispatcher&)
+{
+    core.addRoute(std::make_unique<PageRoute>(core));
+}
+
+QString SingleSignOnPageModule::returnPage(const QString& target)
+{
+    // `target` is our scheme with a percent-encoded query: no quote or angle bracket survives in it.
+    const QString escaped = target.toHtmlEscaped();
+    return QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Single Sign On</title></head><body>\n"
+                          "<p><a id=\"return\" href=\"") + escaped + QStringLiteral("\">Continue</a></p>\n"
+                          "<script>document.getElementById('return').click();</script>\n</body></html>\n");
+}
+
+QString SingleSignOnPageModule::page(const QString& query, const QString& email, const QString& error)
+{
+    // Only the checked query goes back into the form's action; everything else is escaped text.
+    const QString action = QStringLiteral("/ssologin?") + QUrlQuery(query).query(QUrl::FullyEncoded);
+    QString html = QStringLiteral(
+        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Single Sign On</title>"
+        "<style>body{font-family:sans-serif;margin:32px;}input{display:block;width:100%;margin:6px 0 12px;}"
+        "#error{color:#b00020;}</style></head><body>\n"
+        "<h1>Single Sign On</h1>\n");
+    if (!error.isEmpty())
+        html += QStringLiteral("<p id=\"error\">") + error.toHtmlEscaped() + QStringLiteral("</p>\n");
+    html += QStringLiteral("<form id=\"sso\" method=\"post\" action=\"") + action.toHtmlEscaped() + QStringLiteral("\">\n");
+    html += QStringLiteral("<label>Email Address<input id=\"email\" name=\"email\" type=\"email\" value=\"") + email.toHtmlEscaped()
+        + QStringLiteral("\"></label>\n");
+    html += QStringLiteral("<label>Password<input id=\"password\" name=\"password\" type=\"password\"></label>\n"
+                           "<button id=\"login\" type=\"submit\">Log In</button>\n</form></body></html>\n");
+    return html;
+}

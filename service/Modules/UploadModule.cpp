@@ -1,0 +1,409 @@
+#include "service/Modules/UploadModule.h"
+
+#include "service/Stores/AccountStore.h"
+#include "service/Modules/BoardActions.h"
+#include "service/Stores/BoardStore.h"
+#include "service/Wire/ClientSession.h"
+#include "service/Stores/ContentStore.h"
+#include "service/Http/HttpRoute.h"
+#include "service/Http/ImmediateExchange.h"
+#include "service/Modules/ImageThumbnail.h"
+#include "service/Wire/OpCall.h"
+#include "service/Stores/PictureStore.h"
+#include "service/Core/ServiceCore.h"
+#include "service/Wire/ServiceError.h"
+#include "service/Core/ServiceLog.h"
+#include "service/Stores/TokenStore.h"
+#include "service/Stores/UploadStore.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonDocument>
+#include <QMimeDatabase>
+#include <QRegularExpression>
+
+namespace {
+constexpr qint64 kTicketLifetimeMs = 10 * 60 * 1000;
+constexpr qint64 kDefaultLimit = 100000000;
+constexpr int kMaxPauseMs = 1000;
+const QString kUploadPrefix = QStringLiteral("/uploads/");
+const QString kFilePrefix = QStringLiteral("/files/");
+
+struct UploadFault {
+    qint64 failAfter = -1; // bytes; -1: none
+    qint32 code = 0;       // 0: cut the connection
+    int pauseMs = 0;       // after every piece of the body
+};
+
+QByteArray jsonBody(const QJsonObject& o)
+{
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+HttpResponse failure(int status)
+{
+    QJsonObject o;
+    o.insert(QLatin1String("code"), status);
+    o.insert(QLatin1String("message"), ServiceError::message(status));
+    return HttpResponse::json(status, jsonBody(o));
+}
+
+// 0, or the code to refuse with: 404 for a binder the user is not in (or that
+// is gone), 403 for a viewer.
+qint32 binderAccess(ServiceCore& core, const QString& userId, const QString& boardId)
+{
+    const std::optional<BoardRow> board = core.boards().boards().byId(boardId);
+    if (!board || !board->listed())
+        return ServiceError::kNotFound;
+    const std::optional<MemberRow> member = core.boards().boards().member(boardId, userId);
+    if (!member || member->status != BoardStore::kStatusMember)
+        return ServiceError::kNotFound;
+    return member->accessType >= 200 ? 0 : ServiceError::kForbidden;
+}
+
+int pageTypeOf(const QString& kind, const QString& name)
+{
+    if (kind == QLatin1String("image"))
+        return 10;
+    if (kind == QLatin1String("video"))
+        return 70;
+    const QString mime = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension).name();
+    if (mime.startsWith(QLatin1String("image/")))
+        return 10;
+    if (mime.startsWith(QLatin1String("video/")))
+        return 30;
+    if (mime.startsWith(QLatin1String("audio/")))
+        return 40;
+    return 50;
+}
+
+qint64 limitOf(ServiceCore& core, const QString& userId)
+{
+    const std::optional<Account> account = core.accounts().byId(userId);
+    if (!account)
+        return -1;
+    // 0 is "no limit set": the same default the application falls back to.
+    return account->maxBodySize > 0 ? account->maxBodySize : kDefaultLimit;
+}
+}
+
+struct UploadModule::State {
+    explicit State(ServiceDatabase& db) : store(db) {}
+    struct Pending {
+        UploadRow row;
+        qint64 expiresMs = 0;
+    };
+    UploadStore store;
+    QHash<QString, Pending> tickets;
+    std::optional<UploadFault> nextFault;
+    int active = 0;
+
+    std::optional<Pending> takeTicket(const QString& ticket)
+    {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        tickets.removeIf([now](const auto& it) { return it.value().expiresMs < now; });
+        auto it = tickets.find(ticket);
+        if (it == tickets.end())
+            return std::nullopt;
+        Pending p = *it;
+        tickets.erase(it);
+        return p;
+    }
+};
+
+namespace {
+class UploadExchange : public HttpExchange {
+public:
+    UploadExchange(ServiceCore& core, std::shared_ptr<UploadModule::State> state,
+                   std::optional<UploadModule::State::Pending> pending, qint64 contentLength)
+        : m_core(core)
+        , m_state(std::move(state))
+        , m_pending(std::move(pending))
+        , m_length(contentLength)
+        , m_hash(QCryptographicHash::Sha256)
+    {
+        if (!m_pending || m_length != m_pending->row.size)
+            return;
+        m_fault = std::exchange(m_state->nextFault, std::nullopt);
+        m_file.setFileName(m_core.content().temporaryPath());
+        m_ok = m_file.open(QIODevice::WriteOnly);
+        m_counted = true;
+        ++m_state->active;
+    }
+    ~UploadExchange() override
+    {
+        abort();
+        if (m_counted)
+            --m_state->active;
+    }
+
+    std::optional<HttpResponse> refusal() const override
+    {
+        if (!m_pending)
+            return failure(ServiceError::kNotFound);
+        if (m_length != m_pending->row.size)
+            return failure(ServiceError::kInvalid);
+        if (!m_ok)
+            return failure(ServiceError::kServiceError);
+        return std::nullopt;
+    }
+    qint64 maxBodySize() const override { return m_pending ? m_pending->row.size : 0; }
+    int pauseMs() const override { return m_fault ? m_fault->pauseMs : 0; }
+
+    bool write(QByteArrayView chunk) override
+    {
+        if (m_failed)
+            return true; // draining, so that the client reads the answer
+        if (m_fault && m_fault->failAfter >= 0 && m_received + chunk.size() > m_fault->failAfter) {
+            m_failed = true;
+            discard();
+            return m_fault->code != 0;
+        }
+        m_received += chunk.size();
+        m_hash.addData(chunk);
+        m_ok = m_ok && m_file.write(chunk.data(), chunk.size()) == chunk.size();
+        return m_ok;
+    }
+
+    HttpResponse finish() override
+    {
+        if (m_failed) {
+            ServiceLog::write(QStringLiteral("upload: failed on purpose after %1 bytes").arg(m_received));
+            if (m_fault->code == 0) {
+                HttpResponse cut;
+                cut.hangUp = true;
+                return cut;
+            }
+            return failure(m_fault->code);
+        }
+        m_file.close();
+        if (!m_ok || m_received != m_pending->row.size) {
+            discard();
+            return failure(ServiceError::kServiceError);
+        }
+        UploadRow row = m_pending->row;
+        row.sha256 = QString::fromLatin1(m_hash.result().toHex());
+        if (!m_core.content().commit(m_file.fileName(), row.sha256)) {
+            discard();
+            return failure(ServiceError::kServiceError);
+        }
+        m_done = true;
+        if (row.type == 10)
+            addThumbnail(row);
+        // The binder may have gone, or the user left it, while the bytes came.
+        if (const qint32 refused = binderAccess(m_core, row.userId, row.boardId))
+            return failure(refused);
+        PageRow page;
+        page.boardId = row.boardId;
+        page.type = row.type;
+        page.name = row.name;
+        page.originalName = row.name;
+        page.width = row.width;
+        page.height = row.height;
+        page.mediaLength = row.mediaLength;
+        page.size = row.size;
+        page.comment = row.comment;
+        page.fileRef = row.sha256;
+        page.thumbnailRef = row.thumbnailSha256;
+        page.addedBy = row.userId;
+        const qint64 sequence = m_core.boards().addPage(page);
+        if (sequence == 0)
+            return failure(ServiceError::kNotFound);
+        row.id = m_state->store.add(row);
+        if (row.id == 0)
+            return failure(ServiceError::kServiceError);
+        ServiceLog::write(QStringLiteral("upload: stored %1 bytes in a binder").arg(row.size));
+        QJsonObject json = row.pageJson();
+        json.insert(QLatin1String("upload_id"), double(row.id));
+        json.insert(QLatin1String("sequence"), double(sequence));
+        QJsonObject result;
+        result.insert(QLatin1String("page"), json);
+        return HttpResponse::json(201, jsonBody(result));
+    }
+
+    void abort() override { discard(); }
+
+private:
+    void discard()
+    {
+        if (m_done)
+            return;
+        m_done = true;
+        m_file.close();
+        if (!m_file.fileName().isEmpty())
+            QFile::remove(m_file.fileName());
+    }
+
+    void addThumbnail(UploadRow& row)
+    {
+        QSize size;
+        const QByteArray png = ImageThumbnail::make(m_core.content().pathOf(row.sha256), &size);
+        if (png.isEmpty())
+            return;
+        if (row.width == 0 || row.height == 0) {
+            row.width = size.width();
+            row.height = size.height();
+        }
+        row.thumbnailSha256 = m_core.content().addBytes(png);
+        if (!row.thumbnailSha256.isEmpty())
+            m_core.pictures().add(row.thumbnailSha256, "image/png");
+    }
+
+    ServiceCore& m_core;
+    std::shared_ptr<UploadModule::State> m_state;
+    std::optional<UploadModule::State::Pending> m_pending;
+    std::optional<UploadFault> m_fault;
+    qint64 m_length;
+    qint64 m_received = 0;
+    QCryptographicHash m_hash;
+    QFile m_file;
+    bool m_ok = false;
+    bool m_failed = false;
+    bool m_done = false;
+    bool m_counted = false;
+};
+
+
+class UploadRoute : public HttpRoute {
+public:
+    UploadRoute(ServiceCore& core, std::shared_ptr<UploadModule::State> state) : m_core(core), m_state(std::move(state)) {}
+    bool matches(const HttpRequestHead& head) const override
+    {
+        return head.method == "POST" && head.path.startsWith(kUploadPrefix);
+    }
+    std::unique_ptr<HttpExchange> begin(const HttpRequestHead& head) override
+    {
+        const QString ticket = head.path.mid(kUploadPrefix.size());
+        return std::make_unique<UploadExchange>(m_core, m_state, m_state->takeTicket(ticket), head.contentLength());
+    }
+
+private:
+    ServiceCore& m_core;
+    std::shared_ptr<UploadModule::State> m_state;
+};
+
+class FileRoute : public HttpRoute {
+public:
+    FileRoute(ServiceCore& core, std::shared_ptr<UploadModule::State> state) : m_core(core), m_state(std::move(state)) {}
+    bool matches(const HttpRequestHead& head) const override
+    {
+        return head.method == "GET" && head.path.startsWith(kFilePrefix);
+    }
+    std::unique_ptr<HttpExchange> begin(const HttpRequestHead& head) override
+    {
+        const QByteArray auth = head.header("authorization");
+        const QString token = auth.startsWith("Bearer ") ? QString::fromLatin1(auth.mid(7)) : QString();
+        if (token.isEmpty() || !m_core.tokens().sessionUser(token))
+            return std::make_unique<ImmediateExchange>(failure(401));
+        const QString sha = head.path.mid(kFilePrefix.size());
+        const QString path = m_core.content().pathOf(sha);
+        if (path.isEmpty() || !m_state->store.hasContent(sha))
+            return std::make_unique<ImmediateExchange>(failure(ServiceError::kNotFound));
+        auto file = std::make_shared<QFile>(path);
+        if (!file->open(QIODevice::ReadOnly))
+            return std::make_unique<ImmediateExchange>(failure(ServiceError::kServiceError));
+        HttpResponse r;
+        r.contentType = "application/octet-stream";
+        r.stream = file;
+        return std::make_unique<ImmediateExchange>(r);
+    }
+
+private:
+    ServiceCore& m_core;
+    std::shared_ptr<UploadModule::State> m_state;
+};
+
+qint64 wholeNumber(const QJsonObject& args, const char* key, qint64 fallback = 0)
+{
+    const QJsonValue v = args.value(QLatin1String(key));
+    if (!v.isDouble())
+        return v.isUndefined() || v.isNull() ? fallback : -1;
+    const double d = v.toDouble();
+    return d >= 0 && d <= 9007199254740992.0 && d == double(qint64(d)) ? qint64(d) : -1;
+}
+}
+
+UploadModule::UploadModule() = default;
+UploadModule::~UploadModule() = default;
+
+void UploadModule::install(ServiceCore& core, ServiceDispatcher& d)
+{
+    m_state = std::make_shared<State>(core.database());
+    core.addRoute(std::make_unique<UploadRoute>(core, m_state));
+    core.addRoute(std::make_unique<FileRoute>(core, m_state));
+
+    using A = ServiceDispatcher::Access;
+    std::shared_ptr<State> state = m_state;
+    d.add(QStringLiteral("upload.begin"), A::SignedIn, [state](const OpCall& call) {
+        const auto board = call.requireString("board_id", 64);
+        const auto kind = board ? call.requireString("kind", 16) : std::nullopt;
+        const auto name = kind ? call.requireString("name", 255) : std::nullopt;
+        const auto comment = name ? call.optionalString("comment", 64 * 1024) : std::nullopt;
+        if (!board || !kind || !name || !comment)
+            return;
+        const QJsonObject& args = call.args();
+        const qint64 size = wholeNumber(args, "size", -1);
+        const qint64 width = wholeNumber(args, "width");
+        const qint64 height = wholeNumber(args, "height");
+        const qint64 mediaLength = wholeNumber(args, "media_length");
+        const bool knownKind = *kind == QLatin1String("image") || *kind == QLatin1String("video") || *kind == QLatin1String("document");
+        if (!knownKind || size < 0 || width < 0 || height < 0 || mediaLength < 0)
+            return call.fail(ServiceError::kInvalid);
+        const QString userId = call.session()->userId();
+        if (const qint32 refused = binderAccess(call.core(), userId, *board))
+            return call.fail(refused);
+        const qint64 limit = limitOf(call.core(), userId);
+        if (limit < 0)
+            return call.fail(ServiceError::kNotFound);
+        if (size > limit)
+            return call.fail(ServiceError::kTooLarge);
+
+        State::Pending pending;
+        pending.row.boardId = *board;
+        pending.row.userId = userId;
+        pending.row.kind = *kind;
+        pending.row.type = pageTypeOf(*kind, *name);
+        // A name is text only; it never becomes part of a path here.
+        pending.row.name = QFileInfo(*name).fileName();
+        pending.row.size = size;
+        pending.row.comment = *comment;
+        pending.row.width = width;
+        pending.row.height = height;
+        pending.row.mediaLength = mediaLength;
+        pending.expiresMs = QDateTime::currentMSecsSinceEpoch() + kTicketLifetimeMs;
+        const QString ticket = TokenStore::newToken();
+        state->tickets.insert(ticket, pending);
+        QJsonObject result;
+        result.insert(QLatin1String("ticket"), ticket);
+        result.insert(QLatin1String("path"), kUploadPrefix + ticket);
+        result.insert(QLatin1String("limit"), double(limit));
+        call.answer(result);
+    });
+
+    if (!core.options().testControl)
+        return;
+    d.add(QStringLiteral("driver.armUploadFault"), A::Control, [state](const OpCall& call) {
+        const QJsonObject& args = call.args();
+        UploadFault fault;
+        fault.failAfter = wholeNumber(args, "fail_after", -2);
+        fault.code = args.value(QLatin1String("code")).toInt(0);
+        const qint64 pause = wholeNumber(args, "pause_ms");
+        if (fault.failAfter == -1 || pause < 0 || pause > kMaxPauseMs || (fault.code != 0 && (fault.code < 400 || fault.code > 599)))
+            return call.fail(ServiceError::kInvalid);
+        if (fault.failAfter == -2)
+            fault.failAfter = -1;
+        fault.pauseMs = int(pause);
+        state->nextFault = fault;
+        call.answer();
+    });
+    d.add(QStringLiteral("driver.uploads"), A::Control, [state](const OpCall& call) {
+        QJsonObject result;
+        result.insert(QLatin1String("uploads"), state->store.list());
+        result.insert(QLatin1String("active"), state->active);
+        result.insert(QLatin1String("incoming"), call.core().content().temporaryCount());
+        call.answer(result);
+    });
+}

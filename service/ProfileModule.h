@@ -1,8 +1,0 @@
-#pragma once
-// The signed-in user's profile and cap.
-#include "service/ServiceModule.h"
-
-class ProfileModule : public ServiceModule {
-public:
-    void install(ServiceCore& core, ServiceDispatcher& dispatcher) override;
-};

@@ -1,0 +1,33 @@
+#pragma once
+// Accounts and their passwords (PBKDF2-SHA256 with a per-account salt).
+#include "service/Stores/Account.h"
+
+#include <optional>
+
+class ServiceDatabase;
+
+class AccountStore {
+public:
+    explicit AccountStore(ServiceDatabase& db);
+
+    // Empty when the e-mail is taken or the store fails. An empty password
+    // makes an account that cannot sign in by password.
+    std::optional<Account> create(const QString& email, const QString& password,
+                                  const QString& firstName, const QString& lastName);
+    std::optional<Account> byId(const QString& id) const;
+    std::optional<Account> byEmail(const QString& email) const;
+    // The account when the password matches it; empty otherwise.
+    std::optional<Account> verify(const QString& email, const QString& password) const;
+    bool setPassword(const QString& id, const QString& password);
+    bool setMaxBodySize(const QString& id, qint64 bytes);
+    bool setDisabled(const QString& id, bool disabled);
+    // The digest of the picture in the content store; empty: no picture.
+    bool setPicture(const QString& id, const QString& sha256);
+
+    static QByteArray hashPassword(const QString& password, const QByteArray& salt, int iterations);
+
+private:
+    std::optional<Account> one(const QString& where, const QVariant& value) const;
+
+    ServiceDatabase& m_db;
+};

@@ -1,0 +1,74 @@
+#include "service/Stores/TokenStore.h"
+
+#include "service/Stores/ServiceDatabase.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+
+TokenStore::TokenStore(ServiceDatabase& db)
+    : m_db(db)
+{
+}
+
+QString TokenStore::newToken()
+{
+    quint32 words[8];
+    QRandomGenerator::system()->fillRange(words);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex());
+}
+
+QString TokenStore::digest(const QString& token)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+QString TokenStore::issueSession(const QString& userId, const QString& app)
+{
+    const QString token = newToken();
+    bool ok = false;
+    m_db.run(QStringLiteral("INSERT INTO sessions (token_hash, user_id, app, created_ms) VALUES (?, ?, ?, ?)"),
+             {digest(token), userId, ServiceDatabase::text(app.left(200)), QDateTime::currentMSecsSinceEpoch()}, &ok);
+    return ok ? token : QString();
+}
+
+std::optional<QString> TokenStore::sessionUser(const QString& token) const
+{
+    if (token.isEmpty())
+        return std::nullopt;
+    QSqlQuery q = m_db.run(QStringLiteral("SELECT user_id FROM sessions WHERE token_hash = ? AND revoked = 0"), {digest(token)});
+    if (!q.next())
+        return std::nullopt;
+    return q.value(0).toString();
+}
+
+bool TokenStore::revokeSession(const QString& token)
+{
+    QSqlQuery q = m_db.run(QStringLiteral("UPDATE sessions SET revoked = 1 WHERE token_hash = ?"), {digest(token)});
+    return q.numRowsAffected() > 0;
+}
+
+int TokenStore::revokeSessionsOfUser(const QString& userId)
+{
+    QSqlQuery q = m_db.run(QStringLiteral("UPDATE sessions SET revoked = 1 WHERE user_id = ? AND revoked = 0"), {userId});
+    return q.numRowsAffected();
+}
+
+QString TokenStore::issueSingleSignOn(const QString& userId, qint64 lifetimeMs)
+{
+    const QString token = newToken();
+    bool ok = false;
+    m_db.run(QStringLiteral("INSERT INTO sso_tokens (token_hash, user_id, expires_ms) VALUES (?, ?, ?)"),
+             {digest(token), userId, QDateTime::currentMSecsSinceEpoch() + lifetimeMs}, &ok);
+    return ok ? token : QString();
+}
+
+bool TokenStore::consumeSingleSignOn(const QString& userId, const QString& token)
+{
+    if (userId.isEmpty() || token.isEmpty())
+        return false;
+    QSqlQuery q = m_db.run(QStringLiteral("UPDATE sso_tokens SET used = 1 WHERE token_hash = ? AND user_id = ? AND used = 0 AND expires_ms > ?"),
+                           {digest(token), userId, QDateTime::currentMSecsSinceEpoch()});
+    return q.numRowsAffected() == 1;
+}
