@@ -4,6 +4,7 @@
 #include "Agent/PZAgentInformation.h"
 #include "Agent/PZAgentManager.h"
 #include "Agent/PZSetUpAgentWindowController.h"
+#include "Preferences/PZPreferencesWindowController.h"
 #include "App/PZShellRules.h"
 #include "App/PZUserStoryWindowController.h"
 #include "Capture/PZClipScreenController.h"
@@ -47,6 +48,7 @@ PZAppDelegate::~PZAppDelegate()
         delete m_userProfileModel;
     }
     delete m_aboutWindowController;
+    delete m_preferencesWindowController;
     delete m_userStoryWindowController;
     delete m_firstMenu;
 }
@@ -237,6 +239,11 @@ void PZAppDelegate::startAgentOrShowSetUp()
         return;
     if (m_setUpAgentWindowController)
         m_setUpAgentWindowController->deleteLater();
+    if (m_preferencesWindowController) {
+        m_preferencesWindowController->setDelegate(nullptr);
+        m_preferencesWindowController->close();
+        m_preferencesWindowController->deleteLater();
+    }
     m_setUpAgentWindowController = new PZSetUpAgentWindowController();
     m_setUpAgentWindowController->showWindow();
 }

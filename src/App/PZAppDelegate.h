@@ -21,6 +21,7 @@
 #include "App/PZUserNotificationCenterDelegate.h"
 #include "Capture/PZClipScreenControllerDelegate.h"
 #include "Popup/HUStatusItemPopupDelegate.h"
+#include "Preferences/PZPreferencesWindowControllerDelegate.h"
 #include "Popup/PZStatusItemPopupTopViewController.h"
 #include "Popup/PZStatusItemPopupTopViewControllerDelegate.h"
 #include "Popup/PZStatusItemPopupViewControllerDelegate.h"
@@ -48,6 +49,7 @@ class PZClipScreenController;
 class PZPluginUpgradeController;
 class PZUploadLocalWindowController;
 class PZSetUpAgentWindowController;
+class PZPreferencesWindowController;
 class PZWebContentManager;
 class PZUserStoryWindowController;
 class RiZevadoRED;
@@ -64,6 +66,7 @@ class PZAppDelegate : public QObject,
                       public PZWebContentManagerDelegate,
                       public PZWebContentWindowControllerActionsDelegate,
                       public PZClipScreenControllerDelegate,
+                      public PZPreferencesWindowControllerDelegate,
                       public PZStatusItemPopupTopViewControllerDelegate {
     Q_OBJECT
 public:
@@ -215,6 +218,13 @@ public:
 
     HUStatusItemPopup* statusItemPopup() const { return m_statusItemPopup; }
     PZAboutWindowController* aboutWindowController() const { return m_aboutWindowController; }
+    PZPreferencesWindowController* preferencesWindowController() const;
+
+    // The preferences window.
+    void preferencesWindowControllerWindowWillClose(PZPreferencesWindowController* controller) override;
+    void preferencesWindowControllerDidStartAutoUpgrade(PZPreferencesWindowController* controller, bool on) override;
+    void preferencesWindowControllerLogout(PZPreferencesWindowController* controller) override;
+    QString preferencesWindowControllerShortcutProblem(PZPreferencesWindowController* controller, const QString& key) override;
     UserProfileModel* userProfileModel() const { return m_userProfileModel; }
 
     // The application menu's items.
@@ -263,6 +273,7 @@ private:
     QPointer<PZStatusItemPopupTopViewController> m_popupViewController;
     DockTile* m_dockTile = nullptr;
     QPointer<PZAboutWindowController> m_aboutWindowController;
+    QPointer<PZPreferencesWindowController> m_preferencesWindowController;
     UserProfileModel* m_userProfileModel = nullptr;
     quint64 m_userCap = 0;
     QHash<QString, QString> m_hotKeyProblems;
