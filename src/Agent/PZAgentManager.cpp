@@ -86,7 +86,9 @@ QString PZAgentManager::agentUniqueIdForAddress(const QString& hardwareAddress)
         // stable across starts and of the same shape.
         const QByteArray machine = QSysInfo::machineUniqueId();
         address = QString::fromLatin1(QCryptographicHash::hash(machine.isEmpty() ? QByteArray("ravelo") : machine,
-                                                               QCryptographicHash::Md5).toHex().left(12));
+                                                               QCryptographicHash::Md5)
+                                          .toHex()
+                                          .left(12));
     }
     return QStringLiteral("QOAGENT") + address.toUpper();
 }

@@ -68,7 +68,10 @@ public:
     void onFileResponseFailed(const QoAgentRequestPtr& request, qint32 code, const QString& message) override;
 
     // Entry kinds of a listing.
-    enum EntryType : qint32 { EntryNone = 0, EntryFile = 10, EntryFolder = 20, EntryDrive = 30 };
+    enum EntryType : qint32 { EntryNone = 0,
+                              EntryFile = 10,
+                              EntryFolder = 20,
+                              EntryDrive = 30 };
     static qint32 entryTypeForPath(const QString& path);
 
     // Where previews and copies are written, each in a folder of its own;
@@ -95,7 +98,10 @@ private:
 
     using Report = PZAgentManagerDelegate::Report;
     // Requests whose outcomes the SDK reports in the order they were made.
-    enum class Kind { Start, Update, Stop, Unregister };
+    enum class Kind { Start,
+                      Update,
+                      Stop,
+                      Unregister };
     struct Caller {
         PZAgentManagerDelegate* delegate = nullptr;
         QPointer<QObject> object;

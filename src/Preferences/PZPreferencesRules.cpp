@@ -45,7 +45,7 @@ PZPreferencesRules::TabLayout PZPreferencesRules::tabLayout(Tab tab, bool agentL
 }
 
 bool PZPreferencesRules::updateEnabledOnSelect(const QString& agentCode, const QString& agentName, const QString& codeField,
-                                              const QString& nameField)
+                                               const QString& nameField)
 {
     if (agentCode != codeField)
         return true;
@@ -53,7 +53,7 @@ bool PZPreferencesRules::updateEnabledOnSelect(const QString& agentCode, const Q
 }
 
 bool PZPreferencesRules::updateEnabledWhileTyping(const QString& agentCode, const QString& agentName, const QString& codeField,
-                                                 const QString& nameField)
+                                                  const QString& nameField)
 {
     if (nameField.isEmpty())
         return false;

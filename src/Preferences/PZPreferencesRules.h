@@ -5,7 +5,9 @@
 
 class PZPreferencesRules {
 public:
-    enum class Tab { MyAccount = 0, RemoteAgent = 1, Shortcuts = 2 };
+    enum class Tab { MyAccount = 0,
+                     RemoteAgent = 1,
+                     Shortcuts = 2 };
 
     struct TabLayout {
         bool leftShown = false;

@@ -29,7 +29,8 @@ PZRemoteAgentPreferencesView::PZRemoteAgentPreferencesView(PZAgentManager* manag
 {
     agentDescription1 = new QLabel(localizedString(QStringLiteral("Remote Agent")), this);
     agentDescription2 = new QLabel(localizedString(QStringLiteral(
-        "Enable remote desktop agent for this computer, you can access the files from your mobile devices anywhere and anytime.")), this);
+                                       "Enable remote desktop agent for this computer, you can access the files from your mobile devices anywhere and anytime.")),
+                                   this);
     agentDescription2->setWordWrap(true);
     agentNewNameTextField = new QLineEdit(this);
     agentNewNameTextField->setPlaceholderText(localizedString(QStringLiteral("Computer name")));
@@ -108,7 +109,7 @@ void PZRemoteAgentPreferencesView::tabSelected()
     if (isLinked())
         setUpdateEnabled(m_updatesWaiting == 0
                          && PZPreferencesRules::updateEnabledOnSelect(m_manager->passcode(), m_manager->name(),
-                                                                     passwardTextField->text(), agentNewNameTextField->text()));
+                                                                      passwardTextField->text(), agentNewNameTextField->text()));
     emit buttonsChanged();
 }
 
@@ -122,7 +123,7 @@ void PZRemoteAgentPreferencesView::textChanged()
 {
     if (isLinked())
         setUpdateEnabled(PZPreferencesRules::updateEnabledWhileTyping(m_manager->passcode(), m_manager->name(),
-                                                                     passwardTextField->text(), agentNewNameTextField->text()));
+                                                                      passwardTextField->text(), agentNewNameTextField->text()));
 }
 
 void PZRemoteAgentPreferencesView::linkClick()

@@ -398,7 +398,10 @@ private slots:
         const QJsonObject progress = request(QStringLiteral("query_upload_progress"), QStringLiteral("Shared/big.bin"));
         QCOMPARE(progress.value(QStringLiteral("type")).toString(), QStringLiteral("progress"));
         QTRY_VERIFY_WITH_TIMEOUT(request(QStringLiteral("query_upload_progress"), QStringLiteral("Shared/big.bin"))
-                                     .value(QStringLiteral("state")).toString() == QLatin1String("completed"), 10000);
+                                         .value(QStringLiteral("state"))
+                                         .toString()
+                                     == QLatin1String("completed"),
+                                 10000);
         QTRY_COMPARE_WITH_TIMEOUT(leftInTemporaryFolder(), QStringList(), 5000);
     }
 

@@ -59,17 +59,50 @@ private slots:
         QTest::addColumn<QString>("nameField");
         QTest::addColumn<bool>("onSelect");
         QTest::addColumn<bool>("whileTyping");
-        QTest::newRow("nothing changed") << "123456" << "Studio" << "123456" << "Studio" << false << false;
-        QTest::newRow("code changed") << "123456" << "Studio" << "654321" << "Studio" << true << true;
-        QTest::newRow("name changed") << "123456" << "Studio" << "123456" << "Desk" << true << true;
-        QTest::newRow("code emptied") << "123456" << "Studio" << "" << "Studio" << true << true;
-        QTest::newRow("name emptied") << "123456" << "Studio" << "123456" << "" << true << false;
-        QTest::newRow("no code, empty field") << "" << "Studio" << "" << "Studio" << false << true;
-        QTest::newRow("no code, code typed") << "" << "Studio" << "1" << "Studio" << true << true;
-        QTest::newRow("no name, same code") << "123456" << "" << "123456" << "Desk" << false << true;
-        QTest::newRow("no name, no code") << "" << "" << "" << "Desk" << false << true;
-        QTest::newRow("no name, name emptied") << "" << "" << "" << "" << false << false;
-        QTest::newRow("code changed, name emptied") << "123456" << "Studio" << "1" << "" << true << false;
+        QTest::newRow("nothing changed") << "123456"
+                                         << "Studio"
+                                         << "123456"
+                                         << "Studio" << false << false;
+        QTest::newRow("code changed") << "123456"
+                                      << "Studio"
+                                      << "654321"
+                                      << "Studio" << true << true;
+        QTest::newRow("name changed") << "123456"
+                                      << "Studio"
+                                      << "123456"
+                                      << "Desk" << true << true;
+        QTest::newRow("code emptied") << "123456"
+                                      << "Studio"
+                                      << ""
+                                      << "Studio" << true << true;
+        QTest::newRow("name emptied") << "123456"
+                                      << "Studio"
+                                      << "123456"
+                                      << "" << true << false;
+        QTest::newRow("no code, empty field") << ""
+                                              << "Studio"
+                                              << ""
+                                              << "Studio" << false << true;
+        QTest::newRow("no code, code typed") << ""
+                                             << "Studio"
+                                             << "1"
+                                             << "Studio" << true << true;
+        QTest::newRow("no name, same code") << "123456"
+                                            << ""
+                                            << "123456"
+                                            << "Desk" << false << true;
+        QTest::newRow("no name, no code") << ""
+                                          << ""
+                                          << ""
+                                          << "Desk" << false << true;
+        QTest::newRow("no name, name emptied") << ""
+                                               << ""
+                                               << ""
+                                               << "" << false << false;
+        QTest::newRow("code changed, name emptied") << "123456"
+                                                    << "Studio"
+                                                    << "1"
+                                                    << "" << true << false;
     }
     void updateEnabling()
     {
