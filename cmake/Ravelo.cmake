@@ -35,6 +35,7 @@ endfunction()
 #   dbus     the private session bus of the test run
 #   service  starts ravelo-service itself on a free loopback port
 #   e2e      the application against the service
+#   crash    a child crashes on purpose (left out of the sanitizer run)
 function(ravelo_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})

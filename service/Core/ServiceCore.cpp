@@ -35,6 +35,7 @@
 ServiceCore::ServiceCore(Options options, QObject* parent)
     : QObject(parent)
     , m_options(std::move(options))
+    , m_signInBrake(m_options.signInBrake)
     , m_dispatcher(m_faults)
 {
 }

@@ -4,6 +4,7 @@
 #include "service/Wire/ClientSession.h"
 #include "service/Core/ServiceDispatcher.h"
 #include "service/Core/ServiceFaults.h"
+#include "service/Modules/SignInBrake.h"
 
 #include <QList>
 #include <QObject>
@@ -33,6 +34,11 @@ public:
         bool testControl = false;
         // Empty: the demo account exists but cannot sign in.
         QString demoPassword;
+        SignInBrake::Policy signInBrake;
+        // Anonymous crash reports taken per hour, from one client (its
+        // X-Client-App) and in all.
+        int crashReportsPerClient = 10;
+        int crashReportsInAll = 100;
     };
     static constexpr const char* kDemoEmail = "demo@ravelo.test";
 
@@ -50,6 +56,7 @@ public:
     ContentStore& content() { return *m_content; }
     PictureStore& pictures() { return *m_pictures; }
     ServiceFaults& faults() { return m_faults; }
+    SignInBrake& signInBrake() { return m_signInBrake; }
     ServiceDispatcher& dispatcher() { return m_dispatcher; }
     // Binders, chats, meets and everything in them (pages: boards().addPage).
     BoardActions& boards() { return *m_boards; }
@@ -84,6 +91,7 @@ private:
     std::unique_ptr<PictureStore> m_pictures;
     std::unique_ptr<BoardActions> m_boards;
     ServiceFaults m_faults;
+    SignInBrake m_signInBrake;
     ServiceDispatcher m_dispatcher;
     std::vector<std::unique_ptr<ServiceModule>> m_modules;
     std::vector<std::unique_ptr<HttpRoute>> m_routes;

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QWebSocket>
 
@@ -13,9 +14,17 @@ QJsonValue valueOf(const QString& text)
 {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson("[" + text.toUtf8() + "]", &error);
-    if (error.error == QJsonParseError::NoError && doc.array().size() == 1 && !doc.array().first().isString())
-        return doc.array().first();
-    return text;
+    if (error.error != QJsonParseError::NoError || doc.array().size() != 1)
+        return text;
+    const QJsonValue value = doc.array().first();
+    // A number only when it reads back as written: "0042" or a long run of
+    // digits would lose its zeros or its last digits.
+    if (value.isDouble()) {
+        static const QRegularExpression exact(QStringLiteral("^-?(0|[1-9][0-9]{0,14})(\\.[0-9]+)?$"));
+        return exact.match(text.trimmed()).hasMatch() ? value : QJsonValue(text);
+    }
+    // A quoted value ("\"1234\"") is that text without its quotes.
+    return value;
 }
 }
 

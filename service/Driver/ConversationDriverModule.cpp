@@ -1,6 +1,7 @@
 #include "service/Driver/ConversationDriverModule.h"
 
 #include "service/Stores/AccountStore.h"
+#include "service/Driver/DriverArgs.h"
 #include "service/Modules/BoardActions.h"
 #include <QDateTime>
 #include "service/Modules/BoardJson.h"
@@ -15,40 +16,8 @@
 namespace {
 using A = ServiceDispatcher::Access;
 
-// A user given by id or by e-mail; answers 400/404 and gives empty when unusable.
-std::optional<QString> userArg(const OpCall& call, const char* key)
-{
-    const auto value = call.requireString(key, 320);
-    if (!value)
-        return std::nullopt;
-    const std::optional<Account> a = value->contains(QLatin1Char('@')) ? call.core().accounts().byEmail(*value)
-                                                                         : call.core().accounts().byId(*value);
-    if (!a) {
-        call.fail(ServiceError::kNotFound);
-        return std::nullopt;
-    }
-    return a->id;
-}
-
-// A list of users as an array or a comma-separated text, by id or e-mail; unknown ones are skipped.
-QStringList userList(const OpCall& call, const char* key)
-{
-    const QJsonValue v = call.args().value(QLatin1String(key));
-    QStringList raw;
-    if (v.isArray())
-        for (const QJsonValue& item : v.toArray())
-            raw.append(item.toString());
-    else if (v.isString())
-        raw = v.toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
-    QStringList out;
-    for (const QString& item : raw) {
-        const QString t = item.trimmed();
-        const std::optional<Account> a = t.contains(QLatin1Char('@')) ? call.core().accounts().byEmail(t) : call.core().accounts().byId(t);
-        if (a)
-            out.append(a->id);
-    }
-    return out;
-}
+using DriverArgs::userArg;
+using DriverArgs::userList;
 
 qint64 number(const OpCall& call, const char* key, qint64 fallback = 0)
 {
@@ -415,7 +384,7 @@ void ConversationDriverModule::install(ServiceCore&, ServiceDispatcher& d)
     });
     d.add(QStringLiteral("driver.sendPush"), A::Control, &sendPush);
     d.add(QStringLiteral("driver.comments"), A::Control, [](const OpCall& c) {
-        const auto who = c.optionalString("user_id", 64);
+        const auto who = DriverArgs::optionalUserArg(c, "user_id");
         const auto board = who ? c.optionalString("board_id", 64) : std::nullopt;
         if (!board)
             return;

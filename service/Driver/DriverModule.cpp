@@ -1,6 +1,7 @@
 #include "service/Driver/DriverModule.h"
 
 #include "service/Stores/AccountStore.h"
+#include "service/Driver/DriverArgs.h"
 #include "service/Wire/ClientSession.h"
 #include "service/Stores/ConnectionLog.h"
 #include "service/Stores/CrashReportStore.h"
@@ -17,13 +18,7 @@ namespace {
 constexpr qint64 kSingleSignOnLifetimeMs = 5 * 60 * 1000;
 constexpr qint64 kMaxPad = 64 * 1024 * 1024;
 
-bool userExists(const OpCall& call, const QString& userId)
-{
-    if (call.core().accounts().byId(userId))
-        return true;
-    call.fail(ServiceError::kNotFound);
-    return false;
-}
+using DriverArgs::userArg;
 
 void createAccount(const OpCall& call)
 {
@@ -47,8 +42,8 @@ void createAccount(const OpCall& call)
 
 void issueSingleSignOn(const OpCall& call)
 {
-    const auto userId = call.requireString("user_id", 64);
-    if (!userId || !userExists(call, *userId))
+    const auto userId = userArg(call, "user_id");
+    if (!userId)
         return;
     QJsonObject result;
     result.insert(QLatin1String("token"), call.core().tokens().issueSingleSignOn(*userId, kSingleSignOnLifetimeMs));
@@ -57,8 +52,8 @@ void issueSingleSignOn(const OpCall& call)
 
 void revokeSessions(const OpCall& call)
 {
-    const auto userId = call.requireString("user_id", 64);
-    if (!userId || !userExists(call, *userId))
+    const auto userId = userArg(call, "user_id");
+    if (!userId)
         return;
     const int revoked = call.core().tokens().revokeSessionsOfUser(*userId);
     for (ClientSession* s : call.core().sessionsOf(*userId)) {
@@ -97,7 +92,7 @@ void armFault(const OpCall& call)
 
 void dropConnections(const OpCall& call)
 {
-    const auto userId = call.optionalString("user_id", 64);
+    const auto userId = DriverArgs::optionalUserArg(call, "user_id");
     if (!userId)
         return;
     QList<ClientSession*> targets;
@@ -114,7 +109,7 @@ void dropConnections(const OpCall& call)
 
 void sendRaw(const OpCall& call)
 {
-    const auto userId = call.requireString("user_id", 64);
+    const auto userId = userArg(call, "user_id");
     const auto text = userId ? call.optionalString("text", 1024 * 1024) : std::nullopt;
     if (!userId || !text)
         return;
@@ -130,8 +125,8 @@ void sendRaw(const OpCall& call)
 
 void setCap(const OpCall& call)
 {
-    const auto userId = call.requireString("user_id", 64);
-    if (!userId || !userExists(call, *userId))
+    const auto userId = userArg(call, "user_id");
+    if (!userId)
         return;
     const QJsonValue size = call.args().value(QLatin1String("client_max_body_size"));
     if (!size.isDouble() || size.toDouble() < 0)
@@ -157,7 +152,7 @@ void DriverModule::install(ServiceCore&, ServiceDispatcher& d)
         call.answer(result);
     });
     d.add(QStringLiteral("driver.connectionEvents"), A::Control, [](const OpCall& call) {
-        const auto userId = call.requireString("user_id", 64);
+        const auto userId = userArg(call, "user_id");
         if (!userId)
             return;
         QJsonObject result;

@@ -11,7 +11,7 @@ constexpr int kIdleTimeoutMs = 30000;
 constexpr qint64 kChunk = 64 * 1024;
 }
 
-HttpPeer::HttpPeer(QTcpSocket* socket, RouteFinder routes, Upgrade upgrade, QObject* parent)
+HttpPeer::HttpPeer(QTcpSocket* socket, RouteFinder routes, Upgrade upgrade, QObject* parent, int headTimeoutMs)
     : QObject(parent)
     , m_socket(socket)
     , m_routes(std::move(routes))
@@ -29,6 +29,13 @@ HttpPeer::HttpPeer(QTcpSocket* socket, RouteFinder routes, Upgrade upgrade, QObj
     m_resume.setSingleShot(true);
     connect(&m_resume, &QTimer::timeout, this, &HttpPeer::onReadyRead);
     m_idle.start(kIdleTimeoutMs);
+    // The idle timer restarts on every byte; this one does not.
+    m_headDeadline.setSingleShot(true);
+    connect(&m_headDeadline, &QTimer::timeout, this, [this] {
+        if (!m_headDone && !m_finished)
+            respond(HttpResponse::text(408, "request head too slow\n"));
+    });
+    m_headDeadline.start(headTimeoutMs);
     if (m_socket->bytesAvailable() > 0)
         QMetaObject::invokeMethod(this, &HttpPeer::onReadyRead, Qt::QueuedConnection);
 }
@@ -67,6 +74,7 @@ void HttpPeer::readHead()
         respond(HttpResponse::text(400, "bad request\n"));
         return;
     }
+    m_headDeadline.stop();
     if (head->isWebSocketUpgrade()) {
         disconnect(m_socket, nullptr, this, nullptr);
         m_idle.stop();
@@ -216,6 +224,7 @@ void HttpPeer::end()
 {
     m_finished = true;
     m_resume.stop();
+    m_headDeadline.stop();
     m_idle.stop();
     if (m_exchange) {
         m_exchange->abort();

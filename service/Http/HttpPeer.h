@@ -21,7 +21,12 @@ public:
     // Returns true when it took the socket (an accepted upgrade).
     using Upgrade = std::function<bool(QTcpSocket*, const HttpRequestHead&)>;
 
-    HttpPeer(QTcpSocket* socket, RouteFinder routes, Upgrade upgrade, QObject* parent = nullptr);
+    // A head must be whole this long after the connection opened, however
+    // slowly its bytes keep coming.
+    static constexpr int kHeadTimeoutMs = 10000;
+
+    HttpPeer(QTcpSocket* socket, RouteFinder routes, Upgrade upgrade, QObject* parent = nullptr,
+             int headTimeoutMs = kHeadTimeoutMs);
     ~HttpPeer() override;
 
 private:
@@ -39,6 +44,7 @@ private:
     Upgrade m_upgrade;
     std::unique_ptr<HttpExchange> m_exchange;
     QTimer m_idle;
+    QTimer m_headDeadline;
     QTimer m_resume;
     qint64 m_remaining = 0;
     bool m_headDone = false;

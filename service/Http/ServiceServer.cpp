@@ -42,7 +42,7 @@ void ServiceServer::onNewTcpConnection()
             continue;
         }
         new HttpPeer(socket, [this](const HttpRequestHead& head) { return routeFor(head); },
-                     [this](QTcpSocket* s, const HttpRequestHead& head) { return upgrade(s, head); }, this);
+                     [this](QTcpSocket* s, const HttpRequestHead& head) { return upgrade(s, head); }, this, m_headTimeoutMs);
     }
 }
 
@@ -53,7 +53,9 @@ bool ServiceServer::upgrade(QTcpSocket* socket, const HttpRequestHead& head)
     const bool control = head.path == QLatin1String("/control") && m_core.options().testControl && !head.hasHeader("origin");
     if (!client && !control)
         return false;
-    socket->setParent(nullptr);
+    // Handed over without a parent, the TCP socket outlived the server; as our
+    // child it goes with the server at the latest.
+    socket->setParent(this);
     m_ws.handleConnection(socket);
     return true;
 }

@@ -17,6 +17,8 @@ public:
     // Port 0 picks a free one. Loopback only, always.
     bool listen(quint16 port, QString* error = nullptr);
     quint16 port() const { return m_tcp.serverPort(); }
+    // How long a request head may take to arrive whole (for tests; 10 s).
+    void setHeadTimeoutMs(int ms) { m_headTimeoutMs = ms; }
 
 private:
     void onNewTcpConnection();
@@ -27,4 +29,5 @@ private:
     ServiceCore& m_core;
     QTcpServer m_tcp;
     QWebSocketServer m_ws;
+    int m_headTimeoutMs = 10000;
 };

@@ -116,9 +116,16 @@ public:
         if (formValue(form, QStringLiteral("decision")) == QLatin1String("deny"))
             return denied(*client, state);
         const QString email = formValue(form, QStringLiteral("email"));
+        SignInBrake& brake = m_core.signInBrake();
+        if (brake.refuses(email, nullptr))
+            return htmlPage(429, AccountProviderModule::authorizePage(action, email, ServiceError::message(ServiceError::kTooManyAttempts)));
         const std::optional<Account> account = m_core.accounts().verify(email, formValue(form, QStringLiteral("password")));
-        if (!account)
-            return htmlPage(200, AccountProviderModule::authorizePage(action, email, ServiceError::message(ServiceError::kUnauthorized)));
+        if (!account) {
+            HttpResponse r = htmlPage(200, AccountProviderModule::authorizePage(action, email, ServiceError::message(ServiceError::kUnauthorized)));
+            r.delayMs = brake.failed(email, nullptr);
+            return r;
+        }
+        brake.succeeded(email);
         return granted(*client, account->id, state);
     }
 

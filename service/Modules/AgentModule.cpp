@@ -35,6 +35,20 @@ std::optional<QString> uniqueIdOf(const OpCall& call)
 }
 
 // A whole number argument within [lo, hi]; `fallback` when absent.
+// The driver gives a user by id or e-mail; 404 when there is none.
+std::optional<QString> driverUser(const OpCall& call)
+{
+    const auto given = call.requireString("user_id", 320);
+    if (!given)
+        return std::nullopt;
+    const std::optional<Account> account = call.core().accounts().byIdOrEmail(*given);
+    if (!account) {
+        call.fail(ServiceError::kNotFound);
+        return std::nullopt;
+    }
+    return account->id;
+}
+
 std::optional<qint64> numberOf(const OpCall& call, const char* key, qint64 lo, qint64 hi, qint64 fallback)
 {
     const QJsonValue v = call.args().value(QLatin1String(key));
@@ -264,7 +278,7 @@ void AgentModule::installDriver(ServiceDispatcher& d)
     AgentHub& hub = *m_hub;
 
     d.add(QStringLiteral("driver.agents"), A::Control, [&store, &hub](const OpCall& call) {
-        const auto userId = call.requireString("user_id", 64);
+        const auto userId = driverUser(call);
         if (!userId)
             return;
         QJsonArray agents;
@@ -282,7 +296,7 @@ void AgentModule::installDriver(ServiceDispatcher& d)
         call.answer(result);
     });
     d.add(QStringLiteral("driver.agentPasscodeMatches"), A::Control, [&store](const OpCall& call) {
-        const auto userId = call.requireString("user_id", 64);
+        const auto userId = driverUser(call);
         const auto uniqueId = userId ? uniqueIdOf(call) : std::nullopt;
         const auto passcode = uniqueId ? call.optionalString("passcode", kMaxPasscode) : std::nullopt;
         if (!passcode)
@@ -292,7 +306,7 @@ void AgentModule::installDriver(ServiceDispatcher& d)
         call.answer(result);
     });
     d.add(QStringLiteral("driver.agentRequest"), A::Control, [&store, &hub](const OpCall& call) {
-        const auto userId = call.requireString("user_id", 64);
+        const auto userId = driverUser(call);
         const auto kind = userId ? call.requireString("kind", 32) : std::nullopt;
         const auto path = kind ? call.optionalString("parent_path", kMaxPath) : std::nullopt;
         const auto width = path ? numberOf(call, "width", 0, 1 << 20, 0) : std::nullopt;

@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace {
 const QString kPrefix = QStringLiteral("/client/");
 constexpr qsizetype kMaxDriverFile = 64 * 1024 * 1024;
@@ -32,12 +34,19 @@ bool isLocation(const QString& text)
     return pattern.match(text).hasMatch();
 }
 
+// A header value the driver chose: printable ASCII, nothing that ends the line.
+bool isHeaderValue(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; });
+}
+
 struct Behaviour {
     int status = 200;
     QString redirect;
     int delayMs = 0;
     qint64 cutAfter = -1;
     bool stall = false;
+    QByteArray disposition;
 };
 }
 
@@ -77,6 +86,8 @@ public:
         r.delayMs = b.delayMs;
         r.cutAfter = b.cutAfter;
         r.stall = b.stall;
+        if (!b.disposition.isEmpty())
+            r.headers.append(qMakePair(QByteArray("Content-Disposition"), b.disposition));
         return std::make_unique<ImmediateExchange>(r);
     }
 
@@ -90,7 +101,8 @@ void setClientFile(ClientFilesModule::State& state, const OpCall& call)
     const auto content = name ? call.optionalString("content", kMaxDriverFile) : std::nullopt;
     const auto data = content ? call.optionalString("data", kMaxDriverFile) : std::nullopt;
     const auto redirect = data ? call.optionalString("redirect", 1000) : std::nullopt;
-    if (!name || !content || !data || !redirect)
+    const auto disposition = redirect ? call.optionalString("disposition", 300) : std::nullopt;
+    if (!name || !content || !data || !redirect || !disposition)
         return;
     const QJsonObject& args = call.args();
     Behaviour b;
@@ -99,9 +111,10 @@ void setClientFile(ClientFilesModule::State& state, const OpCall& call)
     b.delayMs = args.value(QLatin1String("delay_ms")).toInt(0);
     b.cutAfter = args.value(QLatin1String("cut_after")).toInteger(-1);
     b.stall = args.value(QLatin1String("stall")).toBool(false);
+    b.disposition = disposition->toLatin1();
     const bool statusOk = b.status == 200 || b.status == 404 || b.status == 500;
     if (!isFileName(*name) || !statusOk || (!b.redirect.isEmpty() && !isLocation(b.redirect)) || b.delayMs < 0
-        || b.delayMs > kMaxDelayMs || b.cutAfter < -1 || (b.stall && b.cutAfter < 0))
+        || b.delayMs > kMaxDelayMs || b.cutAfter < -1 || (b.stall && b.cutAfter < 0) || !isHeaderValue(*disposition))
         return call.fail(ServiceError::kInvalid);
 
     const QString path = QDir(state.folder).filePath(*name);

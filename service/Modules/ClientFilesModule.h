@@ -1,7 +1,8 @@
 #pragma once
 // GET /client/<name>: the files the application downloads for itself (its
 // configuration, the plug-in package, the agent version file) from
-// <data>/client/. The driver sets a file's content and how it is answered.
+// <data>/client/. The driver sets a file's content and how it is answered,
+// a Content-Disposition header included.
 #include "service/Core/ServiceModule.h"
 
 #include <memory>

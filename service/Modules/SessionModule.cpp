@@ -8,6 +8,8 @@
 #include "service/Wire/ServiceError.h"
 #include "service/Stores/TokenStore.h"
 
+#include <QTimer>
+
 void SessionModule::install(ServiceCore&, ServiceDispatcher& d)
 {
     using A = ServiceDispatcher::Access;
@@ -28,9 +30,19 @@ void SessionModule::login(const OpCall& call)
     const auto password = call.requireString("password", 1024);
     if (!password)
         return;
+    SignInBrake& brake = call.core().signInBrake();
+    if (brake.refuses(*email, call.session()))
+        return call.fail(ServiceError::kTooManyAttempts);
     const std::optional<Account> account = call.core().accounts().verify(*email, *password);
-    if (!account)
-        return call.fail(ServiceError::kUnauthorized);
+    if (!account) {
+        // A slowed answer waits on a timer: the service goes on serving others.
+        const int delay = brake.failed(*email, call.session());
+        if (delay <= 0)
+            return call.fail(ServiceError::kUnauthorized);
+        QTimer::singleShot(delay, call.session(), [call] { call.fail(ServiceError::kUnauthorized); });
+        return;
+    }
+    brake.succeeded(*email);
     admit(call, *account, QStringLiteral("signed_in"));
 }
 

@@ -62,9 +62,16 @@ public:
         const QUrlQuery form(QString::fromUtf8(m_body));
         const QString email = formValue(form, QStringLiteral("email"));
         const QString password = formValue(form, QStringLiteral("password"));
+        SignInBrake& brake = m_core.signInBrake();
+        if (brake.refuses(email, nullptr))
+            return htmlPage(429, SingleSignOnPageModule::page(m_query, email, ServiceError::message(ServiceError::kTooManyAttempts)));
         const std::optional<Account> account = m_core.accounts().verify(email, password);
-        if (!account)
-            return htmlPage(200, SingleSignOnPageModule::page(m_query, email, ServiceError::message(ServiceError::kUnauthorized)));
+        if (!account) {
+            HttpResponse r = htmlPage(200, SingleSignOnPageModule::page(m_query, email, ServiceError::message(ServiceError::kUnauthorized)));
+            r.delayMs = brake.failed(email, nullptr);
+            return r;
+        }
+        brake.succeeded(email);
         if (account->disabled)
             return htmlPage(200, SingleSignOnPageModule::page(m_query, email, ServiceError::disabledAccount()));
         const QString token = m_core.tokens().issueSingleSignOn(account->id, SingleSignOnPageModule::kTokenLifetimeMs);

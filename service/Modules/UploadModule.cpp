@@ -349,6 +349,10 @@ void UploadModule::install(ServiceCore& core, ServiceDispatcher& d)
         const qint64 width = wholeNumber(args, "width");
         const qint64 height = wholeNumber(args, "height");
         const qint64 mediaLength = wholeNumber(args, "media_length");
+        // A name made only of separators ("///", "folder/") has no file name left.
+        const QString fileName = QFileInfo(*name).fileName();
+        if (fileName.trimmed().isEmpty())
+            return call.fail(ServiceError::kInvalid);
         const bool knownKind = *kind == QLatin1String("image") || *kind == QLatin1String("video") || *kind == QLatin1String("document");
         if (!knownKind || size < 0 || width < 0 || height < 0 || mediaLength < 0)
             return call.fail(ServiceError::kInvalid);
@@ -367,7 +371,7 @@ void UploadModule::install(ServiceCore& core, ServiceDispatcher& d)
         pending.row.kind = *kind;
         pending.row.type = pageTypeOf(*kind, *name);
         // A name is text only; it never becomes part of a path here.
-        pending.row.name = QFileInfo(*name).fileName();
+        pending.row.name = fileName;
         pending.row.size = size;
         pending.row.comment = *comment;
         pending.row.width = width;

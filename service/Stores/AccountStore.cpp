@@ -149,3 +149,8 @@ bool AccountStore::setDisabled(const QString& id, bool disabled)
     m_db.run(QStringLiteral("UPDATE accounts SET disabled = ? WHERE id = ?"), {disabled ? 1 : 0, id}, &ok);
     return ok;
 }
+
+std::optional<Account> AccountStore::byIdOrEmail(const QString& idOrEmail) const
+{
+    return idOrEmail.contains(QLatin1Char('@')) ? byEmail(idOrEmail) : byId(idOrEmail);
+}

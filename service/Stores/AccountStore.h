@@ -16,6 +16,8 @@ public:
                                   const QString& firstName, const QString& lastName);
     std::optional<Account> byId(const QString& id) const;
     std::optional<Account> byEmail(const QString& email) const;
+    // An e-mail address (it has an "@") or an id.
+    std::optional<Account> byIdOrEmail(const QString& idOrEmail) const;
     // The account when the password matches it; empty otherwise.
     std::optional<Account> verify(const QString& email, const QString& password) const;
     bool setPassword(const QString& id, const QString& password);

@@ -29,9 +29,19 @@ void OpCall::fail(qint32 code, const QString& message) const
         m_session->send(WireMessage::failure(m_request.id, code, message.isEmpty() ? ServiceError::message(code) : message));
 }
 
-std::optional<QString> OpCall::requireString(const char* key, qsizetype maxLength) const
+QJsonValue OpCall::textArg(const char* key) const
 {
     const QJsonValue v = m_request.args.value(QLatin1String(key));
+    // The driver's command line cannot tell "1234" the text from 1234 the
+    // number; on the driver's channel a whole number stands for its digits.
+    if (v.isDouble() && m_session && m_session->role() == ClientSession::Role::Control && v.toDouble() == double(v.toInteger()))
+        return QString::number(v.toInteger());
+    return v;
+}
+
+std::optional<QString> OpCall::requireString(const char* key, qsizetype maxLength) const
+{
+    const QJsonValue v = textArg(key);
     if (!v.isString() || v.toString().isEmpty() || v.toString().size() > maxLength) {
         fail(ServiceError::kInvalid);
         return std::nullopt;
@@ -41,7 +51,7 @@ std::optional<QString> OpCall::requireString(const char* key, qsizetype maxLengt
 
 std::optional<QString> OpCall::optionalString(const char* key, qsizetype maxLength) const
 {
-    const QJsonValue v = m_request.args.value(QLatin1String(key));
+    const QJsonValue v = textArg(key);
     if (v.isUndefined() || v.isNull())
         return QString();
     if (!v.isString() || v.toString().size() > maxLength) {

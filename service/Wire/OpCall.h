@@ -30,6 +30,8 @@ public:
     std::optional<QString> optionalString(const char* key, qsizetype maxLength = 1024) const;
 
 private:
+    QJsonValue textArg(const char* key) const;
+
     ServiceCore* m_core;
     QPointer<ClientSession> m_session;
     WireRequest m_request;

@@ -9,6 +9,7 @@ QString ServiceError::message(qint32 code)
     case kNotFound: return QStringLiteral("Not found.");
     case kConflict: return QStringLiteral("This email address is already registered.");
     case kTooLarge: return QStringLiteral("The file is larger than your upload limit.");
+    case kTooManyAttempts: return QStringLiteral("Too many attempts. Try again later.");
     default: return QStringLiteral("Service error.");
     }
 }

@@ -9,6 +9,7 @@ inline constexpr qint32 kForbidden = 403;
 inline constexpr qint32 kNotFound = 404;
 inline constexpr qint32 kConflict = 409;
 inline constexpr qint32 kTooLarge = 413;
+inline constexpr qint32 kTooManyAttempts = 429;
 inline constexpr qint32 kServiceError = 500;
 
 QString message(qint32 code);

@@ -62,11 +62,20 @@ bool Paths::createPrivateFolder(const QString& path)
 QString Paths::privateTempFolder()
 {
     const QString runtime = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
-    QString base = runtime.isEmpty() || QDir::isRelativePath(runtime)
-        ? QDir::tempPath() + QStringLiteral("/ravelo-") + QString::number(::getuid())
-        : QDir::cleanPath(runtime) + QStringLiteral("/ravelo");
-    createPrivateFolder(base);
-    return base;
+    if (!runtime.isEmpty() && !QDir::isRelativePath(runtime)) {
+        // Only the user can write in the runtime folder.
+        const QString base = QDir::cleanPath(runtime) + QStringLiteral("/ravelo");
+        createPrivateFolder(base);
+        return base;
+    }
+    // In the shared temporary folder anyone may take the name first: use it
+    // only when it is ours, else a folder under the user's own cache.
+    const QString shared = QDir::tempPath() + QStringLiteral("/ravelo-") + QString::number(::getuid());
+    if (createPrivateFolder(shared))
+        return shared;
+    const QString own = envFolder("XDG_CACHE_HOME", homeFolder() + QStringLiteral("/.cache")) + QStringLiteral("/ravelo-runtime");
+    createPrivateFolder(own);
+    return own;
 }
 
 QString Paths::mapHomeRelativePath(const QString& relative)

@@ -16,7 +16,9 @@ QString systemInternetPlugInsFolder();
 // The user's Downloads folder.
 QString downloadsFolder();
 // A private 0700 folder for the user's own temporary files (stands for "/tmp"),
-// inside $XDG_RUNTIME_DIR when there is one. Created when missing.
+// inside $XDG_RUNTIME_DIR when there is one. Without it /tmp/ravelo-<uid> when
+// that is this user's own folder (not a link), else $XDG_CACHE_HOME/ravelo-runtime.
+// Created when missing.
 QString privateTempFolder();
 // Creates `path` with its missing parents and sets the last one to 0700.
 bool createPrivateFolder(const QString& path);

@@ -265,25 +265,33 @@ ScreenCapture& ScreenCapture::shared()
     return instance;
 }
 
+ScreenCapture& ScreenCapture::current()
+{
+    if (X11Display::current().isShared())
+        return shared();
+    thread_local ScreenCapture own;
+    return own;
+}
+
 bool ScreenCapture::isAvailable()
 {
-    return X11Display::shared().display() != nullptr;
+    return X11Display::current().display() != nullptr;
 }
 
 bool ScreenCapture::hasComposite()
 {
-    return X11Display::shared().hasComposite();
+    return X11Display::current().hasComposite();
 }
 
 void ScreenCapture::prepare()
 {
     if (m_redirected || !hasComposite())
         return;
-    Display* dpy = X11Display::shared().display();
+    Display* dpy = X11Display::current().display();
     // Automatic redirection leaves the screen as it was (the server still draws
     // it) and may live beside a compositing manager's manual one.
-    XCompositeRedirectSubwindows(dpy, X11Display::shared().rootWindow(), CompositeRedirectAutomatic);
-    m_redirected = X11Display::shared().takeErrorCount() == 0;
+    XCompositeRedirectSubwindows(dpy, X11Display::current().rootWindow(), CompositeRedirectAutomatic);
+    m_redirected = X11Display::current().takeErrorCount() == 0;
     m_redirectedAt = nowMs();
     if (!m_redirected) {
         qWarning("the X server refused to keep window pictures");
@@ -295,28 +303,29 @@ void ScreenCapture::prepare()
         if (window.number != window.frame)
             XClearArea(dpy, window.number, 0, 0, 0, 0, True);
     }
-    X11Display::shared().takeErrorCount();
+    X11Display::current().takeErrorCount();
 }
 
 QImage ScreenCapture::grabRect(const QRect& rect)
 {
-    Display* dpy = X11Display::shared().display();
+    Display* dpy = X11Display::current().display();
     if (!dpy || rect.isEmpty())
         return {};
-    const QRect visible = rect & X11Display::shared().rootBounds();
+    const QRect visible = rect & X11Display::current().rootBounds();
     if (visible == rect) {
-        QImage image = getRootImageShared(dpy, rect);
+        // Shared-memory segments belong to the main connection.
+        QImage image = X11Display::current().isShared() ? getRootImageShared(dpy, rect) : QImage();
         if (!image.isNull())
             return image;
-        image = getImage(dpy, X11Display::shared().rootWindow(), rect, false);
-        X11Display::shared().takeErrorCount();
+        image = getImage(dpy, X11Display::current().rootWindow(), rect, false);
+        X11Display::current().takeErrorCount();
         return image;
     }
     QImage result(rect.size(), QImage::Format_RGB32);
     result.fill(Qt::black);
     if (!visible.isEmpty()) {
-        const QImage part = getImage(dpy, X11Display::shared().rootWindow(), visible, false);
-        X11Display::shared().takeErrorCount();
+        const QImage part = getImage(dpy, X11Display::current().rootWindow(), visible, false);
+        X11Display::current().takeErrorCount();
         QPainter painter(&result);
         painter.drawImage(visible.topLeft() - rect.topLeft(), part);
     }
@@ -359,9 +368,9 @@ QImage ScreenCapture::imageRectangleScreen(const QRect& rect, const QList<quint3
 
 QImage ScreenCapture::composeWithout(const QRect& rect, const QList<quint32>& excludedFrames, QImage base)
 {
-    Display* dpy = X11Display::shared().display();
+    Display* dpy = X11Display::current().display();
     const QList<WindowDescription> windows = WindowList::onScreenWindows();
-    const QRect screen = X11Display::shared().rootBounds() & rect;
+    const QRect screen = X11Display::current().rootBounds() & rect;
     QRegion region;
     for (const WindowDescription& window : windows) {
         if (excludedFrames.contains(window.frame))
@@ -385,7 +394,7 @@ QImage ScreenCapture::composeWithout(const QRect& rect, const QList<quint32>& ex
             pixmap ? getImage(dpy, pixmap, part.translated(-window.bounds.topLeft()), window.depth == 32) : QImage();
         if (pixmap)
             XFreePixmap(dpy, pixmap);
-        if (X11Display::shared().takeErrorCount() != 0 || image.isNull())
+        if (X11Display::current().takeErrorCount() != 0 || image.isNull())
             continue;  // gone or never drawn: what lies below shows
         painter.setOpacity(window.alpha);
         painter.drawImage(part.topLeft(), image);
@@ -395,7 +404,7 @@ QImage ScreenCapture::composeWithout(const QRect& rect, const QList<quint32>& ex
 
 QImage ScreenCapture::grabHiding(const QRect& rect, const QList<quint32>& excludedNumbers)
 {
-    Display* dpy = X11Display::shared().display();
+    Display* dpy = X11Display::current().display();
     for (quint32 number : excludedNumbers)
         XUnmapWindow(dpy, number);
     XSync(dpy, False);
@@ -403,19 +412,21 @@ QImage ScreenCapture::grabHiding(const QRect& rect, const QList<quint32>& exclud
     QImage image = grabRect(rect);
     for (quint32 number : excludedNumbers)
         XMapWindow(dpy, number);
-    X11Display::shared().takeErrorCount();
+    X11Display::current().takeErrorCount();
     return image;
 }
 
 void ScreenCapture::waitForRepaint(int milliseconds)
 {
-    Display* dpy = X11Display::shared().display();
+    Display* dpy = X11Display::current().display();
     if (dpy)
         XSync(dpy, False);
     QElapsedTimer timer;
     timer.start();
+    // A worker thread only waits: its queued work must not run inside a capture.
+    const bool mainThread = QCoreApplication::instance() && QThread::currentThread() == qApp->thread();
     while (timer.elapsed() < milliseconds) {
-        if (QCoreApplication::instance())
+        if (mainThread)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         else
             QThread::msleep(10);

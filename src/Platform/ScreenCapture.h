@@ -2,7 +2,8 @@
 // Pictures of the X screen at one pixel per point. With the Composite
 // extension every top-level window keeps its own picture, so windows of ours
 // can be left out by composing the others; without it they are hidden for the
-// grab. Main thread only.
+// grab. shared() on the main thread; current() on a thread that opened an
+// X connection of its own.
 #include <QImage>
 #include <QList>
 #include <QRect>
@@ -10,6 +11,7 @@
 class ScreenCapture {
 public:
     static ScreenCapture& shared();
+    static ScreenCapture& current();
 
     bool isAvailable();
     bool hasComposite();

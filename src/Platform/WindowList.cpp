@@ -3,6 +3,7 @@
 #include "Platform/X11Display.h"
 
 #include <QGuiApplication>
+#include <QThread>
 #include <QWindow>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -92,13 +93,13 @@ std::optional<WindowDescription> describeTopLevel(Display* dpy, Window frame)
 QList<WindowDescription> topLevels(bool onScreenOnly)
 {
     QList<WindowDescription> windows;
-    Display* dpy = X11Display::shared().display();
+    Display* dpy = X11Display::current().display();
     if (!dpy)
         return windows;
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
-    if (!XQueryTree(dpy, X11Display::shared().rootWindow(), &root, &parent, &children, &count))
+    if (!XQueryTree(dpy, X11Display::current().rootWindow(), &root, &parent, &children, &count))
         return windows;
     // The tree lists the root's children bottom to top.
     for (unsigned int i = count; i-- > 0;) {
@@ -108,7 +109,7 @@ QList<WindowDescription> topLevels(bool onScreenOnly)
     }
     if (children)
         XFree(children);
-    X11Display::shared().takeErrorCount();
+    X11Display::current().takeErrorCount();
     return windows;
 }
 
@@ -141,7 +142,9 @@ bool WindowList::isOwnWindow(const WindowDescription& window)
 {
     if (window.ownerPid == qint64(getpid()))
         return true;
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    // Qt's window list is for its own thread to read.
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !qApp
+        || QThread::currentThread() != qApp->thread())
         return false;
     const QList<QWindow*> ours = QGuiApplication::allWindows();
     return std::any_of(ours.begin(), ours.end(), [&window](QWindow* ourWindow) {

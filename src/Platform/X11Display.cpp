@@ -9,6 +9,7 @@
 namespace {
 
 std::atomic<int> errorCount{0};
+thread_local X11Display* threadDisplay = nullptr;
 
 // Xlib's default handler ends the process; a vanished window is routine here.
 int countError(Display*, XErrorEvent*)
@@ -23,6 +24,23 @@ X11Display& X11Display::shared()
 {
     static X11Display instance;
     return instance;
+}
+
+X11Display& X11Display::current()
+{
+    return threadDisplay ? *threadDisplay : shared();
+}
+
+void X11Display::openForThisThread()
+{
+    if (!threadDisplay)
+        threadDisplay = new X11Display;
+}
+
+void X11Display::closeForThisThread()
+{
+    delete threadDisplay;
+    threadDisplay = nullptr;
 }
 
 X11Display::~X11Display()
@@ -49,7 +67,7 @@ _XDisplay* X11Display::display()
     }
     XSetErrorHandler(countError);
     // Closed with the application, while its X server is surely still there.
-    if (QCoreApplication::instance())
+    if (isShared() && QCoreApplication::instance())
         qAddPostRoutine([] { X11Display::shared().close(); });
     return m_display;
 }

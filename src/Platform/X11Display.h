@@ -1,7 +1,8 @@
 #pragma once
 // The process's own Xlib connection for screen images and the window list.
 // Kept apart from Qt's connection so that it works whatever the Qt platform.
-// Main thread only.
+// shared() is for the main thread; a worker thread opens one of its own and
+// reaches it (or else the shared one) through current().
 #include <QByteArray>
 #include <QRect>
 
@@ -10,6 +11,11 @@ struct _XDisplay;
 class X11Display {
 public:
     static X11Display& shared();
+    // The calling thread's own connection while it holds one, else shared().
+    static X11Display& current();
+    static void openForThisThread();
+    static void closeForThisThread();
+    bool isShared() const { return this == &shared(); }
 
     // Null when there is no X server (logged once).
     _XDisplay* display();

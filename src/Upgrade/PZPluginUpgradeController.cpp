@@ -7,7 +7,7 @@
 #include "Platform/Paths.h"
 #include "Platform/PropertyList.h"
 #include "Platform/RunningApplications.h"
-#include "Platform/SignatureCheck.h"
+#include "Upgrade/PZPackageSignature.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,7 +27,6 @@ const QString kTagScript = QStringLiteral("downloadInstallScriptFile");
 const QString kMeetBundleIdentifier = QStringLiteral("rur.edided.izur");
 const QString kPluginLinkName = QStringLiteral("oVelaApplicationPlugin.plugin");
 const QString kSignatureSuffix = QStringLiteral(".sig");
-constexpr qint64 kMaxSignatureFile = 4096;
 
 bool itemExists(const QString& path)
 {
@@ -40,19 +39,6 @@ QString pluginNameOfBundle(const QString& bundlePath)
     return PropertyList::dictionaryWithContentsOfFile(bundlePath + QStringLiteral("/Contents/Info.plist"))
         .value(QStringLiteral("WebPluginName"))
         .toString();
-}
-
-// A detached signature file: 64 raw bytes, or their base64 text.
-QByteArray readSignature(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxSignatureFile)
-        return QByteArray();
-    const QByteArray bytes = file.readAll();
-    if (bytes.size() == 64)
-        return bytes;
-    auto decoded = QByteArray::fromBase64Encoding(bytes.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
-    return decoded ? decoded.decoded : QByteArray();
 }
 
 }  // namespace
@@ -284,7 +270,7 @@ void PZPluginUpgradeController::onPackageSignatureReady()
 {
     const QString package = packageFilePath();
     QString reason;
-    const bool verified = SignatureCheck::verifyFile(package, readSignature(signatureFilePath()), &reason);
+    const bool verified = PZPackageSignature::verify(package, signatureFilePath(), &reason);
     removeFileAtPath(signatureFilePath());
     if (!verified) {
         PZ_LOG_ERROR("install package signature check failed: %@", reason);
@@ -462,7 +448,7 @@ bool PZPluginUpgradeController::runInstllScript(const QString& scriptPath, const
                                                 const QString& tmpPath)
 {
     QString reason;
-    if (!SignatureCheck::verifyFile(scriptPath, readSignature(scriptPath + kSignatureSuffix), &reason)) {
+    if (!PZPackageSignature::verify(scriptPath, scriptPath + kSignatureSuffix, &reason)) {
         PZ_LOG_ERROR("install script signature check failed: %@", reason);
         return false;
     }

@@ -1,0 +1,182 @@
+// Usage: bench_Recording [seconds of the long recording, default 120]
+#include "Capture/Recording/PZCaptureScreenSession.h"
+#include "MovieProbe.h"
+#include "Platform/ScreenCapture/PrivateXServer.h"
+#include "SessionEvents.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <X11/Xlib.h>
+#include <cstdio>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+namespace {
+
+double cpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Runs the event loop (idle, not spinning) for that long.
+void run(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool waitFor(const std::function<bool()>& condition, int milliseconds = 30000)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        run(20);
+    }
+    return true;
+}
+
+// Stripes that move every 100 ms over the whole screen, from another connection.
+class Painter {
+public:
+    explicit Painter(Display* display)
+        : m_display(display) {}
+    void paint()
+    {
+        const Window root = DefaultRootWindow(m_display);
+        GC gc = XCreateGC(m_display, root, 0, nullptr);
+        for (int x = 0; x < 1920; x += 120) {
+            XSetForeground(m_display, gc, ((x / 120 + m_step) % 2) ? 0xc04020 : 0x2040c0);
+            XFillRectangle(m_display, root, gc, x, 0, 120, 1080);
+        }
+        XFreeGC(m_display, gc);
+        XFlush(m_display);
+        ++m_step;
+    }
+
+private:
+    Display* m_display;
+    int m_step = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int longSeconds = argc > 1 ? std::atoi(argv[1]) : 120;
+    PrivateXServer server("1920x1080x24", "+extension Composite +extension DAMAGE");
+    if (server.display().empty()) {
+        std::fprintf(stderr, "no private X server\n");
+        return 1;
+    }
+    qputenv("DISPLAY", server.display().c_str());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QTemporaryDir dir;
+    const QString runtime = dir.filePath(QStringLiteral("pulse"));
+    qputenv("PULSE_RUNTIME_PATH", runtime.toUtf8());
+    qputenv("PULSE_SERVER", ("unix:" + runtime + "/native").toUtf8());
+    QGuiApplication app(argc, argv);
+
+    QProcess sound;
+    sound.start(QStringLiteral("pulseaudio"),
+                {"--daemonize=no", "-n", "--exit-idle-time=-1", "--load=module-native-protocol-unix",
+                 "--load=module-null-sink sink_name=out",
+                 "--load=module-sine-source source_name=mic rate=44100 frequency=440"});
+    auto pactl = [](const QStringList& arguments) {
+        QProcess process;
+        process.start(QStringLiteral("pactl"), arguments);
+        return process.waitForFinished(10000) && process.exitCode() == 0;
+    };
+    if (!sound.waitForStarted() || !waitFor([&] { return pactl({"info"}); }) || !pactl({"set-default-source", "mic"})) {
+        std::fprintf(stderr, "no private sound server\n");
+        return 1;
+    }
+
+    Display* display = XOpenDisplay(server.display().c_str());
+    Painter painter(display);
+    QTimer walk;
+    QObject::connect(&walk, &QTimer::timeout, [&] { painter.paint(); });
+    walk.start(100);
+
+    const QRectF screen(0, 0, 1920, 1080);
+    // 1. CPU for ten seconds of a changing screen with sound.
+    {
+        SessionEvents events;
+        PZCaptureScreenSession session;
+        session.setDelegate(&events);
+        session.setFrameRate(4);
+        session.recordToPath(dir.filePath("cpu.mov"), screen, app.primaryScreen());
+        if (!waitFor([&] { return events.count("ready") == 1; }))
+            return 1;
+        session.startRecording();
+        if (!waitFor([&] { return events.count("start") == 1; }))
+            return 1;
+        const double before = cpuSeconds(RUSAGE_SELF);
+        QElapsedTimer wall;
+        wall.start();
+        run(10000);
+        const double used = cpuSeconds(RUSAGE_SELF) - before;
+        const double seconds = wall.elapsed() / 1000.0;
+        session.stopRecording();
+        waitFor([&] { return events.count("finish") == 1; });
+        const MovieProbe movie = MovieProbe::read(dir.filePath("cpu.mov"));
+        std::printf("recorder: %.1f %% of one core over %.1f s (movie %dx%d, %d pictures)\n", 100 * used / seconds,
+                    seconds, movie.video.width, movie.video.height, movie.video.packets);
+    }
+    // The reference: FFmpeg's own screen grabber for the same ten seconds.
+    {
+        const double before = cpuSeconds(RUSAGE_CHILDREN);
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {"-loglevel", "error", "-y", "-f", "x11grab", "-framerate", "4", "-video_size", "1920x1080", "-i",
+                      QString::fromStdString(server.display()), "-f", "pulse", "-i", "mic", "-t", "10", "-c:v",
+                      "libx264", "-preset", "ultrafast", "-c:a", "aac", "-ar", "8000", dir.filePath("ffmpeg.mov")});
+        waitFor([&] { return ffmpeg.state() == QProcess::NotRunning; }, 60000);
+        const double used = cpuSeconds(RUSAGE_CHILDREN) - before;
+        std::printf("ffmpeg x11grab, same settings: %.1f %% of one core over 10 s\n", 100 * used / 10.0);
+    }
+    // 2. A long recording with three pauses: where sound and picture end.
+    {
+        SessionEvents events;
+        PZCaptureScreenSession session;
+        session.setDelegate(&events);
+        session.setFrameRate(4);
+        session.recordToPath(dir.filePath("long.mov"), screen, app.primaryScreen());
+        waitFor([&] { return events.count("ready") == 1; });
+        session.startRecording();
+        waitFor([&] { return events.count("start") == 1; });
+        for (int pause = 1; pause <= 3; ++pause) {
+            waitFor([&] { return session.countRecordedDuration() >= longSeconds * pause / 4.0; }, longSeconds * 1000);
+            session.pauseRecording();
+            waitFor([&] { return events.count("pause") == pause; });
+            run(1500);
+            session.resumeRecording();
+            waitFor([&] { return session.status() == 2; });
+        }
+        waitFor([&] { return session.countRecordedDuration() >= longSeconds; }, longSeconds * 1000);
+        const double pictureClock = session.countRecordedDuration();
+        session.stopRecording();
+        waitFor([&] { return events.count("finish") == 1; });
+        const MovieProbe movie = MovieProbe::read(dir.filePath("long.mov"));
+        std::printf("long recording: picture clock %.3f s; movie video %.3f-%.3f s, sound %.3f-%.3f s; "
+                    "ends %.1f ms apart (budget 40 ms)\n",
+                    pictureClock, movie.video.start, movie.video.end, movie.audio.start, movie.audio.end,
+                    1000 * (movie.video.end - movie.audio.end));
+    }
+    walk.stop();
+    XCloseDisplay(display);
+    sound.terminate();
+    sound.waitForFinished(5000);
+    return 0;
+}

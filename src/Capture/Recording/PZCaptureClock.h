@@ -1,0 +1,15 @@
+#pragma once
+// The frame timer: a tick every quarter second. The engine calls it on its
+// video queue; ticks may come from any thread and never while suspended.
+#include <functional>
+
+class PZCaptureClock {
+public:
+    virtual ~PZCaptureClock() = default;
+    virtual void start(std::function<void()> tick) = 0;
+    virtual void suspend() = 0;
+    // The next tick comes at once, then every quarter second.
+    virtual void resume() = 0;
+    // No tick after it returns.
+    virtual void cancel() = 0;
+};

@@ -1,0 +1,14 @@
+#include "Capture/Recording/PZCaptureRealSources.h"
+
+#include "Capture/Recording/PZFrameTimerClock.h"
+#include "Capture/Recording/PZMicrophoneSource.h"
+#include "Capture/Recording/PZScreenFrameSource.h"
+
+PZCaptureSources PZCaptureRealSources::sources()
+{
+    PZCaptureSources sources;
+    sources.microphone = [] { return std::make_unique<PZMicrophoneSource>(); };
+    sources.screen = [] { return std::make_unique<PZScreenFrameSource>(); };
+    sources.clock = [] { return std::make_unique<PZFrameTimerClock>(); };
+    return sources;
+}

@@ -1,0 +1,566 @@
+#include "Capture/Recording/PZCaptureScreenSession.h"
+
+#include "Capture/Recording/PZCaptureRealSources.h"
+#include "Capture/Recording/PZSerialQueue.h"
+#include "Platform/Recording/MovieWriter.h"
+
+#include <QDeadlineTimer>
+#include <QDebug>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QThread>
+#include <QTimer>
+#include <cmath>
+
+namespace {
+
+constexpr int kQuarterMs = 250;
+// How long quitting waits for the movie to be finished.
+constexpr int kFinishWaitMs = 10000;
+// How long a stop waits for the sound the microphone still holds.
+constexpr int kDrainMs = 3000;
+
+float amplitude(const PZCaptureAudioBuffer& buffer)
+{
+    const int count = buffer.frameCount() * buffer.channels;
+    if (count <= 0)
+        return 0;
+    double sum = 0;
+    if (buffer.format == PZCaptureAudioBuffer::Format::Float) {
+        const auto* samples = reinterpret_cast<const float*>(buffer.data.constData());
+        for (int i = 0; i < count; ++i)
+            sum += double(samples[i]) * samples[i];
+    } else {
+        const auto* samples = reinterpret_cast<const qint16*>(buffer.data.constData());
+        for (int i = 0; i < count; ++i) {
+            const double value = samples[i] / 32768.0;
+            sum += value * value;
+        }
+    }
+    return float(std::sqrt(sum / count));
+}
+
+}  // namespace
+
+PZCaptureScreenSession::PZCaptureScreenSession(QObject* parent)
+    : QObject(parent)
+    , m_sources(PZCaptureRealSources::sources())
+{
+}
+
+PZCaptureScreenSession::~PZCaptureScreenSession()
+{
+    if (m_status == Recording || m_status == Paused) {
+        stopRecording();
+        QDeadlineTimer deadline(kFinishWaitMs);
+        while (!m_finished && !deadline.hasExpired())
+            QThread::msleep(5);
+        if (!m_finished)
+            qWarning("the movie was not finished in time: %s", qPrintable(m_filePath));
+    }
+    joinQueues();
+}
+
+void PZCaptureScreenSession::setSources(PZCaptureSources sources)
+{
+    m_sources = std::move(sources);
+}
+
+void PZCaptureScreenSession::joinQueues()
+{
+    // The sides hand their last blocks on to the writing queue: join it last.
+    m_audioQueue.reset();
+    m_videoQueue.reset();
+    m_writingQueue.reset();
+}
+
+QSize PZCaptureScreenSession::frameSizeForRect(const QRectF& rect)
+{
+    return QSize(int(rect.width()) & ~1, int(rect.height()) & ~1);
+}
+
+int PZCaptureScreenSession::keyFrameInterval() const
+{
+    return m_frameRate > 0 ? int(m_frameRate) : 4;
+}
+
+void PZCaptureScreenSession::tellError(const PZCaptureError& error)
+{
+    qWarning("recording: %s", qPrintable(error.message));
+    if (auto* delegate = m_delegate.get())
+        delegate->captureScreenSessionRuntimeErrorDidOccur(this, error);
+}
+
+void PZCaptureScreenSession::recordToPath(const QString& path, const QRectF& rect, QScreen* screen)
+{
+    qDebug("recordToPath");
+    if (!screen || rect.isEmpty() || m_status == Recording || m_status == Paused)
+        return;
+    // What the last recording still had queued runs to its end first.
+    joinQueues();
+
+    m_captureRect = rect;
+    m_filePath = path;
+    m_frameSize = frameSizeForRect(rect);
+    m_bitRate = qint64(rect.width() * rect.height() * double(0.6f));
+    m_audioStoped = false;
+    m_videoStoped = false;
+    m_audioPaused = false;
+    m_videoPaused = false;
+    m_readyToRecordAudio = false;
+    m_microphoneReady = false;
+    m_pause = false;
+    m_writerStartRequested = false;
+    m_writerWriting = false;
+    m_writerFailed = false;
+    m_audioResumed = false;
+    m_finished = false;
+    m_draining = false;
+    m_audioEnded = false;
+    m_videoRefreshed = false;
+    m_lastAmplitude = 0;
+    m_tickCount = 0;
+    m_frameCount = 0;
+    m_firstTick = 0;
+    m_firstTickTaken = false;
+    m_recordedQuarters = 0;
+    m_errorCode = NoError;
+    m_checkFile = true;
+    {
+        QMutexLocker locker(&m_lock);
+        m_started = false;
+    }
+
+    m_writingQueue = std::make_unique<PZSerialQueue>(QStringLiteral("Movie Writing Queue"));
+    QString writerError;
+    bool opened = false;
+    m_writingQueue->sync([this, &writerError, &opened] {
+        m_writer = std::make_unique<MovieWriter>();
+        opened = m_writer->open(m_filePath, &writerError);
+        if (!opened)
+            m_writer.reset();
+    });
+    m_hasWriter = opened;
+    if (!opened)
+        tellError({PZCaptureError::NoWriter, QStringLiteral("The movie cannot be written: %1").arg(writerError)});
+
+    startCaptureAudio();
+    startCaptureVideo();
+    m_status = Recording;
+}
+
+void PZCaptureScreenSession::startCaptureAudio()
+{
+    qDebug("startCaptureAudio");
+    m_audioQueue = std::make_unique<PZSerialQueue>(QStringLiteral("AudioDataOutputQueue"));
+    m_audioQueue->async([this] {
+        QString error;
+        m_microphone = m_sources.microphone ? m_sources.microphone() : nullptr;
+        if (!m_microphone || !m_microphone->start(this, &error)) {
+            m_microphone.reset();
+            tellError({PZCaptureError::NoMicrophone,
+                       QStringLiteral("No microphone to record from%1").arg(error.isEmpty() ? QString() : QStringLiteral(": ") + error)});
+            return;
+        }
+        QTimer::singleShot(m_microphoneTimeout, m_audioQueue->context(), [this] {
+            if (!m_microphoneReady && m_microphone)
+                tellError({PZCaptureError::MicrophoneFailed, QStringLiteral("The microphone gives no sound.")});
+        });
+    });
+}
+
+void PZCaptureScreenSession::startCaptureVideo()
+{
+    qDebug("startCaptureVideo");
+    QString error;
+    bool added = false;
+    m_writingQueue->sync([this, &error, &added] {
+        added = m_writer && m_writer->addVideo(m_frameSize.width(), m_frameSize.height(), m_bitRate, keyFrameInterval(), &error);
+    });
+    if (!added) {
+        // Nothing will tick: the video side counts as stopped at once.
+        m_videoStoped = true;
+        if (m_hasWriter)
+            tellError({PZCaptureError::NoVideoInput, QStringLiteral("The picture track cannot be added: %1").arg(error)});
+        return;
+    }
+    m_videoQueue = std::make_unique<PZSerialQueue>(QStringLiteral("VideoOutputQueue"));
+    bool started = false;
+    m_videoQueue->sync([this, &error, &started] {
+        m_screen = m_sources.screen ? m_sources.screen() : nullptr;
+        m_clock = m_sources.clock ? m_sources.clock() : nullptr;
+        started = m_screen && m_clock
+            && m_screen->start(
+                m_captureRect.toAlignedRect(), m_exceptWindows, [this] { m_videoRefreshed = true; },
+                &error);
+        if (!started) {
+            m_screen.reset();
+            m_clock.reset();
+            return;
+        }
+        m_videoTimerActive = true;
+        PZSerialQueue* queue = m_videoQueue.get();
+        m_clock->start([this, queue] { queue->async([this] { tick(); }); });
+    });
+    if (!started) {
+        m_videoStoped = true;
+        tellError({PZCaptureError::NoVideoInput, QStringLiteral("The screen cannot be recorded: %1").arg(error)});
+    }
+}
+
+void PZCaptureScreenSession::startRecording()
+{
+    QMutexLocker locker(&m_lock);
+    m_started = true;
+}
+
+// ---- sound ---------------------------------------------------------------
+
+void PZCaptureScreenSession::audioSourceDidStart()
+{
+    if (!m_audioQueue)
+        return;
+    m_audioQueue->async([this] {
+        if (m_microphoneReady.exchange(true))
+            return;
+        qDebug("the microphone is running");
+        if (auto* delegate = m_delegate.get())
+            delegate->captureScreenSessionDidReadyToRecordingToPath(this, m_filePath);
+    });
+}
+
+void PZCaptureScreenSession::audioSourceDidOutput(const PZCaptureAudioBuffer& buffer)
+{
+    if (m_audioQueue)
+        m_audioQueue->async([this, buffer] { handleAudio(buffer); });
+}
+
+void PZCaptureScreenSession::audioSourceDidFail(const QString& reason)
+{
+    if (m_audioQueue)
+        m_audioQueue->async([this, reason] {
+            tellError({PZCaptureError::MicrophoneFailed, QStringLiteral("The microphone failed: %1").arg(reason)});
+        });
+}
+
+void PZCaptureScreenSession::handleAudio(const PZCaptureAudioBuffer& buffer)
+{
+    if (!m_microphone || !m_hasWriter || buffer.frameCount() <= 0)
+        return;
+    m_lastAmplitude = amplitude(buffer);
+    if (m_draining) {
+        m_writingQueue->async([this, buffer] {
+            if (m_writerWriting && !m_writerFailed && m_errorCode == NoError
+                && !m_writer->appendAudio(buffer.data.constData(), buffer.frameCount()))
+                writerFailed();
+            checkDrained();
+        });
+        return;
+    }
+    if (!m_readyToRecordAudio) {
+        bool added = false;
+        m_writingQueue->sync([this, &buffer, &added] {
+            QString error;
+            added = m_writer->addAudio(buffer.sampleRate, buffer.channels,
+                                       buffer.format == PZCaptureAudioBuffer::Format::Float
+                                           ? MovieWriter::SampleFormat::Float
+                                           : MovieWriter::SampleFormat::Int16,
+                                       &error);
+            if (!added)
+                qWarning("Couldn't add asset writer audio input: %s", qPrintable(error));
+        });
+        m_readyToRecordAudio = added;
+    }
+    if (!m_writerStartRequested) {
+        if (!m_started || !m_readyToRecordAudio)
+            return;
+        // This buffer only marks the start: the movie begins where it ends.
+        m_writerStartRequested = true;
+        m_writingQueue->async([this] {
+            QString error;
+            if (m_writer->start(&error)) {
+                m_writerWriting = true;
+                if (m_videoQueue)
+                    m_videoQueue->async([this] {
+                        if (m_clock && !m_videoPaused)
+                            m_clock->resume();
+                    });
+                if (auto* delegate = m_delegate.get())
+                    delegate->captureScreenSessionDidStartRecordingToPath(this, m_filePath);
+                return;
+            }
+            m_writerFailed = true;
+            m_errorCode = WriterFailure;
+            qWarning("recording: %s", qPrintable(error));
+            if (auto* delegate = m_delegate.get())
+                delegate->captureScreenSessionStartWriteError(this, {PZCaptureError::StartWriteFailed, error});
+            QMetaObject::invokeMethod(this, &PZCaptureScreenSession::stopRecording, Qt::QueuedConnection);
+        });
+        return;
+    }
+    if (m_writerFailed)
+        return;
+    if (m_pause) {
+        m_audioPaused = true;
+        if (m_status == Paused)
+            return;
+        m_writingQueue->async([this] {
+            if (m_videoPaused && m_pause && m_status == Recording) {
+                m_status = Paused;
+                if (auto* delegate = m_delegate.get())
+                    delegate->captureScreenSessionDidPauseRecordingToPath(this, m_filePath);
+            }
+        });
+        return;
+    }
+    m_writingQueue->async([this, buffer] {
+        if (m_writerWriting && !m_writerFailed && m_errorCode == NoError) {
+            if (m_audioResumed.exchange(false))
+                m_writer->padAudioTo(qint64(m_frameCount) * kQuarterMs);
+            if (!m_writer->appendAudio(buffer.data.constData(), buffer.frameCount()))
+                writerFailed();
+        }
+        if (m_checkFile)
+            checkFileSize();
+    });
+}
+
+// ---- pictures ------------------------------------------------------------
+
+bool PZCaptureScreenSession::videoInputReady() const
+{
+    return m_writerWriting && !m_writerFailed && m_errorCode == NoError && !m_videoStoped;
+}
+
+void PZCaptureScreenSession::tick()
+{
+    if (!m_videoTimerActive || m_videoPaused)
+        return;
+    const int tick = ++m_tickCount;
+    m_recordedQuarters = m_frameCount.load();
+    const bool ready = videoInputReady();
+    if (ready && !m_firstTickTaken) {
+        m_firstTickTaken = true;
+        m_firstTick = tick;
+    }
+    if (ready && (tick == m_firstTick || (tick > m_firstTick && m_videoRefreshed))) {
+        // Cleared first: a change while the picture is taken makes the next one.
+        m_videoRefreshed = false;
+        const QImage image = m_screen->capture();
+        m_writingQueue->async([this, image] { frameStep(image); });
+        return;
+    }
+    m_writingQueue->async([this] {
+        if (videoInputReady())
+            ++m_frameCount;
+    });
+}
+
+void PZCaptureScreenSession::frameStep(const QImage& image)
+{
+    if (!videoInputReady())
+        return;
+    if (!image.isNull() && !m_writer->appendVideo(image, qint64(m_frameCount) * kQuarterMs)) {
+        writerFailed();
+        return;
+    }
+    ++m_frameCount;
+    if (m_checkFile)
+        checkFileSize();
+}
+
+// ---- limits and failures -------------------------------------------------
+
+void PZCaptureScreenSession::checkFileSize()
+{
+    if (m_maximumFileSize == 0)
+        return;
+    const QFileInfo file(m_filePath);
+    const double size = file.exists() ? double(file.size()) : 0.0;
+    if (size >= double(m_maximumFileSize) * 0.92) {
+        unsigned none = NoError;
+        m_errorCode.compare_exchange_strong(none, SizeLimit);
+        m_checkFile = false;
+        QMetaObject::invokeMethod(this, &PZCaptureScreenSession::stopRecording, Qt::QueuedConnection);
+    }
+}
+
+void PZCaptureScreenSession::writerFailed()
+{
+    if (m_writerFailed.exchange(true))
+        return;
+    m_errorCode = WriterFailure;
+    tellError({PZCaptureError::WriterFailed, m_writer->lastError()});
+    QMetaObject::invokeMethod(this, &PZCaptureScreenSession::stopRecording, Qt::QueuedConnection);
+}
+
+// ---- pause, resume, stop -------------------------------------------------
+
+void PZCaptureScreenSession::pauseRecording()
+{
+    qDebug("pauseRecording");
+    if (m_status != Recording || m_pause)
+        return;
+    if (m_videoQueue)
+        m_videoQueue->sync([this] {
+            if (m_clock)
+                m_clock->suspend();
+        });
+    m_videoPaused = true;
+    m_writingQueue->async([this] {
+        if (m_audioPaused && m_pause && m_status == Recording) {
+            m_status = Paused;
+            if (auto* delegate = m_delegate.get())
+                delegate->captureScreenSessionDidPauseRecordingToPath(this, m_filePath);
+        }
+    });
+    m_pause = true;
+}
+
+void PZCaptureScreenSession::resumeRecording()
+{
+    qDebug("resumeRecording");
+    if (m_status != Paused || !m_pause)
+        return;
+    m_audioPaused = false;
+    m_videoPaused = false;
+    m_audioResumed = true;
+    m_pause = false;
+    if (m_videoQueue)
+        m_videoQueue->sync([this] {
+            if (m_clock)
+                m_clock->resume();
+        });
+    m_writingQueue->async([this] {
+        if (m_status != Paused)
+            return;
+        if (auto* delegate = m_delegate.get())
+            delegate->captureScreenSessionDidResumeRecordingToPath(this, m_filePath);
+        m_status = Recording;
+    });
+}
+
+void PZCaptureScreenSession::stopRecording()
+{
+    qDebug("stopRecording");
+    if (m_status != Recording && m_status != Paused)
+        return;
+    // Sound reaches us later than the picture: what was said up to the stop
+    // is still on its way. Not after a pause, whose sound is not wanted.
+    const bool drain = m_status == Recording && m_writerWriting && m_errorCode == NoError;
+    m_status = Stopped;
+    {
+        QMutexLocker locker(&m_lock);
+        m_started = false;
+    }
+    m_audioQueue->async([this, drain] {
+        if (!drain || !m_microphone) {
+            endAudioSide();
+            return;
+        }
+        m_drainUntilMs = qint64(m_frameCount) * kQuarterMs;
+        m_draining = true;
+        QTimer::singleShot(kDrainMs, m_audioQueue->context(), [this] { endAudioSide(); });
+        m_writingQueue->async([this] { checkDrained(); });
+    });
+    if (m_videoQueue)
+        m_videoQueue->async([this] {
+            if (m_clock)
+                m_clock->cancel();
+            if (m_screen)
+                m_screen->stop();
+            m_clock.reset();
+            m_screen.reset();
+            m_videoTimerActive = false;
+            m_videoPaused = false;
+            m_writingQueue->async([this] { videoSideStopped(); });
+        });
+}
+
+void PZCaptureScreenSession::checkDrained()
+{
+    if (!m_draining)
+        return;
+    if (!m_writerWriting || m_writerFailed || m_errorCode != NoError || m_writer->audioPositionMs() >= m_drainUntilMs)
+        m_audioQueue->async([this] { endAudioSide(); });
+}
+
+void PZCaptureScreenSession::endAudioSide()
+{
+    if (m_audioEnded.exchange(true))
+        return;
+    m_draining = false;
+    if (m_microphone)
+        m_microphone->stop();
+    m_microphone.reset();
+    m_writingQueue->async([this] { audioSideStopped(); });
+}
+
+void PZCaptureScreenSession::audioSideStopped()
+{
+    m_audioStoped = true;
+    if (m_videoStoped)
+        finishWriting();
+}
+
+void PZCaptureScreenSession::videoSideStopped()
+{
+    const bool already = m_videoStoped.exchange(true);
+    if (!already && m_audioStoped)
+        finishWriting();
+}
+
+void PZCaptureScreenSession::finishWriting()
+{
+    if (m_finished)
+        return;
+    QString path = m_filePath;
+    unsigned code = m_errorCode;
+    if (m_writer && m_writerWriting && !m_writerFailed) {
+        if (!m_writer->finish()) {
+            qWarning("recording: %s", qPrintable(m_writer->lastError()));
+            code = WriterFailure;
+        }
+    } else if (m_writerFailed) {
+        code = WriterFailure;
+    } else {
+        // Stopped before the first sound: there is no movie.
+        if (m_writer)
+            m_writer->discard();
+        path.clear();
+        code = NothingRecorded;
+    }
+    m_writer.reset();
+    m_hasWriter = false;
+    m_writerWriting = false;
+    m_errorCode = code;
+    m_finished = true;
+    if (auto* delegate = m_delegate.get())
+        delegate->captureScreenSessionDidFinishRecordingToPath(this, path, code);
+}
+
+// ---- readings ------------------------------------------------------------
+
+double PZCaptureScreenSession::countRecordedDuration() const
+{
+    if (!m_videoTimerActive)
+        return 0;
+    return m_recordedQuarters / 4.0;
+}
+
+float PZCaptureScreenSession::audioPowerLevels() const
+{
+    if (m_status != Recording)
+        return 0;
+    return 20.0f * m_lastAmplitude;
+}
+
+void PZCaptureScreenSession::waitForPendingWrites()
+{
+    if (m_audioQueue)
+        m_audioQueue->sync([] {});
+    if (m_videoQueue)
+        m_videoQueue->sync([] {});
+    if (m_writingQueue)
+        m_writingQueue->sync([] {});
+}

@@ -1,0 +1,255 @@
+// The recording engine with its real sources: the X screen of the test run
+// (a pattern another client paints on the root window, one window of ours
+// over it) and a private sound server whose microphone is a 440 Hz sine.
+#include "Capture/Recording/PZCaptureScreenSession.h"
+#include "MovieProbe.h"
+#include "SessionEvents.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QProcess>
+#include <QRasterWindow>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <X11/Xlib.h>
+#include <signal.h>
+#include <sys/prctl.h>
+
+namespace {
+
+constexpr int kWait = 20000;
+const QRect kRect(100, 100, 301, 201);  // odd on purpose: the movie is 300x200
+const QPoint kPointer(150, 260);        // inside, on the red half
+const QColor kOurs(255, 0, 255);
+
+// Paints the pattern on the root window through its own connection: red left
+// half, green right half, and a blue bar that walks across the top.
+class RootPattern {
+public:
+    bool open()
+    {
+        m_display = XOpenDisplay(nullptr);
+        return m_display != nullptr;
+    }
+    ~RootPattern()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    void paint(int step)
+    {
+        const Window root = DefaultRootWindow(m_display);
+        GC gc = XCreateGC(m_display, root, 0, nullptr);
+        fill(gc, 0xff0000, kRect.x(), kRect.y(), kRect.width() / 2, kRect.height());
+        fill(gc, 0x00ff00, kRect.x() + kRect.width() / 2, kRect.y(), kRect.width() - kRect.width() / 2, kRect.height());
+        const int barX = kRect.x() + (step * 10) % (kRect.width() - 20);
+        fill(gc, 0x0000ff, barX, kRect.y(), 20, 20);
+        XFreeGC(m_display, gc);
+        XFlush(m_display);
+    }
+    void warpPointer(const QPoint& to)
+    {
+        XWarpPointer(m_display, None, DefaultRootWindow(m_display), 0, 0, 0, 0, to.x(), to.y());
+        XFlush(m_display);
+    }
+
+private:
+    void fill(GC gc, unsigned long rgb, int x, int y, int w, int h)
+    {
+        XSetForeground(m_display, gc, rgb);
+        XFillRectangle(m_display, DefaultRootWindow(m_display), gc, x, y, unsigned(w), unsigned(h));
+    }
+    Display* m_display = nullptr;
+};
+
+class OurWindow : public QRasterWindow {
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(QRect(QPoint(), size()), kOurs);
+    }
+};
+
+bool hasColour(const QImage& image, const QColor& colour)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (qAbs(pixel.red() - colour.red()) < 40 && qAbs(pixel.green() - colour.green()) < 40
+                && qAbs(pixel.blue() - colour.blue()) < 40)
+                return true;
+        }
+    return false;
+}
+
+bool near(const QColor& a, const QColor& b)
+{
+    return qAbs(a.red() - b.red()) < 50 && qAbs(a.green() - b.green()) < 50 && qAbs(a.blue() - b.blue()) < 50;
+}
+
+}  // namespace
+
+class tst_CaptureScreenRecording : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_sound;
+    RootPattern m_pattern;
+
+    bool pactl(const QStringList& arguments)
+    {
+        QProcess process;
+        process.start(QStringLiteral("pactl"), arguments);
+        return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty())
+            QSKIP("pulseaudio is not installed");
+        // A sound server of this test alone, whatever else runs beside it.
+        const QString runtime = m_dir.filePath(QStringLiteral("pulse"));
+        qputenv("PULSE_RUNTIME_PATH", runtime.toUtf8());
+        qputenv("PULSE_SERVER", ("unix:" + runtime + "/native").toUtf8());
+        m_sound.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Gone with the test, even when it crashes.
+        m_sound.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        m_sound.start(QStringLiteral("pulseaudio"),
+                      {"--daemonize=no", "-n", "--exit-idle-time=-1", "--load=module-native-protocol-unix",
+                       "--load=module-null-sink sink_name=out",
+                       "--load=module-sine-source source_name=mic rate=44100 frequency=440"});
+        QVERIFY(m_sound.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(pactl({"info"}), kWait);
+        QVERIFY(pactl({"set-default-source", "mic"}));
+        QVERIFY(m_pattern.open());
+    }
+    void cleanupTestCase()
+    {
+        if (m_sound.state() != QProcess::NotRunning) {
+            m_sound.terminate();
+            if (!m_sound.waitForFinished(5000))
+                m_sound.kill();
+            m_sound.waitForFinished(5000);
+        }
+    }
+
+    void recordsTheScreenAndTheMicrophoneWithAPause()
+    {
+        OurWindow ours;
+        ours.setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        ours.setGeometry(kRect.x() + 200, kRect.y() + 120, 60, 50);
+        ours.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ours));
+
+        int step = 0;
+        m_pattern.paint(step);
+        m_pattern.warpPointer(kPointer);
+        QTimer walk;
+        QObject::connect(&walk, &QTimer::timeout, [&] { m_pattern.paint(++step); });
+        walk.start(100);
+
+        SessionEvents events;
+        PZCaptureScreenSession session;
+        session.setDelegate(&events);
+        session.setFrameRate(4);
+        session.setExceptWinodwArray({quint32(ours.winId())});
+        const QString path = m_dir.filePath(QStringLiteral("screen.mov"));
+        session.recordToPath(path, QRectF(kRect), QGuiApplication::primaryScreen());
+        QTRY_COMPARE_WITH_TIMEOUT(events.count("ready"), 1, kWait);
+        session.startRecording();
+        QTRY_COMPARE_WITH_TIMEOUT(events.count("start"), 1, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(session.countRecordedDuration() >= 1.5, kWait);
+        session.pauseRecording();
+        QTRY_COMPARE_WITH_TIMEOUT(events.count("pause"), 1, kWait);
+        QTest::qWait(1000);  // a paused second, left out of the movie
+        session.resumeRecording();
+        QTRY_COMPARE_WITH_TIMEOUT(session.status(), 2u, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(session.countRecordedDuration() >= 3.0, kWait);
+        session.stopRecording();
+        QTRY_COMPARE_WITH_TIMEOUT(events.count("finish"), 1, kWait);
+        walk.stop();
+        QCOMPARE(events.finishError(), 0);
+        QCOMPARE(events.errorCodes(), QList<int>{});
+        QCOMPARE(events.finishPath(), path);
+
+        const MovieProbe movie = MovieProbe::read(path);
+        QVERIFY(movie.opened);
+        QCOMPARE(movie.video.codec, QStringLiteral("h264"));
+        QCOMPARE(movie.video.width, 300);
+        QCOMPARE(movie.video.height, 200);
+        QCOMPARE(movie.audio.codec, QStringLiteral("aac"));
+        QCOMPARE(movie.audio.sampleRate, 8000);
+        QVERIFY2(movie.audioRms > 0.1, qPrintable(QString::number(movie.audioRms)));
+        QVERIFY2(qAbs(movie.toneHz - 440) < 30, qPrintable(QString::number(movie.toneHz)));
+        QVERIFY2(movie.video.packets > 5, qPrintable(QString::number(movie.video.packets)));
+        const QString times = QStringLiteral("video %1-%2 audio %3-%4")
+                                  .arg(movie.video.start)
+                                  .arg(movie.video.end)
+                                  .arg(movie.audio.start)
+                                  .arg(movie.audio.end);
+        QVERIFY2(qAbs(movie.video.start - movie.audio.start) < 0.04, qPrintable(times));
+        QVERIFY2(qAbs(movie.video.end - movie.audio.end) < 0.04, qPrintable(times));
+        // About three seconds recorded. The sine source delivers its sound in
+        // blocks of up to two seconds, so what it held at the pause and at the
+        // stop comes later and is kept: the movie may be that much longer.
+        QVERIFY2(movie.audio.end > 2.5 && movie.audio.end < 8.0, qPrintable(times));
+
+        for (const QImage& picture : {movie.firstPicture, movie.lastPicture}) {
+            QVERIFY(near(picture.pixelColor(20, 150), Qt::red));
+            QVERIFY(near(picture.pixelColor(170, 60), Qt::green));
+            // The arrow, its tip on the pointer.
+            const QPoint tip = kPointer - kRect.topLeft();
+            QVERIFY(near(picture.pixelColor(tip + QPoint(2, 6)), Qt::black));
+            QVERIFY(near(picture.pixelColor(tip + QPoint(-3, -3)), Qt::red));
+            QVERIFY2(!hasColour(picture, kOurs), "our own window was recorded");
+        }
+    }
+
+    void noMicrophoneIsReportedAndALaterRecordingWorks()
+    {
+        QProcess list;
+        list.start(QStringLiteral("pactl"), {"list", "short", "modules"});
+        QVERIFY(list.waitForFinished(10000));
+        QString module;
+        for (const QString& line : QString::fromUtf8(list.readAllStandardOutput()).split('\n'))
+            if (line.contains(QStringLiteral("module-sine-source")))
+                module = line.section('\t', 0, 0);
+        QVERIFY(!module.isEmpty());
+        QVERIFY(pactl({"unload-module", module}));
+
+        SessionEvents events;
+        PZCaptureScreenSession session;
+        session.setDelegate(&events);
+        const QString path = m_dir.filePath(QStringLiteral("silent.mov"));
+        session.recordToPath(path, QRectF(kRect), QGuiApplication::primaryScreen());
+        QTRY_VERIFY_WITH_TIMEOUT(!events.errorCodes().isEmpty(), kWait);
+        session.stopRecording();
+        QTRY_COMPARE_WITH_TIMEOUT(events.count("finish"), 1, kWait);
+        QCOMPARE(events.finishError(), 3);
+        QVERIFY(!QFile::exists(path));
+
+        QVERIFY(pactl({"load-module", "module-sine-source", "source_name=mic", "rate=44100", "frequency=440"}));
+        QVERIFY(pactl({"set-default-source", "mic"}));
+        SessionEvents again;
+        session.setDelegate(&again);
+        session.recordToPath(path, QRectF(kRect), QGuiApplication::primaryScreen());
+        QTRY_COMPARE_WITH_TIMEOUT(again.count("ready"), 1, kWait);
+        session.startRecording();
+        QTRY_COMPARE_WITH_TIMEOUT(again.count("start"), 1, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(session.countRecordedDuration() >= 1.0, kWait);
+        session.stopRecording();
+        QTRY_COMPARE_WITH_TIMEOUT(again.count("finish"), 1, kWait);
+        QCOMPARE(again.finishError(), 0);
+        QVERIFY(MovieProbe::read(path).audio.present);
+    }
+};
+
+QTEST_MAIN(tst_CaptureScreenRecording)
+#include "tst_CaptureScreenRecording.moc"

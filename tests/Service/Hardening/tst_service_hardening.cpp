@@ -1,0 +1,349 @@
+// The service facing a hostile or unlucky peer: heads trickled in, passwords
+// guessed, crash reports flooded or posted by a web page, names of nothing but
+// separators, and the driver's command line.
+#include "service/Core/ServiceCore.h"
+#include "service/Core/ServiceLog.h"
+#include "service/Driver/ActCommand.h"
+#include "service/Http/ServiceServer.h"
+#include "service/Modules/SignInBrake.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QWebSocket>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+struct Running {
+    QTemporaryDir dir;
+    std::unique_ptr<ServiceCore> core;
+    std::unique_ptr<ServiceServer> server;
+    explicit Running(ServiceCore::Options o = {})
+    {
+        o.dataFolder = dir.path();
+        o.testControl = true;
+        // Slowed answers stay short here; the counts are what is checked.
+        o.signInBrake.firstDelayMs = 1;
+        o.signInBrake.maxDelayMs = 4;
+        core = std::make_unique<ServiceCore>(o);
+        core->start();
+        server = std::make_unique<ServiceServer>(*core);
+        server->listen(0);
+    }
+    quint16 port() const { return server->port(); }
+};
+
+// One WebSocket channel that asks and waits for each answer.
+class Channel {
+public:
+    Channel(quint16 port, const char* path)
+    {
+        QObject::connect(&m_ws, &QWebSocket::textMessageReceived, &m_ws, [this](const QString& text) {
+            const QJsonObject o = QJsonDocument::fromJson(text.toUtf8()).object();
+            if (o.contains(QLatin1String("re")))
+                m_answers.insert(o.value(QLatin1String("re")).toInteger(), o);
+        });
+        m_ws.open(QUrl(QStringLiteral("ws://127.0.0.1:%1%2").arg(port).arg(QLatin1String(path))));
+        m_open = QTest::qWaitFor([this] { return m_ws.state() == QAbstractSocket::ConnectedState; }, kWaitMs);
+    }
+    bool isOpen() const { return m_open; }
+    // The whole answer: code 0 and result, or code and message.
+    QJsonObject ask(const QString& op, const QJsonObject& args = {})
+    {
+        const qint64 id = ++m_next;
+        QJsonObject req{{"id", double(id)}, {"op", op}, {"args", args}};
+        m_ws.sendTextMessage(QString::fromUtf8(QJsonDocument(req).toJson(QJsonDocument::Compact)));
+        if (!QTest::qWaitFor([&] { return m_answers.contains(id); }, kWaitMs))
+            return QJsonObject{{"code", -1}};
+        return m_answers.take(id);
+    }
+    int code(const QString& op, const QJsonObject& args = {}) { return ask(op, args).value(QLatin1String("code")).toInt(); }
+
+private:
+    QWebSocket m_ws;
+    QHash<qint64, QJsonObject> m_answers;
+    qint64 m_next = 0;
+    bool m_open = false;
+};
+
+QJsonObject login(const QString& email, const QString& password)
+{
+    return {{"email", email}, {"password", password}};
+}
+
+struct Reply {
+    int status = 0;
+    QByteArray body;
+};
+
+// Writes `bytes` (each piece after `pauseMs`) and reads until the peer closes.
+Reply exchange(quint16 port, const QList<QByteArray>& pieces, int pauseMs = 0)
+{
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, port);
+    Reply r;
+    if (!s.waitForConnected(kWaitMs))
+        return r;
+    QByteArray all;
+    for (const QByteArray& piece : pieces) {
+        if (s.state() != QAbstractSocket::ConnectedState)
+            break;
+        s.write(piece);
+        s.flush();
+        QElapsedTimer paused;
+        paused.start();
+        while (paused.elapsed() < pauseMs && s.state() == QAbstractSocket::ConnectedState) {
+            // The service runs in this thread.
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            s.waitForReadyRead(10);
+            all += s.readAll();
+        }
+    }
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < kWaitMs && s.state() == QAbstractSocket::ConnectedState) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        s.waitForReadyRead(10);
+        all += s.readAll();
+    }
+    all += s.readAll();
+    const qsizetype end = all.indexOf("\r\n\r\n");
+    if (all.startsWith("HTTP/1.1 ") && end > 0) {
+        r.status = all.mid(9, 3).toInt();
+        r.body = all.mid(end + 4);
+    }
+    return r;
+}
+
+Reply post(quint16 port, const QByteArray& target, const QByteArray& body, const QByteArray& headers = {})
+{
+    return exchange(port, {"POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+                               + QByteArray::number(body.size()) + "\r\n\r\n" + body});
+}
+
+Reply crashReport(quint16 port, const QByteArray& app, const QByteArray& extra = {})
+{
+    QByteArray headers = extra;
+    if (!app.isNull())
+        headers += "X-Client-App: " + app + "\r\n";
+    return post(port, "/crash-reports", "crash", headers);
+}
+
+QString newAccount(Channel& control, const QString& email, const QString& password)
+{
+    return control.ask(QStringLiteral("driver.createAccount"), {{"email", email}, {"password", password}})
+        .value(QLatin1String("result")).toObject().value(QLatin1String("user_id")).toString();
+}
+
+}  // namespace
+
+class TestServiceHardening : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { ServiceLog::setQuiet(true); }
+
+    void trickledHeadIsCut()
+    {
+        Running r;
+        r.server->setHeadTimeoutMs(1000);
+        // One byte every 100 ms keeps an idle timer alive for ever.
+        QList<QByteArray> pieces{"GET /nothing HTTP/1.1\r\n"};
+        for (int i = 0; i < 100; ++i)
+            pieces.append("X");
+        const Reply reply = exchange(r.port(), pieces, 100);
+        QCOMPARE(reply.status, 408);
+    }
+
+    void slowedAnswersGrowAndStop_data()
+    {
+        QTest::addColumn<int>("failures");
+        QTest::addColumn<int>("delayMs");
+        QTest::newRow("first") << 1 << 0;
+        QTest::newRow("third") << 3 << 0;
+        QTest::newRow("fourth") << 4 << 250;
+        QTest::newRow("fifth") << 5 << 500;
+        QTest::newRow("seventh") << 7 << 2000;
+        QTest::newRow("eighth") << 8 << 4000;
+        QTest::newRow("twentieth") << 20 << 4000;
+    }
+    void slowedAnswersGrowAndStop()
+    {
+        QFETCH(int, failures);
+        QFETCH(int, delayMs);
+        QCOMPARE(SignInBrake::delayAfter(SignInBrake::Policy(), failures), delayMs);
+    }
+
+    void guessedPasswordIsRefused()
+    {
+        Running r;
+        Channel control(r.port(), "/control");
+        QVERIFY(control.isOpen());
+        QVERIFY(!newAccount(control, "victim@ravelo.test", "right one").isEmpty());
+        // Each guess from a fresh connection: only the account's count can stop them.
+        for (int i = 0; i < 10; ++i) {
+            Channel guesser(r.port(), "/ws");
+            QVERIFY(guesser.isOpen());
+            QCOMPARE(guesser.code("session.login", login(i % 2 ? "VICTIM@ravelo.test" : "victim@ravelo.test", "guess")), 401);
+        }
+        Channel owner(r.port(), "/ws");
+        const QJsonObject refused = owner.ask("session.login", login("victim@ravelo.test", "right one"));
+        QCOMPARE(refused.value("code").toInt(), 429);
+        QCOMPARE(refused.value("message").toString(), QStringLiteral("Too many attempts. Try again later."));
+        // Other accounts are not held back.
+        QVERIFY(!newAccount(control, "other@ravelo.test", "pw").isEmpty());
+        QCOMPARE(owner.code("session.login", login("other@ravelo.test", "pw")), 0);
+    }
+
+    void oneConnectionGuessingManyAccountsIsRefused()
+    {
+        Running r;
+        Channel control(r.port(), "/control");
+        QVERIFY(!newAccount(control, "real@ravelo.test", "pw").isEmpty());
+        Channel guesser(r.port(), "/ws");
+        for (int i = 0; i < 10; ++i)
+            QCOMPARE(guesser.code("session.login", login(QStringLiteral("user%1@ravelo.test").arg(i), "guess")), 401);
+        QCOMPARE(guesser.code("session.login", login("real@ravelo.test", "pw")), 429);
+        Channel other(r.port(), "/ws");
+        QCOMPARE(other.code("session.login", login("real@ravelo.test", "pw")), 0);
+    }
+
+    void successClearsTheCount()
+    {
+        Running r;
+        Channel control(r.port(), "/control");
+        QVERIFY(!newAccount(control, "forgetful@ravelo.test", "pw").isEmpty());
+        for (int round = 0; round < 2; ++round) {
+            for (int i = 0; i < 9; ++i) {
+                Channel c(r.port(), "/ws");
+                QCOMPARE(c.code("session.login", login("forgetful@ravelo.test", "typo")), 401);
+            }
+            Channel c(r.port(), "/ws");
+            QCOMPARE(c.code("session.login", login("forgetful@ravelo.test", "pw")), 0);
+        }
+    }
+
+    void signOnPageGuessesAreRefused()
+    {
+        Running r;
+        Channel control(r.port(), "/control");
+        QVERIFY(!newAccount(control, "page@ravelo.test", "right").isEmpty());
+        const QByteArray page = "/ssologin?type=ios&target=plenzo-sso-login://";
+        for (int i = 0; i < 10; ++i)
+            QCOMPARE(post(r.port(), page, "email=page%40ravelo.test&password=guess").status, 200);
+        const Reply refused = post(r.port(), page, "email=page%40ravelo.test&password=right");
+        QCOMPARE(refused.status, 429);
+        QVERIFY(refused.body.contains("Too many attempts. Try again later."));
+        QVERIFY(!refused.body.contains("token="));
+    }
+
+    void crashReportsAreLimited()
+    {
+        ServiceCore::Options o;
+        o.crashReportsPerClient = 3;
+        o.crashReportsInAll = 5;
+        Running r(o);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(crashReport(r.port(), "one").status, 201);
+        QCOMPARE(crashReport(r.port(), "one").status, 429);
+        QCOMPARE(crashReport(r.port(), "two").status, 201);
+        QCOMPARE(crashReport(r.port(), QByteArray()).status, 201);
+        QCOMPARE(crashReport(r.port(), "three").status, 429);
+        Channel control(r.port(), "/control");
+        QCOMPARE(control.ask("driver.crashReports").value("result").toObject().value("reports").toArray().size(), 5);
+    }
+
+    void crashReportFromAWebPageIsRefused()
+    {
+        Running r;
+        QCOMPARE(crashReport(r.port(), "app", "Origin: http://evil.example\r\n").status, 403);
+        QCOMPARE(crashReport(r.port(), "app", "Origin: null\r\n").status, 403);
+        Channel control(r.port(), "/control");
+        QCOMPARE(control.ask("driver.crashReports").value("result").toObject().value("reports").toArray().size(), 0);
+    }
+
+    void nameOfOnlySeparatorsIsRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("code");
+        QTest::newRow("slashes") << "///" << 400;
+        QTest::newRow("folder only") << "folder/" << 400;
+        QTest::newRow("blank after the folder") << "folder/   " << 400;
+        QTest::newRow("a name") << "folder/plan.pdf" << 0;
+    }
+    void nameOfOnlySeparatorsIsRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, code);
+        Running r;
+        Channel control(r.port(), "/control");
+        const QString owner = newAccount(control, "up@ravelo.test", "pw");
+        QVERIFY(!owner.isEmpty());
+        const QString board = control.ask("driver.createBoard", {{"user_id", owner}, {"name", "Plans"}})
+                                  .value("result").toObject().value("board_id").toString();
+        QVERIFY(!board.isEmpty());
+        Channel client(r.port(), "/ws");
+        QCOMPARE(client.code("session.login", login("up@ravelo.test", "pw")), 0);
+        QCOMPARE(client.code("upload.begin", {{"board_id", board}, {"kind", "document"}, {"name", name}, {"size", 10}}), code);
+    }
+
+    void driverTakesAnEmailForTheUser()
+    {
+        Running r;
+        Channel control(r.port(), "/control");
+        const QString id = newAccount(control, "drive@ravelo.test", "pw");
+        QVERIFY(!id.isEmpty());
+        Channel client(r.port(), "/ws");
+        QCOMPARE(client.code("session.login", login("drive@ravelo.test", "pw")), 0);
+        const auto events = [&](const QString& user) {
+            return control.ask("driver.connectionEvents", {{"user_id", user}}).value("result").toObject().value("events").toArray();
+        };
+        QVERIFY(!events(id).isEmpty());
+        QCOMPARE(events("drive@ravelo.test"), events(id));
+        QCOMPARE(control.ask("driver.agents", {{"user_id", "nobody@ravelo.test"}}).value("code").toInt(), 404);
+        QCOMPARE(control.ask("driver.dropConnections", {{"user_id", "drive@ravelo.test"}}).value("result").toObject().value("dropped").toInt(), 1);
+    }
+
+    void driverTakesDigitsForText()
+    {
+        Running r;
+        Channel control(r.port(), "/control");
+        QCOMPARE(control.code("driver.createAccount", {{"email", "digits@ravelo.test"}, {"password", 1234}}), 0);
+        Channel client(r.port(), "/ws");
+        QCOMPARE(client.code("session.login", login("digits@ravelo.test", "1234")), 0);
+        // A client's wire stays strict.
+        Channel strict(r.port(), "/ws");
+        QCOMPARE(strict.code("session.login", {{"email", "digits@ravelo.test"}, {"password", 1234}}), 400);
+    }
+
+    void commandLineKeepsValuesAsWritten_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QJsonValue>("sent");
+        QTest::newRow("number") << "42" << QJsonValue(42);
+        QTest::newRow("leading zero") << "0042" << QJsonValue("0042");
+        QTest::newRow("long digits") << "12345678901234567890" << QJsonValue("12345678901234567890");
+        QTest::newRow("quoted digits") << "\"2024\"" << QJsonValue("2024");
+        QTest::newRow("text") << "Offsite" << QJsonValue("Offsite");
+        QTest::newRow("list") << "[1,2]" << QJsonValue(QJsonArray{1, 2});
+        QTest::newRow("flag") << "true" << QJsonValue(true);
+    }
+    void commandLineKeepsValuesAsWritten()
+    {
+        QFETCH(QString, word);
+        QFETCH(QJsonValue, sent);
+        QString error;
+        const auto request = ActCommand::parse({QStringLiteral("boards"), QStringLiteral("--value"), word}, &error);
+        QVERIFY2(request, qPrintable(error));
+        QCOMPARE(request->args.value(QLatin1String("value")), sent);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServiceHardening)
+#include "tst_service_hardening.moc"

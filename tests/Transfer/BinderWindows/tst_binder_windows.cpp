@@ -1,0 +1,282 @@
+// The binder selection window and the drop-files window against
+// ravelo-service as a process: the selection window reports its buttons;
+// files dropped on the drop-files window reach the binder chosen in its popover.
+#include "Helpers/Views/OWProgressOverlayView.h"
+#include "Platform/Popover.h"
+#include "SDK/RiZevadoRED.h"
+#include "SDK/UserRegisterLoginModel.h"
+#include "Support/SdkRecorder.h"
+#include "Support/ServiceProcess.h"
+#include "Transfer/PZDragDropImageView.h"
+#include "Transfer/PZDragFileWindowController.h"
+#include "Transfer/PZTopicSelectionTableView.h"
+#include "Transfer/PZTopicSelectionViewController.h"
+#include "Transfer/PZTopicSelectionWindowController.h"
+#include "Transfer/PZTopicSelectionWindowControllerDelegate.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString kApp = QStringLiteral("Ravelo Mac/2.1/305");
+const QString kPassword = QStringLiteral("correct horse 7");
+
+class RecordingDelegate : public PZTopicSelectionWindowControllerDelegate {
+public:
+    QStringList events;
+    void topicSelectionViewControllerDidSelectedBoards(PZTopicSelectionWindowController*,
+                                                       const QList<CUserBoardPtr>& boards) override
+    {
+        QStringList names;
+        for (const CUserBoardPtr& b : boards)
+            names << b->getBoardName();
+        events << QStringLiteral("save:") + names.join(u',');
+    }
+    void topicSelectionWindowControllerCancle(PZTopicSelectionWindowController*) override { events << QStringLiteral("cancel"); }
+    void topicSelectionWindowControllerCreateNewBoard(PZTopicSelectionWindowController*) override
+    {
+        events << QStringLiteral("new");
+    }
+};
+
+}  // namespace
+
+class tst_binder_windows : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_serviceData;
+    QTemporaryDir m_sdkData;
+    QTemporaryDir m_files;
+    QTemporaryDir m_home;
+    std::unique_ptr<ServiceProcess> m_service;
+    DriverClient m_driver;
+    SdkRecorder m_rec;
+    std::unique_ptr<RiZevadoRED> m_session;
+    QString m_userId;
+    QHash<QString, QString> m_ids;
+
+    bool createBoard(const QString& name)
+    {
+        const QJsonObject r = m_driver.result(QStringLiteral("driver.createBoard"),
+                                              {{"user_id", m_userId}, {"name", name}});
+        const QString id = r.value(QStringLiteral("board_id")).toString().isEmpty()
+            ? r.value(QStringLiteral("board")).toObject().value(QStringLiteral("id")).toString()
+            : r.value(QStringLiteral("board_id")).toString();
+        m_ids.insert(name, id);
+        return !id.isEmpty();
+    }
+
+    QMap<QString, QString> uploadsTo(const QString& name)
+    {
+        QMap<QString, QString> byName;
+        const QJsonArray all = m_driver.result(QStringLiteral("driver.uploads")).value(QStringLiteral("uploads")).toArray();
+        for (const QJsonValue& v : all) {
+            const QJsonObject o = v.toObject();
+            if (o.value(QStringLiteral("board_id")).toString() == m_ids.value(name))
+                byName.insert(o.value(QStringLiteral("name")).toString(), o.value(QStringLiteral("sha256")).toString());
+        }
+        return byName;
+    }
+
+    // Checks the binder's box in the picker as a click on its row would.
+    static bool clickBinder(PZTopicSelectionViewController* picker, const QString& name)
+    {
+        qint64 row = -1;
+        const bool listed = QTest::qWaitFor([&] {
+            const QList<PZBoardEntityPtr>& rows = picker->contentArray();
+            for (qint64 i = 0; i < rows.size(); ++i)
+                if (rows.at(i)->userBoard && rows.at(i)->userBoard->getBoardName() == name)
+                    row = i;
+            return row >= 0;
+        },
+                                            10000);
+        if (!listed)
+            return false;
+        PZTopicSelectionTableView* table = picker->tableView();
+        table->scrollRowToVisible(row);
+        const QPoint content = table->rectOfRow(row).center();
+        const QPoint viewport(content.x() - table->horizontalScrollBar()->value(),
+                              content.y() - table->verticalScrollBar()->value());
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, viewport);
+        return true;
+    }
+
+    static void drop(QWidget* target, QMimeData* data, bool* accepted = nullptr)
+    {
+        const QPoint at = target->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        if (accepted)
+            *accepted = enter.isAccepted();
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &dropped);
+    }
+
+    QString writeFile(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = m_files.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            return QString();
+        return path;
+    }
+
+    // Dismisses the next alert and hands back its text.
+    static void dismissNextAlert(QString* text)
+    {
+        QTimer::singleShot(50, qApp, [text] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    *text = box->text();
+                    return box->buttons().first()->click();
+                }
+            dismissNextAlert(text);
+        });
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_serviceData.isValid() && m_sdkData.isValid() && m_files.isValid() && m_home.isValid());
+        qputenv("HOME", m_home.path().toUtf8());
+        qputenv("XDG_DATA_HOME", m_home.filePath(QStringLiteral("data")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toUtf8());
+        qputenv("RAVELO_DEFAULTS_FILE", m_home.filePath(QStringLiteral("defaults.ini")).toUtf8());
+        m_service = std::make_unique<ServiceProcess>(m_serviceData.path());
+        QVERIFY(m_service->start());
+        qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());
+        QVERIFY(m_driver.connectTo(m_service->port()));
+        m_userId = m_driver.result(QStringLiteral("driver.createAccount"),
+                                   {{"email", "dropper@example.test"}, {"password", kPassword}, {"first_name", "Drop"}, {"last_name", "Per"}})
+                       .value(QStringLiteral("user_id"))
+                       .toString();
+        QVERIFY(!m_userId.isEmpty());
+        for (const char* name : {"Inbox", "Target", "Other"})
+            QVERIFY(createBoard(QString::fromLatin1(name)));
+        m_session = std::make_unique<RiZevadoRED>(kApp, m_sdkData.path(), &m_rec);
+        UserRegisterLoginModel login(&m_rec);
+        login.loginUserWithEmail(QStringLiteral("dropper@example.test"), kPassword);
+        QTRY_COMPARE_WITH_TIMEOUT(m_session->userState(), 2, 10000);
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_session)
+            m_session->cleanup();
+        m_session.reset();
+    }
+
+    void selectionWindowReportsButtons()
+    {
+        PZTopicSelectionWindowController controller;
+        controller.showWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(controller.window()));
+        QCOMPARE(controller.saveButton()->text(), QStringLiteral("Save"));
+        QCOMPARE(controller.cancleButton()->text(), QStringLiteral("Cancel"));
+        QCOMPARE(controller.topicNewButton()->text(), QStringLiteral("Create a new binder"));
+        // No delegate: the buttons do nothing.
+        controller.saveButton()->click();
+        controller.cancleButton()->click();
+        controller.topicNewButton()->click();
+        QVERIFY(controller.window()->isVisible());
+
+        RecordingDelegate delegate;
+        controller.setDelegate(&delegate);
+        controller.saveButton()->click();
+        QVERIFY(clickBinder(controller.topicSelectionViewController(), QStringLiteral("Target")));
+        controller.saveButton()->click();
+        controller.cancleButton()->click();
+        controller.topicNewButton()->click();
+        QCOMPARE(delegate.events, (QStringList{QStringLiteral("save:"), QStringLiteral("save:Target"), QStringLiteral("cancel"), QStringLiteral("new")}));
+        // The window decides nothing itself.
+        QVERIFY(controller.window()->isVisible());
+        QVERIFY(!controller.topicSelectionViewController()->binderNewWindowController());
+    }
+
+    void dropOfTwoFilesLandsInChosenBinder()
+    {
+        const QByteArray first(300000, 'a');
+        const QByteArray second = "second file\n";
+        const QString a = writeFile(QStringLiteral("first.bin"), first);
+        const QString b = writeFile(QStringLiteral("notes.txt"), second);
+        QVERIFY(!a.isEmpty() && !b.isEmpty());
+        // A stale file of the same name in the temporary folder is never sent instead.
+        QVERIFY(QDir().mkpath(m_session->getResourceTempFolder()));
+        QFile stale(m_session->getResourceTempFolder() + QStringLiteral("/notes.txt"));
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write("stale");
+        stale.close();
+
+        PZDragFileWindowController controller;
+        controller.window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(controller.window()));
+        QVERIFY(controller.window()->windowFlags() & Qt::WindowStaysOnTopHint);
+
+        QMimeData files;
+        files.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
+        bool accepted = false;
+        drop(controller.dragImageView(), &files, &accepted);
+        QVERIFY(accepted);
+        QCOMPARE(controller.dragImageView()->files(), (QStringList{a, b}));
+        QVERIFY(!controller.dragImageView()->pixmap().isNull());
+
+        // Without a binder: the alert, nothing uploaded.
+        QString alert;
+        dismissNextAlert(&alert);
+        controller.uploadFileButton()->click();
+        QCOMPARE(alert, QStringLiteral("please select a topic to upload"));
+        QVERIFY(controller.progressOverlayViews().isEmpty());
+
+        controller.topicSelectionButton()->click();
+        QTRY_VERIFY(controller.popover()->isShown());
+        QVERIFY(clickBinder(controller.topicSelectionViewController(), QStringLiteral("Target")));
+        controller.popover()->hidePopover();
+        QTRY_COMPARE(controller.topicSelectionButton()->text(), QStringLiteral("Target"));
+        QCOMPARE(controller.selectedBoard()->getBoardName(), QStringLiteral("Target"));
+
+        controller.uploadFileButton()->click();
+        QVERIFY(!controller.uploadFileButton()->isEnabled());
+        QCOMPARE(controller.progressOverlayViews().size(), 2);
+        QCOMPARE(controller.progressOverlayView(), controller.progressOverlayViews().last());
+        QTRY_VERIFY_WITH_TIMEOUT(controller.uploadFileButton()->isEnabled(), 30000);
+        const auto hash = [](const QByteArray& bytes) {
+            return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(uploadsTo(QStringLiteral("Target")),
+                                  (QMap<QString, QString>{{QStringLiteral("first.bin"), hash(first)},
+                                                          {QStringLiteral("notes.txt"), hash(second)}}),
+                                  30000);
+        QVERIFY(uploadsTo(QStringLiteral("Inbox")).isEmpty());
+        QVERIFY(uploadsTo(QStringLiteral("Other")).isEmpty());
+    }
+
+    void dragOfTextIsRefused()
+    {
+        PZDragFileWindowController controller;
+        QMimeData text;
+        text.setText(QStringLiteral("just text"));
+        bool accepted = true;
+        drop(controller.dragImageView(), &text, &accepted);
+        QVERIFY(!accepted);
+        QVERIFY(!controller.dragImageView()->isHighlighted());
+        QVERIFY(controller.dragImageView()->files().isEmpty());
+
+        QMimeData remote;
+        remote.setUrls({QUrl(QStringLiteral("https://example.test/file.txt"))});
+        drop(controller.dragImageView(), &remote, &accepted);
+        QVERIFY(!accepted);
+        QVERIFY(controller.dragImageView()->files().isEmpty());
+    }
+};
+
+QTEST_MAIN(tst_binder_windows)
+#include "tst_binder_windows.moc"

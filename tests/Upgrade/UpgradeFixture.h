@@ -1,0 +1,149 @@
+#pragma once
+// The self-upgrade against ravelo-service as a process: a private home, an
+// installed stand-in application (a folder with an executable, and a process
+// to end), and a signed package with its version file published on the service.
+#include "Platform/Bundle.h"
+#include "Support/PluginPackageFixture.h"
+#include "Support/ServiceProcess.h"
+#include "Upgrade/PZUpgradeSession.h"
+
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+class UpgradeFixture {
+public:
+    static constexpr const char* kRunningVersion = "2.1.0";
+    static constexpr const char* kPackageName = "Ravelo-2.2.0.zip";
+    static constexpr const char* kAppName = "Ravelo";
+
+    struct Offer {
+        QString version = QStringLiteral("2.2.0");
+        double deploymentTarget = 0;
+        qint64 sizeDelta = 0;
+        bool upperCaseMd5 = false;
+    };
+
+    bool start()
+    {
+        if (!m_dir.isValid() || !m_key.isValid() || !m_otherKey.isValid())
+            return false;
+        m_root = m_dir.path();
+        qputenv("HOME", QFile::encodeName(m_root + QStringLiteral("/home")));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_root + QStringLiteral("/home/.local/share")));
+        qputenv("RAVELO_SIGNING_PUBLIC_KEY", m_key.publicKeyBase64());
+        Bundle::setInfoValueForTesting(QStringLiteral("CFBundleShortVersionString"), QString::fromLatin1(kRunningVersion));
+        m_service = std::make_unique<ServiceProcess>(m_root + QStringLiteral("/service"));
+        if (!m_service->start())
+            return false;
+        qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());
+        return m_driver.connectTo(m_service->port());
+    }
+
+    // A fresh home and installed application, a running stand-in, nothing published.
+    void reset()
+    {
+        stopStandIn();
+        QDir(m_root + QStringLiteral("/home")).removeRecursively();
+        QDir(m_root + QStringLiteral("/apps")).removeRecursively();
+        QFile::remove(markerPath());
+        QVERIFY(PluginPackageFixture::writeFile(installedExecutable(), "#!/bin/sh\necho old\n"));
+        for (const char* name : {"macagentver.txt", kPackageName, "Ravelo-2.2.0.zip.sig"})
+            setClientFile(QString::fromLatin1(name), QJsonObject{{"remove", true}});
+        m_standIn = std::make_unique<QProcess>();
+        m_standIn->start(QStringLiteral("sleep"), {QStringLiteral("600")});
+        QVERIFY(m_standIn->waitForStarted());
+    }
+
+    void stopStandIn()
+    {
+        if (m_standIn && m_standIn->state() != QProcess::NotRunning) {
+            m_standIn->kill();
+            m_standIn->waitForFinished();
+        }
+        m_standIn.reset();
+    }
+
+    QString root() const { return m_root; }
+    QString appsFolder() const { return m_root + QStringLiteral("/apps"); }
+    QString installedExecutable() const { return appsFolder() + QStringLiteral("/Ravelo/ravelo"); }
+    QString tmpFolder() const { return m_root + QStringLiteral("/home/.local/share/Plenzo/tmp"); }
+    QString unpackedApp() const { return tmpFolder() + u'/' + QString::fromLatin1(kAppName); }
+    QString markerPath() const { return m_root + QStringLiteral("/started"); }
+    QByteArray newExecutable() const
+    {
+        return "#!/bin/sh\necho new > '" + QFile::encodeName(markerPath()) + "'\n";
+    }
+    QProcess* standIn() const { return m_standIn.get(); }
+    const PluginPackageFixture::SigningKey& otherKey() const { return m_otherKey; }
+
+    QByteArray package()
+    {
+        return PluginPackageFixture::zipArchive(m_root + QStringLiteral("/scratch.zip"),
+                                                {{"Ravelo/ravelo", newExecutable()},
+                                                 {"Ravelo/share/", QByteArray()},
+                                                 {"Ravelo/share/readme.txt", QByteArray(5000, 'r')}});
+    }
+
+    void setClientFile(const QString& name, QJsonObject behaviour)
+    {
+        behaviour.insert(QStringLiteral("name"), name);
+        const QJsonObject result = m_driver.call(QStringLiteral("driver.setClientFile"), behaviour);
+        QCOMPARE(result.value(QStringLiteral("code")).toInt(-1), 0);
+    }
+
+    void publishFile(const QString& name, const QByteArray& bytes)
+    {
+        setClientFile(name, QJsonObject{{"data", QString::fromLatin1(bytes.toBase64())}});
+    }
+
+    void publishVersionFile(const QByteArray& package, const Offer& offer)
+    {
+        QString md5 = QString::fromLatin1(QCryptographicHash::hash(package, QCryptographicHash::Md5).toHex());
+        if (offer.upperCaseMd5)
+            md5 = md5.toUpper();
+        const QJsonObject agent{{"version", offer.version},
+                                {"deploymentTarget", offer.deploymentTarget},
+                                {"name", QString::fromLatin1(kPackageName)},
+                                {"size", package.size() + offer.sizeDelta},
+                                {"md5", md5},
+                                {"app_name", QString::fromLatin1(kAppName)}};
+        publishFile(QStringLiteral("macagentver.txt"),
+                    QJsonDocument(QJsonObject{{"MacOSQoAgent", agent}}).toJson(QJsonDocument::Compact));
+    }
+
+    // A newer package, its version file and its signature by the product's key.
+    void publishGoodPackage()
+    {
+        const QByteArray bytes = package();
+        publishVersionFile(bytes, Offer());
+        publishFile(QString::fromLatin1(kPackageName), bytes);
+        publishFile(QStringLiteral("Ravelo-2.2.0.zip.sig"), m_key.sign(bytes));
+    }
+
+    QByteArray sign(const QByteArray& bytes) const { return m_key.sign(bytes); }
+
+    // The session as the tests use it: this fixture's application and stand-in process.
+    void prepare(PZUpgradeSession* session)
+    {
+        session->setInstalledExecutable(installedExecutable());
+        session->setProcessIdentifier(m_standIn ? m_standIn->processId() : -1);
+        session->setPrivilegedLauncher([](const QString&, const QStringList&) {
+            qWarning("privileged launcher called unexpectedly");
+            return false;
+        });
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_root;
+    PluginPackageFixture::SigningKey m_key;
+    PluginPackageFixture::SigningKey m_otherKey;
+    std::unique_ptr<ServiceProcess> m_service;
+    DriverClient m_driver;
+    std::unique_ptr<QProcess> m_standIn;
+};
