@@ -160,7 +160,7 @@ QString AgentHub::filePathFor(const QString& requestId) const
     return QDir(m_folder).filePath(requestId);
 }
 
-void AgentHub::finishFile(const QString& requestId, qint64 size, const QString& md5)
+void AgentHub::finishFile(const QString& requestId, qint64 size, const QString& md5, const QString& mimeType)
 {
     const auto it = m_requests.constFind(requestId);
     if (it == m_requests.constEnd())
@@ -169,6 +169,7 @@ void AgentHub::finishFile(const QString& requestId, qint64 size, const QString& 
     answer.insert(QLatin1String("type"), QStringLiteral("file"));
     answer.insert(QLatin1String("size"), double(size));
     answer.insert(QLatin1String("md5"), md5);
+    answer.insert(QLatin1String("mime"), mimeType);
     (*it)->state = DeviceRequest::State::Pending;
     settle(**it, answer);
 }

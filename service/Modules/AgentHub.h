@@ -46,7 +46,7 @@ public:
     // A file answer over HTTP: 0 when the request takes one now.
     qint32 beginFile(const QString& requestId, const QByteArray& key);
     QString filePathFor(const QString& requestId) const;
-    void finishFile(const QString& requestId, qint64 size, const QString& md5);
+    void finishFile(const QString& requestId, qint64 size, const QString& md5, const QString& mimeType);
     void failFile(const QString& requestId);
 
     // Answers `call` with the request's state once answered or after waitMs.

@@ -74,11 +74,22 @@ std::optional<QJsonObject> checkedAnswer(const QJsonObject& answer)
     return std::nullopt;
 }
 
+// A MIME type as the agent named it, or the generic one when it named none
+// or something that is not one.
+QString mimeTypeOf(const QByteArray& header)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[a-z0-9][a-z0-9!#$&^_.+-]{0,63}/[a-z0-9][a-z0-9!#$&^_.+-]{0,63}$"));
+    const qsizetype end = header.indexOf(';');
+    const QString type = QString::fromLatin1(end < 0 ? header : header.left(end)).trimmed().toLower();
+    return pattern.match(type).hasMatch() ? type : QStringLiteral("application/octet-stream");
+}
+
 class FileAnswerUpload : public HttpExchange {
 public:
-    FileAnswerUpload(AgentHub& hub, const QString& requestId, qint32 refusal)
+    FileAnswerUpload(AgentHub& hub, const QString& requestId, const QString& mimeType, qint32 refusal)
         : m_hub(hub)
         , m_requestId(requestId)
+        , m_mimeType(mimeType)
         , m_refusal(refusal)
         , m_md5(QCryptographicHash::Md5)
     {
@@ -111,7 +122,7 @@ public:
         }
         m_file.close();
         m_done = true;
-        m_hub.finishFile(m_requestId, m_size, QString::fromLatin1(m_md5.result().toHex()));
+        m_hub.finishFile(m_requestId, m_size, QString::fromLatin1(m_md5.result().toHex()), m_mimeType);
         return HttpResponse::json(201, "{}");
     }
     void abort() override
@@ -129,6 +140,7 @@ public:
 private:
     AgentHub& m_hub;
     QString m_requestId;
+    QString m_mimeType;
     qint32 m_refusal;
     QFile m_file;
     QCryptographicHash m_md5;
@@ -151,7 +163,7 @@ public:
         const qint32 refusal = m_hub.beginFile(requestId, head.header("x-agent-key"));
         if (refusal != 0)
             ServiceLog::write(QStringLiteral("agent: refused a file answer (%1)").arg(refusal));
-        return std::make_unique<FileAnswerUpload>(m_hub, requestId, refusal);
+        return std::make_unique<FileAnswerUpload>(m_hub, requestId, mimeTypeOf(head.header("content-type")), refusal);
     }
 
 private:

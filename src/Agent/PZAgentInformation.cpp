@@ -71,6 +71,7 @@ PZAgentInformation::PZAgentInformation()
     m_userEmail = d->stringForKey(key("MacUserEmail"));
     m_userType = d->stringForKey(key("UserType"));
     m_disableAgent = d->boolForKey(kKeyDisableAgent);
+    m_specificFolders = d->boolForKey(QStringLiteral("SpecificFolders"));
 
     const bool hasStartupMode = d->hasKey(kKeyStartupMode);
     m_startupMode = hasStartupMode ? d->stringForKey(kKeyStartupMode).toInt() : 0;
@@ -218,6 +219,8 @@ void PZAgentInformation::remPreferencesFolders()
     saveAgentConfig();
 }
 
+void PZAgentInformation::setPreferencesSpecificFolders(bool on) { setFlag(m_specificFolders, on, "SpecificFolders"); }
+
 void PZAgentInformation::setPreferencesDisableAgent(bool on) { setFlag(m_disableAgent, on, "DisableAgent"); }
 
 void PZAgentInformation::remPreferencesDisableAgent()
@@ -229,6 +232,8 @@ void PZAgentInformation::remPreferencesDisableAgent()
 
 QString PZAgentInformation::getPath(const QString& devicePath) const
 {
+    if (sharesNothing())
+        return QString();
     if (!hasFolders())
         return backslashToSlash(resolveAgentPath(QString(), devicePath));
     for (const QVariantMap& entry : m_folders) {
@@ -295,6 +300,7 @@ void PZAgentInformation::clearAll()
     remPreferencesPassCode();
     remPreferencesPassCodeTime();
     remPreferencesFolders();
+    setPreferencesSpecificFolders(false);
     remPreferencesNotification();
     remAgentConfig();
     remPreferencesDisableAgent();

@@ -65,9 +65,14 @@ public:
 
     // Empty: every folder is shared.
     FolderList& getPreferencesFolders() { return m_folders; }
+    const FolderList& getPreferencesFolders() const { return m_folders; }
     void setPreferencesFolders(const FolderList& folders);
     void remPreferencesFolders();
     bool hasFolders() const { return !m_folders.isEmpty(); }
+    // "Specific folders" chosen: with no folder in the list nothing is shared.
+    bool getPreferencesSpecificFolders() const { return m_specificFolders; }
+    void setPreferencesSpecificFolders(bool on);
+    bool sharesNothing() const { return m_specificFolders && m_folders.isEmpty(); }
 
     bool getPreferencesDisableAgent() const { return m_disableAgent; }
     void setPreferencesDisableAgent(bool on);
@@ -130,4 +135,5 @@ private:
     bool m_showNotification = false;
     quint64 m_userCap = 0;
     bool m_disableAgent = false;
+    bool m_specificFolders = false;
 };

@@ -1,16 +1,63 @@
 #include "Agent/PZAgentManager.h"
 
+#include "Agent/PZAgentFileCopy.h"
 #include "Agent/PZAgentInformation.h"
+#include "Agent/PZAgentPreview.h"
+#include "Agent/PZAgentSharedReach.h"
+#include "Agent/PZAgentVolumes.h"
+#include "Helpers/Utilities/PZFileUtility.h"
+#include "Platform/Paths.h"
+#include "SDK/RiZevadoRED.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Helpers/Utilities/PZSystemInfo.h"
 #include "Helpers/Utilities/UIDevice.h"
 #include "SDK/QoAgentServeModel.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QSaveFile>
+#include <QTemporaryDir>
 #include <QMutexLocker>
 #include <QSysInfo>
 
 #include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+constexpr quint64 kMinPreviewSide = 12;
+constexpr quint64 kMaxPreviewSide = 1024;
+
+// The place the kernel opened, links and all resolved.
+QString realPathOfDescriptor(int fd)
+{
+    return QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
+}
+
+quint64 modifiedSeconds(const QVariantMap& attributes)
+{
+    const qint64 seconds = attributes.value(QLatin1String(FileAttributeKey::modificationDate)).toDateTime().toSecsSinceEpoch();
+    return seconds > 0 ? quint64(seconds) : 0;
+}
+}
+
+// A fetch under way: the copy off the main thread and the folder it goes to.
+struct PZAgentManager::Fetch {
+    QoAgentRequestPtr request;
+    std::unique_ptr<QTemporaryDir> folder;
+    std::unique_ptr<PZAgentFileCopy> copy;
+
+    ~Fetch()
+    {
+        // The copy stops before its folder goes.
+        copy.reset();
+    }
+};
 
 PZAgentManager* PZAgentManager::sharedInstance()
 {
@@ -24,6 +71,7 @@ PZAgentManager::PZAgentManager() = default;
 
 PZAgentManager::~PZAgentManager()
 {
+    m_fetches.clear();
     if (m_agentServerModel) {
         m_agentServerModel->cleanup();
         delete m_agentServerModel.data();
@@ -38,7 +86,9 @@ QString PZAgentManager::agentUniqueIdForAddress(const QString& hardwareAddress)
         // stable across starts and of the same shape.
         const QByteArray machine = QSysInfo::machineUniqueId();
         address = QString::fromLatin1(QCryptographicHash::hash(machine.isEmpty() ? QByteArray("ravelo") : machine,
-                                                               QCryptographicHash::Md5).toHex().left(12));
+                                                               QCryptographicHash::Md5)
+                                          .toHex()
+                                          .left(12));
     }
     return QStringLiteral("QOAGENT") + address.toUpper();
 }
@@ -48,23 +98,44 @@ QString PZAgentManager::agentUniqueId()
     return agentUniqueIdForAddress(UIDevice::macaddress());
 }
 
-void PZAgentManager::setDelegate(PZAgentManagerDelegate* delegate)
+PZAgentManager::Caller PZAgentManager::Caller::of(PZAgentManagerDelegate* delegate)
 {
-    m_delegate = delegate;
-    m_delegateObject = dynamic_cast<QObject*>(delegate);
-    m_delegateIsQObject = m_delegateObject != nullptr;
+    Caller caller;
+    caller.delegate = delegate;
+    caller.object = dynamic_cast<QObject*>(delegate);
+    caller.isQObject = caller.object != nullptr;
+    return caller;
+}
+
+PZAgentManagerDelegate* PZAgentManager::Caller::get() const
+{
+    if (!delegate || (isQObject && object.isNull()))
+        return nullptr;
+    return delegate;
+}
+
+void PZAgentManager::expect(Kind kind, PZAgentManagerDelegate* delegate)
+{
+    m_callers[size_t(kind)].append(Caller::of(delegate));
+}
+
+PZAgentManager::Caller PZAgentManager::answered(Kind kind)
+{
+    QList<Caller>& waiting = m_callers[size_t(kind)];
+    return waiting.isEmpty() ? Caller() : waiting.takeFirst();
 }
 
 PZAgentManagerDelegate* PZAgentManager::delegate() const
 {
-    if (!m_delegate || (m_delegateIsQObject && m_delegateObject.isNull()))
-        return nullptr;
-    return m_delegate;
+    for (const QList<Caller>& waiting : m_callers)
+        if (!waiting.isEmpty())
+            return waiting.first().get();
+    return nullptr;
 }
 
-PZAgentManagerDelegate* PZAgentManager::answering(Report report) const
+PZAgentManagerDelegate* PZAgentManager::answering(const Caller& caller, Report report)
 {
-    PZAgentManagerDelegate* d = delegate();
+    PZAgentManagerDelegate* d = caller.get();
     return d && d->respondsToAgentReport(report) ? d : nullptr;
 }
 
@@ -105,58 +176,64 @@ bool PZAgentManager::isOnline() const
 qint32 PZAgentManager::startAgentWithName(const QString& name, const QString& passcode, PZAgentManagerDelegate* delegate)
 {
     PZ_LOG_ENTRY();
-    setDelegate(delegate);
     const qint32 osType = osTypeCode();
     setText(m_uniqueId, agentUniqueId());
     setText(m_name, name);
     setText(m_passcode, passcode);
-    if (!m_agentServerModel)
+    if (!liveModel())
         m_agentServerModel = new QoAgentServeModel(this);
+    expect(Kind::Start, delegate);
     return m_agentServerModel->startAgentWithUniqueId(uniqueId(), name, osType, passcode);
 }
 
 void PZAgentManager::updatePassward(const QString& passcode, PZAgentManagerDelegate* delegate)
 {
     PZ_LOG_ENTRY();
-    setDelegate(delegate);
     setText(m_passcode, passcode);
-    if (m_agentServerModel)
-        m_agentServerModel->setPasscode(passcode);
+    if (QoAgentServeModel* model = liveModel()) {
+        expect(Kind::Update, delegate);
+        model->setPasscode(passcode);
+    }
 }
 
 void PZAgentManager::updateName(const QString& name, PZAgentManagerDelegate* delegate)
 {
     PZ_LOG_ENTRY();
-    setDelegate(delegate);
     setText(m_name, name);
-    if (m_agentServerModel)
-        m_agentServerModel->setAgentName(name);
+    if (QoAgentServeModel* model = liveModel()) {
+        expect(Kind::Update, delegate);
+        model->setAgentName(name);
+    }
 }
 
 void PZAgentManager::stopAgentWithDelegate(PZAgentManagerDelegate* delegate)
 {
     PZ_LOG_ENTRY();
-    setDelegate(delegate);
-    if (m_agentServerModel)
-        m_agentServerModel->stopAgent();
+    if (QoAgentServeModel* model = liveModel()) {
+        expect(Kind::Stop, delegate);
+        model->stopAgent();
+    }
 }
 
 void PZAgentManager::unregisterAgentWithDelegate(PZAgentManagerDelegate* delegate)
 {
     PZ_LOG_ENTRY();
-    setDelegate(delegate);
-    if (!m_agentServerModel)
+    QoAgentServeModel* model = liveModel();
+    if (!model)
         return;
-    if (m_agentServerModel->isOnline()) {
+    expect(Kind::Unregister, delegate);
+    if (model->isOnline()) {
         QPointer<PZAgentManager> weak(this);
         m_unregisterBlock = [weak] {
-            if (weak && weak->m_agentServerModel)
+            if (weak && weak->liveModel())
                 weak->m_agentServerModel->unregisterAgent();
         };
-        m_agentServerModel->stopAgent();
+        // The stop on the way is the manager's own: nobody hears of it.
+        expect(Kind::Stop, nullptr);
+        model->stopAgent();
         return;
     }
-    m_agentServerModel->unregisterAgent();
+    model->unregisterAgent();
 }
 
 void PZAgentManager::persistIdentity()
@@ -178,7 +255,8 @@ void PZAgentManager::runPendingUnregister()
 void PZAgentManager::onRegisterSuccess()
 {
     PZ_LOG_ENTRY();
-    if (PZAgentManagerDelegate* d = answering(Report::RegisterSuccess)) {
+    const QList<Caller>& starting = m_callers[size_t(Kind::Start)];
+    if (PZAgentManagerDelegate* d = answering(starting.isEmpty() ? Caller() : starting.first(), Report::RegisterSuccess)) {
         d->agentManagerRegisterSuccess(this, uniqueId());
         persistIdentity();
     }
@@ -188,17 +266,15 @@ void PZAgentManager::onRegisterFailed(qint32 code, const QString& message)
 {
     PZ_LOG_ENTRY();
     PZ_LOG("code = %d, message=%@", code, message);
-    if (PZAgentManagerDelegate* d = answering(Report::RegisterFailed))
+    if (PZAgentManagerDelegate* d = answering(answered(Kind::Start), Report::RegisterFailed))
         d->agentManagerRegisterFailedWithMessage(this, code, message);
 }
 
 void PZAgentManager::onStartAgentSuccess()
 {
     PZ_LOG_ENTRY();
-    if (PZAgentManagerDelegate* d = answering(Report::StartAgentSuccess)) {
+    if (PZAgentManagerDelegate* d = answering(answered(Kind::Start), Report::StartAgentSuccess))
         d->agentManagerStartAgentSuccess(this, uniqueId());
-        setDelegate(nullptr);
-    }
     persistIdentity();
 }
 
@@ -206,19 +282,15 @@ void PZAgentManager::onStartAgentFailed(qint32 code, const QString& message)
 {
     PZ_LOG_ENTRY();
     PZ_LOG("code = %d, message=%@", code, message);
-    if (PZAgentManagerDelegate* d = answering(Report::StartAgentFailed)) {
+    if (PZAgentManagerDelegate* d = answering(answered(Kind::Start), Report::StartAgentFailed))
         d->agentManagerStartAgentFailedWithMessage(this, code, message);
-        setDelegate(nullptr);
-    }
 }
 
 void PZAgentManager::onStopAgentSuccess()
 {
     PZ_LOG_ENTRY();
-    if (PZAgentManagerDelegate* d = answering(Report::StopAgentSuccess)) {
+    if (PZAgentManagerDelegate* d = answering(answered(Kind::Stop), Report::StopAgentSuccess))
         d->agentManagerStopAgentSuccess(this, uniqueId());
-        setDelegate(nullptr);
-    }
     runPendingUnregister();
 }
 
@@ -226,20 +298,16 @@ void PZAgentManager::onStopAgentFailed(qint32 code, const QString& message)
 {
     PZ_LOG_ENTRY();
     PZ_LOG("code = %d, message=%@", code, message);
-    if (PZAgentManagerDelegate* d = answering(Report::StopAgentFailed)) {
+    if (PZAgentManagerDelegate* d = answering(answered(Kind::Stop), Report::StopAgentFailed))
         d->agentManagerStopAgentFailedWithMessage(this, code, message);
-        setDelegate(nullptr);
-    }
     runPendingUnregister();
 }
 
 void PZAgentManager::onUpdateSuccess()
 {
     PZ_LOG_ENTRY();
-    if (PZAgentManagerDelegate* d = answering(Report::UpdateSuccess)) {
+    if (PZAgentManagerDelegate* d = answering(answered(Kind::Update), Report::UpdateSuccess))
         d->agentManagerUpdateSuccess(this, uniqueId());
-        setDelegate(nullptr);
-    }
     persistIdentity();
 }
 
@@ -247,15 +315,14 @@ void PZAgentManager::onUpdateFailed(qint32 code, const QString& message)
 {
     PZ_LOG_ENTRY();
     PZ_LOG("code = %d, message=%@", code, message);
-    if (PZAgentManagerDelegate* d = answering(Report::UpdateFailed)) {
+    if (PZAgentManagerDelegate* d = answering(answered(Kind::Update), Report::UpdateFailed))
         d->agentManagerUpdateFailedWithMessage(this, code, message);
-        setDelegate(nullptr);
-    }
 }
 
 void PZAgentManager::onUnregisterSuccess()
 {
     PZ_LOG_ENTRY();
+    m_fetches.clear();
     if (m_agentServerModel) {
         m_agentServerModel->cleanup();
         m_agentServerModel->deleteLater();
@@ -269,7 +336,7 @@ void PZAgentManager::onUnregisterSuccess()
     info->remPreferencesPassCode();
     info->remPreferencesFolders();
     info->setPreferencesDisableAgent(true);
-    if (PZAgentManagerDelegate* d = answering(Report::UnregisterAgentSuccess))
+    if (PZAgentManagerDelegate* d = answering(answered(Kind::Unregister), Report::UnregisterAgentSuccess))
         d->agentManagerUnregisterAgentSuccess(this, uniqueId());
 }
 
@@ -277,6 +344,298 @@ void PZAgentManager::onUnregisterFailed(qint32 code, const QString& message)
 {
     PZ_LOG_ENTRY();
     PZ_LOG("code = %d, message=%@", code, message);
-    if (PZAgentManagerDelegate* d = answering(Report::UnregisterAgentFailed))
+    if (PZAgentManagerDelegate* d = answering(answered(Kind::Unregister), Report::UnregisterAgentFailed))
         d->agentManagerUnregisterAgentFailedWithMessage(this, code, message);
+}
+
+QoAgentServeModel* PZAgentManager::liveModel()
+{
+    if (m_agentServerModel && m_agentServerModel->isCleanedUp()) {
+        // Its session ended; it would answer nothing any more, nor will anyone waiting on it hear.
+        m_fetches.clear();
+        for (QList<Caller>& waiting : m_callers)
+            waiting.clear();
+        m_unregisterBlock = {};
+        m_agentServerModel->deleteLater();
+        m_agentServerModel.clear();
+    }
+    return m_agentServerModel.data();
+}
+
+void PZAgentManager::setTemporaryFolderSource(std::function<QString()> source)
+{
+    m_temporaryFolder = std::move(source);
+}
+
+std::unique_ptr<QTemporaryDir> PZAgentManager::answerFolder() const
+{
+    QString base;
+    if (m_temporaryFolder)
+        base = m_temporaryFolder();
+    else if (RiZevadoRED* session = RiZevadoRED::sharedInstance())
+        base = session->getResourceTempFolder();
+    if (base.isEmpty() || !QDir().mkpath(base))
+        return nullptr;
+    // Private to this answer, so nothing else in the folder is ever replaced.
+    auto folder = std::make_unique<QTemporaryDir>(QDir(base).filePath(QStringLiteral("agent-answer-XXXXXX")));
+    return folder->isValid() ? std::move(folder) : nullptr;
+}
+
+QString PZAgentManager::localPathOf(const QString& devicePath) const
+{
+    const QString path = PZAgentInformation::sharedInfomation()->getPath(devicePath);
+    PZ_LOG("full path [%@]", path);
+    if (path.isEmpty())
+        return path;
+    const QString name = QFileInfo(path).fileName();
+    if (name == path)
+        return QDir(Paths::homeFolder()).filePath(name);
+    return path;
+}
+
+qint32 PZAgentManager::entryTypeForPath(const QString& path)
+{
+    PZ_LOG_ENTRY();
+    if (!isFilePathExist(path))
+        return EntryNone;
+    const QVariantMap attributes = fileAttributesAtPath(path);
+    if (isDirectoryFileType(attributes) || isSymbolicLinkFileType(attributes))
+        return EntryFolder;
+    if (isRegularFileType(attributes))
+        return EntryFile;
+    return EntryNone;
+}
+
+void PZAgentManager::addChildToEntry(const QoAgentRequestPtr& request, const QString& path)
+{
+    addChildToEntry(request, path, QFileInfo(path).fileName());
+}
+
+void PZAgentManager::addChildToEntry(const QoAgentRequestPtr& request, const QString& path, const QString& name)
+{
+    PZ_LOG_ENTRY();
+    const QVariantMap attributes = fileAttributesAtPath(path);
+    if (attributes.isEmpty() || !isFilePathExist(path))
+        return;
+    if (isDirectoryFileType(attributes) || isSymbolicLinkFileType(attributes))
+        request->addFolder(name, visibleChildCount(path).toULongLong(), modifiedSeconds(attributes));
+    else if (isRegularFileType(attributes))
+        request->addFile(name, qint64(attributes.value(QLatin1String(FileAttributeKey::size)).toULongLong()),
+                         modifiedSeconds(attributes), isPreviewableExtension(QFileInfo(name).suffix()));
+}
+
+bool PZAgentManager::listFolderForEntity(const QoAgentRequestPtr& request)
+{
+    PZ_LOG_ENTRY();
+    const PZAgentInformation* info = PZAgentInformation::sharedInfomation();
+    const QString parent = request->getParentPath();
+    const PZAgentSharedReach reach = PZAgentSharedReach::ofInformation(*info);
+    if (parent.isEmpty() && info->hasFolders()) {
+        for (const QVariantMap& folder : info->getPreferencesFolders()) {
+            const QString path = folder.value(QStringLiteral("path")).toString();
+            if (!reach.realPathInReach(path).isEmpty())
+                addChildToEntry(request, path, folder.value(QStringLiteral("name")).toString());
+        }
+        return true;
+    }
+    const QString path = PZAgentInformation::sharedInfomation()->getPath(parent);
+    PZ_LOG("full path [%@]", path);
+    if (path.isEmpty() || !isDirectoryPath(path) || isHiddenPath(path) || reach.realPathInReach(path).isEmpty())
+        return false;
+    if (parent.isEmpty()) {
+        for (const QString& volume : mountedLocalVolumePaths()) {
+            struct stat st {};
+            if (::stat(QFile::encodeName(volume).constData(), &st) == 0 && st.st_ino == 2)
+                request->addDrive(displayNameOfVolume(volume) + QLatin1Char(':') + volume);
+        }
+    }
+    QStringList folders;
+    QStringList files;
+    const QStringList names = QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
+    for (const QString& name : names) {
+        const QString child = QDir(path).filePath(name);
+        // A link that leads out of reach, or nowhere, is not offered at all.
+        if (isHiddenPath(child) || reach.realPathInReach(child).isEmpty())
+            continue;
+        (entryTypeForPath(child) == EntryFolder ? folders : files) << child;
+    }
+    for (const QString& child : std::as_const(folders))
+        addChildToEntry(request, child);
+    for (const QString& child : std::as_const(files))
+        addChildToEntry(request, child);
+    return !folders.isEmpty() || !files.isEmpty();
+}
+
+int PZAgentManager::openInReach(const QString& path, const PZAgentSharedReach& reach, qint32 missingCode, qint32* code) const
+{
+    *code = missingCode;
+    if (path.isEmpty() || isHiddenPath(path))
+        return -1;
+    const QVariantMap attributes = fileAttributesAtPath(path);
+    if (attributes.isEmpty() || !isRegularFileType(attributes) || reach.realPathInReach(path).isEmpty())
+        return -1;
+    // No final link is followed, and the place opened is checked again, so a
+    // path swapped for a link after the checks above still reaches nothing.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *code = errno == EACCES ? 403 : missingCode;
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !reach.containsRealPath(realPathOfDescriptor(fd))) {
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    *code = 200;
+    return fd;
+}
+
+qint32 PZAgentManager::previewFileForEntry(const QoAgentRequestPtr& request)
+{
+    PZ_LOG_ENTRY();
+    const quint64 width = request->getWidth();
+    const quint64 height = request->getHeight();
+    if (width < kMinPreviewSide || width > kMaxPreviewSide || height < kMinPreviewSide || height > kMaxPreviewSide)
+        return 400;
+    const QString path = localPathOf(request->getParentPath());
+    const QString name = QFileInfo(path).fileName();
+    PZ_LOG("path [%@] name [%@] page [%d] size [%llux%llu]", path, name, 1, width, height);
+    qint32 code = 0;
+    const int fd = openInReach(path, PZAgentSharedReach::ofInformation(*PZAgentInformation::sharedInfomation()), 403, &code);
+    if (fd < 0)
+        return code;
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return 403;
+    }
+    const QString extension = QFileInfo(name).suffix();
+    PZ_LOG("full path:[%@] name:[%@] ext:[%@] size[%u]", path, name, extension, unsigned(file.size()));
+    if (!isPreviewableExtension(extension))
+        return 403;
+    const QSizeF maxSize{double(width), double(height)};
+    QString mimeType;
+    QByteArray picture;
+    if (isPDFExtension(extension))
+        picture = createPDFPreviewWithCompression(QStringLiteral("/proc/self/fd/%1").arg(file.handle()), maxSize, 1, &mimeType);
+    if (picture.isEmpty() && isImageExtension(extension)) {
+        file.seek(0);
+        picture = createImagePreviewWithCompression(&file, path, quint64(file.size()), maxSize, &mimeType);
+    }
+    if (picture.isEmpty())
+        return 500;
+    const std::unique_ptr<QTemporaryDir> folder = answerFolder();
+    if (!folder)
+        return 500;
+    const QString previewPath = folder->filePath(QStringLiteral("Preview_%1.jpg").arg(QFileInfo(name).completeBaseName()));
+    QSaveFile out(previewPath);
+    if (!out.open(QIODevice::WriteOnly) || out.write(picture) != picture.size() || !out.commit())
+        return 500;
+    if (QoAgentServeModel* model = liveModel())
+        model->sendFileResponse(request, previewPath, mimeType);
+    // The SDK holds the file open now; its folder goes at once.
+    return 200;
+}
+
+qint32 PZAgentManager::uploadFileWithEntry(const QoAgentRequestPtr& request)
+{
+    PZ_LOG("upload path [%@]", request->getParentPath());
+    const QString path = localPathOf(request->getParentPath());
+    const QString name = QFileInfo(path).fileName();
+    PZ_LOG("full path=[%@] name=[%@]", path, name);
+    qint32 code = 0;
+    const int fd = openInReach(path, PZAgentSharedReach::ofInformation(*PZAgentInformation::sharedInfomation()), 404, &code);
+    if (fd < 0)
+        return code;
+    std::unique_ptr<QTemporaryDir> folder = answerFolder();
+    if (!folder || m_fetches.count(request->requestId())) {
+        ::close(fd);
+        return 500;
+    }
+    auto fetch = std::make_unique<Fetch>();
+    fetch->request = request;
+    fetch->copy = std::make_unique<PZAgentFileCopy>(fd, folder->filePath(name));
+    fetch->folder = std::move(folder);
+    const QString id = request->requestId();
+    connect(fetch->copy.get(), &PZAgentFileCopy::finished, this, [this, id](bool ok) { finishFetch(id, ok); });
+    fetch->copy->start();
+    m_fetches.emplace(id, std::move(fetch));
+    // Under way: the file follows once copied.
+    return 200;
+}
+
+void PZAgentManager::finishFetch(const QString& requestId, bool ok)
+{
+    const auto it = m_fetches.find(requestId);
+    if (it == m_fetches.end())
+        return;
+    const std::unique_ptr<Fetch> fetch = std::move(it->second);
+    m_fetches.erase(it);
+    QoAgentServeModel* model = liveModel();
+    if (!model)
+        return;
+    const QString copy = fetch->copy->destination();
+    if (!ok) {
+        PZ_LOG_ERROR("copy failed [%@]", copy);
+        model->sendErrorResponse(fetch->request, 500, QString());
+        return;
+    }
+    model->sendFileResponse(fetch->request, copy, QMimeDatabase().mimeTypeForFile(copy, QMimeDatabase::MatchContent).name());
+}
+
+void PZAgentManager::onListFolderRequest(const QoAgentRequestPtr& request)
+{
+    QoAgentServeModel* model = liveModel();
+    if (!model || !request)
+        return;
+    if (listFolderForEntity(request))
+        model->sendResponse(request);
+    else
+        model->sendErrorResponse(request, 404, QString());
+}
+
+void PZAgentManager::onPreviewFileRequest(const QoAgentRequestPtr& request)
+{
+    if (!request)
+        return;
+    const qint32 code = previewFileForEntry(request);
+    if (code != 200)
+        if (QoAgentServeModel* model = liveModel())
+            model->sendErrorResponse(request, code, QString());
+}
+
+void PZAgentManager::onUploadResourceRequest(const QoAgentRequestPtr& request)
+{
+    if (!request)
+        return;
+    const qint32 code = uploadFileWithEntry(request);
+    if (code != 200)
+        if (QoAgentServeModel* model = liveModel())
+            model->sendErrorResponse(request, code, QString());
+}
+
+void PZAgentManager::onQueryUploadProgressRequest(const QoAgentRequestPtr& request)
+{
+    if (QoAgentServeModel* model = liveModel())
+        model->queryFileUploadProgress(request);
+}
+
+void PZAgentManager::onDownloadFileRequest(const QoAgentRequestPtr& request)
+{
+    Q_UNUSED(request);
+    PZ_LOG_ENTRY();
+}
+
+void PZAgentManager::onFileResponseCompleted(const QoAgentRequestPtr& request)
+{
+    Q_UNUSED(request);
+    PZ_LOG_ENTRY();
+}
+
+void PZAgentManager::onFileResponseFailed(const QoAgentRequestPtr& request, qint32 code, const QString& message)
+{
+    Q_UNUSED(request);
+    PZ_LOG_ENTRY();
+    PZ_LOG("code = %d, message=%@", code, message);
 }

@@ -1,19 +1,27 @@
 #pragma once
 // Drives the SDK's agent server model: starts this computer as the user's
-// agent, changes its name and access code, stops and unregisters it, keeps
-// its identity in the settings store as the SDK reports success, and tells
-// one delegate at a time.
+// agent, changes its name and access code, stops and unregisters it, and
+// keeps its identity in the settings store as the SDK reports success. Each
+// request's outcome goes to the delegate that made it, and to no other. Answers the requests of the user's devices: folder
+// listings, previews and file fetches, never beyond the shared folders.
 #include "Agent/PZAgentManagerDelegate.h"
 #include "SDK/QoAgentServeModelDelegate.h"
 
+#include <QList>
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
+#include <array>
 #include <functional>
+#include <map>
+#include <memory>
 
+class PZAgentFileCopy;
+class PZAgentSharedReach;
 class QoAgentServeModel;
+class QTemporaryDir;
 
 class PZAgentManager : public QObject, public QoAgentServeModelDelegate {
     Q_OBJECT
@@ -37,6 +45,7 @@ public:
     QString uniqueId() const;
     QString name() const;
     QString passcode() const;
+    // The caller of the oldest request still waiting for its outcome.
     PZAgentManagerDelegate* delegate() const;
 
     void onRegisterSuccess() override;
@@ -50,11 +59,61 @@ public:
     void onUnregisterSuccess() override;
     void onUnregisterFailed(qint32 code, const QString& message) override;
 
+    void onListFolderRequest(const QoAgentRequestPtr& request) override;
+    void onPreviewFileRequest(const QoAgentRequestPtr& request) override;
+    void onUploadResourceRequest(const QoAgentRequestPtr& request) override;
+    void onQueryUploadProgressRequest(const QoAgentRequestPtr& request) override;
+    void onDownloadFileRequest(const QoAgentRequestPtr& request) override;
+    void onFileResponseCompleted(const QoAgentRequestPtr& request) override;
+    void onFileResponseFailed(const QoAgentRequestPtr& request, qint32 code, const QString& message) override;
+
+    // Entry kinds of a listing.
+    enum EntryType : qint32 { EntryNone = 0,
+                              EntryFile = 10,
+                              EntryFolder = 20,
+                              EntryDrive = 30 };
+    static qint32 entryTypeForPath(const QString& path);
+
+    // Where previews and copies are written, each in a folder of its own;
+    // the SDK session's temporary folder unless told otherwise.
+    void setTemporaryFolderSource(std::function<QString()> source);
+
 private:
+    struct Fetch;
+
+    bool listFolderForEntity(const QoAgentRequestPtr& request);
+    qint32 previewFileForEntry(const QoAgentRequestPtr& request);
+    qint32 uploadFileWithEntry(const QoAgentRequestPtr& request);
+    void addChildToEntry(const QoAgentRequestPtr& request, const QString& path);
+    void addChildToEntry(const QoAgentRequestPtr& request, const QString& path, const QString& name);
+    // The mapped local path of a device's path, a bare name taken in the home folder.
+    QString localPathOf(const QString& devicePath) const;
+    // A descriptor of the regular file at `path` when it is in reach (no
+    // final link followed), or -1 with `code` telling why.
+    int openInReach(const QString& path, const PZAgentSharedReach& reach, qint32 missingCode, qint32* code) const;
+    std::unique_ptr<QTemporaryDir> answerFolder() const;
+    void finishFetch(const QString& requestId, bool ok);
+    // The model, unless its session cleaned it up: then it is dropped.
+    QoAgentServeModel* liveModel();
+
     using Report = PZAgentManagerDelegate::Report;
-    void setDelegate(PZAgentManagerDelegate* delegate);
-    // The delegate when it is still there and answers `report`.
-    PZAgentManagerDelegate* answering(Report report) const;
+    // Requests whose outcomes the SDK reports in the order they were made.
+    enum class Kind { Start,
+                      Update,
+                      Stop,
+                      Unregister };
+    struct Caller {
+        PZAgentManagerDelegate* delegate = nullptr;
+        QPointer<QObject> object;
+        bool isQObject = false;
+        static Caller of(PZAgentManagerDelegate* delegate);
+        // Null once a QObject caller is gone.
+        PZAgentManagerDelegate* get() const;
+    };
+    void expect(Kind kind, PZAgentManagerDelegate* delegate);
+    Caller answered(Kind kind);
+    // The caller when it is still there and answers `report`.
+    static PZAgentManagerDelegate* answering(const Caller& caller, Report report);
     void persistIdentity();
     void setText(QString& field, const QString& value);
     void runPendingUnregister();
@@ -63,9 +122,9 @@ private:
     QString m_uniqueId;
     QString m_name;
     QString m_passcode;
-    PZAgentManagerDelegate* m_delegate = nullptr;
-    QPointer<QObject> m_delegateObject;
-    bool m_delegateIsQObject = false;
+    std::array<QList<Caller>, 4> m_callers;
     QPointer<QoAgentServeModel> m_agentServerModel;
     std::function<void()> m_unregisterBlock;
+    std::function<QString()> m_temporaryFolder;
+    std::map<QString, std::unique_ptr<Fetch>> m_fetches;
 };

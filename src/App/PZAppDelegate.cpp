@@ -4,6 +4,7 @@
 #include "Agent/PZAgentInformation.h"
 #include "Agent/PZAgentManager.h"
 #include "Agent/PZSetUpAgentWindowController.h"
+#include "Preferences/PZPreferencesWindowController.h"
 #include "App/PZShellRules.h"
 #include "App/PZUserNotificationCenter.h"
 #include "App/PZUserStoryWindowController.h"
@@ -57,6 +58,7 @@ PZAppDelegate::~PZAppDelegate()
     }
     delete m_pluginUpgradeController;
     delete m_aboutWindowController;
+    delete m_preferencesWindowController;
     delete m_userStoryWindowController;
     delete m_setUpAgentWindowController;
     m_uploadLocalWindowController.reset();
@@ -270,6 +272,11 @@ void PZAppDelegate::startAgentOrShowSetUp()
         return;
     if (m_setUpAgentWindowController)
         m_setUpAgentWindowController->deleteLater();
+    if (m_preferencesWindowController) {
+        m_preferencesWindowController->setDelegate(nullptr);
+        m_preferencesWindowController->close();
+        m_preferencesWindowController->deleteLater();
+    }
     m_setUpAgentWindowController =
         new PZSetUpAgentWindowController(PZAgentManager::sharedInstance(), PZAgentInformation::sharedInfomation());
     m_setUpAgentWindowController->showWindow();

@@ -24,6 +24,7 @@
 #include "App/PZUserNotificationCenterDelegate.h"
 #include "Capture/PZClipScreenControllerDelegate.h"
 #include "Popup/HUStatusItemPopupDelegate.h"
+#include "Preferences/PZPreferencesWindowControllerDelegate.h"
 #include "Popup/PZStatusItemPopupTopViewController.h"
 #include "Popup/PZStatusItemPopupTopViewControllerDelegate.h"
 #include "Popup/PZStatusItemPopupViewControllerDelegate.h"
@@ -53,6 +54,7 @@ class PZClipScreenController;
 class PZPluginUpgradeController;
 class PZUploadLocalWindowController;
 class PZSetUpAgentWindowController;
+class PZPreferencesWindowController;
 class PZWebContentManager;
 class PZUserStoryWindowController;
 class RiZevadoRED;
@@ -68,6 +70,7 @@ class PZAppDelegate : public QObject,
                       public PZWebContentManagerDelegate,
                       public PZWebContentWindowControllerActionsDelegate,
                       public PZClipScreenControllerDelegate,
+                      public PZPreferencesWindowControllerDelegate,
                       public PZStatusItemPopupTopViewControllerDelegate,
                       public PZGlobalSearchResultViewControllerActionDelegate {
     Q_OBJECT
@@ -239,6 +242,13 @@ public:
 
     HUStatusItemPopup* statusItemPopup() const { return m_statusItemPopup.get(); }
     PZAboutWindowController* aboutWindowController() const { return m_aboutWindowController; }
+    PZPreferencesWindowController* preferencesWindowController() const;
+
+    // The preferences window.
+    void preferencesWindowControllerWindowWillClose(PZPreferencesWindowController* controller) override;
+    void preferencesWindowControllerDidStartAutoUpgrade(PZPreferencesWindowController* controller, bool on) override;
+    void preferencesWindowControllerLogout(PZPreferencesWindowController* controller) override;
+    QString preferencesWindowControllerShortcutProblem(PZPreferencesWindowController* controller, const QString& key) override;
     UserProfileModel* userProfileModel() const { return m_userProfileModel; }
 
     // The application menu's items.
@@ -287,6 +297,7 @@ private:
     QPointer<PZStatusItemPopupTopViewController> m_popupViewController;
     std::unique_ptr<DockTile> m_dockTile;
     QPointer<PZAboutWindowController> m_aboutWindowController;
+    QPointer<PZPreferencesWindowController> m_preferencesWindowController;
     QPointer<UserProfileModel> m_userProfileModel;
     quint64 m_userCap = 0;
     QHash<QString, QString> m_hotKeyProblems;

@@ -3,6 +3,8 @@
 
 #include "App/PZAboutWindowController.h"
 #include "App/PZShellRules.h"
+#include "Agent/PZAgentInformation.h"
+#include "Agent/PZAgentManager.h"
 #include "App/PZUserNotificationCenter.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Platform/Bundle.h"
@@ -14,6 +16,7 @@
 #include "Platform/UserDefaults.h"
 #include "Popup/HUStatusItemPopup.h"
 #include "Popup/PZStatusItemPopupViewController.h"
+#include "Preferences/PZPreferencesWindowController.h"
 #include "SDK/UserProfileModel.h"
 
 #include <QAction>
@@ -181,6 +184,12 @@ void PZAppDelegate::validateMenuItems()
 void PZAppDelegate::preferencesMenuClick()
 {
     PZ_LOG_ENTRY();
+    if (!m_preferencesWindowController) {
+        m_preferencesWindowController = new PZPreferencesWindowController(
+            PZAgentManager::sharedInstance(), PZAgentInformation::sharedInfomation(), UserDefaults::standardUserDefaults());
+        m_preferencesWindowController->setDelegate(this);
+    }
+    m_preferencesWindowController->showWindow();
 }
 
 void PZAppDelegate::aboutMenuClick()

@@ -9,6 +9,7 @@
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Platform/Bundle.h"
 #include "Popup/HUStatusItemPopup.h"
+#include "Preferences/PZPreferencesWindowController.h"
 #include "Popup/PZStatusItemPopupViewController.h"
 #include "Transfer/PZUploadLocalWindowController.h"
 #include "WebClient/PZWebContentManager.h"
@@ -382,4 +383,34 @@ void PZAppDelegate::webContentWindowControllerUploadFile(PZWebContentWindowContr
 {
     PZ_LOG_ENTRY();
     uploadFile();
+}
+
+PZPreferencesWindowController* PZAppDelegate::preferencesWindowController() const
+{
+    return m_preferencesWindowController;
+}
+
+void PZAppDelegate::preferencesWindowControllerWindowWillClose(PZPreferencesWindowController* controller)
+{
+    PZ_LOG_ENTRY();
+    if (controller != m_preferencesWindowController)
+        return;
+    m_preferencesWindowController = nullptr;
+    controller->deleteLater();
+}
+
+void PZAppDelegate::preferencesWindowControllerDidStartAutoUpgrade(PZPreferencesWindowController*, bool on)
+{
+    // No self-upgrade controller is made, so there is nothing to start or stop.
+    PZ_LOG("auto upgrade = %d", int(on));
+}
+
+void PZAppDelegate::preferencesWindowControllerLogout(PZPreferencesWindowController*)
+{
+    logoutMenuClick();
+}
+
+QString PZAppDelegate::preferencesWindowControllerShortcutProblem(PZPreferencesWindowController*, const QString& key)
+{
+    return m_hotKeyProblems.value(key);
 }

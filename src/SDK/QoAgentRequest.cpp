@@ -161,11 +161,11 @@ bool QoAgentRequest::answerError(qint32 code, const QString& message)
     return responder != nullptr;
 }
 
-bool QoAgentRequest::answerFile(const QString& filePath)
+bool QoAgentRequest::answerFile(const QString& filePath, const QString& mimeType)
 {
     const auto responder = takeResponder();
     if (responder)
-        responder->sendFile(*this, filePath);
+        responder->sendFile(*this, filePath, mimeType);
     return responder != nullptr;
 }
 

@@ -56,7 +56,7 @@ public:
     // or the responder is gone; true when this call answered.
     bool answerListing();
     bool answerError(qint32 code, const QString& message);
-    bool answerFile(const QString& filePath);
+    bool answerFile(const QString& filePath, const QString& mimeType = QString());
     bool answerUploadProgress();
     bool isAnswered() const { return m_answered; }
 

@@ -12,6 +12,7 @@ public:
 
     virtual void sendListing(const QoAgentRequest& request) = 0;
     virtual void sendError(const QoAgentRequest& request, qint32 code, const QString& message) = 0;
-    virtual void sendFile(const QoAgentRequest& request, const QString& filePath) = 0;
+    // `mimeType` is what the bytes are; empty: taken from the file's name.
+    virtual void sendFile(const QoAgentRequest& request, const QString& filePath, const QString& mimeType) = 0;
     virtual void sendUploadProgress(const QoAgentRequest& request) = 0;
 };

@@ -208,10 +208,10 @@ void QoAgentServeModel::sendErrorResponse(const QoAgentRequestPtr& request, qint
         request->answerError(errorCode, message);
 }
 
-void QoAgentServeModel::sendFileResponse(const QoAgentRequestPtr& request, const QString& filePath)
+void QoAgentServeModel::sendFileResponse(const QoAgentRequestPtr& request, const QString& filePath, const QString& mimeType)
 {
     if (request)
-        request->answerFile(filePath);
+        request->answerFile(filePath, mimeType);
 }
 
 void QoAgentServeModel::queryFileUploadProgress(const QoAgentRequestPtr& request)

@@ -29,7 +29,8 @@ public:
 
     void sendResponse(const QoAgentRequestPtr& request);
     void sendErrorResponse(const QoAgentRequestPtr& request, qint32 errorCode, const QString& message);
-    void sendFileResponse(const QoAgentRequestPtr& request, const QString& filePath);
+    // The file is opened before this returns; the caller may remove it then.
+    void sendFileResponse(const QoAgentRequestPtr& request, const QString& filePath, const QString& mimeType = QString());
     void queryFileUploadProgress(const QoAgentRequestPtr& request);
 
 private:

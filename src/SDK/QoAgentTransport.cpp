@@ -3,12 +3,11 @@
 #include "SDK/RiZevadoRED.h"
 #include "SDK/SdkConfig.h"
 #include "SDK/SdkConnection.h"
-#include "SDK/SdkFunctions.h"
 #include "SDK/SdkLog.h"
 
-#include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QMimeDatabase>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -16,7 +15,6 @@
 
 namespace {
 constexpr int kDefaultAnswerWithinMs = 60000;
-const QString kOutFolder = QStringLiteral("agent-out");
 
 QJsonObject errorAnswer(qint32 code, const QString& message)
 {
@@ -117,36 +115,29 @@ void QoAgentTransport::sendUploadProgress(const QoAgentRequest& request)
     post(request.requestId(), answer);
 }
 
-void QoAgentTransport::sendFile(const QoAgentRequest& request, const QString& filePath)
+void QoAgentTransport::sendFile(const QoAgentRequest& request, const QString& filePath, const QString& mimeType)
 {
     const Pending pending = release(request.requestId());
     const QoAgentRequestPtr ptr = pending.request;
     RiZevadoRED* session = RiZevadoRED::sharedInstance();
     if (!ptr || !session || session->isCleanedUp())
         return;
-    // Our own copy, taken now: the app replaces its file on the next request.
-    const QString folder = QDir(session->getResourceTempFolder()).filePath(kOutFolder);
-    QDir().mkpath(folder);
-    const QString copy = QDir(folder).filePath(createGUID());
-    if (!QFile::copy(filePath, copy)) {
-        post(request.requestId(), errorAnswer(500, QStringLiteral("The file could not be read.")));
-        fail(ptr, 500, QStringLiteral("The file could not be read."));
-        return;
-    }
-    auto* body = new QFile(copy);
+    // Opened now: the descriptor keeps these bytes even when the app removes
+    // or replaces the file right after handing it over.
+    auto* body = new QFile(filePath);
     if (!body->open(QIODevice::ReadOnly)) {
         delete body;
-        QFile::remove(copy);
         post(request.requestId(), errorAnswer(500, QStringLiteral("The file could not be read.")));
         fail(ptr, 500, QStringLiteral("The file could not be read."));
         return;
     }
+    const QString type = mimeType.isEmpty() ? QMimeDatabase().mimeTypeForFile(filePath, QMimeDatabase::MatchExtension).name() : mimeType;
     const QString path = request.getParentPath();
     m_progress.insert(path, {0, body->size(), QStringLiteral("sending")});
 
     QNetworkRequest http(SdkConfig::httpURL(session->serviceBaseURL(),
                                             QStringLiteral("/agent/answers/") + QString::fromLatin1(QUrl::toPercentEncoding(request.requestId()))));
-    http.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/octet-stream"));
+    http.setHeader(QNetworkRequest::ContentTypeHeader, type);
     http.setHeader(QNetworkRequest::ContentLengthHeader, body->size());
     http.setRawHeader("X-Agent-Key", pending.uploadKey.toLatin1());
     QNetworkReply* reply = m_network->post(http, body);
@@ -159,9 +150,8 @@ void QoAgentTransport::sendFile(const QoAgentRequest& request, const QString& fi
                 it->total = total;
         }
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, ptr, path, copy] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, ptr, path] {
         reply->deleteLater();
-        QFile::remove(copy);
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         Progress& progress = m_progress[path];
         if (reply->error() == QNetworkReply::NoError && status == 201) {

@@ -36,7 +36,7 @@ public:
 
     void sendListing(const QoAgentRequest& request) override;
     void sendError(const QoAgentRequest& request, qint32 code, const QString& message) override;
-    void sendFile(const QoAgentRequest& request, const QString& filePath) override;
+    void sendFile(const QoAgentRequest& request, const QString& filePath, const QString& mimeType) override;
     void sendUploadProgress(const QoAgentRequest& request) override;
 
 private:

@@ -231,6 +231,50 @@ private slots:
         QVERIFY(!serviceCodeIs(c->userId, kCodes[0]));
     }
 
+    void eachRequestReportsToItsOwnCaller()
+    {
+        auto c = started(QStringLiteral("Kim's computer"), kCodes[0]);
+        QVERIFY(c);
+        // The tab changes the name and the code at once; the start at sign-in
+        // asks for a stop meanwhile. Nobody hears another's answer.
+        ManagerRecorder name(kPreferences);
+        ManagerRecorder code(kPreferences);
+        ManagerRecorder stopper(kAppDelegate + QSet<Report>{Report::StopAgentSuccess, Report::StopAgentFailed});
+        armFault(QStringLiteral("agent.update"), 409);
+        c->manager->updatePassward(kCodes[1], &code);
+        c->manager->updateName(QStringLiteral("Studio"), &name);
+        c->manager->stopAgentWithDelegate(&stopper);
+        const QString id = PZAgentManager::agentUniqueId();
+        QTRY_COMPARE_WITH_TIMEOUT(code.events, QStringList{"updateFailed:409"}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(name.events, QStringList{"updateSuccess:" + id}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(stopper.events, QStringList{"stopSuccess:" + id}, 10000);
+        QTest::qWait(200);
+        QCOMPARE(code.events.size(), 1);
+        QCOMPARE(name.events.size(), 1);
+        QCOMPARE(c->manager->delegate(), nullptr);
+    }
+
+    void aLinkAfterTheSessionEndedReachesTheService()
+    {
+        auto first = started(QStringLiteral("Kim's computer"), kCodes[0]);
+        QVERIFY(first);
+        std::unique_ptr<PZAgentManager> manager = std::move(first->manager);
+        // Signed out while an answer was still on its way: the session
+        // cleans the agent's model up under the manager.
+        ManagerRecorder late(kAppDelegate);
+        manager->unregisterAgentWithDelegate(&late);
+        first->session->cleanup();
+        first.reset();
+
+        auto second = signedIn();
+        QVERIFY(second);
+        ManagerRecorder d(kPreferences);
+        QCOMPARE(manager->startAgentWithName(QStringLiteral("Second"), QString(), &d), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(d.events, QStringList{"startSuccess:" + PZAgentManager::agentUniqueId()}, 10000);
+        QCOMPARE(serviceAgent(second->userId).value(QStringLiteral("name")).toString(), QStringLiteral("Second"));
+        QVERIFY(late.events.isEmpty());
+    }
+
     void injectedFailuresArriveWithTheirCode_data()
     {
         QTest::addColumn<QString>("op");
@@ -279,7 +323,8 @@ private slots:
         c->manager->unregisterAgentWithDelegate(&d);
         // The unregistration's report carries no id: it is already cleared.
         QTRY_COMPARE_WITH_TIMEOUT(d.events, QStringList{"unregisterSuccess:"}, 10000);
-        QCOMPARE(c->manager->delegate(), &d);
+        // Answered: nobody waits any more.
+        QCOMPARE(c->manager->delegate(), nullptr);
         QVERIFY(!c->manager->isRegistered());
         QVERIFY(!c->manager->isOnline());
         QVERIFY(c->manager->name().isEmpty());

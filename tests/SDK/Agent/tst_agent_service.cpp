@@ -440,16 +440,19 @@ private slots:
                 c->model->queryFileUploadProgress(r);
                 return;
             }
-            c->model->sendFileResponse(r, path);
-            // The app replaces its file at once; the SDK sends what it was given.
+            c->model->sendFileResponse(r, path, QStringLiteral("application/x-test-bytes"));
+            // The app removes its file at once and may write another under the
+            // same name; the SDK sends what it was given.
+            QVERIFY(QFile::remove(path));
             QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("replaced");
         };
         const QJsonObject answer = ask(*c, QStringLiteral("upload_resource"), QStringLiteral("Docs/report.bin"));
         QCOMPARE(answer.value(QStringLiteral("type")).toString(), QStringLiteral("file"));
         QCOMPARE(answer.value(QStringLiteral("size")).toInteger(), bytes.size());
         QCOMPARE(answer.value(QStringLiteral("md5")).toString(), md5Of(bytes));
+        QCOMPARE(answer.value(QStringLiteral("mime")).toString(), QStringLiteral("application/x-test-bytes"));
         QTRY_COMPARE_WITH_TIMEOUT(c->agent.events, (QStringList{"fetch:Docs/report.bin", "fileCompleted"}), 10000);
 
         const QJsonObject progress = ask(*c, QStringLiteral("query_upload_progress"), QStringLiteral("Docs/report.bin"));
@@ -460,9 +463,8 @@ private slots:
         const QJsonObject unknown = ask(*c, QStringLiteral("query_upload_progress"), QStringLiteral("Docs/other.bin"));
         QCOMPARE(unknown.value(QStringLiteral("state")).toString(), QStringLiteral("none"));
 
-        // The SDK's copy is gone once sent.
-        QTRY_VERIFY_WITH_TIMEOUT(QDir(QDir(c->session->getResourceTempFolder()).filePath(QStringLiteral("agent-out")))
-                                     .entryList(QDir::Files).isEmpty(), 5000);
+        // The SDK keeps no copy of its own.
+        QVERIFY(QDir(c->session->getResourceTempFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
     }
 
     void unreadableFileFailsBothSides()

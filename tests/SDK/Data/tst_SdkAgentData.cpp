@@ -16,7 +16,7 @@ public:
     {
         answers.append(QStringLiteral("error %1 ").arg(code) + request.requestId());
     }
-    void sendFile(const QoAgentRequest& request, const QString& filePath) override
+    void sendFile(const QoAgentRequest& request, const QString& filePath, const QString&) override
     {
         answers.append(QStringLiteral("file ") + filePath + QLatin1Char(' ') + request.requestId());
     }

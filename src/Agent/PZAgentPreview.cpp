@@ -1,0 +1,138 @@
+#include "Agent/PZAgentPreview.h"
+
+#include "Helpers/Utilities/PZLogTrace.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QPdfDocument>
+
+#include <cmath>
+
+namespace {
+constexpr int kQuality = 85;
+
+QString sizeText(const QSizeF& size)
+{
+    return QStringLiteral("{%1, %2}").arg(size.width()).arg(size.height());
+}
+
+// Whole pixels for a drawing size; a side never shrinks to nothing.
+QSize pixelSize(const QSizeF& size)
+{
+    return QSize(qMax(1, qRound(size.width())), qMax(1, qRound(size.height())));
+}
+
+QImage onWhite(const QImage& picture, const QSize& size)
+{
+    QImage canvas(size, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setOpacity(1.0);
+    painter.drawImage(QRect(QPoint(0, 0), size), picture);
+    return canvas;
+}
+
+QByteArray encode(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(kQuality);
+    writer.setProgressiveScanWrite(false);
+    if (!writer.write(image))
+        return QByteArray();
+    return bytes;
+}
+}
+
+QSizeF getScaledPageDimension(const QSizeF& contentSize, const QSizeF& maxSize)
+{
+    PZ_LOG_ENTRY();
+    if (contentSize.width() == 0 || contentSize.height() == 0)
+        return contentSize;
+    if (contentSize.width() > maxSize.width() || contentSize.height() > maxSize.height()) {
+        const double widthRatio = maxSize.width() / contentSize.width();
+        const double heightRatio = maxSize.height() / contentSize.height();
+        if (widthRatio > heightRatio)
+            return QSizeF(heightRatio * contentSize.width(), maxSize.height());
+        return QSizeF(maxSize.width(), widthRatio * contentSize.height());
+    }
+    return contentSize;
+}
+
+QByteArray createPDFPreviewWithCompression(const QString& path, const QSizeF& maxSize, qint32 page, QString* mimeType)
+{
+    PZ_LOG("file path:[%@] page:[%d]", path, page);
+    QPdfDocument document;
+    const QPdfDocument::Error error = document.load(path);
+    if (error == QPdfDocument::Error::IncorrectPassword) {
+        PZ_LOG_ERROR("PDF locked.");
+        return QByteArray();
+    }
+    if (error != QPdfDocument::Error::None || document.status() != QPdfDocument::Status::Ready) {
+        PZ_LOG_ERROR("can't open file as PDF: [%@]", path);
+        return QByteArray();
+    }
+    const int pages = document.pageCount();
+    if (page < 1 || page > pages) {
+        PZ_LOG_ERROR("PDF total pages [%d], page [%d] extend to total pags.", pages, page);
+        return QByteArray();
+    }
+    const QSizeF points = document.pagePointSize(page - 1);
+    // Whole points, as the smallest integral box holding the page.
+    const QSizeF crop(std::ceil(points.width()), std::ceil(points.height()));
+    PZ_LOG("KCGPDF crop pagesize {%.02f, %.02f, %.02f, %.02f} pageno [%d]", 0.0, 0.0, crop.width(), crop.height(), page);
+    if (crop.width() <= 1.0 || crop.height() <= 1.0)
+        return QByteArray();
+    const QSize target = pixelSize(getScaledPageDimension(crop, maxSize));
+    const QImage rendered = document.render(page - 1, target);
+    document.close();
+    if (rendered.isNull())
+        return QByteArray();
+    const QByteArray bytes = encode(onWhite(rendered, target), "png");
+    if (!bytes.isEmpty() && mimeType)
+        *mimeType = QStringLiteral("image/png");
+    return bytes;
+}
+
+QByteArray createImagePreviewWithCompression(const QString& path, quint64 fileSize, const QSizeF& maxSize, QString* mimeType)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        PZ_LOG_ERROR("can't open file as image: [%@]", path);
+        return QByteArray();
+    }
+    return createImagePreviewWithCompression(&file, path, fileSize, maxSize, mimeType);
+}
+
+QByteArray createImagePreviewWithCompression(QIODevice* device, const QString& path, quint64 fileSize, const QSizeF& maxSize,
+                                             QString* mimeType)
+{
+    PZ_LOG("file path: [%@] size: [%@]", path, sizeText(maxSize));
+    QImageReader reader(device);
+    reader.setAutoTransform(true);
+    const QImage source = reader.read();
+    if (source.isNull() || source.width() == 0 || source.height() == 0) {
+        PZ_LOG_ERROR("can't open file as image: [%@]", path);
+        return QByteArray();
+    }
+    if (mimeType)
+        *mimeType = QStringLiteral("image/jpeg");
+    const QSizeF pixels(source.size());
+    const QSizeF target = getScaledPageDimension(pixels, maxSize);
+    if (target.width() == 0 || target.height() == 0)
+        return QByteArray();
+    PZ_LOG("file path: [%@] jpegSize: [%@]", path, sizeText(target));
+    const QByteArray bytes = encode(onWhite(source, pixelSize(target)), "jpeg");
+    PZ_LOG("Compression [%@][%@]:[%@] quality[%.02f]:[%d] original[%.0fx%.0f]to[%.0fx%.0f]", path,
+           mimeType ? *mimeType : QString(), QString::number(fileSize), kQuality / 100.0, int(bytes.size()), pixels.width(),
+           pixels.height(), target.width(), target.height());
+    return bytes;
+}
