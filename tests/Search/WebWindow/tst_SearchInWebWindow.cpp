@@ -2,6 +2,7 @@
 // as wide as the field, while the field keeps the keyboard; an emptied field
 // takes the banner away, and closing the window does too.
 #include "Helpers/Views/PZSearchField.h"
+#include "Platform/NotificationCenter.h"
 #include "Search/PZGlobalSearchResultBannerController.h"
 #include "Search/PZGlobalSearchResultBannerWindow.h"
 #include "Support/Desktop/ScreenDriver.h"
@@ -37,7 +38,7 @@ void tst_SearchInWebWindow::initTestCase()
     m_service = std::make_unique<ServiceProcess>(m_home.filePath(QStringLiteral("service")));
     QVERIFY(m_service->start());
     qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());
-    m_manager = std::make_unique<PZWebContentManager>();
+    m_manager = std::make_unique<PZWebContentManager>(NotificationCenter::defaultCenter());
 }
 
 void tst_SearchInWebWindow::cleanupTestCase()
