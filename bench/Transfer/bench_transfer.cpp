@@ -95,8 +95,7 @@ void BM_ZipFolderAgainstZip(benchmark::State& state)
         QProcess p;
         p.setWorkingDirectory(folder);
         t.restart();
-        p.start(zip, {QStringLiteral("-r"), QStringLiteral("-6"), QStringLiteral("-q"), dir.filePath(QStringLiteral("theirs.zip")),
-                      QStringLiteral(".")});
+        p.start(zip, {QStringLiteral("-r"), QStringLiteral("-6"), QStringLiteral("-q"), dir.filePath(QStringLiteral("theirs.zip")), QStringLiteral(".")});
         p.waitForFinished(-1);
         theirs = t.nsecsElapsed() / 1e9;
     }

@@ -14,9 +14,9 @@ class ServiceFaults;
 class ServiceDispatcher {
 public:
     enum class Access {
-        Anyone,   // also before sign-in (sign-in itself)
-        SignedIn, // a signed-in client
-        Control   // the test driver's channel only
+        Anyone,    // also before sign-in (sign-in itself)
+        SignedIn,  // a signed-in client
+        Control    // the test driver's channel only
     };
     using Handler = std::function<void(const OpCall& call)>;
 

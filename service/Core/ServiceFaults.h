@@ -8,7 +8,10 @@
 class ServiceFaults {
 public:
     struct Fault {
-        enum class Kind { Fail, Delay, Hold } kind = Kind::Fail;
+        enum class Kind { Fail,
+                          Delay,
+                          Hold } kind
+            = Kind::Fail;
         qint32 code = 0;
         QString message;
         int delayMs = 0;

@@ -175,8 +175,7 @@ void todoEvent(const OpCall& call)
     if (!actor)
         return;
     const QStringList assignee = userList(call, "assignee_id");
-    answerCode(call, call.core().boards().todoEvent(*boardId, *actor, number(call, "todo_sequence"), int(number(call, "type")),
-                                                    assignee.value(0)));
+    answerCode(call, call.core().boards().todoEvent(*boardId, *actor, number(call, "todo_sequence"), int(number(call, "type")), assignee.value(0)));
 }
 
 void addFeed(const OpCall& call)

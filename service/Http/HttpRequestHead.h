@@ -14,10 +14,10 @@ struct HttpRequestHead {
     static constexpr int kMaxHeaders = 64;
 
     QByteArray method;
-    QString path;     // percent-decoded, without the query
-    QString query;    // raw, without '?'
+    QString path;   // percent-decoded, without the query
+    QString query;  // raw, without '?'
     QByteArray version;
-    QList<QPair<QByteArray, QByteArray>> headers; // names in lower case
+    QList<QPair<QByteArray, QByteArray>> headers;  // names in lower case
 
     // The value of the first header of that (lower-case) name; empty when absent.
     QByteArray header(QByteArrayView name) const;

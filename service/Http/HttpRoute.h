@@ -18,7 +18,11 @@ public:
     // After each piece of the body: how long to wait before reading on (slowed uploads).
     virtual int pauseMs() const { return 0; }
     // A piece of the body; return false to stop with finish()'s answer.
-    virtual bool write(QByteArrayView chunk) { Q_UNUSED(chunk); return true; }
+    virtual bool write(QByteArrayView chunk)
+    {
+        Q_UNUSED(chunk);
+        return true;
+    }
     // The whole body arrived (or write() refused).
     virtual HttpResponse finish() = 0;
     // The client went away before the end: nothing may be kept half-done.

@@ -41,8 +41,9 @@ void ServiceServer::onNewTcpConnection()
             socket->deleteLater();
             continue;
         }
-        new HttpPeer(socket, [this](const HttpRequestHead& head) { return routeFor(head); },
-                     [this](QTcpSocket* s, const HttpRequestHead& head) { return upgrade(s, head); }, this, m_headTimeoutMs);
+        new HttpPeer(
+            socket, [this](const HttpRequestHead& head) { return routeFor(head); },
+            [this](QTcpSocket* s, const HttpRequestHead& head) { return upgrade(s, head); }, this, m_headTimeoutMs);
     }
 }
 

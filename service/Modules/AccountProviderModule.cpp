@@ -92,8 +92,11 @@ QByteArray withParameters(const QString& address, QChar separator, const QUrlQue
 class AuthorizeExchange : public HttpExchange {
 public:
     AuthorizeExchange(ServiceCore& core, Grants grants, QString provider, QByteArray method, QString query)
-        : m_core(core), m_grants(std::move(grants)), m_provider(std::move(provider)), m_method(std::move(method)),
-          m_query(std::move(query))
+        : m_core(core)
+        , m_grants(std::move(grants))
+        , m_provider(std::move(provider))
+        , m_method(std::move(method))
+        , m_query(std::move(query))
     {
     }
     qint64 maxBodySize() const override { return AccountProviderModule::kMaxFormBytes; }
@@ -169,7 +172,8 @@ private:
 
 class TokenExchange : public HttpExchange {
 public:
-    explicit TokenExchange(Grants grants) : m_grants(std::move(grants)) {}
+    explicit TokenExchange(Grants grants)
+        : m_grants(std::move(grants)) {}
     qint64 maxBodySize() const override { return AccountProviderModule::kMaxFormBytes; }
     bool write(QByteArrayView chunk) override
     {
@@ -209,7 +213,9 @@ private:
 
 class ProviderRoute : public HttpRoute {
 public:
-    ProviderRoute(ServiceCore& core, Grants grants) : m_core(core), m_grants(std::move(grants)) {}
+    ProviderRoute(ServiceCore& core, Grants grants)
+        : m_core(core)
+        , m_grants(std::move(grants)) {}
     bool matches(const HttpRequestHead& head) const override
     {
         const bool get = head.method == "GET";

@@ -61,7 +61,10 @@ private:
         QString userId;
         QString uniqueId;
         QByteArray keyDigest;
-        enum class State { Pending, Receiving, Answered } state = State::Pending;
+        enum class State { Pending,
+                           Receiving,
+                           Answered } state
+            = State::Pending;
         QJsonObject answer;
         QList<OpCall> waiters;
         std::unique_ptr<QTimer> timeout;

@@ -150,7 +150,8 @@ private:
 
 class FileAnswerRoute : public HttpRoute {
 public:
-    explicit FileAnswerRoute(AgentHub& hub) : m_hub(hub) {}
+    explicit FileAnswerRoute(AgentHub& hub)
+        : m_hub(hub) {}
     bool matches(const HttpRequestHead& head) const override
     {
         return head.method == "POST" && head.path.startsWith(kAnswerPrefix);

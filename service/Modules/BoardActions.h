@@ -39,9 +39,9 @@ public:
         QString ownerId;
         QString name;
         bool isPrivate = false;
-        QStringList memberIds;  // besides the owner, status 0
-        QStringList invitedIds; // status 10
-        qint64 createdMs = 0;   // 0: now
+        QStringList memberIds;   // besides the owner, status 0
+        QStringList invitedIds;  // status 10
+        qint64 createdMs = 0;    // 0: now
     };
     std::optional<BoardRow> createBoard(const NewBoard& spec);
     int rename(const QString& boardId, const QString& actorId, const QString& name);

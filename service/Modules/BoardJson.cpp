@@ -135,8 +135,7 @@ QJsonObject BoardJson::feed(const FeedRow& row)
         QJsonArray users;
         const QJsonObject access = d.value(QLatin1String("effected_access")).toObject();
         for (const QJsonValue& id : d.value(QLatin1String("effected")).toArray())
-            users.append(member(row.boardId, id.toString(), access.value(id.toString()).toInt(
-                                                                m_accessCache.value(memberKey + id.toString(), 200))));
+            users.append(member(row.boardId, id.toString(), access.value(id.toString()).toInt(m_accessCache.value(memberKey + id.toString(), 200))));
         o.insert(QLatin1String("effected_users"), users);
     }
     if (d.contains(QLatin1String("pages"))) {

@@ -40,7 +40,7 @@ private:
     AccountStore& m_accounts;
     QString m_viewerId;
     QHash<QString, std::optional<Account>> m_accountCache;
-    QHash<QString, int> m_accessCache; // boardId/userId → access type, for actors
+    QHash<QString, int> m_accessCache;  // boardId/userId → access type, for actors
     QHash<QString, bool> m_online;
     QHash<QString, QStringList> m_teamNames;
     QHash<QString, QList<MemberRow>> m_members;

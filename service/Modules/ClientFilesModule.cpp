@@ -61,7 +61,8 @@ struct ClientFilesModule::State {
 namespace {
 class ClientFileRoute : public HttpRoute {
 public:
-    explicit ClientFileRoute(std::shared_ptr<ClientFilesModule::State> state) : m_state(std::move(state)) {}
+    explicit ClientFileRoute(std::shared_ptr<ClientFilesModule::State> state)
+        : m_state(std::move(state)) {}
     bool matches(const HttpRequestHead& head) const override
     {
         return head.method == "GET" && head.path.startsWith(kPrefix);

@@ -17,7 +17,9 @@ constexpr qint64 kBudgetWindowMs = 60 * 60 * 1000;
 // Reports taken within the last hour, per client and in all.
 class CrashBudget {
 public:
-    CrashBudget(int perClient, int inAll) : m_perClient(perClient), m_inAll(inAll) {}
+    CrashBudget(int perClient, int inAll)
+        : m_perClient(perClient)
+        , m_inAll(inAll) {}
     // Takes one report of `client` when both budgets allow it.
     bool take(const QString& client)
     {
@@ -101,7 +103,9 @@ private:
 
 class CrashRoute : public HttpRoute {
 public:
-    CrashRoute(CrashReportStore& store, int perClient, int inAll) : m_store(store), m_budget(perClient, inAll) {}
+    CrashRoute(CrashReportStore& store, int perClient, int inAll)
+        : m_store(store)
+        , m_budget(perClient, inAll) {}
     bool matches(const HttpRequestHead& head) const override
     {
         return head.method == "POST" && head.path == QLatin1String("/crash-reports");

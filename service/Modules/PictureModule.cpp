@@ -18,10 +18,10 @@ namespace {
 constexpr qsizetype kMaxPictureSize = 8 * 1024 * 1024;
 const QString kPrefix = QStringLiteral("/pictures/");
 
-
 class PictureRoute : public HttpRoute {
 public:
-    explicit PictureRoute(ServiceCore& core) : m_core(core) {}
+    explicit PictureRoute(ServiceCore& core)
+        : m_core(core) {}
     bool matches(const HttpRequestHead& head) const override
     {
         return head.method == "GET" && head.path.startsWith(kPrefix);

@@ -54,7 +54,8 @@ HttpResponse htmlPage(int status, const QString& html)
 
 class PageExchange : public HttpExchange {
 public:
-    explicit PageExchange(QString query) : m_query(std::move(query)) {}
+    explicit PageExchange(QString query)
+        : m_query(std::move(query)) {}
     HttpResponse finish() override
     {
         if (!targetIsOurs(m_query))
@@ -68,7 +69,9 @@ private:
 
 class FormExchange : public HttpExchange {
 public:
-    FormExchange(ServiceCore& core, QString query) : m_core(core), m_query(std::move(query)) {}
+    FormExchange(ServiceCore& core, QString query)
+        : m_core(core)
+        , m_query(std::move(query)) {}
     qint64 maxBodySize() const override { return SingleSignOnPageModule::kMaxFormBytes; }
     bool write(QByteArrayView chunk) override
     {
@@ -120,7 +123,8 @@ private:
 
 class PageRoute : public HttpRoute {
 public:
-    explicit PageRoute(ServiceCore& core) : m_core(core) {}
+    explicit PageRoute(ServiceCore& core)
+        : m_core(core) {}
     bool matches(const HttpRequestHead& head) const override
     {
         return (head.method == "GET" || head.method == "POST") && head.path == QLatin1String("/ssologin");
@@ -148,8 +152,9 @@ QString SingleSignOnPageModule::returnPage(const QString& target)
     // `target` is our scheme with a percent-encoded query: no quote or angle bracket survives in it.
     const QString escaped = target.toHtmlEscaped();
     return QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Single Sign On</title></head><body>\n"
-                          "<p><a id=\"return\" href=\"") + escaped + QStringLiteral("\">Continue</a></p>\n"
-                          "<script>document.getElementById('return').click();</script>\n</body></html>\n");
+                          "<p><a id=\"return\" href=\"")
+        + escaped + QStringLiteral("\">Continue</a></p>\n"
+                                   "<script>document.getElementById('return').click();</script>\n</body></html>\n");
 }
 
 QString SingleSignOnPageModule::page(const QString& query, const QString& email, const QString& error)

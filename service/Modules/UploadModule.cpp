@@ -36,9 +36,9 @@ const QString kUploadPrefix = QStringLiteral("/uploads/");
 const QString kFilePrefix = QStringLiteral("/files/");
 
 struct UploadFault {
-    qint64 failAfter = -1; // bytes; -1: none
-    qint32 code = 0;       // 0: cut the connection
-    int pauseMs = 0;       // after every piece of the body
+    qint64 failAfter = -1;  // bytes; -1: none
+    qint32 code = 0;        // 0: cut the connection
+    int pauseMs = 0;        // after every piece of the body
 };
 
 QByteArray jsonBody(const QJsonObject& o)
@@ -94,7 +94,8 @@ qint64 limitOf(ServiceCore& core, const QString& userId)
 }
 
 struct UploadModule::State {
-    explicit State(ServiceDatabase& db) : store(db) {}
+    explicit State(ServiceDatabase& db)
+        : store(db) {}
     struct Pending {
         UploadRow row;
         qint64 expiresMs = 0;
@@ -162,7 +163,7 @@ public:
     bool write(QByteArrayView chunk) override
     {
         if (m_failed)
-            return true; // draining, so that the client reads the answer
+            return true;  // draining, so that the client reads the answer
         if (m_fault && m_fault->failAfter >= 0 && m_received + chunk.size() > m_fault->failAfter) {
             m_failed = true;
             discard();
@@ -291,10 +292,11 @@ private:
     bool m_counted = false;
 };
 
-
 class UploadRoute : public HttpRoute {
 public:
-    UploadRoute(ServiceCore& core, std::shared_ptr<UploadModule::State> state) : m_core(core), m_state(std::move(state)) {}
+    UploadRoute(ServiceCore& core, std::shared_ptr<UploadModule::State> state)
+        : m_core(core)
+        , m_state(std::move(state)) {}
     bool matches(const HttpRequestHead& head) const override
     {
         return head.method == "POST" && head.path.startsWith(kUploadPrefix);
@@ -312,7 +314,9 @@ private:
 
 class FileRoute : public HttpRoute {
 public:
-    FileRoute(ServiceCore& core, std::shared_ptr<UploadModule::State> state) : m_core(core), m_state(std::move(state)) {}
+    FileRoute(ServiceCore& core, std::shared_ptr<UploadModule::State> state)
+        : m_core(core)
+        , m_state(std::move(state)) {}
     bool matches(const HttpRequestHead& head) const override
     {
         return head.method == "GET" && head.path.startsWith(kFilePrefix);

@@ -63,7 +63,8 @@ const QByteArray& archiveBytes()
 
 class FileAnswer : public HttpExchange {
 public:
-    explicit FileAnswer(const WebFile& file) : m_file(file) {}
+    explicit FileAnswer(const WebFile& file)
+        : m_file(file) {}
     HttpResponse finish() override
     {
         QByteArray body;

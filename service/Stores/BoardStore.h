@@ -34,7 +34,7 @@ struct BoardRow {
 struct MemberRow {
     QString boardId;
     QString userId;
-    int status = 0; // 0 member, 10 invited
+    int status = 0;  // 0 member, 10 invited
     int accessType = 200;
     int unread = 0;
     qint64 joined = 0;

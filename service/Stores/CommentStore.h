@@ -13,7 +13,7 @@ public:
     struct Added {
         qint64 id = 0;
         bool duplicate = false;
-        qint64 feedSequence = 0; // of the first posting, for a duplicate
+        qint64 feedSequence = 0;  // of the first posting, for a duplicate
     };
 
     explicit CommentStore(ServiceDatabase& db);

@@ -38,7 +38,8 @@ bool CrashReportStore::add(const QString& temporaryPath, const QString& clientFi
     bool ok = false;
     m_db.run(QStringLiteral("INSERT INTO crash_reports (file_name, stored_as, size, md5, app, received_ms) VALUES (?, ?, ?, ?, ?, ?)"),
              {QFileInfo(clientFileName).fileName().left(255), storedAs, size, QString::fromLatin1(md5.result().toHex()),
-              ServiceDatabase::text(app.left(200)), QDateTime::currentMSecsSinceEpoch()}, &ok);
+              ServiceDatabase::text(app.left(200)), QDateTime::currentMSecsSinceEpoch()},
+             &ok);
     return ok;
 }
 

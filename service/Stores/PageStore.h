@@ -11,18 +11,18 @@ class ServiceDatabase;
 
 struct PageRow {
     QString boardId;
-    qint64 sequence = 0;   // given by addPage
-    int type = 10;         // page types of the wire format: 10 photo, 30 video, 50 file, 70 clip...
+    qint64 sequence = 0;  // given by addPage
+    int type = 10;        // page types of the wire format: 10 photo, 30 video, 50 file, 70 clip...
     bool isGroup = false;
-    qint64 groupSequence = 0; // the group page it belongs to, 0 at top level
+    qint64 groupSequence = 0;  // the group page it belongs to, 0 at top level
     QString name;
     QString originalName;
     qint64 width = 0;
     qint64 height = 0;
-    qint64 mediaLength = 0; // seconds
-    qint64 size = 0;        // bytes
+    qint64 mediaLength = 0;  // seconds
+    qint64 size = 0;         // bytes
     QString comment;
-    QString fileRef;       // how the owner of the bytes finds them again
+    QString fileRef;  // how the owner of the bytes finds them again
     QString thumbnailRef;
     QString addedBy;       // user id
     qint64 createdMs = 0;  // 0: now

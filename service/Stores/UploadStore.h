@@ -8,20 +8,20 @@
 class ServiceDatabase;
 
 struct UploadRow {
-    qint64 id = 0;          // given by add
+    qint64 id = 0;  // given by add
     QString boardId;
-    QString userId;         // who uploaded it
-    QString kind;           // "image", "video" or "document"
-    int type = 50;          // page type: 10 photo, 30 video, 40 audio, 50 file, 70 clip
+    QString userId;  // who uploaded it
+    QString kind;    // "image", "video" or "document"
+    int type = 50;   // page type: 10 photo, 30 video, 40 audio, 50 file, 70 clip
     QString name;
-    qint64 size = 0;        // bytes
+    qint64 size = 0;  // bytes
     QString comment;
     qint64 width = 0;
     qint64 height = 0;
-    qint64 mediaLength = 0; // seconds
-    QString sha256;         // the file in the content store
+    qint64 mediaLength = 0;  // seconds
+    QString sha256;          // the file in the content store
     QString thumbnailSha256;
-    qint64 createdMs = 0;   // 0: now
+    qint64 createdMs = 0;  // 0: now
 
     // The page object of the wire format (the thumbnail as a service path).
     QJsonObject pageJson() const;

@@ -8,7 +8,8 @@ class ClientChannel;
 class ClientSession : public QObject {
     Q_OBJECT
 public:
-    enum class Role { Client, Control };
+    enum class Role { Client,
+                      Control };
 
     // Takes ownership of the channel.
     ClientSession(ClientChannel* channel, Role role, QObject* parent = nullptr);

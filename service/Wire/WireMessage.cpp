@@ -6,7 +6,7 @@
 #include <cmath>
 
 namespace {
-constexpr double kMaxId = 9007199254740991.0; // 2^53 - 1: exact in every JSON reader
+constexpr double kMaxId = 9007199254740991.0;  // 2^53 - 1: exact in every JSON reader
 
 WireParse drop(const char* reason)
 {

@@ -13,13 +13,13 @@ struct WireRequest {
 
 struct WireParse {
     enum class Outcome {
-        Request,   // well formed
-        BadRequest,// has a usable id: answer 400 to it
-        Drop       // nothing to answer to: drop and log
+        Request,     // well formed
+        BadRequest,  // has a usable id: answer 400 to it
+        Drop         // nothing to answer to: drop and log
     };
     Outcome outcome = Outcome::Drop;
     WireRequest request;
-    QString reason; // for the log; never message content
+    QString reason;  // for the log; never message content
 };
 
 namespace WireMessage {

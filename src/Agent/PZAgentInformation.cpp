@@ -426,7 +426,9 @@ QString PZAgentInformation::createStartupTempFile()
     file.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
                               "\t<key>Label</key>\n\t<string>com.Plenzo.agent.plist</string>\n"
                               "\t<key>ProgramArguments</key>\n\t<array>\n\t\t<string>%1</string>\n\t</array>\n"
-                              "\t<key>RunAtLoad</key>\n\t<true/>\n</dict>\n</plist>\n").arg(program).toUtf8());
+                              "\t<key>RunAtLoad</key>\n\t<true/>\n</dict>\n</plist>\n")
+                   .arg(program)
+                   .toUtf8());
     if (!file.commit()) {
         PZ_LOG_ERROR("error : create startup [%@]", path);
         return QString();

@@ -277,8 +277,7 @@ void PZAppDelegate::startAgentOrShowSetUp()
         m_preferencesWindowController->close();
         m_preferencesWindowController->deleteLater();
     }
-    m_setUpAgentWindowController =
-        new PZSetUpAgentWindowController(PZAgentManager::sharedInstance(), PZAgentInformation::sharedInfomation());
+    m_setUpAgentWindowController = new PZSetUpAgentWindowController(PZAgentManager::sharedInstance(), PZAgentInformation::sharedInfomation());
     m_setUpAgentWindowController->showWindow();
 }
 

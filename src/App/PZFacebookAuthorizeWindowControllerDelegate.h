@@ -6,6 +6,7 @@ class PZFacebookAuthorizeWindowControllerDelegate {
 public:
     virtual ~PZFacebookAuthorizeWindowControllerDelegate() = default;
     virtual void facebookAuthorizeWindowControllerLoggedInWithUserToken(PZFacebookAuthorizeWindowController* controller,
-                                                                        bool loggedIn, const QString& token) = 0;
+                                                                        bool loggedIn, const QString& token)
+        = 0;
     virtual void facebookAuthorizeWindowControllerCancled(PZFacebookAuthorizeWindowController* controller) = 0;
 };

@@ -25,10 +25,12 @@ bool PZOAuthSignInWebPage::acceptNavigationRequest(const QUrl& url, NavigationTy
         if (isMainFrame && m_handler) {
             // Not inside the engine's callback: the handler closes this page's window.
             QPointer<PZOAuthSignInWebPage> self(this);
-            QMetaObject::invokeMethod(this, [self, url] {
-                if (self && self->m_handler)
-                    self->m_handler(url);
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [self, url] {
+                    if (self && self->m_handler)
+                        self->m_handler(url);
+                },
+                Qt::QueuedConnection);
         }
         return false;
     }

@@ -75,10 +75,12 @@ void PZOAuthSignInWindowController::showSignInWindow(Completion completion)
         || !m_endpoints.redirect.isValid()) {
         // Not on a later turn would be inside the caller; keep the order callers expect.
         QPointer<PZOAuthSignInWindowController> self(this);
-        QMetaObject::invokeMethod(this, [self] {
-            if (self)
-                self->finish(std::nullopt, localizedString(QStringLiteral("This sign-in is not set up.")));
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [self] {
+                if (self)
+                    self->finish(std::nullopt, localizedString(QStringLiteral("This sign-in is not set up.")));
+            },
+            Qt::QueuedConnection);
         return;
     }
     if (!m_window) {
@@ -201,10 +203,12 @@ bool PZOAuthSignInWindowController::eventFilter(QObject* watched, QEvent* event)
         PZ_LOG("the sign-in window was closed by hand");
         // Finish after the close itself is done.
         QPointer<PZOAuthSignInWindowController> self(this);
-        QMetaObject::invokeMethod(this, [self] {
-            if (self)
-                self->finish(std::nullopt, localizedString(QStringLiteral("The sign-in window was closed.")));
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [self] {
+                if (self)
+                    self->finish(std::nullopt, localizedString(QStringLiteral("The sign-in window was closed.")));
+            },
+            Qt::QueuedConnection);
     }
     return QObject::eventFilter(watched, event);
 }

@@ -118,8 +118,7 @@ QString PZPushMessage::logDescription(const QJsonObject& payload)
     put("id", shortText(payload.value(QLatin1String("id")), 64));
     const int others = unknownKeys(payload, {QStringLiteral("aps"), QStringLiteral("request"), QStringLiteral("id")})
         + unknownKeys(payload.value(QLatin1String("aps")), {QStringLiteral("alert")})
-        + unknownKeys(alert, {QStringLiteral("action-loc-key"), QStringLiteral("loc-args"), QStringLiteral("loc-key"),
-                              QStringLiteral("body")});
+        + unknownKeys(alert, {QStringLiteral("action-loc-key"), QStringLiteral("loc-args"), QStringLiteral("loc-key"), QStringLiteral("body")});
     if (others > 0)
         out.insert(QStringLiteral("other keys"), others);
     return QString::fromUtf8(QJsonDocument(out).toJson(QJsonDocument::Compact));

@@ -6,7 +6,9 @@
 #include <QString>
 #include <array>
 
-enum class PZPushButtonKind { None, JoinButton, ReplyField };
+enum class PZPushButtonKind { None,
+                              JoinButton,
+                              ReplyField };
 
 enum class PZPushHandlerKind {
     None,

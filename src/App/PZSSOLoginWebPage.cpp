@@ -26,10 +26,12 @@ bool PZSSOLoginWebPage::acceptNavigationRequest(const QUrl& url, NavigationType 
     if (isMainFrame && m_handler) {
         // Not inside the engine's callback: the handler closes this page's window.
         QPointer<PZSSOLoginWebPage> self(this);
-        QMetaObject::invokeMethod(this, [self, url] {
-            if (self && self->m_handler)
-                self->m_handler(url);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [self, url] {
+                if (self && self->m_handler)
+                    self->m_handler(url);
+            },
+            Qt::QueuedConnection);
     }
     return false;
 }

@@ -6,6 +6,7 @@ class PZSSOLoginWindowControllerDelegate {
 public:
     virtual ~PZSSOLoginWindowControllerDelegate() = default;
     virtual void SSOLoginWindowControllerLoggedInWithUserToken(PZSSOLoginWindowController* controller, bool loggedIn,
-                                                               const QString& token) = 0;
+                                                               const QString& token)
+        = 0;
     virtual void SSOLoginWindowControllerCancled(PZSSOLoginWindowController* controller) = 0;
 };

@@ -14,9 +14,9 @@ const QString kIdentifierKey = QStringLiteral("identifier");
 }  // namespace
 
 PZUserNotificationCenter::PZUserNotificationCenter(UserNotificationCenter* platformCenter, QObject* parent)
-    : QObject(parent),
-      m_platformCenter(platformCenter ? platformCenter : UserNotificationCenter::defaultUserNotificationCenter()),
-      m_alertRunner(&PZUserNotificationCenter::runModalAlert)
+    : QObject(parent)
+    , m_platformCenter(platformCenter ? platformCenter : UserNotificationCenter::defaultUserNotificationCenter())
+    , m_alertRunner(&PZUserNotificationCenter::runModalAlert)
 {
     // Set once: the desktop's answers about what this center delivered come here.
     if (m_platformCenter)
@@ -222,8 +222,9 @@ qint64 PZUserNotificationCenter::runModalAlert(const QString& message, const QSt
     box.setTextFormat(Qt::PlainText);
     box.setText(message);
     box.setInformativeText(informativeText);
-    box.setIcon(alertStyle == 0 ? QMessageBox::Warning
-                                : alertStyle == 2 ? QMessageBox::Critical : QMessageBox::Information);
+    box.setIcon(alertStyle == 0       ? QMessageBox::Warning
+                    : alertStyle == 2 ? QMessageBox::Critical
+                                      : QMessageBox::Information);
     box.setWindowModality(Qt::ApplicationModal);
     QList<QAbstractButton*> buttons;
     for (const QString& title : buttonTitles)

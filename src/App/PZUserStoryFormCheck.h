@@ -4,7 +4,11 @@
 #include <QString>
 
 struct PZUserStoryFormCheck {
-    enum class Field { None, FirstName, LastName, Email, Password };
+    enum class Field { None,
+                       FirstName,
+                       LastName,
+                       Email,
+                       Password };
 
     Field focus = Field::None;
     QString message;  // localised; empty when the form passed

@@ -518,7 +518,7 @@ void PZUserStoryViewController::loginWithSSOURL(const QUrl& url)
 }
 
 void PZUserStoryViewController::SSOLoginWindowControllerLoggedInWithUserToken(PZSSOLoginWindowController*, bool,
-                                                                               const QString&)
+                                                                              const QString&)
 {
     PZ_LOG_ENTRY();
 }

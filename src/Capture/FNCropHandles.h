@@ -12,7 +12,14 @@ class FNCropHandles {
 public:
     // Handle order: bottom left, bottom middle, bottom right, right middle,
     // top right, top middle, top left, left middle.
-    enum Handle { BottomLeft, BottomMiddle, BottomRight, RightMiddle, TopRight, TopMiddle, TopLeft, LeftMiddle };
+    enum Handle { BottomLeft,
+                  BottomMiddle,
+                  BottomRight,
+                  RightMiddle,
+                  TopRight,
+                  TopMiddle,
+                  TopLeft,
+                  LeftMiddle };
     static constexpr int handleCount = 8;
     static constexpr qreal handleSide = 10;
     static constexpr qreal dotSide = 6;

@@ -9,7 +9,9 @@
 
 class FNCropSelection {
 public:
-    enum Mode { None = 0, Resize = 1, Move = 2 };
+    enum Mode { None = 0,
+                Resize = 1,
+                Move = 2 };
     struct Multipliers {
         int width = 0;
         int height = 0;

@@ -21,8 +21,7 @@ QPointer<PZClipShadeWindow>& keyShade()
 }  // namespace
 
 PZClipShadeWindow::PZClipShadeWindow(QScreen* screen, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint
-                          | Qt::NoDropShadowWindowHint)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint)
     , m_screen(screen)
 {
     if (screen) {

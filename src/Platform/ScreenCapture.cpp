@@ -65,7 +65,7 @@ void copyOpaque(quint32* target, const quint32* source, int count)
 bool isDirect(const XImage* image)
 {
     return image->bits_per_pixel == 32 && image->red_mask == 0xff0000 && image->green_mask == 0xff00
-           && image->blue_mask == 0xff && image->byte_order == LSBFirst && Q_BYTE_ORDER == Q_LITTLE_ENDIAN;
+        && image->blue_mask == 0xff && image->byte_order == LSBFirst && Q_BYTE_ORDER == Q_LITTLE_ENDIAN;
 }
 
 QImage imageFromXImage(XImage* image, bool withAlpha)
@@ -390,8 +390,7 @@ QImage ScreenCapture::composeWithout(const QRect& rect, const QList<quint32>& ex
         if (excludedFrames.contains(window.frame) || part.isEmpty() || !region.intersects(part))
             continue;
         const Pixmap pixmap = XCompositeNameWindowPixmap(dpy, window.frame);
-        const QImage image =
-            pixmap ? getImage(dpy, pixmap, part.translated(-window.bounds.topLeft()), window.depth == 32) : QImage();
+        const QImage image = pixmap ? getImage(dpy, pixmap, part.translated(-window.bounds.topLeft()), window.depth == 32) : QImage();
         if (pixmap)
             XFreePixmap(dpy, pixmap);
         if (X11Display::current().takeErrorCount() != 0 || image.isNull())

@@ -18,7 +18,8 @@ class StatusItemWindow;
 class StatusItem : public QObject {
     Q_OBJECT
 public:
-    enum class Backend { Tray, Window };
+    enum class Backend { Tray,
+                         Window };
     Q_ENUM(Backend)
 
     // Follows the tray host, checking once a second.

@@ -80,10 +80,13 @@ QString StringFormat::format(const QString& fmt, const QVariantList& args)
             text.clear();
         } else {
             switch (conv.toLatin1()) {
-            case 'd': case 'D': case 'i':
+            case 'd':
+            case 'D':
+            case 'i':
                 text = QString::number(arg.toLongLong());
                 break;
-            case 'u': case 'U':
+            case 'u':
+            case 'U':
                 text = QString::number(arg.toULongLong());
                 break;
             case 'x':
@@ -92,10 +95,16 @@ QString StringFormat::format(const QString& fmt, const QVariantList& args)
             case 'X':
                 text = QString::number(arg.toULongLong(), 16).toUpper();
                 break;
-            case 'o': case 'O':
+            case 'o':
+            case 'O':
                 text = QString::number(arg.toULongLong(), 8);
                 break;
-            case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': {
+            case 'f':
+            case 'F':
+            case 'e':
+            case 'E':
+            case 'g':
+            case 'G': {
                 // Same rounding as the C library, so texts match what printf gives.
                 char spec[16];
                 std::snprintf(spec, sizeof spec, "%%.%d%c", precision < 0 ? 6 : precision, conv.toLatin1());
@@ -104,9 +113,10 @@ QString StringFormat::format(const QString& fmt, const QVariantList& args)
                 text = QString::fromLatin1(buffer);
                 break;
             }
-            case 'c': case 'C':
+            case 'c':
+            case 'C':
                 text = arg.metaType().id() == QMetaType::QString ? arg.toString().left(1)
-                                                                   : QString(QChar(arg.toInt()));
+                                                                 : QString(QChar(arg.toInt()));
                 break;
             default:
                 text = variantText(arg);

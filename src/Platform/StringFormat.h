@@ -11,11 +11,11 @@ namespace StringFormat {
 QString format(const QString& format, const QVariantList& arguments);
 
 namespace detail {
-inline QVariant toVariant(const QString& v) { return v; }
-inline QVariant toVariant(const char* v) { return QString::fromUtf8(v); }
-inline QVariant toVariant(const std::string& v) { return QString::fromStdString(v); }
-template <typename T>
-QVariant toVariant(const T& v) { return QVariant::fromValue(v); }
+    inline QVariant toVariant(const QString& v) { return v; }
+    inline QVariant toVariant(const char* v) { return QString::fromUtf8(v); }
+    inline QVariant toVariant(const std::string& v) { return QString::fromStdString(v); }
+    template <typename T>
+    QVariant toVariant(const T& v) { return QVariant::fromValue(v); }
 }  // namespace detail
 
 template <typename... Args>

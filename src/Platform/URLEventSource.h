@@ -9,7 +9,9 @@ class QLocalServer;
 class URLEventSource : public QObject {
     Q_OBJECT
 public:
-    enum class Claim { Primary, Forwarded, Failed };
+    enum class Claim { Primary,
+                       Forwarded,
+                       Failed };
 
     // socketPath empty: $XDG_RUNTIME_DIR/ravelo/instance (or RAVELO_INSTANCE_SOCKET).
     explicit URLEventSource(const QString& socketPath = QString(), QObject* parent = nullptr);

@@ -5,7 +5,10 @@
 #include <QVariantMap>
 
 struct UserNotification {
-    enum class ActivationType { None = 0, ContentsClicked = 1, ActionButtonClicked = 2, Replied = 3 };
+    enum class ActivationType { None = 0,
+                                ContentsClicked = 1,
+                                ActionButtonClicked = 2,
+                                Replied = 3 };
 
     // The server's own default sound; an empty soundName is quiet. Only these two are known.
     static inline const QString kDefaultSoundName = QStringLiteral("default");

@@ -28,7 +28,8 @@ UserNotificationCenter::UserNotificationCenter(QObject* parent)
 }
 
 UserNotificationCenter::UserNotificationCenter(const QDBusConnection& connection, QObject* parent)
-    : QObject(parent), m_connection(connection)
+    : QObject(parent)
+    , m_connection(connection)
 {
     if (!m_connection.isConnected()) {
         m_unavailableReason = QStringLiteral("No D-Bus session bus, so no desktop notifications: %1")

@@ -59,7 +59,9 @@ private slots:
     void onNotificationClosed(uint id, uint reason);
 
 private:
-    enum class CapabilitiesState { Unknown, Asking, Known };
+    enum class CapabilitiesState { Unknown,
+                                   Asking,
+                                   Known };
 
     void askCapabilities();
     void capabilitiesAnswered(QDBusPendingCallWatcher* watcher);

@@ -17,7 +17,9 @@ int statusItemLength(bool hasText, int textWidth);
 // The view's width with the text beside the icon.
 int viewWidthWithText(int textWidth);
 
-enum class Look { Normal, Alternate, Disabled };
+enum class Look { Normal,
+                  Alternate,
+                  Disabled };
 // Alternate while enabled and active, normal while enabled, else disabled.
 Look lookFor(bool enabled, bool active);
 

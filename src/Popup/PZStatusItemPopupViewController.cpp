@@ -59,8 +59,7 @@ PZStatusItemPopupViewController::PZStatusItemPopupViewController(QWidget* parent
             &PZStatusItemPopupViewController::timelineStatusBarViewMouseExited);
     connect(m_statusbarView, &PZTimelineStatusBarView::updateButtonWithTitle, this,
             [this](int, const QString& title) { m_attachBar->tooltipTextField()->setText(title); });
-    const auto forward = [this](int button, void (PZStatusItemPopupViewControllerDelegate::*operation)(
-                                                PZStatusItemPopupViewController*)) {
+    const auto forward = [this](int button, void (PZStatusItemPopupViewControllerDelegate::*operation)(PZStatusItemPopupViewController*)) {
         connect(m_statusbarView->button(button), &QAbstractButton::clicked, this, [this, operation] {
             if (m_delegate)
                 (m_delegate->*operation)(this);
@@ -180,8 +179,7 @@ void PZStatusItemPopupViewController::refreshTimeline()
 
 QSizeF PZStatusItemPopupViewController::updateContentSize()
 {
-    const QSizeF size =
-        m_model->preferredSize(width(), m_table->rowHeight(), kIntercellSpacing, m_statusbarView->height());
+    const QSizeF size = m_model->preferredSize(width(), m_table->rowHeight(), kIntercellSpacing, m_statusbarView->height());
     if (m_delegate)
         m_delegate->statusItemPopupViewControllerResizeContent(this, size);
     return size;

@@ -7,7 +7,9 @@
 
 class PZTimelineModelDelegate {
 public:
-    enum class RowAnimation { SlideUp, SlideLeft, SlideDown };
+    enum class RowAnimation { SlideUp,
+                              SlideLeft,
+                              SlideDown };
 
     virtual ~PZTimelineModelDelegate() = default;
 

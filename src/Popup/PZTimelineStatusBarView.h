@@ -13,7 +13,10 @@ class PZCursorButton;
 class PZTimelineStatusBarView : public PZView {
     Q_OBJECT
 public:
-    enum Button { Upload = 0, Clip = 1, Record = 2, Meet = 3 };
+    enum Button { Upload = 0,
+                  Clip = 1,
+                  Record = 2,
+                  Meet = 3 };
     static constexpr int kButtonCount = 4;
     static constexpr int kHeight = 40;
 

@@ -8,11 +8,9 @@
 #include <QString>
 #include <optional>
 
-class AgentConfig
-{
+class AgentConfig {
 public:
-    class Builder
-    {
+    class Builder {
     public:
         Builder& setPasscode(const QString& passcode);
         Builder& addFolders(const AgentFolder& folder);

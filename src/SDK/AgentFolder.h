@@ -2,11 +2,9 @@
 // One shared folder of the agent configuration; an immutable value.
 #include <QString>
 
-class AgentFolder
-{
+class AgentFolder {
 public:
-    class Builder
-    {
+    class Builder {
     public:
         Builder& setName(const QString& name);
         Builder& setPath(const QString& path);

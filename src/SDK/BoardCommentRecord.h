@@ -2,11 +2,9 @@
 // A comment as a value with a builder, for local placeholder feeds.
 #include <QString>
 
-class BoardCommentRecord
-{
+class BoardCommentRecord {
 public:
-    class Builder
-    {
+    class Builder {
     public:
         Builder& setClientUuid(const QString& uuid);
         Builder& setResourcePath(const QString& path);

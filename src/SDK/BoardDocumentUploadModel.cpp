@@ -53,7 +53,8 @@ qint32 BoardDocumentUploadModel::createBoardPageImage(const QString& imagePath, 
     UploadTransfer::Spec spec{imagePath, board ? board->getBoardId() : QString(), QStringLiteral("image"), name, comment,
                               width, height, 0};
     CBoardPagePtr page = localPage(spec, 10, thumbnailPath);
-    return run(spec,
+    return run(
+        spec,
         [this, page](qint32 done, qint32 total) { m_delegate->onResourceUploadProgress(page, done, total); },
         [this, page](qint32 code, const QString& message, const QJsonObject& json) {
             if (code != 0)
@@ -74,7 +75,8 @@ qint32 BoardDocumentUploadModel::createBoardPageVideo(const QString& moviePath, 
                               width, height, mediaLength};
     // A movie's thumbnail is the application's own picture; the service makes none.
     CBoardPagePtr page = localPage(spec, 70, thumbnailPath);
-    return run(spec,
+    return run(
+        spec,
         [this, page](qint32 done, qint32 total) { m_delegate->onResourceUploadProgress(page, done, total); },
         [this, page](qint32 code, const QString& message, const QJsonObject& json) {
             if (code != 0)
@@ -92,7 +94,8 @@ qint32 BoardDocumentUploadModel::uploadDocument(const QString& filePath, const Q
         return SdkError::kInvalid;
     // The file goes in under its own name.
     UploadTransfer::Spec spec{filePath, boardId, QStringLiteral("document"), QFileInfo(filePath).fileName(), QString(), 0, 0, 0};
-    return run(spec,
+    return run(
+        spec,
         [this, tag](qint32 done, qint32 total) { m_delegate->onUploadDocumentRequestProgressWithCompletedBytes(done, total, tag); },
         [this, tag](qint32 code, const QString& message, const QJsonObject&) {
             if (code != 0)

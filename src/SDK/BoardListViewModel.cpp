@@ -32,7 +32,8 @@ qint32 BoardListViewModel::answerInvitation(const QString& boardId, const QStrin
     QJsonObject args;
     args.insert(QLatin1String("board_id"), boardId);
     // The outcome arrives as the binder's change events.
-    s->connection()->request(op, args, [](const SdkReply&) {}, s->conversations());
+    s->connection()->request(
+        op, args, [](const SdkReply&) {}, s->conversations());
     return 0;
 }
 
@@ -65,7 +66,8 @@ qint32 BoardListViewModel::createBoardWithName(const QString& name)
         return SdkError::kNotConnected;
     QJsonObject args;
     args.insert(QLatin1String("name"), name);
-    s->connection()->request(QStringLiteral("board.create"), args, [](const SdkReply&) {}, s->conversations());
+    s->connection()->request(
+        QStringLiteral("board.create"), args, [](const SdkReply&) {}, s->conversations());
     return 0;
 }
 
@@ -78,30 +80,32 @@ qint32 BoardListViewModel::searchBoardWithKeyword(const QString& key, qint32 sta
     args.insert(QLatin1String("key"), key);
     args.insert(QLatin1String("start"), start);
     args.insert(QLatin1String("size"), size);
-    s->connection()->request(QStringLiteral("board.search"), args, [this, key](const SdkReply& reply) {
-        if (!reply.ok()) {
-            const QString message = reply.message.isEmpty() ? SdkError::messageForCode(reply.code) : reply.message;
-            deliver([this, code = reply.code, message, key] { m_delegate->onBoardSearchRequestFailed(code, message, key); });
-            return;
-        }
-        RiZevadoRED* s = session();
-        if (!s)
-            return;
-        SdkObjectRegistry& registry = s->conversations()->registry();
-        QList<CUserBoardPtr> boards;
-        for (const QJsonValue& v : reply.result.value(QLatin1String("boards")).toArray()) {
-            const QJsonObject json = v.toObject();
-            // A hit the list does not hold yet is kept out of the list: it arrives as "created".
-            CUserBoardPtr board = registry.board(json.value(QLatin1String("id")).toString());
-            if (board)
-                board->applyJson(json, &registry);
-            else
-                board = CUserBoard::fromJson(json);
-            if (board)
-                boards.append(board);
-        }
-        deliver([this, boards, key] { m_delegate->onBoardSearchRequestSuccess(boards, key); });
-    }, this);
+    s->connection()->request(
+        QStringLiteral("board.search"), args, [this, key](const SdkReply& reply) {
+            if (!reply.ok()) {
+                const QString message = reply.message.isEmpty() ? SdkError::messageForCode(reply.code) : reply.message;
+                deliver([this, code = reply.code, message, key] { m_delegate->onBoardSearchRequestFailed(code, message, key); });
+                return;
+            }
+            RiZevadoRED* s = session();
+            if (!s)
+                return;
+            SdkObjectRegistry& registry = s->conversations()->registry();
+            QList<CUserBoardPtr> boards;
+            for (const QJsonValue& v : reply.result.value(QLatin1String("boards")).toArray()) {
+                const QJsonObject json = v.toObject();
+                // A hit the list does not hold yet is kept out of the list: it arrives as "created".
+                CUserBoardPtr board = registry.board(json.value(QLatin1String("id")).toString());
+                if (board)
+                    board->applyJson(json, &registry);
+                else
+                    board = CUserBoard::fromJson(json);
+                if (board)
+                    boards.append(board);
+            }
+            deliver([this, boards, key] { m_delegate->onBoardSearchRequestSuccess(boards, key); });
+        },
+        this);
     return 0;
 }
 

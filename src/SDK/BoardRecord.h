@@ -7,11 +7,9 @@
 #include <QList>
 #include <QString>
 
-class BoardRecord
-{
+class BoardRecord {
 public:
-    class Builder
-    {
+    class Builder {
     public:
         Builder& setId(const QString& id);
         Builder& addResources(const BoardResourceRecord& resource);

@@ -2,11 +2,9 @@
 // A board resource (an uploaded file) as a value with a builder.
 #include <QString>
 
-class BoardResourceRecord
-{
+class BoardResourceRecord {
 public:
-    class Builder
-    {
+    class Builder {
     public:
         Builder& setName(const QString& name);
         Builder& setSequence(qint64 sequence);

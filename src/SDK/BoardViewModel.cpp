@@ -25,34 +25,36 @@ void BoardViewModel::load()
     }
     QJsonObject args;
     args.insert(QLatin1String("board_id"), m_board->getBoardId());
-    s->connection()->request(QStringLiteral("board.load"), args, [this](const SdkReply& reply) {
-        RiZevadoRED* s = session();
-        if (reply.ok() && s) {
-            SdkObjectRegistry& registry = s->conversations()->registry();
-            const QString id = m_board->getBoardId();
-            // Only the binder still in the list is refreshed; a detached one keeps its last state.
-            if (registry.board(id) == m_board)
-                m_board->applyJson(reply.result.value(QLatin1String("board")).toObject(), &registry);
-            SdkObjectRegistry* shared = registry.board(id) == m_board ? &registry : nullptr;
-            for (const QJsonValue& v : reply.result.value(QLatin1String("pages")).toArray()) {
-                const QJsonObject json = v.toObject();
-                const CBoardPagePtr page = SdkObjectRegistry::resolvePage(shared, json, id);
-                if (!page)
-                    continue;
-                const qint64 group = json.value(QLatin1String("group_sequence")).toInteger();
-                if (group == 0)
-                    m_pages.append(page);
-                else
-                    m_groups[group].append(page);
+    s->connection()->request(
+        QStringLiteral("board.load"), args, [this](const SdkReply& reply) {
+            RiZevadoRED* s = session();
+            if (reply.ok() && s) {
+                SdkObjectRegistry& registry = s->conversations()->registry();
+                const QString id = m_board->getBoardId();
+                // Only the binder still in the list is refreshed; a detached one keeps its last state.
+                if (registry.board(id) == m_board)
+                    m_board->applyJson(reply.result.value(QLatin1String("board")).toObject(), &registry);
+                SdkObjectRegistry* shared = registry.board(id) == m_board ? &registry : nullptr;
+                for (const QJsonValue& v : reply.result.value(QLatin1String("pages")).toArray()) {
+                    const QJsonObject json = v.toObject();
+                    const CBoardPagePtr page = SdkObjectRegistry::resolvePage(shared, json, id);
+                    if (!page)
+                        continue;
+                    const qint64 group = json.value(QLatin1String("group_sequence")).toInteger();
+                    if (group == 0)
+                        m_pages.append(page);
+                    else
+                        m_groups[group].append(page);
+                }
+                for (const QJsonValue& v : reply.result.value(QLatin1String("todos")).toArray())
+                    SdkObjectRegistry::resolveTodo(shared, v.toObject(), id);
             }
-            for (const QJsonValue& v : reply.result.value(QLatin1String("todos")).toArray())
-                SdkObjectRegistry::resolveTodo(shared, v.toObject(), id);
-        }
-        m_loaded = true;
-        const QList<std::function<void()>> steps = std::exchange(m_afterLoad, {});
-        for (const auto& step : steps)
-            step();
-    }, this);
+            m_loaded = true;
+            const QList<std::function<void()>> steps = std::exchange(m_afterLoad, {});
+            for (const auto& step : steps)
+                step();
+        },
+        this);
 }
 
 void BoardViewModel::whenLoaded(std::function<void()> step)
@@ -76,7 +78,8 @@ qint32 BoardViewModel::createInstantComment(const QString& text)
     args.insert(QLatin1String("text"), text);
     args.insert(QLatin1String("uuid"), createGUID());
     // The session's store is the context: the comment goes out even if this model is dropped now.
-    s->connection()->request(QStringLiteral("comment.create"), args, [](const SdkReply&) {}, s->conversations());
+    s->connection()->request(
+        QStringLiteral("comment.create"), args, [](const SdkReply&) {}, s->conversations());
     return 10001;
 }
 
@@ -111,32 +114,34 @@ qint32 BoardViewModel::searchBoardWithKeyword(const QString& key)
         QJsonObject args;
         args.insert(QLatin1String("board_id"), m_board->getBoardId());
         args.insert(QLatin1String("key"), key);
-        s->connection()->request(QStringLiteral("board.searchIn"), args, [this, key](const SdkReply& reply) {
-            RiZevadoRED* s = session();
-            if (!reply.ok() || !s) {
-                const qint32 code = s ? reply.code : SdkError::kInvalid;
-                return failSearch(code, reply.message.isEmpty() ? SdkError::messageForCode(code) : reply.message, key);
-            }
-            SdkObjectRegistry& registry = s->conversations()->registry();
-            const QString id = m_board->getBoardId();
-            SdkObjectRegistry* shared = registry.board(id) == m_board ? &registry : nullptr;
-            QList<CObjectFeedPtr> feeds;
-            for (const QJsonValue& v : reply.result.value(QLatin1String("feeds")).toArray())
-                if (const CObjectFeedPtr f = SdkObjectRegistry::resolveFeed(shared, v.toObject(), id))
-                    feeds.append(f);
-            QList<CBoardPagePtr> pages;
-            for (const QJsonValue& v : reply.result.value(QLatin1String("pages")).toArray())
-                if (const CBoardPagePtr p = SdkObjectRegistry::resolvePage(shared, v.toObject(), id))
-                    pages.append(p);
-            QList<CBoardTodoPtr> todos;
-            for (const QJsonValue& v : reply.result.value(QLatin1String("todos")).toArray())
-                if (const CBoardTodoPtr t = SdkObjectRegistry::resolveTodo(shared, v.toObject(), id))
-                    todos.append(t);
-            const CUserBoardPtr board = m_board;
-            deliver([this, feeds, pages, todos, board, key] {
-                m_delegate->onBoardSearchRequestSuccessWithFeeds(feeds, pages, todos, board, key);
-            });
-        }, this);
+        s->connection()->request(
+            QStringLiteral("board.searchIn"), args, [this, key](const SdkReply& reply) {
+                RiZevadoRED* s = session();
+                if (!reply.ok() || !s) {
+                    const qint32 code = s ? reply.code : SdkError::kInvalid;
+                    return failSearch(code, reply.message.isEmpty() ? SdkError::messageForCode(code) : reply.message, key);
+                }
+                SdkObjectRegistry& registry = s->conversations()->registry();
+                const QString id = m_board->getBoardId();
+                SdkObjectRegistry* shared = registry.board(id) == m_board ? &registry : nullptr;
+                QList<CObjectFeedPtr> feeds;
+                for (const QJsonValue& v : reply.result.value(QLatin1String("feeds")).toArray())
+                    if (const CObjectFeedPtr f = SdkObjectRegistry::resolveFeed(shared, v.toObject(), id))
+                        feeds.append(f);
+                QList<CBoardPagePtr> pages;
+                for (const QJsonValue& v : reply.result.value(QLatin1String("pages")).toArray())
+                    if (const CBoardPagePtr p = SdkObjectRegistry::resolvePage(shared, v.toObject(), id))
+                        pages.append(p);
+                QList<CBoardTodoPtr> todos;
+                for (const QJsonValue& v : reply.result.value(QLatin1String("todos")).toArray())
+                    if (const CBoardTodoPtr t = SdkObjectRegistry::resolveTodo(shared, v.toObject(), id))
+                        todos.append(t);
+                const CUserBoardPtr board = m_board;
+                deliver([this, feeds, pages, todos, board, key] {
+                    m_delegate->onBoardSearchRequestSuccessWithFeeds(feeds, pages, todos, board, key);
+                });
+            },
+            this);
     });
     return 0;
 }

@@ -36,8 +36,8 @@ private:
 
     BoardViewModelDelegate* m_delegate;
     CUserBoardPtr m_board;
-    QList<CBoardPagePtr> m_pages;                 // top level, in order
-    QHash<qint64, QList<CBoardPagePtr>> m_groups; // group sequence → its pages
+    QList<CBoardPagePtr> m_pages;                  // top level, in order
+    QHash<qint64, QList<CBoardPagePtr>> m_groups;  // group sequence → its pages
     QHash<QString, CObjectFeedPtr> m_boardFeeds;
     QList<std::function<void()>> m_afterLoad;
     bool m_loaded = false;

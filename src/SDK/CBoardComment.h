@@ -8,8 +8,7 @@
 class CBoardComment;
 using CBoardCommentPtr = std::shared_ptr<CBoardComment>;
 
-class CBoardComment : public SdkObject
-{
+class CBoardComment : public SdkObject {
 public:
     CBoardComment();
 

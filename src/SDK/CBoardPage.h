@@ -11,8 +11,7 @@ using CBoardPagePtr = std::shared_ptr<CBoardPage>;
 class CObjectFeed;
 using CObjectFeedPtr = std::shared_ptr<CObjectFeed>;
 
-class CBoardPage : public SdkObject
-{
+class CBoardPage : public SdkObject {
 public:
     CBoardPage(const QString& boardId, qint64 sequence);
 

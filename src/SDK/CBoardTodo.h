@@ -8,8 +8,7 @@
 class CBoardTodo;
 using CBoardTodoPtr = std::shared_ptr<CBoardTodo>;
 
-class CBoardTodo : public SdkObject
-{
+class CBoardTodo : public SdkObject {
 public:
     CBoardTodo(const QString& boardId, qint64 sequence);
 

@@ -9,8 +9,7 @@ class SdkObjectRegistry;
 class CBoardUser;
 using CBoardUserPtr = std::shared_ptr<CBoardUser>;
 
-class CBoardUser : public SdkObject
-{
+class CBoardUser : public SdkObject {
 public:
     CBoardUser(const QString& boardId, const QString& userId);
 

@@ -5,8 +5,7 @@
 class CEntry;
 using CEntryPtr = std::shared_ptr<CEntry>;
 
-class CEntry : public SdkObject
-{
+class CEntry : public SdkObject {
 public:
     CEntry(quint64 length, quint64 modifiedSeconds, const QString& vectorPath, const QString& thumbnailPath);
 

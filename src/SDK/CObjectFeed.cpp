@@ -67,7 +67,7 @@ void CObjectFeed::applyJson(const QJsonObject& json, SdkObjectRegistry* registry
     SdkJson::readObject(json, "page_comment"_L1, m_pageComment, &CBoardComment::fromJson);
     SdkJson::readObject(json, "board_comment"_L1, m_boardComment, &CBoardComment::fromJson);
     SdkJson::readObject(json, "todo"_L1, m_todo,
-               [&](const QJsonObject& o) { return SdkObjectRegistry::resolveTodo(registry, o, boardId); });
+                        [&](const QJsonObject& o) { return SdkObjectRegistry::resolveTodo(registry, o, boardId); });
     SdkJson::readObject(json, "page"_L1, m_page, page);
     SdkJson::read(json, "page_comment_count"_L1, m_pageCommentCount);
     SdkJson::readPicture(json, "board_thumbnail"_L1, m_boardThumbnail);

@@ -23,8 +23,7 @@ using CUserBoardPtr = std::shared_ptr<CUserBoard>;
 class CObjectFeed;
 using CObjectFeedPtr = std::shared_ptr<CObjectFeed>;
 
-class CObjectFeed : public SdkObject
-{
+class CObjectFeed : public SdkObject {
 public:
     CObjectFeed(const QString& boardId, qint64 sequence);
     // A local placeholder feed owned by a binder's feed list.

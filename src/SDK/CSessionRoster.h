@@ -8,8 +8,7 @@
 class CSessionRoster;
 using CSessionRosterPtr = std::shared_ptr<CSessionRoster>;
 
-class CSessionRoster : public SdkObject
-{
+class CSessionRoster : public SdkObject {
 public:
     CSessionRoster();
 

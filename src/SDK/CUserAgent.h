@@ -5,8 +5,7 @@
 class CUserAgent;
 using CUserAgentPtr = std::shared_ptr<CUserAgent>;
 
-class CUserAgent : public SdkObject
-{
+class CUserAgent : public SdkObject {
 public:
     explicit CUserAgent(qint32 osType);
 

@@ -11,8 +11,7 @@ class SdkObjectRegistry;
 class CUserBoard;
 using CUserBoardPtr = std::shared_ptr<CUserBoard>;
 
-class CUserBoard : public SdkObject
-{
+class CUserBoard : public SdkObject {
 public:
     explicit CUserBoard(const QString& boardId);
 

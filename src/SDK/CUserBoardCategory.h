@@ -5,8 +5,7 @@
 class CUserBoardCategory;
 using CUserBoardCategoryPtr = std::shared_ptr<CUserBoardCategory>;
 
-class CUserBoardCategory : public SdkObject
-{
+class CUserBoardCategory : public SdkObject {
 public:
     explicit CUserBoardCategory(qint64 sequence);
 

@@ -8,8 +8,7 @@
 class CUserContact;
 using CUserContactPtr = std::shared_ptr<CUserContact>;
 
-class CUserContact : public SdkObject
-{
+class CUserContact : public SdkObject {
 public:
     explicit CUserContact(const QString& userId);
 

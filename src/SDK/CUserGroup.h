@@ -7,8 +7,7 @@
 class CUserGroup;
 using CUserGroupPtr = std::shared_ptr<CUserGroup>;
 
-class CUserGroup : public SdkObject
-{
+class CUserGroup : public SdkObject {
 public:
     explicit CUserGroup(const QString& groupId);
 

@@ -202,10 +202,12 @@ void HttpConnection::fail(qint32 code, const QString& description)
 void HttpConnection::post(std::function<void(HttpConnectionDelegate*)> call)
 {
     const quint64 generation = m_generation;
-    QMetaObject::invokeMethod(this, [this, generation, call = std::move(call)] {
-        if (generation != m_generation || !m_delegate || (m_delegateIsQObject && !m_delegateObject))
-            return;
-        // Last statement: the delegate may delete this connection inside.
-        call(m_delegate);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, generation, call = std::move(call)] {
+            if (generation != m_generation || !m_delegate || (m_delegateIsQObject && !m_delegateObject))
+                return;
+            // Last statement: the delegate may delete this connection inside.
+            call(m_delegate);
+        },
+        Qt::QueuedConnection);
 }

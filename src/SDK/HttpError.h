@@ -4,7 +4,7 @@
 #include <QString>
 
 struct HttpError {
-    qint32 code = 0; // a QNetworkReply::NetworkError value
+    qint32 code = 0;  // a QNetworkReply::NetworkError value
     QString description;
     QString localizedFailureReason;
 };

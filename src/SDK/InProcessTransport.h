@@ -10,8 +10,8 @@ class InProcessTransport : public SdkTransport {
 public:
     // What the far end gives back when the transport opens.
     struct Link {
-        std::function<void(const QByteArray&)> send; // towards the service
-        std::function<void()> close;                 // the client hangs up
+        std::function<void(const QByteArray&)> send;  // towards the service
+        std::function<void()> close;                  // the client hangs up
     };
     // Hands the far end a way to deliver to the client and to drop the channel;
     // returns an empty Link when the service refuses the channel.

@@ -22,25 +22,27 @@ void LiveSessionModel::start()
         return;
     QJsonObject args;
     args.insert(QLatin1String("session_key"), m_sessionKey);
-    s->connection()->request(QStringLiteral("meet.roster"), args, [this](const SdkReply& reply) {
-        if (m_ended)
-            return;
-        // A meet the service no longer knows is over as far as the owner is concerned.
-        if (reply.code == SdkError::kNotFound || (reply.ok() && reply.result.value(QLatin1String("ended")).toBool())) {
-            m_ended = true;
-            deliver([this] { m_delegate->onSessionEnded(); });
-            return;
-        }
-        if (!reply.ok())
-            return;
-        for (const QJsonValue& v : reply.result.value(QLatin1String("roster")).toArray()) {
-            const CSessionRosterPtr roster = CSessionRoster::fromJson(v.toObject());
-            if (roster && isMine(roster)) {
-                deliver([this, roster] { m_delegate->onUserRosterEnter(roster); });
-                break;
+    s->connection()->request(
+        QStringLiteral("meet.roster"), args, [this](const SdkReply& reply) {
+            if (m_ended)
+                return;
+            // A meet the service no longer knows is over as far as the owner is concerned.
+            if (reply.code == SdkError::kNotFound || (reply.ok() && reply.result.value(QLatin1String("ended")).toBool())) {
+                m_ended = true;
+                deliver([this] { m_delegate->onSessionEnded(); });
+                return;
             }
-        }
-    }, this);
+            if (!reply.ok())
+                return;
+            for (const QJsonValue& v : reply.result.value(QLatin1String("roster")).toArray()) {
+                const CSessionRosterPtr roster = CSessionRoster::fromJson(v.toObject());
+                if (roster && isMine(roster)) {
+                    deliver([this, roster] { m_delegate->onUserRosterEnter(roster); });
+                    break;
+                }
+            }
+        },
+        this);
 }
 
 bool LiveSessionModel::isMine(const CSessionRosterPtr& roster) const

@@ -3,11 +3,9 @@
 #include "SDK/BoardRecord.h"
 #include "SDK/UserRecord.h"
 
-class ObjectFeedRecord
-{
+class ObjectFeedRecord {
 public:
-    class Builder
-    {
+    class Builder {
     public:
         Builder& setBoard(const BoardRecord& board);
         Builder& setActor(const UserRecord& actor);

@@ -8,8 +8,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-struct KindName
-{
+struct KindName {
     QoAgentRequest::RequestKind kind;
     QLatin1StringView name;
 };

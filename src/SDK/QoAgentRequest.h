@@ -12,14 +12,18 @@
 class QoAgentRequest;
 using QoAgentRequestPtr = std::shared_ptr<QoAgentRequest>;
 
-class QoAgentRequest
-{
+class QoAgentRequest {
 public:
-    enum class RequestKind { ListFolder, PreviewFile, UploadResource, QueryUploadProgress, DownloadFile };
+    enum class RequestKind { ListFolder,
+                             PreviewFile,
+                             UploadResource,
+                             QueryUploadProgress,
+                             DownloadFile };
 
-    struct Entry
-    {
-        enum class Type { Drive, Folder, File };
+    struct Entry {
+        enum class Type { Drive,
+                          Folder,
+                          File };
         Type type = Type::File;
         QString name;
         quint64 count = 0;

@@ -5,8 +5,7 @@
 
 class QoAgentRequest;
 
-class QoAgentResponder
-{
+class QoAgentResponder {
 public:
     virtual ~QoAgentResponder();
 

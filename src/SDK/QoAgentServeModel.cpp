@@ -49,10 +49,12 @@ bool QoAgentServeModel::send(const QString& op, const QJsonObject& args, std::fu
     RiZevadoRED* s = session();
     if (!s || s->userState() != 2)
         return false;
-    s->connection()->request(op, args, [this, done](const SdkReply& reply) {
-        if (!isCleanedUp())
-            done(reply);
-    }, this);
+    s->connection()->request(
+        op, args, [this, done](const SdkReply& reply) {
+            if (!isCleanedUp())
+                done(reply);
+        },
+        this);
     return true;
 }
 

@@ -10,15 +10,35 @@ public:
     virtual ~QoAgentServeModelDelegate() = default;
 
     virtual void onRegisterSuccess() {}
-    virtual void onRegisterFailed(qint32 code, const QString& message) { Q_UNUSED(code); Q_UNUSED(message); }
+    virtual void onRegisterFailed(qint32 code, const QString& message)
+    {
+        Q_UNUSED(code);
+        Q_UNUSED(message);
+    }
     virtual void onStartAgentSuccess() {}
-    virtual void onStartAgentFailed(qint32 code, const QString& message) { Q_UNUSED(code); Q_UNUSED(message); }
+    virtual void onStartAgentFailed(qint32 code, const QString& message)
+    {
+        Q_UNUSED(code);
+        Q_UNUSED(message);
+    }
     virtual void onStopAgentSuccess() {}
-    virtual void onStopAgentFailed(qint32 code, const QString& message) { Q_UNUSED(code); Q_UNUSED(message); }
+    virtual void onStopAgentFailed(qint32 code, const QString& message)
+    {
+        Q_UNUSED(code);
+        Q_UNUSED(message);
+    }
     virtual void onUpdateSuccess() {}
-    virtual void onUpdateFailed(qint32 code, const QString& message) { Q_UNUSED(code); Q_UNUSED(message); }
+    virtual void onUpdateFailed(qint32 code, const QString& message)
+    {
+        Q_UNUSED(code);
+        Q_UNUSED(message);
+    }
     virtual void onUnregisterSuccess() {}
-    virtual void onUnregisterFailed(qint32 code, const QString& message) { Q_UNUSED(code); Q_UNUSED(message); }
+    virtual void onUnregisterFailed(qint32 code, const QString& message)
+    {
+        Q_UNUSED(code);
+        Q_UNUSED(message);
+    }
 
     virtual void onListFolderRequest(const QoAgentRequestPtr& request) { Q_UNUSED(request); }
     virtual void onPreviewFileRequest(const QoAgentRequestPtr& request) { Q_UNUSED(request); }
@@ -28,6 +48,8 @@ public:
     virtual void onFileResponseCompleted(const QoAgentRequestPtr& request) { Q_UNUSED(request); }
     virtual void onFileResponseFailed(const QoAgentRequestPtr& request, qint32 code, const QString& message)
     {
-        Q_UNUSED(request); Q_UNUSED(code); Q_UNUSED(message);
+        Q_UNUSED(request);
+        Q_UNUSED(code);
+        Q_UNUSED(message);
     }
 };

@@ -81,10 +81,12 @@ void QoAgentTransport::post(const QString& requestId, const QJsonObject& answer)
     QJsonObject args;
     args.insert(QLatin1String("request_id"), requestId);
     args.insert(QLatin1String("answer"), answer);
-    session->connection()->request(QStringLiteral("agent.answer"), args, [](const SdkReply& reply) {
-        if (!reply.ok())
-            SdkLog::write(QStringLiteral("agent: the service refused an answer (%1)").arg(reply.code));
-    }, this);
+    session->connection()->request(
+        QStringLiteral("agent.answer"), args, [](const SdkReply& reply) {
+            if (!reply.ok())
+                SdkLog::write(QStringLiteral("agent: the service refused an answer (%1)").arg(reply.code));
+        },
+        this);
 }
 
 void QoAgentTransport::sendListing(const QoAgentRequest& request)

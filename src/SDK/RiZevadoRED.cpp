@@ -168,39 +168,41 @@ qint32 RiZevadoRED::signIn(const QString& op, const QJsonObject& args, UserModel
     withApp.insert(QLatin1String("app"), m_appName);
     m_connection->setAutoReconnect(false);
     m_connection->open();
-    m_connection->request(op, withApp, [this, target, success, refuse](const SdkReply& reply) {
-        m_signingIn = false;
-        const QString userId = reply.result.value(QLatin1String("user_id")).toString();
-        const QString token = reply.result.value(QLatin1String("token")).toString();
-        if (reply.ok() && (userId.isEmpty() || token.isEmpty())) {
-            refuse(SdkError::kServiceError, SdkError::messageForCode(SdkError::kServiceError));
-            m_connection->close();
-            return;
-        }
-        if (!reply.ok()) {
-            refuse(reply.code, signInMessage(reply));
-            m_connection->close();
-            return;
-        }
-        m_userId = userId;
-        m_token = token;
-        if (!CachedSession{m_userId, m_token}.write(m_dataFolder))
-            SdkLog::write(QStringLiteral("could not keep the session in the data folder"));
-        m_sessionState = 2;
-        setProfile(reply.result.value(QLatin1String("user")).toObject());
-        m_connection->setAutoReconnect(true);
-        // State 2 only once the conversations are here.
-        m_conversations->load([this, target, success] {
-            if (m_sessionState != 2)
+    m_connection->request(
+        op, withApp, [this, target, success, refuse](const SdkReply& reply) {
+            m_signingIn = false;
+            const QString userId = reply.result.value(QLatin1String("user_id")).toString();
+            const QString token = reply.result.value(QLatin1String("token")).toString();
+            if (reply.ok() && (userId.isEmpty() || token.isEmpty())) {
+                refuse(SdkError::kServiceError, SdkError::messageForCode(SdkError::kServiceError));
+                m_connection->close();
                 return;
-            m_queue->post(target, [target, success] {
-                if (target && target->canDeliver())
-                    success();
+            }
+            if (!reply.ok()) {
+                refuse(reply.code, signInMessage(reply));
+                m_connection->close();
+                return;
+            }
+            m_userId = userId;
+            m_token = token;
+            if (!CachedSession{m_userId, m_token}.write(m_dataFolder))
+                SdkLog::write(QStringLiteral("could not keep the session in the data folder"));
+            m_sessionState = 2;
+            setProfile(reply.result.value(QLatin1String("user")).toObject());
+            m_connection->setAutoReconnect(true);
+            // State 2 only once the conversations are here.
+            m_conversations->load([this, target, success] {
+                if (m_sessionState != 2)
+                    return;
+                m_queue->post(target, [target, success] {
+                    if (target && target->canDeliver())
+                        success();
+                });
+                postToDelegate([](QoBinderApp* d) { d->onConnected(); });
+                postState(2);
             });
-            postToDelegate([](QoBinderApp* d) { d->onConnected(); });
-            postState(2);
-        });
-    }, this);
+        },
+        this);
     return 0;
 }
 
@@ -224,21 +226,23 @@ qint32 RiZevadoRED::logout(UserModelBase* model, std::function<void()> success, 
         return SdkError::kNotConnected;
     }
     m_loggingOut = true;
-    m_connection->request(QStringLiteral("session.logout"), {}, [this, target, success, failure](const SdkReply& reply) {
-        m_loggingOut = false;
-        if (!reply.ok()) {
-            m_queue->post(target, [target, failure, reply] {
+    m_connection->request(
+        QStringLiteral("session.logout"), {}, [this, target, success, failure](const SdkReply& reply) {
+            m_loggingOut = false;
+            if (!reply.ok()) {
+                m_queue->post(target, [target, failure, reply] {
+                    if (target && target->canDeliver())
+                        failure(reply.code, reply.message.isEmpty() ? SdkError::messageForCode(reply.code) : reply.message);
+                });
+                return;
+            }
+            m_queue->post(target, [target, success] {
                 if (target && target->canDeliver())
-                    failure(reply.code, reply.message.isEmpty() ? SdkError::messageForCode(reply.code) : reply.message);
+                    success();
             });
-            return;
-        }
-        m_queue->post(target, [target, success] {
-            if (target && target->canDeliver())
-                success();
-        });
-        endSession();
-    }, this);
+            endSession();
+        },
+        this);
     return 0;
 }
 
@@ -256,35 +260,37 @@ void RiZevadoRED::resume()
     args.insert(QLatin1String("user_id"), m_userId);
     args.insert(QLatin1String("token"), m_token);
     args.insert(QLatin1String("app"), m_appName);
-    m_connection->request(QStringLiteral("session.resume"), args, [this](const SdkReply& reply) {
-        if (m_sessionState == 0)
-            return;
-        if (reply.code == SdkError::kUnauthorized || reply.code == SdkError::kForbidden) {
-            SdkLog::write(QStringLiteral("the kept session was refused"));
-            endSession();
-            return;
-        }
-        if (!reply.ok()) {
-            // Lost again, or a passing fault: the back-off tries once more.
-            if (reply.code != SdkError::kNotConnected) {
-                m_connection->close();
-                m_connection->setAutoReconnect(true);
-                QTimer::singleShot(m_connection->nextRetryDelayMs(), m_connection, &SdkConnection::open);
-            }
-            return;
-        }
-        setProfile(reply.result.value(QLatin1String("user")).toObject());
-        m_conversations->load([this] {
+    m_connection->request(
+        QStringLiteral("session.resume"), args, [this](const SdkReply& reply) {
             if (m_sessionState == 0)
                 return;
-            postToDelegate([](QoBinderApp* d) { d->onConnected(); });
-            if (m_sessionState != 2) {
-                m_sessionState = 2;
-                postState(2);
+            if (reply.code == SdkError::kUnauthorized || reply.code == SdkError::kForbidden) {
+                SdkLog::write(QStringLiteral("the kept session was refused"));
+                endSession();
+                return;
             }
-            emit channelResumed();
-        });
-    }, this);
+            if (!reply.ok()) {
+                // Lost again, or a passing fault: the back-off tries once more.
+                if (reply.code != SdkError::kNotConnected) {
+                    m_connection->close();
+                    m_connection->setAutoReconnect(true);
+                    QTimer::singleShot(m_connection->nextRetryDelayMs(), m_connection, &SdkConnection::open);
+                }
+                return;
+            }
+            setProfile(reply.result.value(QLatin1String("user")).toObject());
+            m_conversations->load([this] {
+                if (m_sessionState == 0)
+                    return;
+                postToDelegate([](QoBinderApp* d) { d->onConnected(); });
+                if (m_sessionState != 2) {
+                    m_sessionState = 2;
+                    postState(2);
+                }
+                emit channelResumed();
+            });
+        },
+        this);
 }
 
 void RiZevadoRED::onConnectionLost()

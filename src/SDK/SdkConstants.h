@@ -123,4 +123,3 @@ constexpr qint32 RZResultOK = 0;
 constexpr qint32 RZResultInstantCommentSent = 10001;
 constexpr qint32 RZResultOfflineResourceQueued = 10000;
 // Failure codes and their messages live in SdkError.h.
-

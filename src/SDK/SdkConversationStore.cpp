@@ -32,18 +32,20 @@ SdkConversationStore::SdkConversationStore(RiZevadoRED* session)
 void SdkConversationStore::load(std::function<void()> done)
 {
     const quint64 generation = m_generation;
-    m_session->connection()->request(QStringLiteral("board.snapshot"), {}, [this, generation, done](const SdkReply& reply) {
-        if (generation != m_generation)
-            return done();
-        if (reply.ok()) {
-            applySnapshot(reply.result, m_loaded);
-            m_loaded = true;
-        } else {
-            SdkLog::write(QStringLiteral("could not load the conversations (%1)").arg(reply.code));
-        }
-        done();
-        flushOutbox();
-    }, this);
+    m_session->connection()->request(
+        QStringLiteral("board.snapshot"), {}, [this, generation, done](const SdkReply& reply) {
+            if (generation != m_generation)
+                return done();
+            if (reply.ok()) {
+                applySnapshot(reply.result, m_loaded);
+                m_loaded = true;
+            } else {
+                SdkLog::write(QStringLiteral("could not load the conversations (%1)").arg(reply.code));
+            }
+            done();
+            flushOutbox();
+        },
+        this);
 }
 
 void SdkConversationStore::clear()
@@ -235,17 +237,19 @@ void SdkConversationStore::sendNext()
     args.insert(QLatin1String("offline"), true);
     args.insert(QLatin1String("media_length"), double(e.mediaLength));
     const quint64 generation = m_generation;
-    m_session->connection()->request(QStringLiteral("comment.create"), args, [this, e, generation](const SdkReply& reply) {
-        if (generation != m_generation)
-            return;
-        // Lost connection or a passing fault: it stays queued for the next connect.
-        if (reply.code == SdkError::kNotConnected || reply.code >= SdkError::kServiceError) {
-            m_sending = false;
-            return;
-        }
-        if (!reply.ok())
-            SdkLog::write(QStringLiteral("outbox: the service refused a queued comment (%1)").arg(reply.code));
-        m_outbox.remove(e);
-        sendNext();
-    }, this);
+    m_session->connection()->request(
+        QStringLiteral("comment.create"), args, [this, e, generation](const SdkReply& reply) {
+            if (generation != m_generation)
+                return;
+            // Lost connection or a passing fault: it stays queued for the next connect.
+            if (reply.code == SdkError::kNotConnected || reply.code >= SdkError::kServiceError) {
+                m_sending = false;
+                return;
+            }
+            if (!reply.ok())
+                SdkLog::write(QStringLiteral("outbox: the service refused a queued comment (%1)").arg(reply.code));
+            m_outbox.remove(e);
+            sendNext();
+        },
+        this);
 }

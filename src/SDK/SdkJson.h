@@ -11,8 +11,7 @@
 #include <QUrl>
 #include <optional>
 
-class SdkJson
-{
+class SdkJson {
 public:
     static bool read(const QJsonObject& json, QLatin1StringView key, QString& out);
     static bool read(const QJsonObject& json, QLatin1StringView key, bool& out);

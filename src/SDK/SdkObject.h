@@ -7,8 +7,7 @@
 #include <QVariant>
 #include <memory>
 
-class SdkObject
-{
+class SdkObject {
 public:
     enum class Kind {
         UserBoard,

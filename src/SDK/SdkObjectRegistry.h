@@ -13,8 +13,7 @@
 #include <QJsonObject>
 #include <QList>
 
-class SdkObjectRegistry
-{
+class SdkObjectRegistry {
 public:
     SdkObjectRegistry() = default;
     SdkObjectRegistry(const SdkObjectRegistry&) = delete;
@@ -59,8 +58,7 @@ public:
     static CBoardTodoPtr resolveTodo(SdkObjectRegistry* registry, const QJsonObject& json, const QString& parentBoardId);
 
 private:
-    struct Binder
-    {
+    struct Binder {
         CUserBoardPtr board;
         QHash<QString, CBoardUserPtr> members;
         QHash<qint64, CObjectFeedPtr> feeds;

@@ -47,25 +47,27 @@ void UploadTransfer::start()
     args.insert(QLatin1String("width"), double(m_spec.width));
     args.insert(QLatin1String("height"), double(m_spec.height));
     args.insert(QLatin1String("media_length"), double(m_spec.mediaLength));
-    m_session->connection()->request(QStringLiteral("upload.begin"), args, [this](const SdkReply& reply) {
-        if (m_ended)
-            return;
-        if (!reply.ok())
-            return end(reply.code, reply.message.isEmpty() ? SdkError::messageForCode(reply.code) : reply.message);
-        const QString path = reply.result.value(QLatin1String("path")).toString();
-        if (!path.startsWith(QLatin1Char('/')))
-            return end(SdkError::kServiceError, SdkError::messageForCode(SdkError::kServiceError));
-        m_ticket = reply.result.value(QLatin1String("ticket")).toString();
-        // Progress is what the service says it has stored, not what the socket took.
-        if (!m_ticket.isEmpty() && m_session)
-            m_session->connection()->subscribe(QStringLiteral("upload.progress"), this, [this](const QJsonObject& e) {
-                if (m_ended || e.value(QLatin1String("ticket")).toString() != m_ticket)
-                    return;
-                // The whole is reported with the service's answer only.
-                report(std::min(qint64(e.value(QLatin1String("received")).toDouble()), m_size - 1));
-            });
-        send(path);
-    }, this);
+    m_session->connection()->request(
+        QStringLiteral("upload.begin"), args, [this](const SdkReply& reply) {
+            if (m_ended)
+                return;
+            if (!reply.ok())
+                return end(reply.code, reply.message.isEmpty() ? SdkError::messageForCode(reply.code) : reply.message);
+            const QString path = reply.result.value(QLatin1String("path")).toString();
+            if (!path.startsWith(QLatin1Char('/')))
+                return end(SdkError::kServiceError, SdkError::messageForCode(SdkError::kServiceError));
+            m_ticket = reply.result.value(QLatin1String("ticket")).toString();
+            // Progress is what the service says it has stored, not what the socket took.
+            if (!m_ticket.isEmpty() && m_session)
+                m_session->connection()->subscribe(QStringLiteral("upload.progress"), this, [this](const QJsonObject& e) {
+                    if (m_ended || e.value(QLatin1String("ticket")).toString() != m_ticket)
+                        return;
+                    // The whole is reported with the service's answer only.
+                    report(std::min(qint64(e.value(QLatin1String("received")).toDouble()), m_size - 1));
+                });
+            send(path);
+        },
+        this);
 }
 
 void UploadTransfer::send(const QString& path)
@@ -113,7 +115,8 @@ void UploadTransfer::onReplyFinished()
     if (code < 200 || code > 299) {
         const QString message = body.value(QLatin1String("message")).toString();
         const QString fixed = SdkError::messageForCode(code);
-        return end(code, !fixed.isEmpty() ? fixed : !message.isEmpty() ? message : SdkError::messageForCode(SdkError::kServiceError));
+        return end(code, !fixed.isEmpty() ? fixed : !message.isEmpty() ? message
+                                                                       : SdkError::messageForCode(SdkError::kServiceError));
     }
     // The service has it all: the last progress says so before the outcome.
     report(m_size);

@@ -17,7 +17,7 @@ public:
     struct Spec {
         QString filePath;
         QString boardId;
-        QString kind; // "image", "video" or "document"
+        QString kind;  // "image", "video" or "document"
         QString name;
         QString comment;
         quint64 width = 0;

@@ -36,7 +36,8 @@ qint32 UserContactModel::clearUnReadMessages(const CUserBoardPtr& board)
     QJsonObject args;
     args.insert(QLatin1String("board_id"), board->getBoardId());
     // The change comes back as conversation.updated to every model.
-    s->connection()->request(QStringLiteral("board.markRead"), args, [](const SdkReply&) {}, s->conversations());
+    s->connection()->request(
+        QStringLiteral("board.markRead"), args, [](const SdkReply&) {}, s->conversations());
     return 0;
 }
 

@@ -62,6 +62,7 @@ qint32 UserModelBase::UpdateBoardAccessedTime(const CUserBoardPtr& board)
         return SdkError::kNotConnected;
     QJsonObject args;
     args.insert(QLatin1String("board_id"), board->getBoardId());
-    s->connection()->request(QStringLiteral("board.accessed"), args, [](const SdkReply&) {}, s->conversations());
+    s->connection()->request(
+        QStringLiteral("board.accessed"), args, [](const SdkReply&) {}, s->conversations());
     return 0;
 }

@@ -25,19 +25,21 @@ qint32 UserProfileModel::getUserCap()
         deliver([this] { m_delegate->onReadUserCapFailed(SdkError::kInvalid, SdkError::messageForCode(SdkError::kInvalid)); });
         return SdkError::kInvalid;
     }
-    s->connection()->request(QStringLiteral("user.cap"), {}, [this](const SdkReply& reply) {
-        if (!reply.ok()) {
-            const QString message = reply.message.isEmpty() ? SdkError::messageForCode(reply.code) : reply.message;
-            deliver([this, code = reply.code, message] { m_delegate->onReadUserCapFailed(code, message); });
-            return;
-        }
-        QVariantMap cap = reply.result.value(QLatin1String("cap")).toObject().toVariantMap();
-        // Callers read the limit as a 64-bit integer, never as a double.
-        const auto limit = cap.constFind(QStringLiteral("client_max_body_size"));
-        if (limit != cap.constEnd())
-            cap.insert(QStringLiteral("client_max_body_size"), qint64(limit->toDouble()));
-        deliver([this, cap] { m_delegate->onReadUserCapSuccess(cap); });
-    }, this);
+    s->connection()->request(
+        QStringLiteral("user.cap"), {}, [this](const SdkReply& reply) {
+            if (!reply.ok()) {
+                const QString message = reply.message.isEmpty() ? SdkError::messageForCode(reply.code) : reply.message;
+                deliver([this, code = reply.code, message] { m_delegate->onReadUserCapFailed(code, message); });
+                return;
+            }
+            QVariantMap cap = reply.result.value(QLatin1String("cap")).toObject().toVariantMap();
+            // Callers read the limit as a 64-bit integer, never as a double.
+            const auto limit = cap.constFind(QStringLiteral("client_max_body_size"));
+            if (limit != cap.constEnd())
+                cap.insert(QStringLiteral("client_max_body_size"), qint64(limit->toDouble()));
+            deliver([this, cap] { m_delegate->onReadUserCapSuccess(cap); });
+        },
+        this);
     return 0;
 }
 
@@ -50,7 +52,8 @@ qint32 UserProfileModel::logout()
         deliver([this] { m_delegate->onUserLogoutFailed(SdkError::kInvalid, SdkError::messageForCode(SdkError::kInvalid)); });
         return SdkError::kInvalid;
     }
-    return s->logout(this,
+    return s->logout(
+        this,
         [this] { m_delegate->onUserLogoutSuccess(); },
         [this](qint32 code, const QString& message) { m_delegate->onUserLogoutFailed(code, message); });
 }
@@ -107,14 +110,16 @@ qint32 UserProfileModel::getUserToken(bool flag)
         deliver([this] { m_delegate->onFetchTokenFailedWithCode(SdkError::kInvalid, SdkError::messageForCode(SdkError::kInvalid)); });
         return SdkError::kInvalid;
     }
-    s->connection()->request(QStringLiteral("user.web_token"), {}, [this](const SdkReply& reply) {
-        if (!reply.ok()) {
-            const QString message = reply.message.isEmpty() ? SdkError::messageForCode(reply.code) : reply.message;
-            deliver([this, code = reply.code, message] { m_delegate->onFetchTokenFailedWithCode(code, message); });
-            return;
-        }
-        const QString token = reply.result.value(QLatin1String("token")).toString();
-        deliver([this, token] { m_delegate->onFetchTokenSuccess(token); });
-    }, this);
+    s->connection()->request(
+        QStringLiteral("user.web_token"), {}, [this](const SdkReply& reply) {
+            if (!reply.ok()) {
+                const QString message = reply.message.isEmpty() ? SdkError::messageForCode(reply.code) : reply.message;
+                deliver([this, code = reply.code, message] { m_delegate->onFetchTokenFailedWithCode(code, message); });
+                return;
+            }
+            const QString token = reply.result.value(QLatin1String("token")).toString();
+            deliver([this, token] { m_delegate->onFetchTokenSuccess(token); });
+        },
+        this);
     return 0;
 }

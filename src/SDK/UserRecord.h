@@ -2,11 +2,9 @@
 // A user as a value with a builder, for local placeholder feeds.
 #include <QString>
 
-class UserRecord
-{
+class UserRecord {
 public:
-    class Builder
-    {
+    class Builder {
     public:
         Builder& setId(const QString& id);
         UserRecord build() const;

@@ -76,10 +76,12 @@ qint32 UserRegisterLoginModel::signIn(const QString& op, const QJsonObject& args
     if (!s)
         return refuse(SdkError::kInvalid, kind);
     if (kind == Kind::Register)
-        return s->signIn(op, args, this,
+        return s->signIn(
+            op, args, this,
             [this] { m_delegate->onUserRegisterSuccess(); },
             [this](qint32 code, const QString& message) { m_delegate->onUserRegisterFailed(code, message); });
-    return s->signIn(op, args, this,
+    return s->signIn(
+        op, args, this,
         [this] { m_delegate->onUserLoginSuccess(); },
         [this](qint32 code, const QString& message) { m_delegate->onUserLoginFailed(code, message); });
 }

@@ -19,7 +19,8 @@ public:
     void cleanup() override;
 
 private:
-    enum class Kind { Login, Register };
+    enum class Kind { Login,
+                      Register };
     qint32 signIn(const QString& op, const QJsonObject& args, Kind kind = Kind::Login);
     qint32 refuse(qint32 code, Kind kind = Kind::Login);
 

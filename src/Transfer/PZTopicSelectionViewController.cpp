@@ -218,7 +218,7 @@ void PZTopicSelectionViewController::tableViewDidClickedRow(PZTableView* table, 
 }
 
 void PZTopicSelectionViewController::topicSelectionTableViewMouseMovedIntoLocation(PZTopicSelectionTableView* table,
-                                                                                  const QPoint& location)
+                                                                                   const QPoint& location)
 {
     if (!table)
         return;

@@ -43,8 +43,7 @@ QWidget* PZUploadProgressWindowController::window()
 
 void PZUploadProgressWindowController::loadWindow()
 {
-    m_window = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-                                                      | Qt::WindowDoesNotAcceptFocus);
+    m_window = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
     QWidget* w = m_window.get();
     w->setObjectName(QStringLiteral("PZUploadProgressWindow"));
     w->setFixedSize(kWidth, kHeight);

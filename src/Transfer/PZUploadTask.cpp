@@ -288,12 +288,12 @@ void PZUploadTask::runningRequest(const PZUploadRequestPtr& request)
         return;
     if (auto image = std::dynamic_pointer_cast<PZUploadImageRequest>(request)) {
         road->createBoardPageImage(image->imageFilePath, image->board, image->pageName,
-                                            quint32(image->imageSize.width()), quint32(image->imageSize.height()),
-                                            image->thumbnailFilePath, image->imageFilePath, image->comment);
+                                   quint32(image->imageSize.width()), quint32(image->imageSize.height()),
+                                   image->thumbnailFilePath, image->imageFilePath, image->comment);
     } else if (auto movie = std::dynamic_pointer_cast<PZUploadMoviceRequest>(request)) {
         road->createBoardPageVideo(movie->moviceFilePath, movie->board, movie->pageName,
-                                            quint32(movie->imageSize.width()), quint32(movie->imageSize.height()),
-                                            QString(), movie->thumbnailFilePath, movie->medialength, movie->comment);
+                                   quint32(movie->imageSize.width()), quint32(movie->imageSize.height()),
+                                   QString(), movie->thumbnailFilePath, movie->medialength, movie->comment);
     } else if (auto files = std::dynamic_pointer_cast<PZUploadFilesRequest>(request)) {
         const QStringList paths = files->fileArray ? *files->fileArray : QStringList();
         files->runningFileCount = paths.size();
@@ -303,7 +303,8 @@ void PZUploadTask::runningRequest(const PZUploadRequestPtr& request)
             files->outstandingTags.append(files->tagPrefix + QLatin1Char(':') + QString::number(i));
         if (paths.isEmpty()) {
             // Nothing could be prepared: that binder's request fails.
-            QMetaObject::invokeMethod(this, [this, files] { finishRequest(files, true); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, files] { finishRequest(files, true); }, Qt::QueuedConnection);
             return;
         }
         for (int i = 0; i < paths.size(); ++i)

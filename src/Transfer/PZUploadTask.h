@@ -20,7 +20,9 @@
 class PZUploadTask : public PZBaseTask, public BoardDocumentUploadModelDelegate {
     Q_OBJECT
 public:
-    enum TaskType { Files = 0, Image = 1, Media = 2 };
+    enum TaskType { Files = 0,
+                    Image = 1,
+                    Media = 2 };
 
     PZUploadTask(const QList<QUrl>& files, const QList<CUserBoardPtr>& boards);
     PZUploadTask(const QImage& image, const QString& comment, const QList<CUserBoardPtr>& boards);

@@ -301,8 +301,7 @@ bool PZPluginUpgradeController::isNeedUpgrade() const
 {
     QSet<QString> seen;
     for (const QString& folder : m_pluginFolders) {
-        const QStringList entries =
-            QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+        const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
         for (const QString& entry : entries) {
             if (seen.contains(entry))
                 continue;

@@ -60,8 +60,8 @@ public:
     void onProgress(HttpConnection* connection, const QString& tag, qint32 completedBytes, qint32 totalBytes) override;
     void onReadyWithTagWithStatusCode(HttpConnection* connection, const QString& tag, qint32 statusCode) override;
     void onReadyWithTagWithStatusCodeWithMimeTypeWithResponseBody(HttpConnection* connection, const QString& tag,
-                                                                 qint32 statusCode, const QString& mimeType,
-                                                                 const QByteArray& body) override;
+                                                                  qint32 statusCode, const QString& mimeType,
+                                                                  const QByteArray& body) override;
     void onError(HttpConnection* connection, const QString& tag, const HttpError& error) override;
 
     static QString pluginLinkPath();

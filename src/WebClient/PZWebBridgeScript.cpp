@@ -9,9 +9,12 @@ using StringFormat::fill;
 const QString PZWebBridgeScript::kObjectName = QStringLiteral("PZNAtive");
 const QString PZWebBridgeScript::kCallEventName = QStringLiteral("PZNAtiveCall");
 const QStringList PZWebBridgeScript::kExposedMethods = {
-    QStringLiteral("consoleLog_withDate_withJson_"),  QStringLiteral("consoleError_withDate_withJson_"),
-    QStringLiteral("consoleDebug_withDate_withJson_"), QStringLiteral("consoleInfo_withDate_withJson_"),
-    QStringLiteral("jsException_withUrl_withLineNumber_"), QStringLiteral("jsPostMessage_"),
+    QStringLiteral("consoleLog_withDate_withJson_"),
+    QStringLiteral("consoleError_withDate_withJson_"),
+    QStringLiteral("consoleDebug_withDate_withJson_"),
+    QStringLiteral("consoleInfo_withDate_withJson_"),
+    QStringLiteral("jsException_withUrl_withLineNumber_"),
+    QStringLiteral("jsPostMessage_"),
 };
 
 QString PZWebBridgeScript::scriptStringLiteral(const QString& text)

@@ -5,8 +5,8 @@
 
 #include <QStringList>
 
-using StringFormat::fill;
 using StringExtension::urlEncode;
+using StringFormat::fill;
 
 PZWebRoutes::PZWebRoutes(QString baseURL)
     : m_baseURL(std::move(baseURL))

@@ -18,7 +18,7 @@ class ConversationRecorder : public QObject,
                              public UserMeetStatusDelegate {
 public:
     QStringList events;
-    QList<CUserBoardPtr> boards;       // in the order of the conversation callbacks
+    QList<CUserBoardPtr> boards;  // in the order of the conversation callbacks
     QList<CUserContactPtr> contacts;
     QList<CUserBoardPtr> searchBoards;
     QList<CObjectFeedPtr> searchFeeds;

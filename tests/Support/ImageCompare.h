@@ -20,7 +20,11 @@
 namespace ImageCompare {
 
 struct Result {
-    enum Kind { Match, Mismatch, MissingReference, WroteReference } kind = Match;
+    enum Kind { Match,
+                Mismatch,
+                MissingReference,
+                WroteReference } kind
+        = Match;
     QString message;
     bool passed() const { return kind == Match || kind == WroteReference; }
 };
@@ -33,9 +37,7 @@ inline Result compareImages(const QImage& actualImage, const QImage& referenceIm
     const QImage actual = actualImage.convertToFormat(QImage::Format_ARGB32);
     const QImage reference = referenceImage.convertToFormat(QImage::Format_ARGB32);
     if (actual.size() != reference.size()) {
-        return {Result::Mismatch, QStringLiteral("size %1x%2, reference %3x%4")
-                                      .arg(QString::number(actual.width()), QString::number(actual.height()),
-                                           QString::number(reference.width()), QString::number(reference.height()))};
+        return {Result::Mismatch, QStringLiteral("size %1x%2, reference %3x%4").arg(QString::number(actual.width()), QString::number(actual.height()), QString::number(reference.width()), QString::number(reference.height()))};
     }
     qsizetype differing = 0;
     int worst = 0;
@@ -51,9 +53,7 @@ inline Result compareImages(const QImage& actualImage, const QImage& referenceIm
         }
     }
     if (differing > maxDifferingPixels) {
-        return {Result::Mismatch, QStringLiteral("%1 pixels differ by more than %2 (worst %3)")
-                                      .arg(QString::number(differing), QString::number(tolerance),
-                                           QString::number(worst))};
+        return {Result::Mismatch, QStringLiteral("%1 pixels differ by more than %2 (worst %3)").arg(QString::number(differing), QString::number(tolerance), QString::number(worst))};
     }
     return {Result::Match, QString()};
 }
@@ -74,8 +74,7 @@ inline Result compareWithReference(const QImage& actual, const QString& referenc
     }
     Result result = compareImages(actual, reference, tolerance, maxDifferingPixels);
     if (!result.passed()) {
-        const QString actualPath =
-            QDir::temp().filePath(QFileInfo(referencePath).completeBaseName() + QStringLiteral(".actual.png"));
+        const QString actualPath = QDir::temp().filePath(QFileInfo(referencePath).completeBaseName() + QStringLiteral(".actual.png"));
         actual.save(actualPath, "PNG");
         result.message += QStringLiteral("; grab saved as ") + actualPath;
     }
@@ -84,10 +83,10 @@ inline Result compareWithReference(const QImage& actual, const QString& referenc
 
 }  // namespace ImageCompare
 
-#define RAVELO_COMPARE_WITH_REFERENCE(actual, referencePath)                                      \
-    do {                                                                                          \
+#define RAVELO_COMPARE_WITH_REFERENCE(actual, referencePath)                                                       \
+    do {                                                                                                           \
         const ImageCompare::Result ravelo_result_ = ImageCompare::compareWithReference((actual), (referencePath)); \
-        if (ravelo_result_.kind == ImageCompare::Result::WroteReference)                          \
-            qWarning("%s", qPrintable(ravelo_result_.message));                                   \
-        QVERIFY2(ravelo_result_.passed(), qPrintable(ravelo_result_.message));                    \
+        if (ravelo_result_.kind == ImageCompare::Result::WroteReference)                                           \
+            qWarning("%s", qPrintable(ravelo_result_.message));                                                    \
+        QVERIFY2(ravelo_result_.passed(), qPrintable(ravelo_result_.message));                                     \
     } while (false)

@@ -76,7 +76,8 @@ public:
         EVP_MD_CTX* context = EVP_MD_CTX_new();
         const bool ok = context && EVP_DigestSignInit(context, nullptr, nullptr, nullptr, m_key) == 1
             && EVP_DigestSign(context, reinterpret_cast<unsigned char*>(signature.data()), &length,
-                              reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size())) == 1;
+                              reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size()))
+                == 1;
         EVP_MD_CTX_free(context);
         return ok ? signature.left(int(length)) : QByteArray();
     }
@@ -145,7 +146,8 @@ inline QByteArray readFile(const QString& path)
 // file named by RAVELO_TEST_TRACER_OUT.
 class TracerLog {
 public:
-    explicit TracerLog(const QString& path) : m_path(path)
+    explicit TracerLog(const QString& path)
+        : m_path(path)
     {
         qputenv("RAVELO_TEST_TRACER_OUT", QFile::encodeName(path));
     }

@@ -45,8 +45,7 @@ public:
         if (rc != 0) {
             ::close(fds[0]);
             m_pid = -1;
-            return fail(error, QStringLiteral("cannot start %1: %2").arg(arguments.first(),
-                                                                          QString::fromLocal8Bit(std::strerror(rc))));
+            return fail(error, QStringLiteral("cannot start %1: %2").arg(arguments.first(), QString::fromLocal8Bit(std::strerror(rc))));
         }
         QByteArray line;
         pollfd p{fds[0], POLLIN, 0};
@@ -125,9 +124,10 @@ inline bool startTestBus(SpawnedServer& server, const QString& folder, QString* 
     }
     file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
                " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-               "<busconfig><type>session</type><listen>unix:dir=" + folder.toLocal8Bit() + "</listen>"
-               "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-               "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+               "<busconfig><type>session</type><listen>unix:dir="
+               + folder.toLocal8Bit() + "</listen>"
+                                        "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                                        "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
     file.close();
     return server.start({QStringLiteral("dbus-daemon"), QStringLiteral("--config-file=") + config,
                          QStringLiteral("--nofork"), QStringLiteral("--print-address=%FD%")},
@@ -135,20 +135,20 @@ inline bool startTestBus(SpawnedServer& server, const QString& folder, QString* 
 }
 
 // main() for tests that need their own X server before the application exists.
-#define RAVELO_X11_TEST_MAIN(TestClass)                                        \
-    int main(int argc, char** argv)                                            \
-    {                                                                          \
-        SpawnedServer display;                                                 \
-        QString error;                                                         \
-        if (!startTestDisplay(display, &error)) {                              \
-            fprintf(stderr, "%s\n", qPrintable(error));                        \
-            return 1;                                                          \
-        }                                                                      \
-        int result = 0;                                                        \
-        {                                                                      \
-            QApplication app(argc, argv);                                      \
-            TestClass test;                                                    \
-            result = QTest::qExec(&test, argc, argv);                          \
-        }                                                                      \
-        return result;                                                         \
+#define RAVELO_X11_TEST_MAIN(TestClass)                 \
+    int main(int argc, char** argv)                     \
+    {                                                   \
+        SpawnedServer display;                          \
+        QString error;                                  \
+        if (!startTestDisplay(display, &error)) {       \
+            fprintf(stderr, "%s\n", qPrintable(error)); \
+            return 1;                                   \
+        }                                               \
+        int result = 0;                                 \
+        {                                               \
+            QApplication app(argc, argv);               \
+            TestClass test;                             \
+            result = QTest::qExec(&test, argc, argv);   \
+        }                                               \
+        return result;                                  \
     }

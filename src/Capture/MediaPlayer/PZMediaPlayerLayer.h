@@ -11,7 +11,9 @@ class QVideoSink;
 class PZMediaPlayerLayer : public QWidget {
     Q_OBJECT
 public:
-    enum VideoGravity { ResizeAspect, ResizeAspectFill, Resize };
+    enum VideoGravity { ResizeAspect,
+                        ResizeAspectFill,
+                        Resize };
 
     explicit PZMediaPlayerLayer(QWidget* parent = nullptr);
     ~PZMediaPlayerLayer() override;

@@ -30,7 +30,9 @@ constexpr int kLabelWidth = 150;
 constexpr int kLabelHeight = 25;
 constexpr int kBarBottomSpace = 40;
 
-enum ItemStatus { StatusUnknown = 0, StatusReadyToPlay = 1, StatusFailed = 2 };
+enum ItemStatus { StatusUnknown = 0,
+                  StatusReadyToPlay = 1,
+                  StatusFailed = 2 };
 
 }  // namespace
 

@@ -50,8 +50,7 @@ CObjectFeedPtr newFeedForRecordAudioWithFilePath(BoardViewModel* model, const QS
 {
     if (!model)
         return nullptr;
-    const BoardCommentRecord comment =
-        BoardCommentRecord::builder().setClientUuid(createGUID()).setResourcePath(filePath).build();
+    const BoardCommentRecord comment = BoardCommentRecord::builder().setClientUuid(createGUID()).setResourcePath(filePath).build();
     const BoardRecord board = BoardRecord::builder().setId(model->board_object().id()).addComments(comment).build();
     auto feed = std::make_shared<CObjectFeed>(model);
     feed->setContent(feedRecord(board, 102));

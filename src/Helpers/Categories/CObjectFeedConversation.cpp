@@ -358,9 +358,9 @@ QString actionDescription(const CObjectFeedPtr& feed)
         break;
     case RZFeedRoleChanged: {
         const qint32 access = actionEffectUserAccessType(feed);
-        const char* key = access == RZAccessTypeViewer   ? "changed %@'s role to viewer."
-                          : access == RZAccessTypeEditor ? "changed %@'s role to editor."
-                                          : "changed %@'s role.";
+        const char* key = access == RZAccessTypeViewer ? "changed %@'s role to viewer."
+            : access == RZAccessTypeEditor             ? "changed %@'s role to editor."
+                                                       : "changed %@'s role.";
         sentence = StringFormat::fill(text(key), actionEffectUserFirstName(feed));
         break;
     }
@@ -380,8 +380,8 @@ QString actionDescription(const CObjectFeedPtr& feed)
         break;
     case RZFeedBoardRenamed:
         sentence = feed->getBoardName().isEmpty()
-                       ? text("topic renamed.")
-                       : StringFormat::fill(text("renamed this topic to %@."), feed->getBoardName());
+            ? text("topic renamed.")
+            : StringFormat::fill(text("renamed this topic to %@."), feed->getBoardName());
         break;
     case RZFeedPageCreated:
     case RZFeedPageAdded:

@@ -51,8 +51,7 @@ QImage blurPass(const QImage& source, const std::vector<float>& kernel, bool hor
             const int x = horizontal ? i : line;
             const int y = horizontal ? line : i;
             auto channel = [](float v) { return std::clamp(int(v + 0.5f), 0, 255); };
-            reinterpret_cast<QRgb*>(result.scanLine(y))[x] =
-                qRgba(channel(sum[1]), channel(sum[2]), channel(sum[3]), channel(sum[0]));
+            reinterpret_cast<QRgb*>(result.scanLine(y))[x] = qRgba(channel(sum[1]), channel(sum[2]), channel(sum[3]), channel(sum[0]));
         }
     }
     return result;

@@ -12,10 +12,10 @@ std::array<QRectF, 9> nineParts(const QRectF& r, const ImageStretchable::EdgeIns
 {
     const qreal x = r.x(), y = r.y(), w = r.width(), h = r.height();
     const qreal T = in.top, L = in.left, B = in.bottom, R = in.right;
-    return {QRectF(x, y + h - T, L, T),         QRectF(x + L, y + h - T, w - L - R, T),
+    return {QRectF(x, y + h - T, L, T), QRectF(x + L, y + h - T, w - L - R, T),
             QRectF(x + w - R, y + h - T, R, T), QRectF(x, y + B, L, h - T - B),
             QRectF(x + L, y + B, w - L - R, h - T - B), QRectF(x + w - R, y + B, R, h - T - B),
-            QRectF(x, y, L, B),                 QRectF(x + L, y, w - L - R, B),
+            QRectF(x, y, L, B), QRectF(x + L, y, w - L - R, B),
             QRectF(x + w - R, y, R, B)};
 }
 

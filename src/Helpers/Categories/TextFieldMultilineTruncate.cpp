@@ -13,18 +13,18 @@ WidthOf widthInFont(const QFont& font)
 
 namespace {
 
-void wrap(QLabel* field, bool tail)
-{
-    if (!field)
-        return;
-    const WidthOf widthOf = widthInFont(field->font());
-    const qreal width = field->width();
-    const std::optional<QString> caption = wrappedCaptionText(field->text(), width, widthOf);
-    if (!caption)
-        return;
-    field->setText(tail ? tailTruncatedCaption(*caption, width, widthOf)
-                        : middleTruncatedCaption(*caption, width, widthOf));
-}
+    void wrap(QLabel* field, bool tail)
+    {
+        if (!field)
+            return;
+        const WidthOf widthOf = widthInFont(field->font());
+        const qreal width = field->width();
+        const std::optional<QString> caption = wrappedCaptionText(field->text(), width, widthOf);
+        if (!caption)
+            return;
+        field->setText(tail ? tailTruncatedCaption(*caption, width, widthOf)
+                            : middleTruncatedCaption(*caption, width, widthOf));
+    }
 
 }  // namespace
 
@@ -65,18 +65,18 @@ qsizetype getMaximumLengthOfFirstLine(const QString& text, qreal fieldWidth, con
 
 namespace {
 
-struct Lines {
-    QString first;
-    QString second;
-};
+    struct Lines {
+        QString first;
+        QString second;
+    };
 
-std::optional<Lines> splitCaption(const QString& caption)
-{
-    const qsizetype end = caption.indexOf(QLatin1Char('\n'));
-    if (end < 0)
-        return std::nullopt;
-    return Lines{caption.left(end), caption.mid(end + 1)};
-}
+    std::optional<Lines> splitCaption(const QString& caption)
+    {
+        const qsizetype end = caption.indexOf(QLatin1Char('\n'));
+        if (end < 0)
+            return std::nullopt;
+        return Lines{caption.left(end), caption.mid(end + 1)};
+    }
 
 }  // namespace
 

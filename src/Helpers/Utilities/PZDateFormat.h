@@ -6,7 +6,11 @@
 
 namespace PZDateFormat {
 
-enum class Style { None, Short, Medium, Long, Full };
+enum class Style { None,
+                   Short,
+                   Medium,
+                   Long,
+                   Full };
 
 // A null string for an invalid date.
 QString formatPattern(const QDateTime& date, const QString& pattern);

@@ -495,8 +495,7 @@ bool isAudioExtension(const QString& extension)
 
 bool isTextExtension(const QString& extension)
 {
-    return hasExtensionIn(extension, {"txt", "rtf", "log", "doc", "docx", "h", "c", "cpp", "m", "htm", "html",
-                                      "shtml", "css", "js"});
+    return hasExtensionIn(extension, {"txt", "rtf", "log", "doc", "docx", "h", "c", "cpp", "m", "htm", "html", "shtml", "css", "js"});
 }
 
 bool isRTFExtension(const QString& extension)

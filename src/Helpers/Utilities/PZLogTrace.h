@@ -42,7 +42,7 @@ const char* tracerBundlePath();
 // Every log line starts with the writing function's full name and line.
 #define PZ_LOG(msg, ...) \
     logTraceLine(QStringLiteral("%s [line# %d] : >" msg), __PRETTY_FUNCTION__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
-#define PZ_LOG_ERROR(msg, ...)                                                                        \
+#define PZ_LOG_ERROR(msg, ...)                                                                                    \
     logTraceLine(QStringLiteral("%s [line# %d] : *** ERROR ****** >" msg "< *************"), __PRETTY_FUNCTION__, \
                  __LINE__ __VA_OPT__(, ) __VA_ARGS__)
 #define PZ_LOG_ENTRY() PZ_LOG("")

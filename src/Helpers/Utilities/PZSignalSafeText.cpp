@@ -4,7 +4,8 @@
 #include <unistd.h>
 
 SignalSafeText::Buffer::Buffer(char* storage, size_t capacity)
-    : m_storage(storage), m_capacity(capacity)
+    : m_storage(storage)
+    , m_capacity(capacity)
 {
     if (m_capacity > 0)
         m_storage[0] = '\0';

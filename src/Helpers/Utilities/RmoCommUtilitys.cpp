@@ -83,9 +83,14 @@ QString RmoCommUtilitys::typeIconNameByFileExtension(const QString& extension)
     const QString mime = fileMimeTypeForExtension(extension);
     if (!mime.isEmpty()) {
         static const std::pair<const char*, const char*> table[] = {
-            {"video", "file_video.png"}, {"audio", "file_audio.png"},     {"image/", "file_image.png"},
-            {"text", "file_text.png"},   {"zip", "file_zip.png"},         {"powerpoint", "file_ppoint.png"},
-            {"msword", "file_word.png"}, {"excel", "file_excel.png"},
+            {"video", "file_video.png"},
+            {"audio", "file_audio.png"},
+            {"image/", "file_image.png"},
+            {"text", "file_text.png"},
+            {"zip", "file_zip.png"},
+            {"powerpoint", "file_ppoint.png"},
+            {"msword", "file_word.png"},
+            {"excel", "file_excel.png"},
         };
         for (const auto& [part, icon] : table) {
             if (mime.contains(QLatin1String(part)))

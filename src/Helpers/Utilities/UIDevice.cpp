@@ -44,19 +44,28 @@ bool fileSystemOf(const QString& path, struct statvfs* st)
 
 struct PlatformRow {
     const char* text;
-    enum { Equals, BeginsWith } test;
+    enum { Equals,
+           BeginsWith } test;
     int code;
 };
 
 const PlatformRow kPlatformRows[] = {
-    {"iFPGA", PlatformRow::Equals, 19},        {"iPhone1,1", PlatformRow::Equals, 4},
-    {"iPhone1,2", PlatformRow::Equals, 5},     {"iPhone2", PlatformRow::BeginsWith, 6},
-    {"iPhone3", PlatformRow::BeginsWith, 7},   {"iPhone4", PlatformRow::BeginsWith, 8},
-    {"iPod1,1", PlatformRow::Equals, 9},       {"iPod2,1", PlatformRow::Equals, 10},
-    {"iPod3,1", PlatformRow::Equals, 11},      {"iPod4,1", PlatformRow::Equals, 12},
-    {"iPad1,1", PlatformRow::Equals, 13},      {"iPad2,1", PlatformRow::Equals, 14},
-    {"AppleTV2,1", PlatformRow::Equals, 15},   {"iPhone", PlatformRow::BeginsWith, 16},
-    {"iPod", PlatformRow::BeginsWith, 17},     {"iPad", PlatformRow::BeginsWith, 18},
+    {"iFPGA", PlatformRow::Equals, 19},
+    {"iPhone1,1", PlatformRow::Equals, 4},
+    {"iPhone1,2", PlatformRow::Equals, 5},
+    {"iPhone2", PlatformRow::BeginsWith, 6},
+    {"iPhone3", PlatformRow::BeginsWith, 7},
+    {"iPhone4", PlatformRow::BeginsWith, 8},
+    {"iPod1,1", PlatformRow::Equals, 9},
+    {"iPod2,1", PlatformRow::Equals, 10},
+    {"iPod3,1", PlatformRow::Equals, 11},
+    {"iPod4,1", PlatformRow::Equals, 12},
+    {"iPad1,1", PlatformRow::Equals, 13},
+    {"iPad2,1", PlatformRow::Equals, 14},
+    {"AppleTV2,1", PlatformRow::Equals, 15},
+    {"iPhone", PlatformRow::BeginsWith, 16},
+    {"iPod", PlatformRow::BeginsWith, 17},
+    {"iPad", PlatformRow::BeginsWith, 18},
 };
 
 }  // namespace

@@ -10,7 +10,9 @@ class OWProgressOverlayView : public QWidget {
     Q_OBJECT
 
 public:
-    enum State { Opening = 0, InProgress = 1, Finishing = 2 };
+    enum State { Opening = 0,
+                 InProgress = 1,
+                 Finishing = 2 };
 
     explicit OWProgressOverlayView(QWidget* parent = nullptr);
 

@@ -14,7 +14,9 @@ class PZAlertBlocks : public QMessageBox {
 public:
     using Handler = std::function<void(intptr_t returnCode)>;
 
-    enum AlertStyle : unsigned { Warning = 0, Informational = 1, Critical = 2 };
+    enum AlertStyle : unsigned { Warning = 0,
+                                 Informational = 1,
+                                 Critical = 2 };
     static constexpr intptr_t kFirstButtonReturn = 1000;
 
     // Returns at once; the handler runs when the sheet ends. The alert deletes

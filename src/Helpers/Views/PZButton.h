@@ -20,7 +20,8 @@ public:
     void setImageEdgeInsets(const PZEdgeInsets& insets) { m_imageEdgeInsets = insets; }
     PZEdgeInsets imageEdgeInsets() const { return m_imageEdgeInsets; }
     // Beside the title (before it), or behind it, the title drawn over the image.
-    enum class ImagePosition { Leading, Behind };
+    enum class ImagePosition { Leading,
+                               Behind };
     void setImagePosition(ImagePosition position) { m_imagePosition = position; }
     ImagePosition imagePosition() const { return m_imagePosition; }
 

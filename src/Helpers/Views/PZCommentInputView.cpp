@@ -19,8 +19,8 @@ QRectF PZCommentInputView::boxRect() const
     QRectF frame;
     if (m_inputScrollView) {
         const QPoint origin = isAncestorOf(m_inputScrollView)
-                                  ? m_inputScrollView->mapTo(this, QPoint())
-                                  : mapFromGlobal(m_inputScrollView->mapToGlobal(QPoint()));
+            ? m_inputScrollView->mapTo(this, QPoint())
+            : mapFromGlobal(m_inputScrollView->mapToGlobal(QPoint()));
         frame = QRectF(origin, m_inputScrollView->size());
     }
     return frame.adjusted(-5, -5, 5, 5);

@@ -2,8 +2,7 @@
 
 #include <QFocusEvent>
 
-const QString PZSearchField::kControlDidBecomeFirstResponderNotification =
-    QStringLiteral("ControlDidBecomeFirstResponderNotification");
+const QString PZSearchField::kControlDidBecomeFirstResponderNotification = QStringLiteral("ControlDidBecomeFirstResponderNotification");
 
 PZSearchField::PZSearchField(QWidget* parent)
     : QLineEdit(parent)

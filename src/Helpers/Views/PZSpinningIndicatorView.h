@@ -8,7 +8,9 @@
 class PZSpinningIndicatorView : public QWidget {
     Q_OBJECT
 public:
-    enum class ControlSize { Regular, Small, Mini };
+    enum class ControlSize { Regular,
+                             Small,
+                             Mini };
 
     explicit PZSpinningIndicatorView(QWidget* parent = nullptr);
 

@@ -19,8 +19,8 @@ void PZTableView::rememberPressedRow(QMouseEvent* event)
 {
     // The row is taken before anything else moves it.
     m_pressedRow = event->button() == Qt::LeftButton
-                       ? rowAtPoint(contentPointFromViewport(event->position().toPoint()))
-                       : -1;
+        ? rowAtPoint(contentPointFromViewport(event->position().toPoint()))
+        : -1;
 }
 
 void PZTableView::mousePressEvent(QMouseEvent* event)

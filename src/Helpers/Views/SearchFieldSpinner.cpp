@@ -9,14 +9,14 @@ namespace SearchFieldSpinner {
 
 namespace {
 
-void removeIndicator(QLineEdit* field)
-{
-    if (PZSpinningIndicatorView* spinner = progressIndicator(field)) {
-        spinner->hide();
-        spinner->setParent(nullptr);
-        spinner->deleteLater();
+    void removeIndicator(QLineEdit* field)
+    {
+        if (PZSpinningIndicatorView* spinner = progressIndicator(field)) {
+            spinner->hide();
+            spinner->setParent(nullptr);
+            spinner->deleteLater();
+        }
     }
-}
 
 }  // namespace
 

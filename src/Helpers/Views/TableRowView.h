@@ -8,7 +8,9 @@ class TableRowView : public QWidget {
     Q_OBJECT
 public:
     // As the table's highlight styles: none, regular, source list.
-    enum SelectionHighlightStyle { HighlightNone = -1, HighlightRegular = 0, HighlightSourceList = 1 };
+    enum SelectionHighlightStyle { HighlightNone = -1,
+                                   HighlightRegular = 0,
+                                   HighlightSourceList = 1 };
 
     explicit TableRowView(QWidget* parent = nullptr);
 

@@ -38,8 +38,13 @@ public:
 class TableView : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    enum Animation { AnimationNone = 0, AnimationFade = 1, AnimationGap = 2, AnimationSlideUp = 0x10,
-                     AnimationSlideDown = 0x20, AnimationSlideLeft = 0x30, AnimationSlideRight = 0x40,
+    enum Animation { AnimationNone = 0,
+                     AnimationFade = 1,
+                     AnimationGap = 2,
+                     AnimationSlideUp = 0x10,
+                     AnimationSlideDown = 0x20,
+                     AnimationSlideLeft = 0x30,
+                     AnimationSlideRight = 0x40,
                      AnimationEffectFade = 0x50 };
 
     explicit TableView(QWidget* parent = nullptr);

@@ -124,7 +124,8 @@ void UWGroupChatPicView::addInitials(const QString& initials)
 {
     if (initials.isEmpty())
         return;
-    const float factor = m_totalCount == 0 ? 1.0f : m_totalCount == 1 ? 0.7f : 0.5f;
+    const float factor = m_totalCount == 0 ? 1.0f : m_totalCount == 1 ? 0.7f
+                                                                      : 0.5f;
     const qreal canvas = side(factor, width());
     const qreal fontSize = canvas * (initials.size() == 1 ? 0.6 : 0.5);
     const QImage picture = imageFromText(initials, QSizeF(canvas, canvas), fontSize);

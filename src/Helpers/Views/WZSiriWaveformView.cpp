@@ -52,8 +52,8 @@ QList<QPointF> WZSiriWaveformView::wavePoints(int index, qreal width, qreal heig
     for (double x = 0; x < width + m_density; x += m_density) {
         const double scaling = 1 - std::pow((x - mid) / mid, 2);
         const double y = scaling * maxAmplitude * normedAmplitude
-                             * double(std::sin(float(2 * M_PI * (x / width) * m_frequency + m_phase)))
-                         + halfHeight;
+                * double(std::sin(float(2 * M_PI * (x / width) * m_frequency + m_phase)))
+            + halfHeight;
         // Up is positive in the wave's own terms; Qt's y grows downwards.
         points.append(QPointF(x, height - y));
     }

@@ -200,19 +200,32 @@ private slots:
         QTest::addColumn<QString>("devicePath");
         QTest::addColumn<QString>("local");
         const QString home = QDir::homePath();
-        QTest::newRow("folder itself") << true << "Docs" << "/Users/u/Documents";
-        QTest::newRow("backslashes") << true << "Docs\\a\\b.txt" << "/Users/u/Documents/a/b.txt";
-        QTest::newRow("slashes") << true << "Docs/a" << "/Users/u/Documents/a";
-        QTest::newRow("longer name") << true << "Docs2/x" << "";
-        QTest::newRow("unknown folder") << true << "Photos/x" << "";
-        QTest::newRow("climbs out") << true << "Docs/../../etc" << "";
-        QTest::newRow("climbs out with backslashes") << true << "Docs\\..\\..\\etc\\passwd" << "";
-        QTest::newRow("climbs to a neighbour") << true << "Docs/../Documents2/x" << "";
-        QTest::newRow("climbs and comes back") << true << "Docs/a/../b" << "/Users/u/Documents/b";
-        QTest::newRow("second entry") << true << "Pics/p.jpg" << "/srv/pics/p.jpg";
-        QTest::newRow("case matters") << true << "docs/a" << "";
-        QTest::newRow("empty path") << true << "" << "";
-        QTest::newRow("drive") << false << "Macintosh HD:/Volumes/Data/x" << "/Volumes/Data/x";
+        QTest::newRow("folder itself") << true << "Docs"
+                                       << "/Users/u/Documents";
+        QTest::newRow("backslashes") << true << "Docs\\a\\b.txt"
+                                     << "/Users/u/Documents/a/b.txt";
+        QTest::newRow("slashes") << true << "Docs/a"
+                                 << "/Users/u/Documents/a";
+        QTest::newRow("longer name") << true << "Docs2/x"
+                                     << "";
+        QTest::newRow("unknown folder") << true << "Photos/x"
+                                        << "";
+        QTest::newRow("climbs out") << true << "Docs/../../etc"
+                                    << "";
+        QTest::newRow("climbs out with backslashes") << true << "Docs\\..\\..\\etc\\passwd"
+                                                     << "";
+        QTest::newRow("climbs to a neighbour") << true << "Docs/../Documents2/x"
+                                               << "";
+        QTest::newRow("climbs and comes back") << true << "Docs/a/../b"
+                                               << "/Users/u/Documents/b";
+        QTest::newRow("second entry") << true << "Pics/p.jpg"
+                                      << "/srv/pics/p.jpg";
+        QTest::newRow("case matters") << true << "docs/a"
+                                      << "";
+        QTest::newRow("empty path") << true << ""
+                                    << "";
+        QTest::newRow("drive") << false << "Macintosh HD:/Volumes/Data/x"
+                               << "/Volumes/Data/x";
         QTest::newRow("home relative") << false << "Desktop\\notes.txt" << home + "/Desktop/notes.txt";
         QTest::newRow("top level") << false << "" << home;
     }

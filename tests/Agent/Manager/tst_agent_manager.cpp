@@ -24,7 +24,8 @@ using Report = PZAgentManagerDelegate::Report;
 // Answers the reports it is told to, and writes them down.
 class ManagerRecorder : public QObject, public PZAgentManagerDelegate {
 public:
-    explicit ManagerRecorder(QSet<Report> answers) : m_answers(std::move(answers)) {}
+    explicit ManagerRecorder(QSet<Report> answers)
+        : m_answers(std::move(answers)) {}
     QStringList events;
 
     bool respondsToAgentReport(Report report) const override { return m_answers.contains(report); }

@@ -52,8 +52,7 @@ private slots:
         PZAboutWindowController about;
         about.clickTermsService();
         about.clickPrivacy();
-        QCOMPARE(m_catcher.urls, (QList<QUrl>{QUrl("https://service.example.test/legal/terms"),
-                                              QUrl("https://service.example.test/legal/privacy")}));
+        QCOMPARE(m_catcher.urls, (QList<QUrl>{QUrl("https://service.example.test/legal/terms"), QUrl("https://service.example.test/legal/privacy")}));
     }
 
     void eachRequestMakesAFreshWindow()

@@ -67,9 +67,9 @@ void tst_AccountProviders::initTestCase()
     m_userId = m_driver.result("driver.createAccount", {{"email", m_email}, {"password", kPassword}}).value("user_id").toString();
     QVERIFY(!m_userId.isEmpty());
     for (const char* provider : {"facebook", "google"})
-        QCOMPARE(m_driver.call("driver.registerProviderClient", {{"provider", provider}, {"client_id", kClient},
-                                                                {"client_secret", kSecret}, {"redirect_uri", kRedirect}})
-                     .value("code").toInt(-1),
+        QCOMPARE(m_driver.call("driver.registerProviderClient", {{"provider", provider}, {"client_id", kClient}, {"client_secret", kSecret}, {"redirect_uri", kRedirect}})
+                     .value("code")
+                     .toInt(-1),
                  0);
 }
 
@@ -111,7 +111,8 @@ QString tst_AccountProviders::tokenFromCode(const QString& code)
 {
     const Answer a = request("POST", "/o/oauth2/token",
                              QStringLiteral("grant_type=authorization_code&code=%1&client_id=%2&client_secret=%3&redirect_uri=%4")
-                                 .arg(encoded(code), encoded(kClient), encoded(kSecret), encoded(kRedirect)).toUtf8());
+                                 .arg(encoded(code), encoded(kClient), encoded(kSecret), encoded(kRedirect))
+                                 .toUtf8());
     return QJsonDocument::fromJson(a.body).object().value("access_token").toString();
 }
 
@@ -121,15 +122,20 @@ void tst_AccountProviders::unknownClientsGetNoGrant_data()
     QTest::addColumn<QString>("query");
     const QString good = "&scope=email&type=user_agent&display=popup";
     QTest::newRow("token flow, unknown client")
-        << "/oauth/authorize" << "?client_id=other&redirect_uri=" + encoded(kRedirect) + good;
+        << "/oauth/authorize"
+        << "?client_id=other&redirect_uri=" + encoded(kRedirect) + good;
     QTest::newRow("token flow, other address")
-        << "/oauth/authorize" << "?client_id=" + encoded(kClient) + "&redirect_uri=" + encoded("http://evil.test/cb") + good;
+        << "/oauth/authorize"
+        << "?client_id=" + encoded(kClient) + "&redirect_uri=" + encoded("http://evil.test/cb") + good;
     QTest::newRow("token flow, address lengthened")
-        << "/oauth/authorize" << "?client_id=" + encoded(kClient) + "&redirect_uri=" + encoded(kRedirect + "/more") + good;
-    QTest::newRow("token flow, no client") << "/oauth/authorize" << "?redirect_uri=" + encoded(kRedirect) + good;
+        << "/oauth/authorize"
+        << "?client_id=" + encoded(kClient) + "&redirect_uri=" + encoded(kRedirect + "/more") + good;
+    QTest::newRow("token flow, no client") << "/oauth/authorize"
+                                           << "?redirect_uri=" + encoded(kRedirect) + good;
     QTest::newRow("code flow, other address") << "/o/oauth2/auth" << authorizeQuery(kClient, "http://127.0.0.1:10/cb");
     QTest::newRow("code flow, without response type")
-        << "/o/oauth2/auth" << "?client_id=" + encoded(kClient) + "&redirect_uri=" + encoded(kRedirect);
+        << "/o/oauth2/auth"
+        << "?client_id=" + encoded(kClient) + "&redirect_uri=" + encoded(kRedirect);
 }
 
 void tst_AccountProviders::unknownClientsGetNoGrant()
@@ -169,13 +175,20 @@ void tst_AccountProviders::codeIsTradedOnceWithTheSecret_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("error");
     QTest::addColumn<bool>("spent");
-    QTest::newRow("as asked") << "" << "" << 200 << "" << true;
-    QTest::newRow("wrong secret") << "client_secret" << "guess" << 401 << "invalid_client" << false;
-    QTest::newRow("empty secret") << "client_secret" << "" << 401 << "invalid_client" << false;
-    QTest::newRow("other client") << "client_id" << "other" << 401 << "invalid_client" << false;
-    QTest::newRow("other address") << "redirect_uri" << "http://127.0.0.1:9/other" << 400 << "invalid_grant" << true;
-    QTest::newRow("made-up code") << "code" << "0123abcd" << 400 << "invalid_grant" << false;
-    QTest::newRow("other grant") << "grant_type" << "password" << 400 << "unsupported_grant_type" << false;
+    QTest::newRow("as asked") << ""
+                              << "" << 200 << "" << true;
+    QTest::newRow("wrong secret") << "client_secret"
+                                  << "guess" << 401 << "invalid_client" << false;
+    QTest::newRow("empty secret") << "client_secret"
+                                  << "" << 401 << "invalid_client" << false;
+    QTest::newRow("other client") << "client_id"
+                                  << "other" << 401 << "invalid_client" << false;
+    QTest::newRow("other address") << "redirect_uri"
+                                   << "http://127.0.0.1:9/other" << 400 << "invalid_grant" << true;
+    QTest::newRow("made-up code") << "code"
+                                  << "0123abcd" << 400 << "invalid_grant" << false;
+    QTest::newRow("other grant") << "grant_type"
+                                 << "password" << 400 << "unsupported_grant_type" << false;
 }
 
 void tst_AccountProviders::codeIsTradedOnceWithTheSecret()
@@ -187,8 +200,7 @@ void tst_AccountProviders::codeIsTradedOnceWithTheSecret()
     QFETCH(bool, spent);
     const QString code = codeFor();
     QVERIFY(!code.isEmpty());
-    QList<QPair<QString, QString>> form{{"grant_type", "authorization_code"}, {"code", code}, {"client_id", kClient},
-                                        {"client_secret", kSecret}, {"redirect_uri", kRedirect}};
+    QList<QPair<QString, QString>> form{{"grant_type", "authorization_code"}, {"code", code}, {"client_id", kClient}, {"client_secret", kSecret}, {"redirect_uri", kRedirect}};
     QStringList pieces;
     for (auto& [k, v] : form)
         pieces << k + "=" + encoded(k == field ? value : v);
@@ -209,10 +221,14 @@ void tst_AccountProviders::tokenSignsInThroughItsOwnProvider_data()
     QTest::addColumn<QString>("op");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("kind");
-    QTest::newRow("code flow token") << "google" << "session.login_google" << 0 << "signed_in_google";
-    QTest::newRow("token flow token") << "facebook" << "session.login_facebook" << 0 << "signed_in_facebook";
-    QTest::newRow("crossed") << "facebook" << "session.login_google" << 401 << "";
-    QTest::newRow("made up") << "none" << "session.login_facebook" << 401 << "";
+    QTest::newRow("code flow token") << "google"
+                                     << "session.login_google" << 0 << "signed_in_google";
+    QTest::newRow("token flow token") << "facebook"
+                                      << "session.login_facebook" << 0 << "signed_in_facebook";
+    QTest::newRow("crossed") << "facebook"
+                             << "session.login_google" << 401 << "";
+    QTest::newRow("made up") << "none"
+                             << "session.login_facebook" << 401 << "";
 }
 
 void tst_AccountProviders::tokenSignsInThroughItsOwnProvider()

@@ -82,11 +82,19 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("pressed");
         QTest::addColumn<QString>("action");
-        QTest::newRow("clipScreen") << "clipScreen" << "ctrl+alt+k" << "clip";
-        QTest::newRow("recordScreen") << "recordScreen" << "ctrl+alt+k" << "record";
-        QTest::newRow("uploadFile") << "uploadFile" << "ctrl+alt+k" << "upload";
+        QTest::newRow("clipScreen") << "clipScreen"
+                                    << "ctrl+alt+k"
+                                    << "clip";
+        QTest::newRow("recordScreen") << "recordScreen"
+                                      << "ctrl+alt+k"
+                                      << "record";
+        QTest::newRow("uploadFile") << "uploadFile"
+                                    << "ctrl+alt+k"
+                                    << "upload";
         // The meet key opens the meet module (which does nothing while signed out).
-        QTest::newRow("meet") << "meet" << "ctrl+alt+k" << "meet";
+        QTest::newRow("meet") << "meet"
+                              << "ctrl+alt+k"
+                              << "meet";
     }
 
     void eachShortcutReachesItsAction()

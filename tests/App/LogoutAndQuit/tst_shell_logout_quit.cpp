@@ -36,7 +36,6 @@ const QString kPassword = QStringLiteral("logout quit pass 7");
 const QString kAgentCode = QStringLiteral("zq33agent77");
 constexpr qint64 kMiB = 1024 * 1024;
 
-
 bool writeRandomFile(const QString& path, qint64 size)
 {
     QFile file(path);
@@ -126,7 +125,8 @@ bool tst_ShellLogoutQuit::serviceIdle()
     return QTest::qWaitFor([this] {
         const QJsonObject u = uploads();
         return u.value("active").toInt(-1) == 0 && u.value("incoming").toInt(-1) == 0;
-    }, 30000);
+    },
+                           30000);
 }
 
 bool tst_ShellLogoutQuit::launchSignedIn(bool withAgent)
@@ -166,7 +166,8 @@ bool tst_ShellLogoutQuit::launchSignedIn(bool withAgent)
         const QJsonArray list = agents();
         return PZAgentManager::sharedInstance()->isRegistered() && list.size() == 1
             && list.first().toObject().value("online").toBool();
-    }, 10000);
+    },
+                           10000);
 }
 
 void tst_ShellLogoutQuit::logoutUnregistersTheAgentFirst()
@@ -215,7 +216,8 @@ bool tst_ShellLogoutQuit::startSlowUpload(int* storedBefore)
     if (!writeRandomFile(file, 16 * kMiB))
         return false;
     const QString boardId = m_driver.result("driver.createBoard", {{"user_id", m_userId}, {"name", "Quit test"}})
-                                .value("board_id").toString();
+                                .value("board_id")
+                                .toString();
     if (boardId.isEmpty())
         return false;
     *storedBefore = int(uploads().value("uploads").toArray().size());

@@ -75,10 +75,14 @@ private slots:
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("logged");
-        QTest::newRow("fragment") << "http://h.test/p#access_token=secret" << "http://h.test/p";
-        QTest::newRow("query") << "http://h.test/p?access_token=secret#x" << "http://h.test/p";
-        QTest::newRow("fragment before a question mark") << "http://h.test/p#a?access_token=secret" << "http://h.test/p";
-        QTest::newRow("plain") << "http://h.test/p" << "http://h.test/p";
+        QTest::newRow("fragment") << "http://h.test/p#access_token=secret"
+                                  << "http://h.test/p";
+        QTest::newRow("query") << "http://h.test/p?access_token=secret#x"
+                               << "http://h.test/p";
+        QTest::newRow("fragment before a question mark") << "http://h.test/p#a?access_token=secret"
+                                                         << "http://h.test/p";
+        QTest::newRow("plain") << "http://h.test/p"
+                               << "http://h.test/p";
     }
     void logLeavesTheTokenOut()
     {

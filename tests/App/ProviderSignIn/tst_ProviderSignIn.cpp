@@ -69,7 +69,8 @@ bool waitForText(QWebEngineView* view, const QString& needle)
 {
     return QTest::qWaitFor([&] {
         return view && runScript(view->page(), "document.body ? document.body.innerText : ''").toString().contains(needle);
-    }, 20000);
+    },
+                           20000);
 }
 
 QString jsString(const QString& s)
@@ -132,13 +133,11 @@ void tst_ProviderSignIn::initTestCase()
     qputenv("RAVELO_GOOGLE_TOKEN_URL", (base + "/o/oauth2/token").toUtf8());
     qputenv("RAVELO_GOOGLE_REDIRECT_URL", kGoogleRedirect.toUtf8());
     QVERIFY(m_driver.connectTo(m_service->port()));
-    const QJsonObject made = m_driver.call("driver.createAccount", {{"email", m_email}, {"password", m_password},
-                                                                  {"first_name", "Pro"}, {"last_name", "Vider"}});
+    const QJsonObject made = m_driver.call("driver.createAccount", {{"email", m_email}, {"password", m_password}, {"first_name", "Pro"}, {"last_name", "Vider"}});
     QCOMPARE(made.value("code").toInt(), 0);
     m_userId = made.value("result").toObject().value("user_id").toString();
     const QJsonObject fb = m_driver.call("driver.registerProviderClient",
-        {{"provider", "facebook"}, {"client_id", kFacebookApp},
-         {"redirect_uri", "http://" + host + "/connect/login_success.html"}});
+                                         {{"provider", "facebook"}, {"client_id", kFacebookApp}, {"redirect_uri", "http://" + host + "/connect/login_success.html"}});
     QCOMPARE(fb.value("code").toInt(), 0);
     registerGoogle(kGoogleSecret);
 }
@@ -146,7 +145,7 @@ void tst_ProviderSignIn::initTestCase()
 void tst_ProviderSignIn::registerGoogle(const QString& secret)
 {
     const QJsonObject g = m_driver.call("driver.registerProviderClient",
-        {{"provider", "google"}, {"client_id", kGoogleClient}, {"client_secret", secret}, {"redirect_uri", kGoogleRedirect}});
+                                        {{"provider", "google"}, {"client_id", kGoogleClient}, {"client_secret", secret}, {"redirect_uri", kGoogleRedirect}});
     QCOMPARE(g.value("code").toInt(), 0);
 }
 
@@ -210,7 +209,8 @@ void tst_ProviderSignIn::facebookAnswerOfAnotherRequestIsDropped()
     QVERIFY(waitForText(a.facebook()->webView(), "Authorize"));
     // A real token, but on a success page this window did not ask for.
     const QString token = m_driver.result("driver.issueProviderToken", {{"provider", "facebook"}, {"user_id", m_userId}})
-                              .value("token").toString();
+                              .value("token")
+                              .toString();
     QVERIFY(!token.isEmpty());
     const QString page = QStringLiteral("http://127.0.0.1:%1/connect/login_success.html").arg(m_service->port());
     a.facebook()->webView()->load(QUrl(page + "#access_token=" + token + "&expires_in=60&state=not-ours"));
@@ -235,8 +235,7 @@ void tst_ProviderSignIn::facebookClosedByHandBringsSignInBack()
 void tst_ProviderSignIn::refusedTokenIsShownInTheSignInWindow()
 {
     SignedOutApp a;
-    m_driver.call("driver.armFault", {{"op", "session.login_facebook"}, {"kind", "fail"}, {"code", 401},
-                                      {"message", "Incorrect email or password."}});
+    m_driver.call("driver.armFault", {{"op", "session.login_facebook"}, {"kind", "fail"}, {"code", 401}, {"message", "Incorrect email or password."}});
     a.view()->loginWithFacebookButton->click();
     QVERIFY(waitForText(a.facebook()->webView(), "Authorize"));
     answer(a.facebook()->webView(), m_email, m_password);
@@ -276,9 +275,12 @@ void tst_ProviderSignIn::googleFailureIsShown_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("message");
-    QTest::newRow("refused on the page") << "deny" << "access_denied: Permissions error";
-    QTest::newRow("secret not the client's") << "secret" << "The token request failed (401): invalid_client";
-    QTest::newRow("window closed by hand") << "close" << "The sign-in window was closed.";
+    QTest::newRow("refused on the page") << "deny"
+                                         << "access_denied: Permissions error";
+    QTest::newRow("secret not the client's") << "secret"
+                                             << "The token request failed (401): invalid_client";
+    QTest::newRow("window closed by hand") << "close"
+                                           << "The sign-in window was closed.";
 }
 
 void tst_ProviderSignIn::googleFailureIsShown()

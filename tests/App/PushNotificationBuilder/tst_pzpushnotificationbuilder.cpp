@@ -24,8 +24,7 @@ QJsonObject payload(const QString& code, const QStringList& arguments, bool with
         alert.insert("body", body);
     return QJsonObject{
         {"aps", QJsonObject{{"alert", alert}}},
-        {"request", QJsonObject{{"action", QJsonObject{{"session_key", "SK-secret-1"}}},
-                                {"object", QJsonObject{{"board", QJsonObject{{"id", "B-42"}}}}}}},
+        {"request", QJsonObject{{"action", QJsonObject{{"session_key", "SK-secret-1"}}}, {"object", QJsonObject{{"board", QJsonObject{{"id", "B-42"}}}}}}},
         {"id", "17_3"},
     };
 }
@@ -63,10 +62,14 @@ private slots:
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("key");
-        QTest::newRow("MIA") << "MIA" << "MIM";
-        QTest::newRow("BFDA") << "BFDA" << "BFDM";
-        QTest::newRow("PA") << "PA" << "PM";
-        QTest::newRow("PAA") << "PAA" << "PAM";
+        QTest::newRow("MIA") << "MIA"
+                             << "MIM";
+        QTest::newRow("BFDA") << "BFDA"
+                              << "BFDM";
+        QTest::newRow("PA") << "PA"
+                            << "PM";
+        QTest::newRow("PAA") << "PAA"
+                             << "PAM";
     }
     void textKeyRule()
     {
@@ -78,7 +81,7 @@ private slots:
     void textsAndHandlerValues_data()
     {
         QTest::addColumn<QJsonObject>("message");
-        QTest::addColumn<QString>("text");  // "" for empty; otherwise words it must hold, "|"-separated
+        QTest::addColumn<QString>("text");    // "" for empty; otherwise words it must hold, "|"-separated
         QTest::addColumn<QString>("absent");  // words it must not hold
         QTest::addColumn<QString>("alert");
         QTest::addColumn<QString>("sequence");
@@ -86,45 +89,87 @@ private slots:
         const QString meetAlert = QStringLiteral("Ann has invited you to a Meet: Design review at Tuesday");
         const QString binderAlert = QStringLiteral("Ann invited you to join the Binder: Design review");
         QTest::newRow("MCA with three uses the second and third")
-            << payload("MCA", kArgs.mid(0, 3)) << "Design review|Tuesday" << "Ann" << "" << "";
+            << payload("MCA", kArgs.mid(0, 3)) << "Design review|Tuesday"
+            << "Ann"
+            << ""
+            << "";
         QTest::newRow("MUA with three uses the second and third")
-            << payload("MUA", kArgs.mid(0, 3)) << "Design review|Tuesday" << "Ann" << "" << "";
-        QTest::newRow("MAA uses all three") << payload("MAA", kArgs.mid(0, 3)) << "Ann|Design review|Tuesday" << ""
-                                            << "" << "";
-        QTest::newRow("TASA with three is empty") << payload("TASA", kArgs.mid(0, 3)) << "" << "" << "" << "17";
-        QTest::newRow("TASA with four") << payload("TASA", kArgs) << "Ann|Tuesday|Bob" << "Design review" << ""
+            << payload("MUA", kArgs.mid(0, 3)) << "Design review|Tuesday"
+            << "Ann"
+            << ""
+            << "";
+        QTest::newRow("MAA uses all three") << payload("MAA", kArgs.mid(0, 3)) << "Ann|Design review|Tuesday"
+                                            << ""
+                                            << ""
+                                            << "";
+        QTest::newRow("TASA with three is empty") << payload("TASA", kArgs.mid(0, 3)) << ""
+                                                  << ""
+                                                  << ""
+                                                  << "17";
+        QTest::newRow("TASA with four") << payload("TASA", kArgs) << "Ann|Tuesday|Bob"
+                                        << "Design review"
+                                        << ""
                                         << "17";
         QTest::newRow("TRMA shows the second only") << payload("TRMA", kArgs.mid(0, 3)) << "Design review"
-                                                    << "Ann|Tuesday" << "" << "17";
+                                                    << "Ann|Tuesday"
+                                                    << ""
+                                                    << "17";
         QTest::newRow("TDAA shows the second only") << payload("TDAA", kArgs.mid(0, 3)) << "Design review"
-                                                    << "Ann|Tuesday" << "" << "17";
+                                                    << "Ann|Tuesday"
+                                                    << ""
+                                                    << "17";
         QTest::newRow("BIA without loc-key shows the body")
             << payload("BIA", kArgs.mid(0, 2), false, "Ann wants you in a binder") << "Ann wants you in a binder"
             << "invited" << binderAlert << "";
-        QTest::newRow("BIA without loc-key nor body is empty") << payload("BIA", kArgs.mid(0, 2), false) << "" << ""
+        QTest::newRow("BIA without loc-key nor body is empty") << payload("BIA", kArgs.mid(0, 2), false) << ""
+                                                               << ""
                                                                << binderAlert << "";
         QTest::newRow("BIA with loc-key") << payload("BIA", kArgs.mid(0, 2), true, "Body") << "Ann|Design review"
                                           << "Body" << binderAlert << "";
         QTest::newRow("BIA with one argument: body as alert")
-            << payload("BIA", kArgs.mid(0, 1), true, "Join us") << "" << "" << "Join us" << "";
-        QTest::newRow("MVA with three") << payload("MVA", kArgs.mid(0, 3)) << "Ann|Design review|Tuesday" << ""
+            << payload("BIA", kArgs.mid(0, 1), true, "Join us") << ""
+            << ""
+            << "Join us"
+            << "";
+        QTest::newRow("MVA with three") << payload("MVA", kArgs.mid(0, 3)) << "Ann|Design review|Tuesday"
+                                        << ""
                                         << meetAlert << "";
         QTest::newRow("MVA with two and a body") << payload("MVA", kArgs.mid(0, 2), true, "A meet for you") << ""
-                                                 << "" << "A meet for you" << "";
-        QTest::newRow("MIA without arguments") << payload("MIA", {}) << "" << "" << "" << "";
+                                                 << ""
+                                                 << "A meet for you"
+                                                 << "";
+        QTest::newRow("MIA without arguments") << payload("MIA", {}) << ""
+                                               << ""
+                                               << ""
+                                               << "";
         QTest::newRow("literal placeholders in arguments")
-            << payload("BJA", {"%2 and %@", "%1$@ <b>x</b>"}) << "%2 and %@|%1$@ <b>x</b>" << "(null)" << "" << "";
-        QTest::newRow("too few stays within the list") << payload("TASA", {"Ann"}) << "" << "" << "" << "17";
+            << payload("BJA", {"%2 and %@", "%1$@ <b>x</b>"}) << "%2 and %@|%1$@ <b>x</b>"
+            << "(null)"
+            << ""
+            << "";
+        QTest::newRow("too few stays within the list") << payload("TASA", {"Ann"}) << ""
+                                                       << ""
+                                                       << ""
+                                                       << "17";
 
         QJsonObject underscoreFirst = payload("TCRA", kArgs.mid(0, 3));
         underscoreFirst.insert("id", "_5");
-        QTest::newRow("id beginning with _ gives no sequence") << underscoreFirst << "Ann|Tuesday" << "" << "" << "";
+        QTest::newRow("id beginning with _ gives no sequence") << underscoreFirst << "Ann|Tuesday"
+                                                               << ""
+                                                               << ""
+                                                               << "";
         QJsonObject noId = payload("TCRA", kArgs.mid(0, 3));
         noId.remove("id");
-        QTest::newRow("no id gives no sequence") << noId << "Ann|Tuesday" << "" << "" << "";
+        QTest::newRow("no id gives no sequence") << noId << "Ann|Tuesday"
+                                                 << ""
+                                                 << ""
+                                                 << "";
         QJsonObject plainId = payload("TCRA", kArgs.mid(0, 3));
         plainId.insert("id", "205");
-        QTest::newRow("id without _ is the sequence") << plainId << "Ann|Tuesday" << "" << "" << "205";
+        QTest::newRow("id without _ is the sequence") << plainId << "Ann|Tuesday"
+                                                      << ""
+                                                      << ""
+                                                      << "205";
     }
     void textsAndHandlerValues()
     {

@@ -37,11 +37,11 @@ void tst_PushToNotification::commentByAnotherMemberIsShown()
     const QString demoId = driver.result("driver.findUser", {{"email", "demo@ravelo.test"}}).value("user_id").toString();
     QVERIFY(!demoId.isEmpty());
     const QJsonObject account = driver.call("driver.createAccount",
-        {{"email", "ann@ravelo.test"}, {"password", "ann-pass"}, {"first_name", "Ann %2"}, {"last_name", "Lee"}});
+                                            {{"email", "ann@ravelo.test"}, {"password", "ann-pass"}, {"first_name", "Ann %2"}, {"last_name", "Lee"}});
     QCOMPARE(account.value("code").toInt(), 0);
     const QString annId = account.value("result").toObject().value("user_id").toString();
     const QJsonObject board = driver.result("driver.createBoard",
-        {{"user_id", annId}, {"name", "Design %@ review"}, {"member_ids", QJsonArray{demoId}}});
+                                            {{"user_id", annId}, {"name", "Design %@ review"}, {"member_ids", QJsonArray{demoId}}});
     const QString boardId = board.value("board_id").toString();
     QVERIFY(!boardId.isEmpty());
 

@@ -36,7 +36,6 @@ namespace {
 
 const QString kPassword = QStringLiteral("shell test pass 3");
 
-
 }  // namespace
 
 class tst_ShellSession : public QObject {

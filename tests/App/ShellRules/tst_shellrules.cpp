@@ -43,11 +43,16 @@ private slots:
         QTest::addColumn<bool>("inMeet");
         QTest::addColumn<QString>("image");
         QTest::addColumn<QString>("text");
-        QTest::newRow("meet wins over a count") << qint64(7) << true << "status_logo_yellow" << "";
-        QTest::newRow("none") << qint64(0) << false << "status_logo_black" << "";
-        QTest::newRow("one") << qint64(1) << false << "status_logo_black" << "1";
-        QTest::newRow("99") << qint64(99) << false << "status_logo_black" << "99";
-        QTest::newRow("100") << qint64(100) << false << "status_logo_black" << "99+";
+        QTest::newRow("meet wins over a count") << qint64(7) << true << "status_logo_yellow"
+                                                << "";
+        QTest::newRow("none") << qint64(0) << false << "status_logo_black"
+                              << "";
+        QTest::newRow("one") << qint64(1) << false << "status_logo_black"
+                             << "1";
+        QTest::newRow("99") << qint64(99) << false << "status_logo_black"
+                            << "99";
+        QTest::newRow("100") << qint64(100) << false << "status_logo_black"
+                             << "99+";
     }
     void menuLogo()
     {

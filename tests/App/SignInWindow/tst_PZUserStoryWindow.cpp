@@ -120,9 +120,7 @@ private slots:
         QVERIFY(m_service->start());
         qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());
         QVERIFY(m_driver.connectTo(m_service->port()));
-        const QJsonObject made = m_driver.call("driver.createAccount", {{"email", "off@ravelo.test"}, {"password", "off-pass"},
-                                                                      {"first_name", "Off"}, {"last_name", "User"},
-                                                                      {"disabled", true}});
+        const QJsonObject made = m_driver.call("driver.createAccount", {{"email", "off@ravelo.test"}, {"password", "off-pass"}, {"first_name", "Off"}, {"last_name", "User"}, {"disabled", true}});
         QCOMPARE(made.value("code").toInt(), 0);
     }
 
@@ -153,10 +151,22 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("focused");
-        QTest::newRow("both empty") << "" << "" << "Email Address can't be empty!" << "email";
-        QTest::newRow("empty password") << "demo@ravelo.test" << "" << "Password can't be empty!" << "password";
-        QTest::newRow("spaces") << "   " << "pw" << "Invalid email address (   )" << "";
-        QTest::newRow("malformed") << "demo@ravelo.c" << "pw" << "Invalid email address (demo@ravelo.c)" << "";
+        QTest::newRow("both empty") << ""
+                                    << ""
+                                    << "Email Address can't be empty!"
+                                    << "email";
+        QTest::newRow("empty password") << "demo@ravelo.test"
+                                        << ""
+                                        << "Password can't be empty!"
+                                        << "password";
+        QTest::newRow("spaces") << "   "
+                                << "pw"
+                                << "Invalid email address (   )"
+                                << "";
+        QTest::newRow("malformed") << "demo@ravelo.c"
+                                   << "pw"
+                                   << "Invalid email address (demo@ravelo.c)"
+                                   << "";
     }
     void checksSendNothing()
     {
@@ -199,10 +209,14 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<int>("faultCode");
         QTest::addColumn<QString>("message");
-        QTest::newRow("wrong password") << "demo@ravelo.test" << "wrong" << 0 << "Incorrect email or password.";
-        QTest::newRow("unknown account") << "nobody@ravelo.test" << "x" << 0 << "Incorrect email or password.";
-        QTest::newRow("disabled account") << "off@ravelo.test" << "off-pass" << 0 << "This account is disabled.";
-        QTest::newRow("service failure") << "demo@ravelo.test" << "demo-pass+1" << 500 << "Service error.";
+        QTest::newRow("wrong password") << "demo@ravelo.test"
+                                        << "wrong" << 0 << "Incorrect email or password.";
+        QTest::newRow("unknown account") << "nobody@ravelo.test"
+                                         << "x" << 0 << "Incorrect email or password.";
+        QTest::newRow("disabled account") << "off@ravelo.test"
+                                          << "off-pass" << 0 << "This account is disabled.";
+        QTest::newRow("service failure") << "demo@ravelo.test"
+                                         << "demo-pass+1" << 500 << "Service error.";
     }
     void refusalIsShownAndControlsComeBack()
     {
@@ -211,8 +225,7 @@ private slots:
         QFETCH(int, faultCode);
         QFETCH(QString, message);
         if (faultCode) {
-            const QJsonObject armed = m_driver.call("driver.armFault", {{"op", "session.login"}, {"kind", "fail"},
-                                                                        {"code", faultCode}, {"message", "<b>inner</b>"}});
+            const QJsonObject armed = m_driver.call("driver.armFault", {{"op", "session.login"}, {"kind", "fail"}, {"code", faultCode}, {"message", "<b>inner</b>"}});
             QCOMPARE(armed.value("code").toInt(), 0);
         }
         Reports reports;

@@ -25,8 +25,7 @@ QJsonObject payload(const QString& code, const QStringList& arguments, const QSt
         alert.insert("body", body);
     return QJsonObject{
         {"aps", QJsonObject{{"alert", alert}}},
-        {"request", QJsonObject{{"action", QJsonObject{{"session_key", "SK-1"}}},
-                                {"object", QJsonObject{{"board", QJsonObject{{"id", "B-42"}}}}}}},
+        {"request", QJsonObject{{"action", QJsonObject{{"session_key", "SK-1"}}}, {"object", QJsonObject{{"board", QJsonObject{{"id", "B-42"}}}}}}},
         {"id", "17_3"},
     };
 }

@@ -210,13 +210,10 @@ private slots:
         const QString id = QString::fromLatin1(window.readLine().trimmed());
         const qint32 pid = qint32(window.processId());
         QProcess xprop;
-        xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("-f"), QStringLiteral("_NET_WM_PID"),
-                                              QStringLiteral("32c"), QStringLiteral("-set"), QStringLiteral("_NET_WM_PID"),
-                                              QString::number(pid)});
+        xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("-f"), QStringLiteral("_NET_WM_PID"), QStringLiteral("32c"), QStringLiteral("-set"), QStringLiteral("_NET_WM_PID"), QString::number(pid)});
         QVERIFY(xprop.waitForFinished(10000) && xprop.exitCode() == 0);
         QTRY_VERIFY_WITH_TIMEOUT(!PZGlobalMonitor::windowsForPid(quint32(pid)).isEmpty(), 10000);
-        const QRectF first =
-            PZGlobalMonitor::windowsForPid(quint32(pid)).first().value(QStringLiteral("WinFrame")).toRectF();
+        const QRectF first = PZGlobalMonitor::windowsForPid(quint32(pid)).first().value(QStringLiteral("WinFrame")).toRectF();
         QCOMPARE(first.size(), QSizeF(320, 240));
 
         FNResizeableCropOverlayView overlay(QRect(0, 0, 1000, 800), pid);

@@ -111,7 +111,6 @@ void tst_MediaPlayerBar::barStaysAtTheEndUntilThePointerMoves()
     QTRY_COMPARE_WITH_TIMEOUT(m_view->controllerAlpha(), 0.0, kLoadTimeout);
 }
 
-
 void tst_MediaPlayerBar::pointerIsNotFollowedInAnInactiveWindow()
 {
     openAndWait(QStringLiteral("movie.mov"));

@@ -325,12 +325,15 @@ void tst_MainRoad::timelineRows_data()
     QTest::addColumn<QString>("sentence");
     QTest::addColumn<bool>("badge");
     // The demo account's binders with unread activity, invitations and meets.
-    QTest::newRow("invitation") << "Partner workshop" << "Eva invited Demo to join this topic." << true;
-    QTest::newRow("chat") << "Ann" << "Ann: Great, I'll bring the prints." << true;
+    QTest::newRow("invitation") << "Partner workshop"
+                                << "Eva invited Demo to join this topic." << true;
+    QTest::newRow("chat") << "Ann"
+                          << "Ann: Great, I'll bring the prints." << true;
     // A chat is titled after the other member, whatever name it was given.
     QTest::newRow("chat with a name") << QStringLiteral("Chlo\u00e9")
                                       << QStringLiteral("Chlo\u00e9: Flights to Lyon are booked for the 12th.") << true;
-    QTest::newRow("meet") << "Weekly sync" << "Host: David" << false;
+    QTest::newRow("meet") << "Weekly sync"
+                          << "Host: David" << false;
 }
 
 void tst_MainRoad::timelineRows()
@@ -386,8 +389,7 @@ QString tst_MainRoad::boardIdNamed(const QString& name, const QString& member)
             return board.value("id").toString();
         if (name.isEmpty() && board.value("is_private").toBool()) {
             const QJsonArray members = board.value("members").toArray();
-            if (members.size() == 2 && (members.at(0).toObject().value("email").toString() == member
-                                        || members.at(1).toObject().value("email").toString() == member))
+            if (members.size() == 2 && (members.at(0).toObject().value("email").toString() == member || members.at(1).toObject().value("email").toString() == member))
                 return board.value("id").toString();
         }
     }
@@ -418,7 +420,8 @@ void tst_MainRoad::clipIntoTwoBinders()
     m_driver.type(kClipComment);
     nodes = waitForScreen([&](const Screen& s) {
         return !find(inSaveWindow(s), [](const AccessibleNode& n) { return n.text == kClipComment; }).path.isEmpty();
-    }, 10000);
+    },
+                          10000);
     QVERIFY2(!find(inSaveWindow(nodes), [](const AccessibleNode& n) { return n.text == kClipComment; }).path.isEmpty(),
              "the comment did not arrive in its field");
     m_driver.click(find(inSaveWindow(nodes), [](const AccessibleNode& n) { return n.role == "push button" && n.name == "Continue"; })

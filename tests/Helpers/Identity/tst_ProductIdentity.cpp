@@ -24,8 +24,10 @@ void tst_ProductIdentity::sdkAppName_data()
     QTest::addColumn<bool>("hasBuild");
     QTest::addColumn<QString>("build");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("both") << "2.1" << true << "305" << "Ravelo Mac/2.1/305";
-    QTest::newRow("no build number") << "2.1" << false << "" << "Ravelo Mac/2.1/(null)";
+    QTest::newRow("both") << "2.1" << true << "305"
+                          << "Ravelo Mac/2.1/305";
+    QTest::newRow("no build number") << "2.1" << false << ""
+                                     << "Ravelo Mac/2.1/(null)";
 }
 
 void tst_ProductIdentity::sdkAppName()

@@ -22,9 +22,12 @@ void tst_BundleDefaults::settingEnvironmentNames_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("env");
-    QTest::newRow("url") << "serviceBaseURL" << "RAVELO_SERVICE_BASE_URL";
-    QTest::newRow("key") << "pluginScrambleKey" << "RAVELO_PLUGIN_SCRAMBLE_KEY";
-    QTest::newRow("id") << "googleClientId" << "RAVELO_GOOGLE_CLIENT_ID";
+    QTest::newRow("url") << "serviceBaseURL"
+                         << "RAVELO_SERVICE_BASE_URL";
+    QTest::newRow("key") << "pluginScrambleKey"
+                         << "RAVELO_PLUGIN_SCRAMBLE_KEY";
+    QTest::newRow("id") << "googleClientId"
+                        << "RAVELO_GOOGLE_CLIENT_ID";
 }
 
 void tst_BundleDefaults::settingEnvironmentNames()

@@ -16,7 +16,8 @@ void tst_NotificationCenter::deliversByNameAndSender()
     QObject observer, senderA, senderB;
     QStringList seen;
     center.addObserver(&observer, "N", [&](const Notification& n) { seen << "any:" + n.userInfo.value("k").toString(); });
-    center.addObserver(&observer, "N", [&](const Notification&) { seen << "fromA"; }, &senderA);
+    center.addObserver(
+        &observer, "N", [&](const Notification&) { seen << "fromA"; }, &senderA);
     center.addObserver(&observer, "Other", [&](const Notification&) { seen << "other"; });
 
     center.postNotificationName("N", &senderB, {{"k", "1"}});

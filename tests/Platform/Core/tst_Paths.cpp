@@ -36,11 +36,16 @@ void tst_Paths::mapsHomeRelativePaths_data()
 {
     QTest::addColumn<QString>("relative");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("user data") << "Library/Application Support/Ravelo/User" << "/data/Ravelo/User";
-    QTest::newRow("support itself") << "Library/Application Support" << "/data";
-    QTest::newRow("plug-ins") << "Library/Internet Plug-Ins/x.plugin" << "/.mozilla/plugins/x.plugin";
-    QTest::newRow("other") << "Documents" << "/Documents";
-    QTest::newRow("prefix only is not the folder") << "Library/Application Supported" << "/Library/Application Supported";
+    QTest::newRow("user data") << "Library/Application Support/Ravelo/User"
+                               << "/data/Ravelo/User";
+    QTest::newRow("support itself") << "Library/Application Support"
+                                    << "/data";
+    QTest::newRow("plug-ins") << "Library/Internet Plug-Ins/x.plugin"
+                              << "/.mozilla/plugins/x.plugin";
+    QTest::newRow("other") << "Documents"
+                           << "/Documents";
+    QTest::newRow("prefix only is not the folder") << "Library/Application Supported"
+                                                   << "/Library/Application Supported";
 }
 
 void tst_Paths::mapsHomeRelativePaths()

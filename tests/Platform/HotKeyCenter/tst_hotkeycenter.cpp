@@ -36,16 +36,14 @@ public:
         free(codes);
         xcb_key_symbols_free(symbols);
         xcb_generic_error_t* error = xcb_request_check(
-            m_connection, xcb_grab_key_checked(m_connection, 0, m_root, modifiers, code, XCB_GRAB_MODE_ASYNC,
-                                               XCB_GRAB_MODE_ASYNC));
+            m_connection, xcb_grab_key_checked(m_connection, 0, m_root, modifiers, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
         free(error);
         return code && !error;
     }
 
     quint16 modifierState()
     {
-        xcb_query_pointer_reply_t* reply =
-            xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), nullptr);
+        xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), nullptr);
         const quint16 mask = reply ? reply->mask : 0;
         free(reply);
         return mask;
@@ -75,10 +73,14 @@ private slots:
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("typed");
-        QTest::newRow("ctrl+shift+letter") << "Ctrl+Shift+K" << "ctrl+shift+k";
-        QTest::newRow("alt+digit") << "Alt+5" << "alt+5";
-        QTest::newRow("meta+function key") << "Meta+F8" << "super+F8";
-        QTest::newRow("ctrl+alt+punctuation") << "Ctrl+Alt+/" << "ctrl+alt+slash";
+        QTest::newRow("ctrl+shift+letter") << "Ctrl+Shift+K"
+                                           << "ctrl+shift+k";
+        QTest::newRow("alt+digit") << "Alt+5"
+                                   << "alt+5";
+        QTest::newRow("meta+function key") << "Meta+F8"
+                                           << "super+F8";
+        QTest::newRow("ctrl+alt+punctuation") << "Ctrl+Alt+/"
+                                              << "ctrl+alt+slash";
     }
 
     void pressedCombinationReachesItsHandler()
@@ -88,10 +90,12 @@ private slots:
         int clip = 0, meet = 0;
         QString error;
         const QKeySequence shortcut = HotKeyCenter::shortcutFromValue(stored);
-        QVERIFY2(m_center.registerHotKey(QStringLiteral("clipScreen"), shortcut, [&] { ++clip; }, &error),
+        QVERIFY2(m_center.registerHotKey(
+                     QStringLiteral("clipScreen"), shortcut, [&] { ++clip; }, &error),
                  qPrintable(error));
-        QVERIFY2(m_center.registerHotKey(QStringLiteral("meet"), QKeySequence(QStringLiteral("Ctrl+Shift+M")),
-                                         [&] { ++meet; }, &error),
+        QVERIFY2(m_center.registerHotKey(
+                     QStringLiteral("meet"), QKeySequence(QStringLiteral("Ctrl+Shift+M")),
+                     [&] { ++meet; }, &error),
                  qPrintable(error));
         QVERIFY(xdotool({QStringLiteral("key"), typed}));
         QTRY_COMPARE(clip, 1);
@@ -172,8 +176,9 @@ private slots:
         OtherClient other;
         QVERIFY(other.grab('j', XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1));
         QString error;
-        QVERIFY(!m_center.registerHotKey(QStringLiteral("meet"), QKeySequence(QStringLiteral("Ctrl+Alt+J")), [] {},
-                                         &error));
+        QVERIFY(!m_center.registerHotKey(
+            QStringLiteral("meet"), QKeySequence(QStringLiteral("Ctrl+Alt+J")), [] {},
+            &error));
         QVERIFY2(error.contains(QLatin1String("another program")), qPrintable(error));
         QVERIFY(!m_center.hasHotKey(QStringLiteral("meet")));
         // The variants that could be grabbed were given back.
@@ -185,8 +190,9 @@ private slots:
     {
         QVERIFY(m_center.registerHotKey(QStringLiteral("meet"), QKeySequence(QStringLiteral("Ctrl+Alt+M")), [] {}));
         QString error;
-        QVERIFY(!m_center.registerHotKey(QStringLiteral("clipScreen"), QKeySequence(QStringLiteral("Ctrl+Alt+M")),
-                                         [] {}, &error));
+        QVERIFY(!m_center.registerHotKey(
+            QStringLiteral("clipScreen"), QKeySequence(QStringLiteral("Ctrl+Alt+M")),
+            [] {}, &error));
         QVERIFY2(error.contains(QLatin1String("meet")), qPrintable(error));
         QVERIFY(m_center.hasHotKey(QStringLiteral("meet")));
     }
@@ -202,7 +208,8 @@ private slots:
     {
         QFETCH(QKeySequence, shortcut);
         QString error;
-        QVERIFY(!m_center.registerHotKey(QStringLiteral("clipScreen"), shortcut, [] {}, &error));
+        QVERIFY(!m_center.registerHotKey(
+            QStringLiteral("clipScreen"), shortcut, [] {}, &error));
         QVERIFY(!error.isEmpty());
     }
 

@@ -81,11 +81,16 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("exec");
-        QTest::newRow("plain") << "/usr/bin/ravelo" << "/usr/bin/ravelo";
-        QTest::newRow("space") << "/home/a b/ravelo" << "\"/home/a b/ravelo\"";
-        QTest::newRow("dollar") << "/home/$x/ravelo" << "\"/home/\\\\$x/ravelo\"";
-        QTest::newRow("percent") << "/opt/100%/ravelo" << "/opt/100%%/ravelo";
-        QTest::newRow("quote") << "/opt/a\"b/r" << "\"/opt/a\\\\\"b/r\"";
+        QTest::newRow("plain") << "/usr/bin/ravelo"
+                               << "/usr/bin/ravelo";
+        QTest::newRow("space") << "/home/a b/ravelo"
+                               << "\"/home/a b/ravelo\"";
+        QTest::newRow("dollar") << "/home/$x/ravelo"
+                                << "\"/home/\\\\$x/ravelo\"";
+        QTest::newRow("percent") << "/opt/100%/ravelo"
+                                 << "/opt/100%%/ravelo";
+        QTest::newRow("quote") << "/opt/a\"b/r"
+                               << "\"/opt/a\\\\\"b/r\"";
     }
 
     void execValueQuotes()

@@ -14,8 +14,7 @@ private slots:
         QTest::newRow("dictionary") << QByteArray("<dict><key>WebPluginName</key><string>Meet</string><key>n</key><integer>7</integer>"
                                                   "<key>on</key><true/><key>a</key><array><string>x</string><false/></array></dict>")
                                     << true
-                                    << QVariant(QVariantMap{{"WebPluginName", "Meet"}, {"n", 7LL}, {"on", true},
-                                                            {"a", QVariantList{"x", false}}});
+                                    << QVariant(QVariantMap{{"WebPluginName", "Meet"}, {"n", 7LL}, {"on", true}, {"a", QVariantList{"x", false}}});
         QTest::newRow("empty dictionary") << QByteArray("<dict/>") << true << QVariant(QVariantMap());
         QTest::newRow("escaped text") << QByteArray("<string>a &amp; b</string>") << true << QVariant(QString("a & b"));
         QTest::newRow("value without key") << QByteArray("<dict><string>x</string></dict>") << false << QVariant();

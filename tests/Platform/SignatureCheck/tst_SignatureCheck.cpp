@@ -10,7 +10,11 @@ class tst_SignatureCheck : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(m_dir.isValid()); QVERIFY(m_key.isValid()); }
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(m_key.isValid());
+    }
 
     void verifyFile_data()
     {

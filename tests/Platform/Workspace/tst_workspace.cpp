@@ -87,8 +87,7 @@ private slots:
     {
         QVERIFY(Workspace::openURL(QUrl(QStringLiteral("https://example.test/web/timeline"))));
         QVERIFY(Workspace::openFile(m_file));
-        QCOMPARE(m_opened.urls, (QList<QUrl>{QUrl(QStringLiteral("https://example.test/web/timeline")),
-                                             QUrl::fromLocalFile(m_file)}));
+        QCOMPARE(m_opened.urls, (QList<QUrl>{QUrl(QStringLiteral("https://example.test/web/timeline")), QUrl::fromLocalFile(m_file)}));
         QVERIFY(!Workspace::openFile(m_dir.filePath(QStringLiteral("missing.png"))));
         QVERIFY(!Workspace::openURL(QUrl()));
         QCOMPARE(m_opened.urls.size(), 2);

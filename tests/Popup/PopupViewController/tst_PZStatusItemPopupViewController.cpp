@@ -174,7 +174,10 @@ void tst_PZStatusItemPopupViewController::leavingRowsSlideTheirWay()
     QTRY_VERIFY(!leaving || (leaving->geometry().topLeft() - place.topLeft()).manhattanLength() > 10);
     if (leaving) {
         const QPoint moved = leaving->geometry().topLeft() - place.topLeft();
-        QCOMPARE(QPoint(moved.x() > 0 ? 1 : moved.x() < 0 ? -1 : 0, moved.y() > 0 ? 1 : moved.y() < 0 ? -1 : 0),
+        QCOMPARE(QPoint(moved.x() > 0 ? 1 : moved.x() < 0 ? -1
+                                                          : 0,
+                        moved.y() > 0 ? 1 : moved.y() < 0 ? -1
+                                                          : 0),
                  direction);
     }
     QTRY_VERIFY(!leaving);

@@ -98,10 +98,7 @@ void tst_HUStatusItemPopup::initTestCase()
 {
 #if WITH_TRAY_HOST
     m_trayer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_trayer.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                                              QStringLiteral("right"), QStringLiteral("--widthtype"),
-                                              QStringLiteral("pixel"), QStringLiteral("--width"), QStringLiteral("200"),
-                                              QStringLiteral("--height"), QStringLiteral("24")});
+    m_trayer.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"), QStringLiteral("--width"), QStringLiteral("200"), QStringLiteral("--height"), QStringLiteral("24")});
     QVERIFY(m_trayer.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
 #else
@@ -143,7 +140,8 @@ bool tst_HUStatusItemPopup::waitUntilPlaced() const
     return QTest::qWaitFor([&] {
         const QRect g = m_popup->statusItem()->geometry();
         return m_popup->statusItem()->isVisible() && g.isValid() && g.left() >= right - 200;
-    }, 10000);
+    },
+                           10000);
 }
 
 QPoint tst_HUStatusItemPopup::iconCenter() const

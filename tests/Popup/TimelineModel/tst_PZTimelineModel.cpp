@@ -130,9 +130,7 @@ private:
     }
     QString topic(const QString& name, const QStringList& invited = {})
     {
-        return drive("driver.createBoard", args({{"user_id", m_other}, {"name", name},
-                                                 {"member_ids", invited.isEmpty() ? QJsonArray{m_me} : QJsonArray{}},
-                                                 {"invited_ids", QJsonArray::fromStringList(invited)}}))
+        return drive("driver.createBoard", args({{"user_id", m_other}, {"name", name}, {"member_ids", invited.isEmpty() ? QJsonArray{m_me} : QJsonArray{}}, {"invited_ids", QJsonArray::fromStringList(invited)}}))
             .value("board_id")
             .toString();
     }

@@ -27,8 +27,7 @@ QJsonObject json(const QByteArray& text)
 CUserBoardPtr board(const QByteArray& text) { return CUserBoard::fromJson(json(text)); }
 
 // 2021-03-04 10:00 UTC, long enough ago that the row shows a date.
-constexpr const char* kMembers =
-    R"("members":[{"id":"U0","first_name":"Me","is_myself":true},{"id":"U1","first_name":"Ann"},{"id":"U2","first_name":"Bo","online":true}])";
+constexpr const char* kMembers = R"("members":[{"id":"U0","first_name":"Me","is_myself":true},{"id":"U1","first_name":"Ann"},{"id":"U2","first_name":"Bo","online":true}])";
 
 QImage grab(QWidget& view)
 {
@@ -152,8 +151,7 @@ void tst_PZTimelineRows::reusedTopicRowForgetsThePreviousBinder()
 {
     PZTimeLineTopicCellView view;
     PZTimelineCellFiller::updateCell(
-        &view, board("{\"id\":\"B1\",\"name\":\"Invite\",\"status\":10,\"unread\":4,\"is_private\":true," + QByteArray(kMembers)
-                     + ",\"last_feed\":{\"sequence\":1,\"type\":102,\"actor_first_name\":\"Ann\",\"board_comment\":{\"text\":\"Hi\"}}}"));
+        &view, board("{\"id\":\"B1\",\"name\":\"Invite\",\"status\":10,\"unread\":4,\"is_private\":true," + QByteArray(kMembers) + ",\"last_feed\":{\"sequence\":1,\"type\":102,\"actor_first_name\":\"Ann\",\"board_comment\":{\"text\":\"Hi\"}}}"));
     QVERIFY(!view.acceptButton()->isHidden());
 
     PZTimelineCellFiller::updateCell(&view, board(R"({"id":"B2","name":"Plain","updated_time":1614852000000})"));

@@ -146,8 +146,8 @@ qint64 tst_PopupWithService::lastDockCount() const
     QVariantMap properties;
     m_dockUpdates.last().arguments().value(1).value<QDBusArgument>() >> properties;
     return properties.value(QStringLiteral("count-visible")).toBool()
-               ? properties.value(QStringLiteral("count")).toLongLong()
-               : 0;
+        ? properties.value(QStringLiteral("count")).toLongLong()
+        : 0;
 }
 
 QList<Row> tst_PopupWithService::rows() const

@@ -177,7 +177,8 @@ private:
         (void)QTest::qWaitFor([&] {
             report = m_driver.result(QStringLiteral("driver.agentAnswer"), args);
             return report.value(QStringLiteral("state")).toString() == QLatin1String("answered");
-        }, 15000);
+        },
+                              15000);
         return report.value(QStringLiteral("answer")).toObject();
     }
 

@@ -66,8 +66,7 @@ private:
         const QString address = QStringLiteral("conv%1@example.test").arg(++m_accounts);
         const QString id = m_driver
                                .result(QStringLiteral("driver.createAccount"),
-                                       args({{"email", address}, {"password", kPassword}, {"first_name", first},
-                                             {"last_name", QStringLiteral("Member %1").arg(m_accounts)}}))
+                                       args({{"email", address}, {"password", kPassword}, {"first_name", first}, {"last_name", QStringLiteral("Member %1").arg(m_accounts)}}))
                                .value("user_id")
                                .toString();
         if (email)
@@ -84,8 +83,7 @@ private:
     QString board(const QString& owner, const QString& name, const QStringList& members, const QStringList& invited = {})
     {
         return drive(QStringLiteral("driver.createBoard"),
-                     args({{"user_id", owner}, {"name", name}, {"member_ids", QJsonArray::fromStringList(members)},
-                           {"invited_ids", QJsonArray::fromStringList(invited)}}))
+                     args({{"user_id", owner}, {"name", name}, {"member_ids", QJsonArray::fromStringList(members)}, {"invited_ids", QJsonArray::fromStringList(invited)}}))
             .value("board_id")
             .toString();
     }
@@ -120,8 +118,7 @@ private slots:
         const QString topic = board(other, QStringLiteral("Design review"), {me->id});
         drive(QStringLiteral("driver.comment"), args({{"board_id", topic}, {"user_id", other}, {"text", QStringLiteral("First!")}}));
         const QString invite = board(other, QStringLiteral("Partner workshop"), {}, {me->id});
-        drive(QStringLiteral("driver.putContact"), args({{"user_id", me->id}, {"id", other}, {"name", QStringLiteral("Évelyne Durand")},
-                                                         {"email", QStringLiteral("ev@example.test")}, {"division", QStringLiteral("Sales")}}));
+        drive(QStringLiteral("driver.putContact"), args({{"user_id", me->id}, {"id", other}, {"name", QStringLiteral("Évelyne Durand")}, {"email", QStringLiteral("ev@example.test")}, {"division", QStringLiteral("Sales")}}));
         drive(QStringLiteral("driver.addTeam"), args({{"name", QStringLiteral("Équipe Design")}, {"member_ids", QJsonArray{me->id, other}}}));
 
         // What the application reads in its state-2 callback.
@@ -141,7 +138,7 @@ private slots:
         QCOMPARE(b->getStatus(), 0);
         QCOMPARE(b->getUnreadFeedCount(), 1);
         QCOMPARE(b->getBoardMembersCount(), 2);
-        QCOMPARE(b->getBoardMembers().first()->getId(), other); // owner first
+        QCOMPARE(b->getBoardMembers().first()->getId(), other);  // owner first
         QVERIFY(b->getBoardOwner() && !b->isBoardOwner());
         QVERIFY(b->getBoardMembers().last()->isMyself());
         QVERIFY(b->getLastFeed() && b->getLastFeed()->getBoardComment());
@@ -194,7 +191,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!me->rec.notifications.isEmpty(), 5000);
         QCOMPARE(codeOf(payloadOf(me->rec.notifications.last())), QStringLiteral("BCA"));
         QTRY_VERIFY_WITH_TIMEOUT(rec.of(b).contains(QStringLiteral("updated")), 5000);
-        QCOMPARE(rec.boards.last(), board); // the same object, updated in place
+        QCOMPARE(rec.boards.last(), board);  // the same object, updated in place
         QTRY_COMPARE_WITH_TIMEOUT(board->getLastFeed()->getBoardComment()->getText(), QStringLiteral("hi back"), 5000);
         QVERIFY(board->getUnreadFeedCount() >= 1);
 
@@ -260,7 +257,7 @@ private slots:
 
         QCOMPARE(list.acceptBoard(invited), 0);
         QTRY_VERIFY_WITH_TIMEOUT(invited->getStatus() == 0 && rec.of(first).contains(QStringLiteral("updated")), 5000);
-        QCOMPARE(list.acceptBoard(invited), 400); // no longer an invitation
+        QCOMPARE(list.acceptBoard(invited), 400);  // no longer an invitation
 
         drive(QStringLiteral("driver.invite"), args({{"board_id", second}, {"user_id", other}, {"member_id", me->id}}));
         QTRY_VERIFY_WITH_TIMEOUT(contacts.getUserBoardByBoardId(second), 5000);
@@ -343,8 +340,7 @@ private slots:
         // A scheduled meet comes as an invitation.
         const qint64 at = QDateTime::currentMSecsSinceEpoch() + 3600 * 1000;
         const QString scheduled = drive(QStringLiteral("driver.scheduleMeet"),
-                                        args({{"user_id", host}, {"name", QStringLiteral("Planning")}, {"invitee_ids", QJsonArray{me->id}},
-                                              {"start_ms", double(at)}, {"end_ms", double(at + 1800 * 1000)}}))
+                                        args({{"user_id", host}, {"name", QStringLiteral("Planning")}, {"invitee_ids", QJsonArray{me->id}}, {"start_ms", double(at)}, {"end_ms", double(at + 1800 * 1000)}}))
                                       .value("board_id")
                                       .toString();
         QTRY_VERIFY_WITH_TIMEOUT(contacts.getUserBoardByBoardId(scheduled), 5000);
@@ -377,7 +373,7 @@ private slots:
         QCOMPARE(first.boards.first(), third.boards.first());
         QVERIFY(list.getBoards().contains(first.boards.first()));
         QCOMPARE(m1.getUserBoardByBoardId(b), first.boards.first());
-        QCOMPARE(m2->getConversations().size(), 0); // a cleaned-up model answers nothing
+        QCOMPARE(m2->getConversations().size(), 0);  // a cleaned-up model answers nothing
     }
 
     void aBinderThatComesBackIsANewObject()
@@ -392,7 +388,7 @@ private slots:
         drive(QStringLiteral("driver.removeMember"), args({{"board_id", b}, {"user_id", other}, {"member_id", me->id}}));
         QTRY_VERIFY_WITH_TIMEOUT(rec.of(b).contains(QStringLiteral("deleted")), 5000);
         QCOMPARE(rec.boards.last(), before);
-        QCOMPARE(before->getBoardName(), QStringLiteral("Comeback")); // detached, still answers
+        QCOMPARE(before->getBoardName(), QStringLiteral("Comeback"));  // detached, still answers
         drive(QStringLiteral("driver.addMember"), args({{"board_id", b}, {"user_id", other}, {"member_id", me->id}}));
         QTRY_VERIFY_WITH_TIMEOUT(rec.of(b).contains(QStringLiteral("created")), 5000);
         const CUserBoardPtr after = contacts.getUserBoardByBoardId(b);
@@ -423,7 +419,7 @@ private slots:
         QCOMPARE(list.searchBoardWithKeyword(QStringLiteral("beta"), 0, 5), 0);
         QTRY_COMPARE_WITH_TIMEOUT(rec.events.last(), QStringLiteral("listSearchFailed:beta:500"), 5000);
         QTest::qWait(200);
-        QCOMPARE(rec.events.size(), 3); // the two refusals sent nothing
+        QCOMPARE(rec.events.size(), 3);  // the two refusals sent nothing
 
         // A new binder: owner, editor rights, the user alone.
         ConversationRecorder created;
@@ -468,7 +464,7 @@ private slots:
         QVERIFY(pages.first()->isGroup());
         const QList<CBoardPagePtr> inside = view.getPagesWithinGroup(pages.first());
         QCOMPARE(inside.size(), 1);
-        QCOMPARE(inside.first(), rec.searchPages.first()); // one object per page
+        QCOMPARE(inside.first(), rec.searchPages.first());  // one object per page
         QCOMPARE(inside.first()->getType(), 50);
         QCOMPARE(view.getUsers().size(), 2);
 

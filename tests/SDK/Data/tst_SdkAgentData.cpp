@@ -8,8 +8,7 @@
 
 namespace {
 
-class RecordingResponder : public QoAgentResponder
-{
+class RecordingResponder : public QoAgentResponder {
 public:
     void sendListing(const QoAgentRequest& request) override { answers.append(QStringLiteral("listing ") + request.requestId()); }
     void sendError(const QoAgentRequest& request, qint32 code, const QString&) override
@@ -27,8 +26,7 @@ public:
 
 }  // namespace
 
-class tst_SdkAgentData : public QObject
-{
+class tst_SdkAgentData : public QObject {
     Q_OBJECT
 
 private slots:

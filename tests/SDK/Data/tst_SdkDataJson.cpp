@@ -48,16 +48,37 @@ QString s(const QList<T>& list)
 template <typename T>
 using Getters = QHash<QString, std::function<QString(const T&)>>;
 
-#define G(name) {QStringLiteral(#name), [](const auto& o) { return s(o.name()); }}
+#define G(name)                                                          \
+    {                                                                    \
+        QStringLiteral(#name), [](const auto& o) { return s(o.name()); } \
+    }
 
 const Getters<CUserBoard>& boardGetters()
 {
     static const Getters<CUserBoard> g = {
-        G(getBoardId), G(getSequence), G(getStatus), G(getUnreadFeedCount), G(getAccessType), G(isMeet),
-        G(isMeetStarted), G(isMeetEnded), G(getSessionKey), G(getBoardOwner), G(isBoardOwner), G(getStartTime),
-        G(getCreatedTime), G(getLastFeedTimestamp), G(getBoardUpdatedTime), G(getScheduledStartTime),
-        G(getScheduledEndTime), G(getLastFeed), G(isPrivateConversation), G(getBoardName), G(getBoardMembers),
-        G(getBoardMembersCount), G(getBoardThumbnailPath),
+        G(getBoardId),
+        G(getSequence),
+        G(getStatus),
+        G(getUnreadFeedCount),
+        G(getAccessType),
+        G(isMeet),
+        G(isMeetStarted),
+        G(isMeetEnded),
+        G(getSessionKey),
+        G(getBoardOwner),
+        G(isBoardOwner),
+        G(getStartTime),
+        G(getCreatedTime),
+        G(getLastFeedTimestamp),
+        G(getBoardUpdatedTime),
+        G(getScheduledStartTime),
+        G(getScheduledEndTime),
+        G(getLastFeed),
+        G(isPrivateConversation),
+        G(getBoardName),
+        G(getBoardMembers),
+        G(getBoardMembersCount),
+        G(getBoardThumbnailPath),
     };
     return g;
 }
@@ -65,9 +86,22 @@ const Getters<CUserBoard>& boardGetters()
 const Getters<CBoardUser>& memberGetters()
 {
     static const Getters<CBoardUser> g = {
-        G(boardId), G(isMyself), G(isUserOnline), G(isGroup), G(isTeamGroupUser), G(getGroupName), G(getId),
-        G(getAccessType), G(getFirstName), G(getLastName), G(getName), G(getEmail), G(getProfilePicture),
-        G(getProfilePicture2x), G(getProfilePicture4x), G(getFacebookId),
+        G(boardId),
+        G(isMyself),
+        G(isUserOnline),
+        G(isGroup),
+        G(isTeamGroupUser),
+        G(getGroupName),
+        G(getId),
+        G(getAccessType),
+        G(getFirstName),
+        G(getLastName),
+        G(getName),
+        G(getEmail),
+        G(getProfilePicture),
+        G(getProfilePicture2x),
+        G(getProfilePicture4x),
+        G(getFacebookId),
     };
     return g;
 }
@@ -75,12 +109,37 @@ const Getters<CBoardUser>& memberGetters()
 const Getters<CObjectFeed>& feedGetters()
 {
     static const Getters<CObjectFeed> g = {
-        G(getFeedType), G(getTimestamp), G(getBoardId), G(getSequence), G(getActor), G(getActorId),
-        G(getActorFirstName), G(getActorLastName), G(getActorName), G(getActorEmail), G(getActorGroupNames),
-        G(getActorPicture2X), G(getEffectedUser), G(getEffectedUsers), G(getPages), G(getOriginalPage),
-        G(getBoardName), G(getFileName), G(getFolderName), G(getPageComment), G(getBoardComment), G(getBoardTodo),
-        G(getPage), G(getCountOfPageComments), G(getBoard), G(getUserBoard), G(getBoardThumbnailPath),
-        G(getBoardResource), G(getBoardResourceConvertStatus), G(getBoardResourceTotalPagesNumber), G(getPageTitle),
+        G(getFeedType),
+        G(getTimestamp),
+        G(getBoardId),
+        G(getSequence),
+        G(getActor),
+        G(getActorId),
+        G(getActorFirstName),
+        G(getActorLastName),
+        G(getActorName),
+        G(getActorEmail),
+        G(getActorGroupNames),
+        G(getActorPicture2X),
+        G(getEffectedUser),
+        G(getEffectedUsers),
+        G(getPages),
+        G(getOriginalPage),
+        G(getBoardName),
+        G(getFileName),
+        G(getFolderName),
+        G(getPageComment),
+        G(getBoardComment),
+        G(getBoardTodo),
+        G(getPage),
+        G(getCountOfPageComments),
+        G(getBoard),
+        G(getUserBoard),
+        G(getBoardThumbnailPath),
+        G(getBoardResource),
+        G(getBoardResourceConvertStatus),
+        G(getBoardResourceTotalPagesNumber),
+        G(getPageTitle),
         G(uploadUUID),
     };
     return g;
@@ -89,9 +148,21 @@ const Getters<CObjectFeed>& feedGetters()
 const Getters<CBoardPage>& pageGetters()
 {
     static const Getters<CBoardPage> g = {
-        G(getBoardId), G(getSequence), G(getType), G(isGroup), G(getName), G(getOriginalDocumentName),
-        G(getThumbnailPath), G(getWidth), G(getHeight), G(getRotate), G(getBackgroundPath), G(getVectorPath),
-        G(getVectorURL), G(getVectorLength), G(getUrl),
+        G(getBoardId),
+        G(getSequence),
+        G(getType),
+        G(isGroup),
+        G(getName),
+        G(getOriginalDocumentName),
+        G(getThumbnailPath),
+        G(getWidth),
+        G(getHeight),
+        G(getRotate),
+        G(getBackgroundPath),
+        G(getVectorPath),
+        G(getVectorURL),
+        G(getVectorLength),
+        G(getUrl),
     };
     return g;
 }
@@ -111,7 +182,13 @@ const Getters<CBoardComment>& commentGetters()
 const Getters<CUserContact>& contactGetters()
 {
     static const Getters<CUserContact> g = {
-        G(getId), G(getName), G(getEmail), G(getProfilePicture2x), G(getDivision), G(getDepartment), G(getFacebookId),
+        G(getId),
+        G(getName),
+        G(getEmail),
+        G(getProfilePicture2x),
+        G(getDivision),
+        G(getDepartment),
+        G(getFacebookId),
     };
     return g;
 }
@@ -125,7 +202,13 @@ const Getters<CUserGroup>& groupGetters()
 const Getters<CSessionRoster>& rosterGetters()
 {
     static const Getters<CSessionRoster> g = {
-        G(getRosterId), G(getUserId), G(getName), G(getEmail), G(getProfilePicture), G(isInVoipSession), G(isMuted),
+        G(getRosterId),
+        G(getUserId),
+        G(getName),
+        G(getEmail),
+        G(getProfilePicture),
+        G(isInVoipSession),
+        G(isMuted),
     };
     return g;
 }
@@ -173,8 +256,7 @@ QString probe(const QString& cls, const QString& jsonText, const QString& getter
 
 }  // namespace
 
-class tst_SdkDataJson : public QObject
-{
+class tst_SdkDataJson : public QObject {
     Q_OBJECT
 
 private slots:
@@ -359,21 +441,29 @@ void tst_SdkDataJson::roundTrip_data()
 
     // Every key of each class with a non-default value: what is written back must
     // be what was read, so reader and writer agree on every key.
-    QTest::newRow("member") << "member" << R"({"board_id":"B1","id":"U1","is_myself":true,"online":true,
+    QTest::newRow("member") << "member"
+                            << R"({"board_id":"B1","id":"U1","is_myself":true,"online":true,
         "is_group":true,"is_team":true,"group_name":"G","access_type":300,"first_name":"A","last_name":"L",
         "name":"A L","email":"a@x.test","picture":"/c/u.png","facebook_id":"f"})";
-    QTest::newRow("page") << "page" << R"({"board_id":"B1","sequence":3,"type":70,"is_group":true,"name":"n",
+    QTest::newRow("page") << "page"
+                          << R"({"board_id":"B1","sequence":3,"type":70,"is_group":true,"name":"n",
         "original_name":"o.mov","thumbnail":"/c/t.png","width":640,"height":480,"rotate":180,
         "background":"/c/b.png","vector":"/c/v.svg","vector_url":"http://h/v","vector_length":77,"url":"http://h/u"})";
-    QTest::newRow("todo") << "todo" << R"({"board_id":"B1","sequence":9,"name":"t"})";
-    QTest::newRow("comment") << "comment" << R"({"text":"t","has_media":true,"media_size":5,
+    QTest::newRow("todo") << "todo"
+                          << R"({"board_id":"B1","sequence":9,"name":"t"})";
+    QTest::newRow("comment") << "comment"
+                             << R"({"text":"t","has_media":true,"media_size":5,
         "media_url":"http://h/m","is_deleted":true})";
-    QTest::newRow("contact") << "contact" << R"({"id":"U3","name":"n","email":"e","picture":"/c/p.png",
+    QTest::newRow("contact") << "contact"
+                             << R"({"id":"U3","name":"n","email":"e","picture":"/c/p.png",
         "division":"d","department":"dp","facebook_id":"f"})";
-    QTest::newRow("group") << "group" << R"({"id":"T1","name":"n","members_count":4})";
-    QTest::newRow("roster") << "roster" << R"({"roster_id":"R","user_id":"U","name":"n","email":"e",
+    QTest::newRow("group") << "group"
+                           << R"({"id":"T1","name":"n","members_count":4})";
+    QTest::newRow("roster") << "roster"
+                            << R"({"roster_id":"R","user_id":"U","name":"n","email":"e",
         "picture":"/c/r.png","in_voip":true,"muted":true})";
-    QTest::newRow("feed") << "feed" << R"({"board_id":"B1","sequence":"9007199254740993","type":260,
+    QTest::newRow("feed") << "feed"
+                          << R"({"board_id":"B1","sequence":"9007199254740993","type":260,
         "timestamp":1700000000123,"actor":{"board_id":"B1","id":"U1","is_myself":false,"online":false,
         "is_group":false,"is_team":false,"group_name":"","access_type":200,"first_name":"","last_name":"",
         "name":"Ann","email":"","picture":"","facebook_id":""},"actor_id":"U1","actor_first_name":"Ann",
@@ -385,7 +475,8 @@ void tst_SdkDataJson::roundTrip_data()
         "media_url":"","is_deleted":false},"todo":{"board_id":"B1","sequence":4,"name":"t"},
         "page_comment_count":2,"board_thumbnail":"/c/bt.png","resource_name":"r","resource_sequence":8,
         "resource_convert_status":40,"resource_total_pages":3,"page_title":"pt","upload_uuid":"U"})";
-    QTest::newRow("board") << "board" << R"({"id":"B1","sequence":5,"status":10,"unread":3,"access_type":200,
+    QTest::newRow("board") << "board"
+                           << R"({"id":"B1","sequence":5,"status":10,"unread":3,"access_type":200,
         "is_meet":true,"meet_started":true,"meet_ended":false,"session_key":"K","owner_id":"U1","is_owner":true,
         "start_time":1700000000001,"created_time":1700000000002,"last_feed_time":1700000000003,
         "updated_time":1700000000004,"scheduled_start":1700000000005,"scheduled_end":"18446744073709551615",
@@ -432,7 +523,8 @@ void tst_SdkDataJson::partialUpdateKeepsOtherFields()
 {
     SdkObjectRegistry registry;
     const auto board = registry.updateBoard(QJsonDocument::fromJson(
-        R"({"id":"B1","name":"Plans","unread":4,"members":[{"id":"U1","name":"Ann"}]})").object());
+                                                R"({"id":"B1","name":"Plans","unread":4,"members":[{"id":"U1","name":"Ann"}]})")
+                                                .object());
     registry.updateBoard(QJsonDocument::fromJson(R"({"id":"B1","unread":0,"name":7})").object());
     QCOMPARE(board->getUnreadFeedCount(), 0);
     QCOMPARE(board->getBoardName(), QStringLiteral("Plans"));
@@ -448,8 +540,9 @@ void tst_SdkDataJson::kindsAreFixed()
 {
     SdkObjectRegistry registry;
     const auto board = registry.updateBoard(QJsonDocument::fromJson(
-        R"({"id":"B1","members":[{"id":"U1"}],"last_feed":{"sequence":1,"board_comment":{"text":"x"},
-            "todo":{"sequence":2},"pages":[{"sequence":3}]}})").object());
+                                                R"({"id":"B1","members":[{"id":"U1"}],"last_feed":{"sequence":1,"board_comment":{"text":"x"},
+            "todo":{"sequence":2},"pages":[{"sequence":3}]}})")
+                                                .object());
     QCOMPARE(board->kind(), SdkObject::Kind::UserBoard);
     QCOMPARE(board->getBoardMembers().first()->kind(), SdkObject::Kind::BoardUser);
     const CObjectFeedPtr feed = board->getLastFeed();
@@ -471,17 +564,16 @@ void tst_SdkDataJson::placeholderFeed()
     feed.setUploadUUID(QStringLiteral("UUID-1"));
     feed.setFileName(QStringLiteral("a.pdf"));
     feed.setFilePath(QStringLiteral("/tmp/a.pdf"));
-    const ObjectFeedRecord record =
-        ObjectFeedRecord::builder()
-            .setBoard(BoardRecord::builder()
-                          .setId(QStringLiteral("B5"))
-                          .addResources(BoardResourceRecord::builder().setName(QStringLiteral("a.pdf")).build())
-                          .addComments(BoardCommentRecord::builder().setClientUuid(QStringLiteral("C-1")).build())
-                          .build())
-            .setActor(UserRecord::builder().setId(QStringLiteral("U1")).build())
-            .setTimestamp(1700000000123)
-            .setType(200)
-            .build();
+    const ObjectFeedRecord record = ObjectFeedRecord::builder()
+                                        .setBoard(BoardRecord::builder()
+                                                      .setId(QStringLiteral("B5"))
+                                                      .addResources(BoardResourceRecord::builder().setName(QStringLiteral("a.pdf")).build())
+                                                      .addComments(BoardCommentRecord::builder().setClientUuid(QStringLiteral("C-1")).build())
+                                                      .build())
+                                        .setActor(UserRecord::builder().setId(QStringLiteral("U1")).build())
+                                        .setTimestamp(1700000000123)
+                                        .setType(200)
+                                        .build();
     feed.setContent(record);
     QCOMPARE(feed.getBoardId(), QStringLiteral("B5"));
     QCOMPARE(feed.getFeedType(), 200);

@@ -6,8 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-class tst_SdkFunctions : public QObject
-{
+class tst_SdkFunctions : public QObject {
     Q_OBJECT
 
 private slots:
@@ -23,18 +22,30 @@ void tst_SdkFunctions::mimeType_data()
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("upper-case extension") << "JPG" << "image/jpeg";
-    QTest::newRow("lower-case extension") << "jpg" << "image/jpeg";
-    QTest::newRow("name with upper-case extension") << "x.PNG" << "image/png";
-    QTest::newRow("path") << "/a/b.mp4" << "video/mp4";
-    QTest::newRow("pdf") << "pdf" << "application/pdf";
-    QTest::newRow("office document") << "docx" << "application/vnd.openxmlformats-officedocument.wordprocessingml.document";
-    QTest::newRow("path with dots in folders") << "/a.b/c.d/report.PDF" << "application/pdf";
-    QTest::newRow("unknown extension") << "qqzz" << "";
-    QTest::newRow("unknown name") << "file.qqzz" << "";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("folder path") << "/a/b/" << "";
-    QTest::newRow("a name without extension") << "/a/noextension" << "";
+    QTest::newRow("upper-case extension") << "JPG"
+                                          << "image/jpeg";
+    QTest::newRow("lower-case extension") << "jpg"
+                                          << "image/jpeg";
+    QTest::newRow("name with upper-case extension") << "x.PNG"
+                                                    << "image/png";
+    QTest::newRow("path") << "/a/b.mp4"
+                          << "video/mp4";
+    QTest::newRow("pdf") << "pdf"
+                         << "application/pdf";
+    QTest::newRow("office document") << "docx"
+                                     << "application/vnd.openxmlformats-officedocument.wordprocessingml.document";
+    QTest::newRow("path with dots in folders") << "/a.b/c.d/report.PDF"
+                                               << "application/pdf";
+    QTest::newRow("unknown extension") << "qqzz"
+                                       << "";
+    QTest::newRow("unknown name") << "file.qqzz"
+                                  << "";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("folder path") << "/a/b/"
+                                 << "";
+    QTest::newRow("a name without extension") << "/a/noextension"
+                                              << "";
 }
 
 void tst_SdkFunctions::mimeType()
@@ -54,7 +65,8 @@ void tst_SdkFunctions::md5_data()
     QTest::newRow("fixture") << QStringLiteral(RAVELO_TEST_DATA_DIR "/md5-fixture.txt") << "9e107d9d372bb6826bd81d3542a419d6";
     QTest::newRow("missing file") << QStringLiteral(RAVELO_TEST_DATA_DIR "/no-such-file") << "";
     QTest::newRow("folder") << QStringLiteral(RAVELO_TEST_DATA_DIR) << "";
-    QTest::newRow("empty path") << "" << "";
+    QTest::newRow("empty path") << ""
+                                << "";
 }
 
 void tst_SdkFunctions::md5()

@@ -15,8 +15,7 @@ QJsonObject obj(const char* text)
 
 }  // namespace
 
-class tst_SdkObjectRegistry : public QObject
-{
+class tst_SdkObjectRegistry : public QObject {
     Q_OBJECT
 
 private slots:

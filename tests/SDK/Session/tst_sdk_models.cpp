@@ -23,7 +23,8 @@ const QString kPassword = QStringLiteral("pass word 1");
 // Writes into a list that outlives it, so a callback after its death would show.
 class SinkDelegate : public QObject, public UserProfileModelDelegate {
 public:
-    explicit SinkDelegate(QStringList* sink) : m_sink(sink) {}
+    explicit SinkDelegate(QStringList* sink)
+        : m_sink(sink) {}
     std::function<void()> onCapFailed;
     void onReadUserCapFailed(qint32 code, const QString&) override
     {

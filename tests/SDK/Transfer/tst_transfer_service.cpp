@@ -64,7 +64,7 @@ public:
         qint32 total;
     };
     QList<Progress> progress;
-    QStringList outcomes; // "ok:<who>" or "failed:<who>:<code>"
+    QStringList outcomes;  // "ok:<who>" or "failed:<who>:<code>"
     QStringList messages;
     QList<CBoardPagePtr> pages;
     bool progressAfterOutcome = false;
@@ -120,7 +120,7 @@ public:
         events.append(QStringLiteral("ready:%1:%2").arg(tag).arg(status));
     }
     void onReadyWithTagWithStatusCodeWithMimeTypeWithResponseBody(HttpConnection*, const QString& tag, qint32 status,
-                                                                 const QString& mime, const QByteArray& b) override
+                                                                  const QString& mime, const QByteArray& b) override
     {
         events.append(QStringLiteral("body:%1:%2").arg(tag).arg(status));
         mimeType = mime;
@@ -163,7 +163,8 @@ private:
         return QTest::qWaitFor([this] {
             const QJsonObject u = uploads();
             return u.value(QStringLiteral("active")).toInt(-1) == 0 && u.value(QStringLiteral("incoming")).toInt(-1) == 0;
-        }, 20000);
+        },
+                               20000);
     }
     bool setCap(qint64 bytes)
     {
@@ -433,11 +434,18 @@ private slots:
         QTest::addColumn<qint64>("cap");
         QTest::addColumn<QString>("outcome");
         QTest::addColumn<QString>("message");
-        QTest::newRow("above the limit") << "big.bin" << "mine" << 1 * kMiB << "failed:r:413"
+        QTest::newRow("above the limit") << "big.bin"
+                                         << "mine" << 1 * kMiB << "failed:r:413"
                                          << "The file is larger than your upload limit.";
-        QTest::newRow("missing file") << "" << "mine" << 300 * kMiB << "failed:r:404" << "Not found.";
-        QTest::newRow("unknown binder") << "big.bin" << "B-nobody-has" << 300 * kMiB << "failed:r:404" << "Not found.";
-        QTest::newRow("malformed binder") << "big.bin" << "../etc" << 300 * kMiB << "failed:r:404" << "Not found.";
+        QTest::newRow("missing file") << ""
+                                      << "mine" << 300 * kMiB << "failed:r:404"
+                                      << "Not found.";
+        QTest::newRow("unknown binder") << "big.bin"
+                                        << "B-nobody-has" << 300 * kMiB << "failed:r:404"
+                                        << "Not found.";
+        QTest::newRow("malformed binder") << "big.bin"
+                                          << "../etc" << 300 * kMiB << "failed:r:404"
+                                          << "Not found.";
     }
     void refusedUploadsFailLater()
     {
@@ -505,7 +513,7 @@ private slots:
     {
         QTest::addColumn<QJsonObject>("setup");
         QTest::addColumn<QString>("event");
-        QTest::addColumn<QByteArray>("fileContent"); // empty: no file at the path
+        QTest::addColumn<QByteArray>("fileContent");  // empty: no file at the path
         const QByteArray config = QByteArray(200000, 'c');
         auto args = [](const char* json) { return QJsonDocument::fromJson(json).object(); };
         QJsonObject ok = args(R"({"name":"RaveloApp_config.json","status":200})");

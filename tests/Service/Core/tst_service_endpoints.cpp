@@ -68,7 +68,8 @@ private slots:
         QTest::newRow("chunked body") << QByteArray("POST /crash-reports HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n") << 411;
         QTest::newRow("crash report") << QByteArray("POST /crash-reports HTTP/1.1\r\nContent-Length: 5\r\nX-Crash-File-Name: ..%2F..%2Fetc%2Fx\r\n\r\nhello") << 201;
         QTest::newRow("upgrade elsewhere") << QByteArray("GET /other HTTP/1.1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
-                                                         "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n") << 404;
+                                                         "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n")
+                                           << 404;
     }
     void httpLimits()
     {
@@ -115,7 +116,7 @@ private slots:
         QStringList got;
         connect(&ws, &QWebSocket::textMessageReceived, this, [&got](const QString& t) { got.append(t); });
         ws.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(r.server->port())));
-        QTRY_COMPARE(got.size(), 1); // hello
+        QTRY_COMPARE(got.size(), 1);  // hello
         QCOMPARE(QJsonDocument::fromJson(got.first().toUtf8()).object().value(QStringLiteral("version")).toInt(), 1);
         ws.sendTextMessage(QStringLiteral("{broken"));
         ws.sendTextMessage(QStringLiteral("{\"id\":1,\"op\":\"x\",\"args\":{\"pad\":\"") + QString(2 * 1024 * 1024, QLatin1Char('a')) + QStringLiteral("\"}}"));

@@ -94,7 +94,8 @@ private slots:
         QByteArray many = "GET / HTTP/1.1\r\n";
         for (int i = 0; i < 65; ++i)
             many += "X-" + QByteArray::number(i) + ": v\r\n";
-        QTest::newRow("too many headers") << many + "\r\n" << false << "" << qint64(0);
+        QTest::newRow("too many headers") << many + "\r\n"
+                                          << false << "" << qint64(0);
         QTest::newRow("too large") << QByteArray("GET / HTTP/1.1\r\nA: " + QByteArray(HttpRequestHead::kMaxHeadSize, 'a') + "\r\n\r\n") << false << "" << qint64(0);
     }
     void httpHead()

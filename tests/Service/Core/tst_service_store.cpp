@@ -46,11 +46,16 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("given");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("right") << "s3cret" << "s3cret" << true;
-        QTest::newRow("wrong") << "s3cret" << "s3creT" << false;
-        QTest::newRow("empty given") << "s3cret" << "" << false;
-        QTest::newRow("no password set") << "" << "" << false;
-        QTest::newRow("quote in password") << "it's' OR '1'='1" << "it's' OR '1'='1" << true;
+        QTest::newRow("right") << "s3cret"
+                               << "s3cret" << true;
+        QTest::newRow("wrong") << "s3cret"
+                               << "s3creT" << false;
+        QTest::newRow("empty given") << "s3cret"
+                                     << "" << false;
+        QTest::newRow("no password set") << ""
+                                         << "" << false;
+        QTest::newRow("quote in password") << "it's' OR '1'='1"
+                                           << "it's' OR '1'='1" << true;
     }
     void passwords()
     {
@@ -93,7 +98,7 @@ private slots:
         QCOMPARE(tokens.sessionUser(session), std::optional<QString>(user->id));
         QSqlQuery q = db.run(QStringLiteral("SELECT COUNT(*) FROM sessions WHERE token_hash = ?"), {session});
         QVERIFY(q.next());
-        QCOMPARE(q.value(0).toInt(), 0); // only the digest is kept
+        QCOMPARE(q.value(0).toInt(), 0);  // only the digest is kept
         QVERIFY(tokens.revokeSession(session));
         QVERIFY(!tokens.sessionUser(session));
 

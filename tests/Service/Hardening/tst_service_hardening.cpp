@@ -124,8 +124,7 @@ Reply exchange(quint16 port, const QList<QByteArray>& pieces, int pauseMs = 0)
 
 Reply post(quint16 port, const QByteArray& target, const QByteArray& body, const QByteArray& headers = {})
 {
-    return exchange(port, {"POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
-                               + QByteArray::number(body.size()) + "\r\n\r\n" + body});
+    return exchange(port, {"POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body});
 }
 
 Reply crashReport(quint16 port, const QByteArray& app, const QByteArray& extra = {})
@@ -139,7 +138,10 @@ Reply crashReport(quint16 port, const QByteArray& app, const QByteArray& extra =
 QString newAccount(Channel& control, const QString& email, const QString& password)
 {
     return control.ask(QStringLiteral("driver.createAccount"), {{"email", email}, {"password", password}})
-        .value(QLatin1String("result")).toObject().value(QLatin1String("user_id")).toString();
+        .value(QLatin1String("result"))
+        .toObject()
+        .value(QLatin1String("user_id"))
+        .toString();
 }
 
 }  // namespace
@@ -286,7 +288,10 @@ private slots:
         const QString owner = newAccount(control, "up@ravelo.test", "pw");
         QVERIFY(!owner.isEmpty());
         const QString board = control.ask("driver.createBoard", {{"user_id", owner}, {"name", "Plans"}})
-                                  .value("result").toObject().value("board_id").toString();
+                                  .value("result")
+                                  .toObject()
+                                  .value("board_id")
+                                  .toString();
         QVERIFY(!board.isEmpty());
         Channel client(r.port(), "/ws");
         QCOMPARE(client.code("session.login", login("up@ravelo.test", "pw")), 0);

@@ -48,7 +48,7 @@ private slots:
         for (int i = 0; i < kClients; ++i) {
             auto c = std::make_unique<WireClient>();
             QVERIFY(c->connectTo(service.port()));
-            QVERIFY(c->signIn(QStringLiteral("load%1@example.test").arg(i), password)); // once: hashing is slow on purpose
+            QVERIFY(c->signIn(QStringLiteral("load%1@example.test").arg(i), password));  // once: hashing is slow on purpose
             clients.push_back(std::move(c));
         }
         for (auto& c : clients)

@@ -18,7 +18,8 @@ namespace {
 const QString kPassword = QStringLiteral("abort pass 3");
 constexpr qint64 kKiB = 1024;
 
-enum class Ending { Close, Reset };
+enum class Ending { Close,
+                    Reset };
 }
 Q_DECLARE_METATYPE(Ending)
 
@@ -41,8 +42,7 @@ private:
         args.insert(QStringLiteral("kind"), QStringLiteral("document"));
         args.insert(QStringLiteral("name"), QStringLiteral("half.bin"));
         args.insert(QStringLiteral("size"), double(size));
-        return m_client.call(QStringLiteral("upload.begin"), args).value(QStringLiteral("result")).toObject()
-            .value(QStringLiteral("path")).toString();
+        return m_client.call(QStringLiteral("upload.begin"), args).value(QStringLiteral("result")).toObject().value(QStringLiteral("path")).toString();
     }
     bool armPause(int ms)
     {
@@ -58,12 +58,14 @@ private:
         return QTest::qWaitFor([this] {
             const QJsonObject u = uploads();
             return u.value(QStringLiteral("active")).toInt(-1) == 0 && u.value(QStringLiteral("incoming")).toInt(-1) == 0;
-        }, 20000);
+        },
+                               20000);
     }
     static QByteArray head(const QString& path, qint64 length)
     {
         return "POST " + path.toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/octet-stream\r\n"
-               "Content-Length: " + QByteArray::number(length) + "\r\n\r\n";
+                                           "Content-Length: "
+            + QByteArray::number(length) + "\r\n\r\n";
     }
     // An RST instead of a FIN: the kernel drops what was not read yet.
     static void resetOnClose(QTcpSocket& socket)
@@ -154,7 +156,9 @@ private slots:
                                            {QStringLiteral("kind"), QStringLiteral("document")},
                                            {QStringLiteral("name"), QStringLiteral("x.bin")},
                                            {QStringLiteral("size"), 1.0}})
-                     .value(QStringLiteral("code")).toInt(-1), 0);
+                     .value(QStringLiteral("code"))
+                     .toInt(-1),
+                 0);
     }
 
     void aWholeUploadStillLandsAfterwards()
@@ -171,7 +175,8 @@ private slots:
             socket.waitForReadyRead(50);
             answer += socket.readAll();
             return answer.contains("\r\n\r\n") && socket.state() != QAbstractSocket::ConnectedState;
-        }, 20000));
+        },
+                                20000));
         QVERIFY2(answer.startsWith("HTTP/1.1 201"), answer.left(80).constData());
         QVERIFY(idle());
         QCOMPARE(uploads().value(QStringLiteral("uploads")).toArray().last().toObject().value(QStringLiteral("size")).toInt(),

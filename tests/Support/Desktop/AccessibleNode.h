@@ -7,7 +7,11 @@
 
 struct AccessibleNode {
     // AT-SPI state bits we look at.
-    enum State { Enabled = 8, Focused = 12, Sensitive = 24, Showing = 25, Visible = 30 };
+    enum State { Enabled = 8,
+                 Focused = 12,
+                 Sensitive = 24,
+                 Showing = 25,
+                 Visible = 30 };
 
     QString service;
     QString path;

@@ -27,8 +27,7 @@ void ScreenDriver::moveTo(const QPoint& at)
 
 void ScreenDriver::click(const QPoint& at, int button)
 {
-    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                                    QStringLiteral("click"), QString::number(button)});
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"), QString::number(button)});
 }
 
 void ScreenDriver::drag(const QPoint& from, const QPoint& to)
@@ -48,14 +47,12 @@ void ScreenDriver::drag(const QPoint& from, const QPoint& to)
 
 void ScreenDriver::type(const QString& text)
 {
-    run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QString::number(kKeyDelayMs),
-                                    QStringLiteral("--"), text});
+    run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QString::number(kKeyDelayMs), QStringLiteral("--"), text});
 }
 
 void ScreenDriver::key(const QString& combination)
 {
-    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--delay"), QString::number(kKeyDelayMs),
-                                    QStringLiteral("--"), combination});
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--delay"), QString::number(kKeyDelayMs), QStringLiteral("--"), combination});
 }
 
 void ScreenDriver::selectAllAndType(const QPoint& field, const QString& text)
@@ -68,8 +65,7 @@ void ScreenDriver::selectAllAndType(const QPoint& field, const QString& text)
 QList<qulonglong> ScreenDriver::visibleWindows(const QString& pattern, By by)
 {
     const QString field = by == By::Title ? QStringLiteral("--name") : QStringLiteral("--class");
-    const QByteArray out = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                           field, pattern});
+    const QByteArray out = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), field, pattern});
     QList<qulonglong> windows;
     for (const QByteArray& line : out.split('\n')) {
         bool ok = false;
@@ -82,8 +78,7 @@ QList<qulonglong> ScreenDriver::visibleWindows(const QString& pattern, By by)
 
 QRect ScreenDriver::windowGeometry(qulonglong window)
 {
-    const QByteArray out = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
-                                                           QString::number(window)});
+    const QByteArray out = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(window)});
     QRect rect;
     for (const QByteArray& line : out.split('\n')) {
         const qsizetype eq = line.indexOf('=');

@@ -19,7 +19,8 @@ public:
     void key(const QString& combination);
     void selectAllAndType(const QPoint& field, const QString& text);
 
-    enum class By { Title, Class };
+    enum class By { Title,
+                    Class };
     // Mapped windows whose title (or class) matches the regular expression `pattern`.
     QList<qulonglong> visibleWindows(const QString& pattern, By by = By::Title);
     QRect windowGeometry(qulonglong window);

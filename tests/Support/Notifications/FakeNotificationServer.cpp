@@ -34,7 +34,9 @@ QStringList FakeNotificationServer::fullCapabilities()
 
 FakeNotificationServer::FakeNotificationServer(const QDBusConnection& connection, const QStringList& capabilities,
                                                QObject* parent)
-    : QObject(parent), m_connection(connection), m_capabilities(capabilities)
+    : QObject(parent)
+    , m_connection(connection)
+    , m_capabilities(capabilities)
 {
 }
 

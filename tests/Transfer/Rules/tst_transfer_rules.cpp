@@ -70,7 +70,7 @@ private slots:
         QTest::addColumn<qint64>("total");
         QTest::addColumn<qint64>("files");
         QTest::addColumn<qint64>("requests");
-        QTest::addColumn<double>("expected"); // -1: no value
+        QTest::addColumn<double>("expected");  // -1: no value
         QTest::newRow("half of the second of three pages") << 1.0 / 3 << qint64(50) << qint64(100) << qint64(0) << qint64(3) << 0.5;
         QTest::newRow("unknown completed") << 0.0 << qint64(-1) << qint64(100) << qint64(0) << qint64(3) << -1.0;
         QTest::newRow("unknown total") << 0.0 << qint64(10) << qint64(-1) << qint64(0) << qint64(3) << -1.0;
@@ -112,17 +112,26 @@ private slots:
     {
         QTest::addColumn<QString>("suggested");
         QTest::addColumn<QString>("plain");
-        QTest::newRow("plain") << "report.pdf" << "report.pdf";
-        QTest::newRow("folders") << "a/b/report.pdf" << "report.pdf";
-        QTest::newRow("climbing") << "../../.bashrc" << "bashrc";
-        QTest::newRow("only dots") << ".." << "download";
-        QTest::newRow("backslashes") << "..\\..\\win.ini" << "win.ini";
-        QTest::newRow("absolute") << "/etc/passwd" << "passwd";
-        QTest::newRow("leading dots") << "...hidden" << "hidden";
+        QTest::newRow("plain") << "report.pdf"
+                               << "report.pdf";
+        QTest::newRow("folders") << "a/b/report.pdf"
+                                 << "report.pdf";
+        QTest::newRow("climbing") << "../../.bashrc"
+                                  << "bashrc";
+        QTest::newRow("only dots") << ".."
+                                   << "download";
+        QTest::newRow("backslashes") << "..\\..\\win.ini"
+                                     << "win.ini";
+        QTest::newRow("absolute") << "/etc/passwd"
+                                  << "passwd";
+        QTest::newRow("leading dots") << "...hidden"
+                                      << "hidden";
         QTest::newRow("control characters") << QStringLiteral("bad\nname\t\u0007.txt") << "badname.txt";
         QTest::newRow("direction override") << QStringLiteral("photo\u202Egpj.exe") << "photogpj.exe";
-        QTest::newRow("empty") << "" << "download";
-        QTest::newRow("trailing slash") << "folder/" << "download";
+        QTest::newRow("empty") << ""
+                               << "download";
+        QTest::newRow("trailing slash") << "folder/"
+                                        << "download";
         QTest::newRow("keeps spaces and unicode") << QStringLiteral("Résumé final.docx") << QStringLiteral("Résumé final.docx");
     }
     void plainName()
@@ -137,11 +146,14 @@ private slots:
         QTest::addColumn<QByteArray>("header");
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("name");
-        QTest::newRow("quoted") << QByteArray("attachment; filename=\"a b.pdf\"") << "http://h/x" << "a b.pdf";
-        QTest::newRow("bare") << QByteArray("attachment; filename=a.pdf") << "http://h/x" << "a.pdf";
+        QTest::newRow("quoted") << QByteArray("attachment; filename=\"a b.pdf\"") << "http://h/x"
+                                << "a b.pdf";
+        QTest::newRow("bare") << QByteArray("attachment; filename=a.pdf") << "http://h/x"
+                              << "a.pdf";
         QTest::newRow("extended first") << QByteArray("attachment; filename=\"x.pdf\"; filename*=UTF-8''r%C3%A9sum%C3%A9.pdf")
                                         << "http://h/x" << QStringLiteral("résumé.pdf");
-        QTest::newRow("from the URL") << QByteArray("attachment") << "http://h/files/doc.txt?sig=1" << "doc.txt";
+        QTest::newRow("from the URL") << QByteArray("attachment") << "http://h/files/doc.txt?sig=1"
+                                      << "doc.txt";
     }
     void suggestedName()
     {
@@ -172,7 +184,7 @@ private slots:
     void longNamesFit_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("extension");  // what the fitted name must end in
+        QTest::addColumn<QString>("extension");       // what the fitted name must end in
         const QString e = QStringLiteral("e\u0301");  // a letter of two code points
         QTest::newRow("short stays") << QStringLiteral("report.pdf") << QStringLiteral(".pdf");
         QTest::newRow("ascii") << QString(300, QLatin1Char('a')) + QStringLiteral(".pdf") << QStringLiteral(".pdf");

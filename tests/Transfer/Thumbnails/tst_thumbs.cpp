@@ -114,10 +114,7 @@ private slots:
         QVERIFY(!ffmpeg.isEmpty());
         const QString movie = m_dir.filePath(QStringLiteral("clip.mov"));
         QProcess p;
-        p.start(ffmpeg, {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
-                         QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("color=c=red:s=1920x1080:d=1:r=4"),
-                         QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
-                         QStringLiteral("yuv420p"), movie});
+        p.start(ffmpeg, {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("color=c=red:s=1920x1080:d=1:r=4"), QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), movie});
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitCode(), 0);
         const QString frame = m_dir.filePath(QStringLiteral("clip.png"));

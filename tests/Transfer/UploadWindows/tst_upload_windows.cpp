@@ -65,13 +65,7 @@ bool makeMovie(const QString& path, const QString& seconds)
     if (ffmpeg.isEmpty())
         return false;
     QProcess p;
-    p.start(ffmpeg, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
-                     QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                     QStringLiteral("testsrc=size=160x120:rate=10:duration=") + seconds,
-                     QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                     QStringLiteral("sine=frequency=440:duration=") + seconds,
-                     QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
-                     QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-shortest"), path});
+    p.start(ffmpeg, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc=size=160x120:rate=10:duration=") + seconds, QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=") + seconds, QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-shortest"), path});
     return p.waitForFinished(60000) && p.exitCode() == 0 && QFileInfo(path).size() > 0;
 }
 
@@ -155,7 +149,8 @@ private:
                 if (rows.at(i)->userBoard && rows.at(i)->userBoard->getBoardName() == name)
                     row = i;
             return row >= 0;
-        }, 10000);
+        },
+                                            10000);
         if (!listed)
             return false;
         PZTopicSelectionTableView* table = picker->tableView();

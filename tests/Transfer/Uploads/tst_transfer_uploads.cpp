@@ -138,7 +138,8 @@ private:
         return QTest::qWaitFor([this] {
             const QJsonObject u = m_driver.result(QStringLiteral("driver.uploads"));
             return u.value(QStringLiteral("active")).toInt(-1) == 0 && u.value(QStringLiteral("incoming")).toInt(-1) == 0;
-        }, 30000);
+        },
+                               30000);
     }
     int activeUploads() { return m_driver.result(QStringLiteral("driver.uploads")).value(QStringLiteral("active")).toInt(-1); }
     bool armUploadFault(qint64 failAfter, int code, int pauseMs)

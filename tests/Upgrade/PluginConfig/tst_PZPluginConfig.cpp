@@ -18,8 +18,7 @@ QString field(const PluginPackageRecord& record, int index)
     return out;
 }
 
-const QByteArray kGoodRecord =
-    "application_pkg:meet/PlenzoMeet.zip;application_folder:Plenzo/Meet;application_ver:3.2;application_name:PlenzoMeet.app";
+const QByteArray kGoodRecord = "application_pkg:meet/PlenzoMeet.zip;application_folder:Plenzo/Meet;application_ver:3.2;application_name:PlenzoMeet.app";
 
 }  // namespace
 

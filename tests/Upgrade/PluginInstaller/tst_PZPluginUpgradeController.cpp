@@ -17,7 +17,8 @@ const QString kPluginName = QStringLiteral("Plenzo Meet Plugin");
 const QByteArray kAppName = "PlenzoMeet.app";
 const QByteArray kBundleName = "oVelaApplicationPlugin.plugin";
 const QByteArray kRecord = "application_pkg:PlenzoMeet.zip;application_folder:Plenzo/Meet;"
-                           "application_ver:3.2;application_name:" + kAppName;
+                           "application_ver:3.2;application_name:"
+    + kAppName;
 
 // Every item below the root except the temporary folder: path -> type and content.
 QMap<QString, QByteArray> snapshot(const QString& root, const QString& excluded)
@@ -284,14 +285,27 @@ void tst_PZPluginUpgradeController::isNeedUpgrade_data()
     QTest::addColumn<bool>("needed");
 
     const QString name = kPluginName;
-    QTest::newRow("nothing installed") << "" << "" << "" << "" << true;
-    QTest::newRow("user folder") << "oVelaApplicationPlugin.plugin" << name << "" << "" << false;
-    QTest::newRow("system folder, other case of the name") << "" << "" << "MyOVELAApplication.plugin" << name << false;
-    QTest::newRow("another plug-in name") << "oVelaApplicationPlugin.plugin" << "Other" << "" << "" << true;
-    QTest::newRow("name without the marker") << "MeetPlugin.plugin" << name << "" << "" << true;
-    QTest::newRow("extension in other case") << "oVelaApplicationPlugin.Plugin" << name << "" << "" << true;
+    QTest::newRow("nothing installed") << ""
+                                       << ""
+                                       << ""
+                                       << "" << true;
+    QTest::newRow("user folder") << "oVelaApplicationPlugin.plugin" << name << ""
+                                 << "" << false;
+    QTest::newRow("system folder, other case of the name") << ""
+                                                           << ""
+                                                           << "MyOVELAApplication.plugin" << name << false;
+    QTest::newRow("another plug-in name") << "oVelaApplicationPlugin.plugin"
+                                          << "Other"
+                                          << ""
+                                          << "" << true;
+    QTest::newRow("name without the marker") << "MeetPlugin.plugin" << name << ""
+                                             << "" << true;
+    QTest::newRow("extension in other case") << "oVelaApplicationPlugin.Plugin" << name << ""
+                                             << "" << true;
     QTest::newRow("entry seen in the user folder is not looked at again")
-        << "oVelaApplicationPlugin.plugin" << "Other" << "oVelaApplicationPlugin.plugin" << name << true;
+        << "oVelaApplicationPlugin.plugin"
+        << "Other"
+        << "oVelaApplicationPlugin.plugin" << name << true;
 }
 
 void tst_PZPluginUpgradeController::isNeedUpgrade()

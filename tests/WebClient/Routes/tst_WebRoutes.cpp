@@ -88,9 +88,12 @@ void tst_WebRoutes::logFormHidesQueriesAndKeys_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("chat") << "http://h/service/#/api.startChat?email=a%40b&header=1"
                           << "http://h/service/#/api.startChat";
-    QTest::newRow("join") << "http://h/service/#/api.joinMeet/98765?header=1" << "http://h/service/#/api.joinMeet/...";
-    QTest::newRow("end") << "http://h/service/#api.endMeet/98765" << "http://h/service/#api.endMeet/...";
-    QTest::newRow("board") << "http://h/service/#/timeline/B1?type=agent" << "http://h/service/#/timeline/B1";
+    QTest::newRow("join") << "http://h/service/#/api.joinMeet/98765?header=1"
+                          << "http://h/service/#/api.joinMeet/...";
+    QTest::newRow("end") << "http://h/service/#api.endMeet/98765"
+                         << "http://h/service/#api.endMeet/...";
+    QTest::newRow("board") << "http://h/service/#/timeline/B1?type=agent"
+                           << "http://h/service/#/timeline/B1";
 }
 
 void tst_WebRoutes::logFormHidesQueriesAndKeys()
@@ -143,9 +146,12 @@ void tst_WebRoutes::scriptLiteralsCannotEscape_data()
 {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("literal");
-    QTest::newRow("plain") << "abc" << "'abc'";
-    QTest::newRow("quote") << "a'); alert(1); ('" << R"('a\'); alert(1); (\'')";
-    QTest::newRow("backslash") << R"(a\')" << R"('a\\\'')";
+    QTest::newRow("plain") << "abc"
+                           << "'abc'";
+    QTest::newRow("quote") << "a'); alert(1); ('"
+                           << R"('a\'); alert(1); (\'')";
+    QTest::newRow("backslash") << R"(a\')"
+                               << R"('a\\\'')";
     QTest::newRow("line breaks") << QString::fromUtf8("a\nb\rc\u2028d") << R"('a\nb\rc\u2028d')";
 }
 
@@ -175,10 +181,14 @@ void tst_WebRoutes::originOf_data()
 {
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("origin");
-    QTest::newRow("port") << "http://127.0.0.1:8460/service/#/x" << "http://127.0.0.1:8460";
-    QTest::newRow("default port") << "https://Example.org:443/a" << "https://example.org";
-    QTest::newRow("other host, same port") << "http://localhost:8460/service/" << "http://localhost:8460";
-    QTest::newRow("file") << "file:///tmp/x.html" << "";
+    QTest::newRow("port") << "http://127.0.0.1:8460/service/#/x"
+                          << "http://127.0.0.1:8460";
+    QTest::newRow("default port") << "https://Example.org:443/a"
+                                  << "https://example.org";
+    QTest::newRow("other host, same port") << "http://localhost:8460/service/"
+                                           << "http://localhost:8460";
+    QTest::newRow("file") << "file:///tmp/x.html"
+                          << "";
 }
 
 void tst_WebRoutes::originOf()

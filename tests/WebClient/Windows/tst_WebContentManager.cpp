@@ -51,7 +51,8 @@ public:
 // and keeps the alert's text.
 class AlertAnswerer : public QObject {
 public:
-    explicit AlertAnswerer(QString answer) : m_answer(std::move(answer))
+    explicit AlertAnswerer(QString answer)
+        : m_answer(std::move(answer))
     {
         m_timer.setInterval(30);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
@@ -428,11 +429,20 @@ void tst_WebContentManager::attachmentLandsWholeInTheDownloadsFolder_data()
 {
     QTest::addColumn<QString>("link");
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("existing"); // a file of the user's already there
+    QTest::addColumn<QString>("existing");  // a file of the user's already there
     QTest::addColumn<QString>("landsAs");
-    QTest::newRow("a short note") << "attachment" << "notes.txt" << "" << "notes.txt";
-    QTest::newRow("megabytes in many pieces") << "archive" << "archive.bin" << "" << "archive.bin";
-    QTest::newRow("beside the user's own file") << "attachment" << "notes.txt" << "notes.txt" << "notes (2).txt";
+    QTest::newRow("a short note") << "attachment"
+                                  << "notes.txt"
+                                  << ""
+                                  << "notes.txt";
+    QTest::newRow("megabytes in many pieces") << "archive"
+                                              << "archive.bin"
+                                              << ""
+                                              << "archive.bin";
+    QTest::newRow("beside the user's own file") << "attachment"
+                                                << "notes.txt"
+                                                << "notes.txt"
+                                                << "notes (2).txt";
 }
 
 void tst_WebContentManager::attachmentLandsWholeInTheDownloadsFolder()

@@ -14,7 +14,8 @@ const WidthOf kTenEach = [](const QString& text) { return qreal(text.size() * 10
 
 int numeric(int existing, int object)
 {
-    return existing < object ? -1 : existing > object ? 1 : 0;
+    return existing < object ? -1 : existing > object ? 1
+                                                      : 0;
 }
 
 }  // namespace
@@ -48,11 +49,15 @@ private slots:
         QTest::addColumn<qreal>("width");
         QTest::addColumn<QString>("tail");
         QTest::addColumn<QString>("middle");
-        QTest::newRow("fits in two lines") << "abcdefgh" << 45.0 << "abcdefgh" << "abcdefgh";
+        QTest::newRow("fits in two lines") << "abcdefgh" << 45.0 << "abcdefgh"
+                                           << "abcdefgh";
         // First line: the longest prefix narrower than the field (4 of 45).
-        QTest::newRow("longer") << "abcdefghijklmn" << 45.0 << "abcd\ne..." << "abcd\nefghijklmn";
-        QTest::newRow("middle cut") << "abcdefghijk" << 45.0 << "abcd\ne..." << "abcd\n...k";
-        QTest::newRow("field of width 0") << "abc" << 0.0 << "\nabc" << "\nabc";
+        QTest::newRow("longer") << "abcdefghijklmn" << 45.0 << "abcd\ne..."
+                                << "abcd\nefghijklmn";
+        QTest::newRow("middle cut") << "abcdefghijk" << 45.0 << "abcd\ne..."
+                                    << "abcd\n...k";
+        QTest::newRow("field of width 0") << "abc" << 0.0 << "\nabc"
+                                          << "\nabc";
     }
     void twoLineCaption()
     {

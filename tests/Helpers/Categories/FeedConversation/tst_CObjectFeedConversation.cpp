@@ -72,28 +72,36 @@ void tst_CObjectFeedConversation::actorNames_data()
 
     // Signed out, the current user id is empty: an empty actor id is the user.
     QTest::newRow("self never shows groups")
-        << json(R"({"sequence":1,"actor_id":"","actor_first_name":"Me","actor_group_names":["G1"]})") << "Me" << "Me";
+        << json(R"({"sequence":1,"actor_id":"","actor_first_name":"Me","actor_group_names":["G1"]})") << "Me"
+        << "Me";
     QTest::newRow("another member with groups")
         << json(R"({"sequence":1,"actor_id":"U1","actor_first_name":"N","actor_group_names":["G1","G2"]})") << "N"
         << "N(G1, G2)";
     QTest::newRow("another member without groups")
-        << json(R"({"sequence":1,"actor_id":"U1","actor_first_name":"Ann"})") << "Ann" << "Ann";
+        << json(R"({"sequence":1,"actor_id":"U1","actor_first_name":"Ann"})") << "Ann"
+        << "Ann";
     QTest::newRow("last name when no first name")
-        << json(R"({"sequence":1,"actor_id":"U1","actor_first_name":"","actor_last_name":"Li"})") << "Li" << "Li";
+        << json(R"({"sequence":1,"actor_id":"U1","actor_first_name":"","actor_last_name":"Li"})") << "Li"
+        << "Li";
     QTest::newRow("full name next")
-        << json(R"({"sequence":1,"actor_id":"U1","actor_name":"Ann Li"})") << "Ann Li" << "Ann Li";
+        << json(R"({"sequence":1,"actor_id":"U1","actor_name":"Ann Li"})") << "Ann Li"
+        << "Ann Li";
     QTest::newRow("e-mail only") << json(R"({"sequence":1,"actor_id":"U1","actor_email":"ann@x.test"})")
-                                 << "ann@x.test" << "ann@x.test";
+                                 << "ann@x.test"
+                                 << "ann@x.test";
     QTest::newRow("group actor by its group name")
         << json(R"({"sequence":1,"actor_id":"G9","actor_first_name":"x",
                     "actor":{"id":"G9","is_group":true,"group_name":"Design"},"actor_group_names":["Org"]})")
-        << "Design" << "Design(Org)";
+        << "Design"
+        << "Design(Org)";
     QTest::newRow("team actor by its group name")
         << json(R"({"sequence":1,"actor_id":"T1","actor":{"id":"T1","is_team":true,"group_name":"Sales"}})")
-        << "Sales" << "Sales";
+        << "Sales"
+        << "Sales";
     QTest::newRow("outside text as it stands")
         << json(R"({"sequence":1,"actor_id":"U1","actor_first_name":"%2 %@","actor_group_names":["<b>%1$@</b>"]})")
-        << "%2 %@" << "%2 %@(<b>%1$@</b>)";
+        << "%2 %@"
+        << "%2 %@(<b>%1$@</b>)";
     QTest::newRow("nothing known") << json(R"({"sequence":1,"actor_id":"U1","actor_group_names":["G1"]})") << ""
                                    << "";
 }
@@ -166,9 +174,11 @@ void tst_CObjectFeedConversation::invitedNames()
         {"id":"U2"},{"id":"U3","first_name":"Bo","access_type":200}]})");
     QCOMPARE(CObjectFeedConversation::actionEffectUserFirstNameArray(invite), QStringList({"Design", "li@x", "Bo"}));
     QCOMPARE(CObjectFeedConversation::actionEffectUserFirstNameArray(feed(R"({"sequence":1,"type":505,
-        "effected_users":[{"id":"U3","first_name":"Bo"}]})")), QStringList());
+        "effected_users":[{"id":"U3","first_name":"Bo"}]})")),
+             QStringList());
     QCOMPARE(CObjectFeedConversation::actionEffectUserAccessType(feed(R"({"sequence":1,"type":506,
-        "effected_user":{"id":"U3","access_type":100}})")), 100);
+        "effected_user":{"id":"U3","access_type":100}})")),
+             100);
     QCOMPARE(CObjectFeedConversation::actionEffectUserAccessType(feed(R"({"sequence":1,"type":506})")), 0);
 }
 

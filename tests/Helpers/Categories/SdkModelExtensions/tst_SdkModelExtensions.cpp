@@ -223,7 +223,7 @@ void tst_SdkModelExtensions::contactEquality_data()
     QTest::addColumn<bool>("equal");
     QTest::newRow("same id") << json(R"({"id":"U1"})") << json(R"({"id":"U1","email":"b@x"})") << true;
     QTest::newRow("ids differ, same e-mail") << json(R"({"id":"U1","email":"a@x"})") << json(R"({"id":"U2","email":"a@x"})")
-                                            << true;
+                                             << true;
     QTest::newRow("ids and e-mails differ, same facebook")
         << json(R"({"id":"U1","email":"a@x","facebook_id":"F"})") << json(R"({"id":"U2","email":"b@x","facebook_id":"F"})")
         << true;

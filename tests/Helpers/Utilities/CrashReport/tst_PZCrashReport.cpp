@@ -22,18 +22,18 @@
 
 namespace {
 
-enum class CrashKind { Segfault, Abort, UncaughtException };
+enum class CrashKind { Segfault,
+                       Abort,
+                       UncaughtException };
 
 [[noreturn]] void crashNow(CrashKind kind)
 {
     switch (kind) {
-    case CrashKind::Segfault:
-        {
-            // A pointer the optimiser cannot see through, so that the store really faults.
-            static int* volatile nowhere = nullptr;
-            *static_cast<volatile int*>(nowhere) = 1;
-        }
-        break;
+    case CrashKind::Segfault: {
+        // A pointer the optimiser cannot see through, so that the store really faults.
+        static int* volatile nowhere = nullptr;
+        *static_cast<volatile int*>(nowhere) = 1;
+    } break;
     case CrashKind::Abort:
         std::abort();
     case CrashKind::UncaughtException: {

@@ -122,9 +122,9 @@ private slots:
     void typeIconsArePictures()
     {
         QFETCH(QString, kind);
-        const QImage icon = kind == QLatin1String("driver")   ? RmoCommUtilitys::getTypeIconByDriver()
-                            : kind == QLatin1String("folder") ? RmoCommUtilitys::getTypeIconByFolder(QVariant())
-                                                              : RmoCommUtilitys::getTypeIconByFileExtension(kind);
+        const QImage icon = kind == QLatin1String("driver") ? RmoCommUtilitys::getTypeIconByDriver()
+            : kind == QLatin1String("folder")               ? RmoCommUtilitys::getTypeIconByFolder(QVariant())
+                                                            : RmoCommUtilitys::getTypeIconByFileExtension(kind);
         QVERIFY(!icon.isNull());
         QCOMPARE(icon.size(), QSize(32, 32));
         // Not a blank square: some pixels are drawn, some are left clear.

@@ -243,16 +243,26 @@ void tst_PictureViews::badgeText_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("9") << "9" << "9";
-    QTest::newRow("999") << "999" << "999";
-    QTest::newRow("1000") << "1000" << "99+";
-    QTest::newRow("25000") << "25000" << "99+";
-    QTest::newRow("leading zero") << "0999" << "0999";
-    QTest::newRow("no digits") << "new" << "new";
-    QTest::newRow("digits then letters") << "1200abc" << "99+";
-    QTest::newRow("huge") << "123456789012345678901234567890" << "99+";
-    QTest::newRow("negative") << "-5000" << "-5000";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("9") << "9"
+                       << "9";
+    QTest::newRow("999") << "999"
+                         << "999";
+    QTest::newRow("1000") << "1000"
+                          << "99+";
+    QTest::newRow("25000") << "25000"
+                           << "99+";
+    QTest::newRow("leading zero") << "0999"
+                                  << "0999";
+    QTest::newRow("no digits") << "new"
+                               << "new";
+    QTest::newRow("digits then letters") << "1200abc"
+                                         << "99+";
+    QTest::newRow("huge") << "123456789012345678901234567890"
+                          << "99+";
+    QTest::newRow("negative") << "-5000"
+                              << "-5000";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void tst_PictureViews::badgeText()

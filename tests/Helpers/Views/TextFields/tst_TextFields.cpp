@@ -79,7 +79,7 @@ private slots:
 
         SearchFieldSpinner::showProgressIndicator(field);
         SearchFieldSpinner::showProgressIndicator(field);
-        QApplication::processEvents(); // the first spinner is deleted later
+        QApplication::processEvents();  // the first spinner is deleted later
         QCOMPARE(superview.findChildren<PZSpinningIndicatorView*>().size(), 1);
         PZSpinningIndicatorView* spinner = SearchFieldSpinner::progressIndicator(field);
         QVERIFY(spinner && spinner->isAnimating());
