@@ -16,13 +16,8 @@ QString LoginItems::autostartFilePath()
 
 QString LoginItems::execValue(const QString& executablePath)
 {
-    // Reserved characters force quoting; inside quotes ", `, $ and \ are escaped.
-    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
-    bool quote = false;
-    for (const QChar c : executablePath)
-        quote = quote || reserved.contains(c);
-    if (!quote)
-        return QString(executablePath).replace(u'%', QStringLiteral("%%"));
+    // Always quoted, so that no character of the path can split it; inside
+    // quotes ", `, $ and \ are escaped.
     QString escaped;
     for (const QChar c : executablePath) {
         if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')

@@ -12,6 +12,6 @@ public:
     static bool remove(QString* error = nullptr);
     // True when an entry exists and is not switched off (Hidden=true).
     static bool isPresent();
-    // Exec= value for a path: quoted the way the desktop entry format asks.
+    // Exec= value for a path: always quoted, escaped the way the desktop entry format asks.
     static QString execValue(const QString& executablePath);
 };

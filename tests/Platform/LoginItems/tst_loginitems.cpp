@@ -42,7 +42,7 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray text = file.readAll();
         QCOMPARE(text.count("[Desktop Entry]"), 1);
-        QVERIFY(text.contains("Exec=/b/ravelo\n"));
+        QVERIFY(text.contains("Exec=\"/b/ravelo\"\n"));
     }
 
     void removeDeletesTheEntry()
@@ -82,13 +82,13 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("exec");
         QTest::newRow("plain") << "/usr/bin/ravelo"
-                               << "/usr/bin/ravelo";
+                               << "\"/usr/bin/ravelo\"";
         QTest::newRow("space") << "/home/a b/ravelo"
                                << "\"/home/a b/ravelo\"";
         QTest::newRow("dollar") << "/home/$x/ravelo"
                                 << "\"/home/\\\\$x/ravelo\"";
         QTest::newRow("percent") << "/opt/100%/ravelo"
-                                 << "/opt/100%%/ravelo";
+                                 << "\"/opt/100%%/ravelo\"";
         QTest::newRow("quote") << "/opt/a\"b/r"
                                << "\"/opt/a\\\\\"b/r\"";
     }
