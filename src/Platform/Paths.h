@@ -1,5 +1,5 @@
 #pragma once
-// The one place where the original's macOS folders map to Linux folders.
+// The one place where the folder names the other code uses map to Linux folders.
 #include <QString>
 
 namespace Paths {
@@ -22,7 +22,7 @@ QString downloadsFolder();
 QString privateTempFolder();
 // Creates `path` with its missing parents and sets the last one to 0700.
 bool createPrivateFolder(const QString& path);
-// Maps a home-relative path in the original layout
+// Maps a home-relative path as the rest of the code names it
 // ("Library/Application Support/Ravelo/User") to its Linux place.
 QString mapHomeRelativePath(const QString& relative);
 
