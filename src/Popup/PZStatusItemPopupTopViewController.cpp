@@ -366,7 +366,8 @@ void PZStatusItemPopupTopViewController::switchTo(QWidget* target, qint64 mode)
     m_showMode = mode;
     auto* layout = m_contentView->layout();
     if (m_currentView) {
-        layout->replaceWidget(m_currentView, target);
+        // The item that held the old view is ours to delete; the view stays.
+        delete layout->replaceWidget(m_currentView, target);
         m_currentView->hide();
         target->show();
         if (target == m_mainPopupViewController)
