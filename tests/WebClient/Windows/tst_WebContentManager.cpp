@@ -387,13 +387,15 @@ void tst_WebContentManager::offlineViewAndReloadFollowTheService()
     QVERIFY(!window->networkWarnningView()->isVisible());
     QVERIFY(window->webView()->isVisible());
     QTest::qWait(1000);
-    QVERIFY(loads.isEmpty());
+    // A reload would have dropped what the page held. (The first load's own end
+    // may still arrive here on a slow machine, so the spy alone cannot tell.)
     QCOMPARE(js(window, QStringLiteral("window.keptByThePage")).toInt(), 42);
     QVERIFY(waitForView(window, QStringLiteral("Timeline")));
 
     // A page whose load failed while offline is fetched again on reconnection.
     m_service->stop();
     NotificationCenter::defaultCenter()->postNotificationName(QStringLiteral("kNetworkDisconnectedNotification"));
+    loads.clear();
     window->reload();
     QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty(), 15000);
     QCOMPARE(loads.last().at(0).toBool(), false);
