@@ -395,17 +395,10 @@ bool PZPluginUpgradeController::removeFileAtPath(const QString& path)
 {
     if (path.isEmpty() || !itemExists(path))
         return true;
-    const QFileInfo info(path);
-    if (info.isDir() && !info.isSymLink()) {
-        if (QDir(path).removeRecursively())
-            return true;
-        PZ_LOG("Could not remove old files. Error:%@", QStringLiteral("folder not removed: ") + path);
-        return false;
-    }
-    QFile file(path);
-    if (file.remove())
+    // A link goes itself, never what it points to.
+    if (removeFilePath(path))
         return true;
-    PZ_LOG("Could not remove old files. Error:%@", file.errorString());
+    PZ_LOG("Could not remove old files. Error:%@", QStringLiteral("not removed: ") + path);
     return false;
 }
 
