@@ -4,11 +4,14 @@
 #include "service/Core/ServiceLog.h"
 
 #include <QIODevice>
+#include <QPointer>
 #include <QTcpSocket>
 
 namespace {
 constexpr int kIdleTimeoutMs = 30000;
 constexpr qint64 kChunk = 64 * 1024;
+// Bodies are read in larger pieces: fewer turns of the loop per byte.
+constexpr qint64 kBodyChunk = 256 * 1024;
 }
 
 HttpPeer::HttpPeer(QTcpSocket* socket, RouteFinder routes, Upgrade upgrade, QObject* parent, int headTimeoutMs)
@@ -44,6 +47,8 @@ HttpPeer::~HttpPeer()
 {
     if (m_exchange)
         m_exchange->abort();
+    if (m_finishing && !m_settled)
+        m_finishing->abort();
 }
 
 void HttpPeer::onReadyRead()
@@ -127,17 +132,28 @@ void HttpPeer::readHead()
         return;
     }
     // A client sending faster than the body is stored waits on TCP, not in our memory.
-    m_socket->setReadBufferSize(4 * kChunk);
+    m_socket->setReadBufferSize(4 * kBodyChunk);
 }
 
 void HttpPeer::readBody()
 {
-    if (m_resume.isActive() || !m_exchange)
+    if (m_resume.isActive() || m_waiting || !m_exchange)
         return;
     while (m_remaining > 0 && m_socket->bytesAvailable() > 0) {
-        const QByteArray chunk = m_socket->read(std::min(m_remaining, kChunk));
+        if (!m_exchange->canTakeMore()) {
+            // The socket's buffer fills and TCP holds the client back meanwhile.
+            m_waiting = true;
+            m_exchange->whenReady([peer = QPointer<HttpPeer>(this)] {
+                if (!peer)
+                    return;
+                peer->m_waiting = false;
+                QMetaObject::invokeMethod(peer.data(), &HttpPeer::onReadyRead, Qt::QueuedConnection);
+            });
+            return;
+        }
+        QByteArray chunk = m_socket->read(std::min(m_remaining, kBodyChunk));
         m_remaining -= chunk.size();
-        if (!m_exchange->write(chunk)) {
+        if (!m_exchange->take(std::move(chunk))) {
             m_remaining = 0;
             break;
         }
@@ -148,8 +164,14 @@ void HttpPeer::readBody()
     }
     if (m_remaining > 0)
         return;
-    std::unique_ptr<HttpExchange> exchange = std::move(m_exchange);
-    respond(exchange->finish());
+    // Kept until the peer goes: the answer may come from inside the exchange.
+    m_finishing = std::move(m_exchange);
+    m_finishing->finishLater([peer = QPointer<HttpPeer>(this)](const HttpResponse& response) {
+        if (!peer || peer->m_settled)
+            return;
+        peer->m_settled = true;
+        peer->respond(response);
+    });
 }
 
 void HttpPeer::respond(const HttpResponse& response)
@@ -229,6 +251,11 @@ void HttpPeer::end()
     if (m_exchange) {
         m_exchange->abort();
         m_exchange.reset();
+    }
+    // An exchange still finishing drops its work; it is deleted with the peer.
+    if (m_finishing && !m_settled) {
+        m_settled = true;
+        m_finishing->abort();
     }
     deleteLater();
 }

@@ -5,6 +5,7 @@
 #include "service/Http/HttpRequestHead.h"
 #include "service/Http/HttpResponse.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,8 +24,17 @@ public:
         Q_UNUSED(chunk);
         return true;
     }
+    // The same, for an exchange that keeps the piece instead of copying it.
+    virtual bool take(QByteArray chunk) { return write(chunk); }
+    // False while the exchange holds as much of the body as it will; the peer
+    // then reads on once `ready` is called (at once or later, on this thread).
+    virtual bool canTakeMore() const { return true; }
+    virtual void whenReady(std::function<void()> ready) { ready(); }
     // The whole body arrived (or write() refused).
     virtual HttpResponse finish() = 0;
+    // The same for an exchange whose answer needs work done elsewhere: `respond`
+    // is called once, on this thread, unless the exchange is gone by then.
+    virtual void finishLater(std::function<void(const HttpResponse&)> respond) { respond(finish()); }
     // The client went away before the end: nothing may be kept half-done.
     virtual void abort() {}
 };

@@ -15,9 +15,9 @@
 #include "service/Core/ServiceLog.h"
 #include "service/Stores/TokenStore.h"
 #include "service/Stores/UploadStore.h"
+#include "service/Modules/UploadSink.h"
 #include "service/Wire/WireMessage.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -130,13 +130,16 @@ public:
         , m_state(std::move(state))
         , m_pending(std::move(pending))
         , m_length(contentLength)
-        , m_hash(QCryptographicHash::Sha256)
     {
         if (!m_pending || m_length != m_pending->row.size)
             return;
         m_fault = std::exchange(m_state->nextFault, std::nullopt);
-        m_file.setFileName(m_core.content().temporaryPath());
-        m_ok = m_file.open(QIODevice::WriteOnly);
+        m_path = m_core.content().temporaryPath();
+        m_sink = std::make_unique<UploadSink>(m_path, progressStep(), [this](qint64 stored) {
+            if (stored < m_pending->row.size)
+                reportStored(stored);
+        });
+        m_ok = m_sink->isOpen();
         m_counted = true;
         ++m_state->active;
     }
@@ -160,7 +163,8 @@ public:
     qint64 maxBodySize() const override { return m_pending ? m_pending->row.size : 0; }
     int pauseMs() const override { return m_fault ? m_fault->pauseMs : 0; }
 
-    bool write(QByteArrayView chunk) override
+    bool write(QByteArrayView chunk) override { return take(chunk.toByteArray()); }
+    bool take(QByteArray chunk) override
     {
         if (m_failed)
             return true;  // draining, so that the client reads the answer
@@ -170,33 +174,52 @@ public:
             return m_fault->code != 0;
         }
         m_received += chunk.size();
-        m_hash.addData(chunk);
-        m_ok = m_ok && m_file.write(chunk.data(), chunk.size()) == chunk.size();
-        if (m_ok && m_received - m_reported >= progressStep() && m_received < m_pending->row.size)
-            reportStored();
+        m_ok = m_ok && m_sink->push(std::move(chunk));
         return m_ok;
     }
+    bool canTakeMore() const override { return m_failed || !m_sink || !m_sink->isFull(); }
+    void whenReady(std::function<void()> ready) override
+    {
+        if (m_failed || !m_sink)
+            return ready();
+        m_sink->whenDrained(std::move(ready));
+    }
 
+    // Only for a body that failed on purpose; a stored one answers in finishLater.
     HttpResponse finish() override
     {
-        if (m_failed) {
-            ServiceLog::write(QStringLiteral("upload: failed on purpose after %1 bytes").arg(m_received));
-            if (m_fault->code == 0) {
-                HttpResponse cut;
-                cut.hangUp = true;
-                return cut;
-            }
-            return failure(m_fault->code);
+        if (!m_failed)
+            return failure(ServiceError::kServiceError);
+        ServiceLog::write(QStringLiteral("upload: failed on purpose after %1 bytes").arg(m_received));
+        if (m_fault->code == 0) {
+            HttpResponse cut;
+            cut.hangUp = true;
+            return cut;
         }
-        m_ok = m_ok && m_file.flush();
-        m_file.close();
-        if (!m_ok || m_received != m_pending->row.size) {
+        return failure(m_fault->code);
+    }
+
+    void finishLater(std::function<void(const HttpResponse&)> respond) override
+    {
+        if (m_failed || !m_ok || !m_sink)
+            return respond(m_failed ? finish() : failure(ServiceError::kServiceError));
+        m_sink->finish([this, respond = std::move(respond)](const UploadSink::Result& result) { respond(stored(result)); });
+    }
+
+    void abort() override { discard(); }
+
+private:
+    qint64 progressStep() const { return std::max(kMinProgressStep, m_pending->row.size / 100); }
+
+    HttpResponse stored(const UploadSink::Result& written)
+    {
+        if (!written.ok || written.stored != m_pending->row.size) {
             discard();
             return failure(ServiceError::kServiceError);
         }
         UploadRow row = m_pending->row;
-        row.sha256 = QString::fromLatin1(m_hash.result().toHex());
-        if (!m_core.content().commit(m_file.fileName(), row.sha256)) {
+        row.sha256 = QString::fromLatin1(written.sha256);
+        if (!m_core.content().commit(m_path, row.sha256)) {
             discard();
             return failure(ServiceError::kServiceError);
         }
@@ -226,7 +249,7 @@ public:
         if (row.id == 0)
             return failure(ServiceError::kServiceError);
         ServiceLog::write(QStringLiteral("upload: stored %1 bytes in a binder").arg(row.size));
-        reportStored();
+        reportStored(row.size);
         QJsonObject json = row.pageJson();
         json.insert(QLatin1String("upload_id"), double(row.id));
         json.insert(QLatin1String("sequence"), double(sequence));
@@ -235,20 +258,14 @@ public:
         return HttpResponse::json(201, jsonBody(result));
     }
 
-    void abort() override { discard(); }
-
-private:
-    qint64 progressStep() const { return std::max(kMinProgressStep, m_pending->row.size / 100); }
-
-    // Tells the asking connection how many bytes are on disk; only those count.
-    void reportStored()
+    // Tells the asking connection how many bytes are in the file; only those count.
+    void reportStored(qint64 stored)
     {
-        if (!m_pending->session || (m_file.isOpen() && !m_file.flush()))
+        if (!m_pending->session)
             return;
-        m_reported = m_received;
         QJsonObject fields;
         fields.insert(QLatin1String("ticket"), m_pending->ticket);
-        fields.insert(QLatin1String("received"), double(m_received));
+        fields.insert(QLatin1String("received"), double(stored));
         m_pending->session->send(WireMessage::event(QStringLiteral("upload.progress"), fields));
     }
 
@@ -257,9 +274,12 @@ private:
         if (m_done)
             return;
         m_done = true;
-        m_file.close();
-        if (!m_file.fileName().isEmpty())
-            QFile::remove(m_file.fileName());
+        // The writer stops before its file goes; the sink itself stays until
+        // the exchange does (its answer may be what runs now).
+        if (m_sink)
+            m_sink->stop();
+        if (!m_path.isEmpty())
+            QFile::remove(m_path);
     }
 
     void addThumbnail(UploadRow& row)
@@ -283,9 +303,8 @@ private:
     std::optional<UploadFault> m_fault;
     qint64 m_length;
     qint64 m_received = 0;
-    qint64 m_reported = 0;
-    QCryptographicHash m_hash;
-    QFile m_file;
+    QString m_path;
+    std::unique_ptr<UploadSink> m_sink;
     bool m_ok = false;
     bool m_failed = false;
     bool m_done = false;

@@ -1,10 +1,9 @@
 #include "service/Stores/AccountStore.h"
 
+#include "service/Stores/PasswordHasher.h"
 #include "service/Stores/ServiceDatabase.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
-#include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 
@@ -53,12 +52,15 @@ Account readAccount(const QSqlQuery& q)
 
 AccountStore::AccountStore(ServiceDatabase& db)
     : m_db(db)
+    , m_hasher(std::make_unique<PasswordHasher>())
 {
 }
 
+AccountStore::~AccountStore() = default;
+
 QByteArray AccountStore::hashPassword(const QString& password, const QByteArray& salt, int iterations)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations, kHashBytes);
+    return PasswordHasher::derive(password.toUtf8(), salt, iterations, kHashBytes);
 }
 
 std::optional<Account> AccountStore::create(const QString& email, const QString& password,
@@ -113,6 +115,31 @@ std::optional<Account> AccountStore::verify(const QString& email, const QString&
     if (!equalInConstantTime(hashPassword(password, salt, iterations), stored))
         return std::nullopt;
     return byId(q.value(0).toString());
+}
+
+void AccountStore::verifyLater(const QString& email, const QString& password, std::function<void(std::optional<Account>)> done)
+{
+    QSqlQuery q = m_db.run(QStringLiteral("SELECT id, password_salt, password_hash, password_iterations FROM accounts WHERE email = ?"),
+                           {email.trimmed()});
+    if (!q.next()) {
+        // Spend the same time as for a real account, so timing tells nothing.
+        m_hasher->deriveLater(password.toUtf8(), QByteArray(kSaltBytes, '\0'), kIterations, kHashBytes,
+                              [done = std::move(done)](const QByteArray&) { done(std::nullopt); });
+        return;
+    }
+    const QString id = q.value(0).toString();
+    const QByteArray salt = q.value(1).toByteArray();
+    const QByteArray stored = q.value(2).toByteArray();
+    const int iterations = q.value(3).toInt();
+    if (stored.isEmpty() || iterations <= 0 || password.isEmpty()) {
+        m_hasher->deriveLater({}, {}, 1, kHashBytes, [done = std::move(done)](const QByteArray&) { done(std::nullopt); });
+        return;
+    }
+    m_hasher->deriveLater(password.toUtf8(), salt, iterations, kHashBytes,
+                          [this, id, stored, done = std::move(done)](const QByteArray& key) {
+                              // The account as it is now: it may have changed while the password was hashed.
+                              done(equalInConstantTime(key, stored) ? byId(id) : std::nullopt);
+                          });
 }
 
 bool AccountStore::setPassword(const QString& id, const QString& password)

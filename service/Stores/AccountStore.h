@@ -2,13 +2,17 @@
 // Accounts and their passwords (PBKDF2-SHA256 with a per-account salt).
 #include "service/Stores/Account.h"
 
+#include <functional>
+#include <memory>
 #include <optional>
 
+class PasswordHasher;
 class ServiceDatabase;
 
 class AccountStore {
 public:
     explicit AccountStore(ServiceDatabase& db);
+    ~AccountStore();
 
     // Empty when the e-mail is taken or the store fails. An empty password
     // makes an account that cannot sign in by password.
@@ -20,6 +24,9 @@ public:
     std::optional<Account> byIdOrEmail(const QString& idOrEmail) const;
     // The account when the password matches it; empty otherwise.
     std::optional<Account> verify(const QString& email, const QString& password) const;
+    // The same with the password hashed on another thread: `done` runs later
+    // on this store's thread, while the store lives.
+    void verifyLater(const QString& email, const QString& password, std::function<void(std::optional<Account>)> done);
     bool setPassword(const QString& id, const QString& password);
     bool setMaxBodySize(const QString& id, qint64 bytes);
     bool setDisabled(const QString& id, bool disabled);
@@ -32,4 +39,5 @@ private:
     std::optional<Account> one(const QString& where, const QVariant& value) const;
 
     ServiceDatabase& m_db;
+    std::unique_ptr<PasswordHasher> m_hasher;
 };

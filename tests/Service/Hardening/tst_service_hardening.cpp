@@ -15,7 +15,9 @@
 #include <QWebSocket>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -65,6 +67,16 @@ public:
         return m_answers.take(id);
     }
     int code(const QString& op, const QJsonObject& args = {}) { return ask(op, args).value(QLatin1String("code")).toInt(); }
+    // Sends without waiting; answered() gives the codes once all have come.
+    qint64 send(const QString& op, const QJsonObject& args = {})
+    {
+        const qint64 id = ++m_next;
+        QJsonObject req{{"id", double(id)}, {"op", op}, {"args", args}};
+        m_ws.sendTextMessage(QString::fromUtf8(QJsonDocument(req).toJson(QJsonDocument::Compact)));
+        return id;
+    }
+    bool hasAnswer(qint64 id) const { return m_answers.contains(id); }
+    int codeOf(qint64 id) const { return m_answers.value(id).value(QLatin1String("code")).toInt(-1); }
 
 private:
     QWebSocket m_ws;
@@ -214,6 +226,39 @@ private slots:
         QCOMPARE(guesser.code("session.login", login("real@ravelo.test", "pw")), 429);
         Channel other(r.port(), "/ws");
         QCOMPARE(other.code("session.login", login("real@ravelo.test", "pw")), 0);
+    }
+
+    // Sign-ins sent together, before any is answered, are held to the same limits.
+    void guessesSentAtOnceStopAtTheLimit_data()
+    {
+        QTest::addColumn<bool>("oneConnection");
+        QTest::newRow("on one connection") << true;
+        QTest::newRow("each on its own connection") << false;
+    }
+    void guessesSentAtOnceStopAtTheLimit()
+    {
+        QFETCH(bool, oneConnection);
+        constexpr int kGuesses = 14;
+        Running r;
+        Channel control(r.port(), "/control");
+        QVERIFY(!newAccount(control, "target@ravelo.test", "right one").isEmpty());
+        std::vector<std::unique_ptr<Channel>> channels;
+        for (int i = 0; i < (oneConnection ? 1 : kGuesses); ++i) {
+            channels.push_back(std::make_unique<Channel>(r.port(), "/ws"));
+            QVERIFY(channels.back()->isOpen());
+        }
+        QList<QPair<Channel*, qint64>> sent;
+        for (int i = 0; i < kGuesses; ++i) {
+            Channel* c = channels.at(oneConnection ? 0 : size_t(i)).get();
+            // On one connection each guess names another account: only the connection's count holds.
+            const QString email = oneConnection ? QStringLiteral("target%1@ravelo.test").arg(i) : QStringLiteral("target@ravelo.test");
+            sent.append({c, c->send("session.login", login(email, "guess"))});
+        }
+        QVERIFY(QTest::qWaitFor([&] { return std::all_of(sent.begin(), sent.end(), [](const auto& s) { return s.first->hasAnswer(s.second); }); }, kWaitMs));
+        QMap<int, int> codes;
+        for (const auto& s : sent)
+            ++codes[s.first->codeOf(s.second)];
+        QCOMPARE(codes, (QMap<int, int>{{401, 10}, {429, kGuesses - 10}}));
     }
 
     void successClearsTheCount()
