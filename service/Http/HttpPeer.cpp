@@ -5,6 +5,9 @@
 
 #include <QIODevice>
 #include <QPointer>
+
+#include <fcntl.h>
+#include <unistd.h>
 #include <QTcpSocket>
 
 namespace {
@@ -137,23 +140,14 @@ void HttpPeer::readHead()
 
 void HttpPeer::readBody()
 {
-    if (m_resume.isActive() || m_waiting || !m_exchange)
+    if (m_resume.isActive() || !m_exchange)
         return;
+    if (m_exchange->readsBodyItself())
+        return handOver();
     while (m_remaining > 0 && m_socket->bytesAvailable() > 0) {
-        if (!m_exchange->canTakeMore()) {
-            // The socket's buffer fills and TCP holds the client back meanwhile.
-            m_waiting = true;
-            m_exchange->whenReady([peer = QPointer<HttpPeer>(this)] {
-                if (!peer)
-                    return;
-                peer->m_waiting = false;
-                QMetaObject::invokeMethod(peer.data(), &HttpPeer::onReadyRead, Qt::QueuedConnection);
-            });
-            return;
-        }
-        QByteArray chunk = m_socket->read(std::min(m_remaining, kBodyChunk));
+        const QByteArray chunk = m_socket->read(std::min(m_remaining, kBodyChunk));
         m_remaining -= chunk.size();
-        if (!m_exchange->take(std::move(chunk))) {
+        if (!m_exchange->write(chunk)) {
             m_remaining = 0;
             break;
         }
@@ -170,6 +164,43 @@ void HttpPeer::readBody()
         if (!peer || peer->m_settled)
             return;
         peer->m_settled = true;
+        peer->respond(response);
+    });
+}
+
+void HttpPeer::handOver()
+{
+    // The exchange reads from a descriptor of its own; ours goes, and the
+    // connection with it only once both are closed.
+    const int fd = ::fcntl(int(m_socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        m_exchange->abort();
+        m_exchange.reset();
+        respond(HttpResponse::text(500, "service error\n"));
+        return;
+    }
+    const QByteArray already = m_socket->read(std::min(m_remaining, m_socket->bytesAvailable()));
+    disconnect(m_socket, nullptr, this, nullptr);
+    m_socket->abort();
+    m_socket->deleteLater();
+    m_socket = nullptr;
+    m_idle.stop();
+    m_finishing = std::move(m_exchange);
+    m_finishing->readBodyItself(fd, already, m_remaining, [peer = QPointer<HttpPeer>(this)](int back, const HttpResponse& response) {
+        if (!peer || peer->m_settled) {
+            if (back >= 0)
+                ::close(back);
+            return;
+        }
+        if (back < 0)
+            return peer->end();
+        peer->m_settled = true;
+        peer->m_socket = new QTcpSocket(peer);
+        if (!peer->m_socket->setSocketDescriptor(back)) {
+            ::close(back);
+            return peer->end();
+        }
+        connect(peer->m_socket, &QTcpSocket::disconnected, peer, &HttpPeer::onDisconnected);
         peer->respond(response);
     });
 }

@@ -33,6 +33,8 @@ private:
     void onReadyRead();
     void readHead();
     void readBody();
+    // Hands the connection to an exchange that reads its body itself.
+    void handOver();
     void respond(const HttpResponse& response);
     void cutOff(const HttpResponse& response);
     void onDisconnected();
@@ -53,6 +55,4 @@ private:
     bool m_finished = false;
     // m_finishing has answered or was told to drop its work.
     bool m_settled = false;
-    // The exchange asked for a pause until it has taken what it holds.
-    bool m_waiting = false;
 };

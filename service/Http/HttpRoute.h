@@ -24,12 +24,6 @@ public:
         Q_UNUSED(chunk);
         return true;
     }
-    // The same, for an exchange that keeps the piece instead of copying it.
-    virtual bool take(QByteArray chunk) { return write(chunk); }
-    // False while the exchange holds as much of the body as it will; the peer
-    // then reads on once `ready` is called (at once or later, on this thread).
-    virtual bool canTakeMore() const { return true; }
-    virtual void whenReady(std::function<void()> ready) { ready(); }
     // The whole body arrived (or write() refused).
     virtual HttpResponse finish() = 0;
     // The same for an exchange whose answer needs work done elsewhere: `respond`
@@ -37,6 +31,19 @@ public:
     virtual void finishLater(std::function<void(const HttpResponse&)> respond) { respond(finish()); }
     // The client went away before the end: nothing may be kept half-done.
     virtual void abort() {}
+
+    // True for an exchange that reads its body itself, off the thread answering
+    // requests (large bodies). It is handed the connection's own descriptor with
+    // the body's bytes read so far, and calls `done` on this thread with the
+    // descriptor handed back and the answer; -1: the client went, nothing to answer.
+    virtual bool readsBodyItself() const { return false; }
+    virtual void readBodyItself(int fd, QByteArray already, qint64 length, std::function<void(int fd, const HttpResponse&)> done)
+    {
+        Q_UNUSED(fd);
+        Q_UNUSED(already);
+        Q_UNUSED(length);
+        Q_UNUSED(done);
+    }
 };
 
 class HttpRoute {

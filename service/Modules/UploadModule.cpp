@@ -21,11 +21,14 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+
+#include <unistd.h>
 #include <QHash>
 #include <QJsonDocument>
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QThreadPool>
 
 namespace {
 constexpr qint64 kTicketLifetimeMs = 10 * 60 * 1000;
@@ -135,11 +138,28 @@ public:
             return;
         m_fault = std::exchange(m_state->nextFault, std::nullopt);
         m_path = m_core.content().temporaryPath();
-        m_sink = std::make_unique<UploadSink>(m_path, progressStep(), [this](qint64 stored) {
-            if (stored < m_pending->row.size)
-                reportStored(stored);
-        });
-        m_ok = m_sink->isOpen();
+        UploadSink::Plan plan;
+        plan.length = m_length;
+        plan.path = m_path;
+        plan.reportStep = progressStep();
+        if (m_fault) {
+            plan.failAfter = m_fault->failAfter;
+            plan.cutAtFail = m_fault->code == 0;
+            plan.pauseMs = m_fault->pauseMs;
+        }
+        ContentStore* content = &m_core.content();
+        m_plan = std::move(plan);
+        m_keep = [content, path = m_path](const QByteArray& sha256) {
+            // The same bytes are stored already: the answer need not wait on
+            // the removal of a large file.
+            if (!content->pathOf(QString::fromLatin1(sha256)).isEmpty()) {
+                QThreadPool::globalInstance()->start([path] { QFile::remove(path); });
+                return true;
+            }
+            return content->commit(path, QString::fromLatin1(sha256));
+        };
+        // Opened here, so that a store that cannot take the file refuses at once.
+        m_ok = QFile(m_path).open(QIODevice::WriteOnly);
         m_counted = true;
         ++m_state->active;
     }
@@ -161,68 +181,57 @@ public:
         return std::nullopt;
     }
     qint64 maxBodySize() const override { return m_pending ? m_pending->row.size : 0; }
-    int pauseMs() const override { return m_fault ? m_fault->pauseMs : 0; }
 
-    bool write(QByteArrayView chunk) override { return take(chunk.toByteArray()); }
-    bool take(QByteArray chunk) override
+    bool readsBodyItself() const override { return true; }
+    void readBodyItself(int fd, QByteArray already, qint64 length, std::function<void(int, const HttpResponse&)> done) override
     {
-        if (m_failed)
-            return true;  // draining, so that the client reads the answer
-        if (m_fault && m_fault->failAfter >= 0 && m_received + chunk.size() > m_fault->failAfter) {
-            m_failed = true;
+        m_plan.fd = fd;
+        m_plan.already = std::move(already);
+        m_plan.length = length;
+        auto stored = [this](qint64 n) { reportStored(n); };
+        m_sink = std::make_unique<UploadSink>(std::move(m_plan), stored, m_keep, [this, done = std::move(done)](const UploadSink::Result& result) {
+            if (result.outcome == UploadSink::Outcome::Gone) {
+                discard();
+                return done(-1, HttpResponse());
+            }
+            done(result.fd, answer(result));
+        });
+        if (!m_sink->isOpen()) {
+            m_sink.reset();
+            ::close(fd);
             discard();
-            return m_fault->code != 0;
+            return done(-1, HttpResponse());
         }
-        m_received += chunk.size();
-        m_ok = m_ok && m_sink->push(std::move(chunk));
-        return m_ok;
-    }
-    bool canTakeMore() const override { return m_failed || !m_sink || !m_sink->isFull(); }
-    void whenReady(std::function<void()> ready) override
-    {
-        if (m_failed || !m_sink)
-            return ready();
-        m_sink->whenDrained(std::move(ready));
+        m_sink->start();
     }
 
-    // Only for a body that failed on purpose; a stored one answers in finishLater.
-    HttpResponse finish() override
-    {
-        if (!m_failed)
-            return failure(ServiceError::kServiceError);
-        ServiceLog::write(QStringLiteral("upload: failed on purpose after %1 bytes").arg(m_received));
-        if (m_fault->code == 0) {
-            HttpResponse cut;
-            cut.hangUp = true;
-            return cut;
-        }
-        return failure(m_fault->code);
-    }
-
-    void finishLater(std::function<void(const HttpResponse&)> respond) override
-    {
-        if (m_failed || !m_ok || !m_sink)
-            return respond(m_failed ? finish() : failure(ServiceError::kServiceError));
-        m_sink->finish([this, respond = std::move(respond)](const UploadSink::Result& result) { respond(stored(result)); });
-    }
+    // Never called: the body is read by the sink.
+    HttpResponse finish() override { return failure(ServiceError::kServiceError); }
 
     void abort() override { discard(); }
 
 private:
     qint64 progressStep() const { return std::max(kMinProgressStep, m_pending->row.size / 100); }
 
-    HttpResponse stored(const UploadSink::Result& written)
+    HttpResponse answer(const UploadSink::Result& written)
     {
-        if (!written.ok || written.stored != m_pending->row.size) {
+        if (written.outcome == UploadSink::Outcome::FaultHit) {
+            discard();
+            ServiceLog::write(QStringLiteral("upload: failed on purpose after %1 bytes").arg(m_fault->failAfter));
+            if (m_fault->code == 0) {
+                HttpResponse cut;
+                cut.hangUp = true;
+                return cut;
+            }
+            return failure(m_fault->code);
+        }
+        if (written.outcome != UploadSink::Outcome::Stored || written.received != m_pending->row.size) {
             discard();
             return failure(ServiceError::kServiceError);
         }
+        // In the content store by now, under its digest.
         UploadRow row = m_pending->row;
         row.sha256 = QString::fromLatin1(written.sha256);
-        if (!m_core.content().commit(m_path, row.sha256)) {
-            discard();
-            return failure(ServiceError::kServiceError);
-        }
         m_done = true;
         if (row.type == 10)
             addThumbnail(row);
@@ -274,7 +283,7 @@ private:
         if (m_done)
             return;
         m_done = true;
-        // The writer stops before its file goes; the sink itself stays until
+        // The reader stops before its file goes; the sink itself stays until
         // the exchange does (its answer may be what runs now).
         if (m_sink)
             m_sink->stop();
@@ -302,11 +311,11 @@ private:
     std::optional<UploadModule::State::Pending> m_pending;
     std::optional<UploadFault> m_fault;
     qint64 m_length;
-    qint64 m_received = 0;
     QString m_path;
+    UploadSink::Plan m_plan;
+    std::function<bool(const QByteArray&)> m_keep;
     std::unique_ptr<UploadSink> m_sink;
     bool m_ok = false;
-    bool m_failed = false;
     bool m_done = false;
     bool m_counted = false;
 };

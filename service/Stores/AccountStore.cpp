@@ -11,6 +11,7 @@ namespace {
 constexpr int kIterations = 60000;
 constexpr int kSaltBytes = 16;
 constexpr int kHashBytes = 32;
+constexpr qsizetype kMaxCached = 10000;
 
 QByteArray randomBytes(int n)
 {
@@ -82,7 +83,15 @@ std::optional<Account> AccountStore::create(const QString& email, const QString&
 
 std::optional<Account> AccountStore::byId(const QString& id) const
 {
-    return one(QStringLiteral("id = ?"), id);
+    if (const auto it = m_byId.constFind(id); it != m_byId.constEnd())
+        return *it;
+    std::optional<Account> account = one(QStringLiteral("id = ?"), id);
+    if (account) {
+        if (m_byId.size() >= kMaxCached)
+            m_byId.clear();
+        m_byId.insert(id, *account);
+    }
+    return account;
 }
 
 std::optional<Account> AccountStore::byEmail(const QString& email) const
@@ -144,6 +153,7 @@ void AccountStore::verifyLater(const QString& email, const QString& password, st
 
 bool AccountStore::setPassword(const QString& id, const QString& password)
 {
+    forget(id);
     bool ok = false;
     if (password.isEmpty()) {
         m_db.run(QStringLiteral("UPDATE accounts SET password_salt = NULL, password_hash = NULL, password_iterations = 0 WHERE id = ?"),
@@ -158,6 +168,7 @@ bool AccountStore::setPassword(const QString& id, const QString& password)
 
 bool AccountStore::setMaxBodySize(const QString& id, qint64 bytes)
 {
+    forget(id);
     bool ok = false;
     m_db.run(QStringLiteral("UPDATE accounts SET max_body_size = ? WHERE id = ?"), {bytes, id}, &ok);
     return ok;
@@ -165,6 +176,7 @@ bool AccountStore::setMaxBodySize(const QString& id, qint64 bytes)
 
 bool AccountStore::setPicture(const QString& id, const QString& sha256)
 {
+    forget(id);
     bool ok = false;
     m_db.run(QStringLiteral("UPDATE accounts SET picture = ? WHERE id = ?"), {ServiceDatabase::text(sha256), id}, &ok);
     return ok;
@@ -172,6 +184,7 @@ bool AccountStore::setPicture(const QString& id, const QString& sha256)
 
 bool AccountStore::setDisabled(const QString& id, bool disabled)
 {
+    forget(id);
     bool ok = false;
     m_db.run(QStringLiteral("UPDATE accounts SET disabled = ? WHERE id = ?"), {disabled ? 1 : 0, id}, &ok);
     return ok;

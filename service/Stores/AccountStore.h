@@ -2,6 +2,8 @@
 // Accounts and their passwords (PBKDF2-SHA256 with a per-account salt).
 #include "service/Stores/Account.h"
 
+#include <QHash>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,7 +39,11 @@ public:
 
 private:
     std::optional<Account> one(const QString& where, const QVariant& value) const;
+    // Every change of an account goes through here, so the cache stays true.
+    void forget(const QString& id) const { m_byId.remove(id); }
 
     ServiceDatabase& m_db;
     std::unique_ptr<PasswordHasher> m_hasher;
+    // Accounts as read by id: almost every request reads its caller's.
+    mutable QHash<QString, Account> m_byId;
 };
