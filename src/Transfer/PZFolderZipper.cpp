@@ -25,6 +25,9 @@ namespace {
 // primed with the window before it, so the ratio barely changes.
 constexpr qint64 kPiece = 256 * 1024;
 constexpr qint64 kWindow = 32 * 1024;
+// Small files go to the workers in batches of about this many bytes, so that
+// handing out work costs little beside deflating it.
+constexpr qint64 kBatch = 256 * 1024;
 // Unix, spec 2.0: unzip then takes the mode bits and leaves UTF-8 names alone.
 constexpr uLong kMadeByUnix = (3 << 8) | 20;
 constexpr uLong kUtf8Names = 1 << 11;
@@ -66,18 +69,41 @@ bool readAt(int fd, qint64 offset, char* into, qint64 length)
     return true;
 }
 
+// A run of pieces one worker deflates in one go: one large file's piece, or
+// several small files.
+struct Job {
+    size_t first = 0;
+    size_t count = 0;
+};
+
+std::vector<Job> jobsOf(const std::vector<Piece>& pieces)
+{
+    std::vector<Job> jobs;
+    qint64 bytes = 0;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (jobs.empty() || bytes + pieces[i].length > kBatch) {
+            jobs.push_back({i, 0});
+            bytes = 0;
+        }
+        ++jobs.back().count;
+        bytes += pieces[i].length;
+    }
+    return jobs;
+}
+
 class ParallelDeflate {
 public:
     ParallelDeflate(const std::vector<Entry>& entries, const std::vector<Piece>& pieces, int level,
                     const std::atomic_bool* stop)
         : m_entries(entries)
         , m_pieces(pieces)
+        , m_jobs(jobsOf(pieces))
         , m_level(level)
         , m_stop(stop)
         , m_results(pieces.size())
     {
         const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-        const int workers = int(std::min<size_t>(size_t(cores), std::max<size_t>(1, pieces.size())));
+        const int workers = int(std::min<size_t>(size_t(cores), std::max<size_t>(1, m_jobs.size())));
         m_ahead = size_t(workers) * 4;
         for (int i = 0; i < workers; ++i)
             m_threads.emplace_back([this] { work(); });
@@ -93,16 +119,20 @@ public:
             t.join();
     }
 
-    // The piece's result, in order; waits for it. Hand each back with release().
+    // The piece's result, in order; waits for it.
     Deflated take(size_t index)
     {
         std::unique_lock lock(m_mutex);
+        m_waitingFor = index;
         m_done.wait(lock, [&] { return m_results[index].has_value(); });
         Deflated d = std::move(*m_results[index]);
         m_results[index].reset();
-        m_written = index + 1;
+        const bool jobWritten = m_writtenJobs < m_jobs.size() && index + 1 == m_jobs[m_writtenJobs].first + m_jobs[m_writtenJobs].count;
+        if (jobWritten)
+            ++m_writtenJobs;
         lock.unlock();
-        m_wake.notify_all();
+        if (jobWritten)
+            m_wake.notify_one();
         return d;
     }
 
@@ -111,57 +141,67 @@ private:
     {
         PZRawDeflater deflater(m_level);
         QByteArray buffer;
-        int openEntry = -1;
-        int fd = -1;
+        std::vector<Deflated> done;
         for (;;) {
-            size_t index = 0;
+            size_t job = 0;
             {
                 std::unique_lock lock(m_mutex);
-                // Stay a few pieces ahead of the writer, so memory stays flat.
-                m_wake.wait(lock, [&] { return m_quit || m_next >= m_pieces.size() || m_next < m_written + m_ahead; });
-                if (m_quit || m_next >= m_pieces.size())
+                // Stay a few jobs ahead of the writer, so memory stays flat.
+                m_wake.wait(lock, [&] { return m_quit || m_nextJob >= m_jobs.size() || m_nextJob < m_writtenJobs + m_ahead; });
+                if (m_quit || m_nextJob >= m_jobs.size())
                     break;
-                index = m_next++;
+                job = m_nextJob++;
             }
-            const Piece& piece = m_pieces[index];
-            if (piece.entry != openEntry) {
-                if (fd >= 0)
-                    ::close(fd);
-                openEntry = piece.entry;
-                fd = ::open(QFile::encodeName(m_entries[size_t(piece.entry)].path).constData(), O_RDONLY | O_CLOEXEC);
-            }
-            Deflated result;
-            if (fd >= 0 && deflater.isValid() && !(m_stop && m_stop->load())) {
-                const qint64 before = std::min(kWindow, piece.offset);
-                buffer.resize(before + piece.length);
-                if (readAt(fd, piece.offset - before, buffer.data(), before + piece.length)) {
-                    const QByteArrayView all(buffer);
-                    const QByteArrayView data = all.sliced(before);
-                    result.bytes = deflater.deflate(all.first(before), data, piece.last);
-                    result.crc = crc32_z(0, reinterpret_cast<const Bytef*>(data.data()), size_t(data.size()));
-                    result.ok = !result.bytes.isEmpty();
-                }
-            }
+            done.clear();
+            for (size_t i = m_jobs[job].first; i < m_jobs[job].first + m_jobs[job].count; ++i)
+                done.push_back(deflate(deflater, buffer, m_pieces[i]));
+            bool wanted = false;
             {
                 std::lock_guard lock(m_mutex);
-                m_results[index] = std::move(result);
+                for (size_t k = 0; k < done.size(); ++k) {
+                    const size_t index = m_jobs[job].first + k;
+                    m_results[index] = std::move(done[k]);
+                    wanted = wanted || index == m_waitingFor;
+                }
             }
-            m_done.notify_all();
+            if (wanted)
+                m_done.notify_one();
         }
-        if (fd >= 0)
-            ::close(fd);
+    }
+
+    Deflated deflate(PZRawDeflater& deflater, QByteArray& buffer, const Piece& piece)
+    {
+        Deflated result;
+        if (!deflater.isValid() || (m_stop && m_stop->load()))
+            return result;
+        const int fd = ::open(QFile::encodeName(m_entries[size_t(piece.entry)].path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return result;
+        const qint64 before = std::min(kWindow, piece.offset);
+        buffer.resize(before + piece.length);
+        if (readAt(fd, piece.offset - before, buffer.data(), before + piece.length)) {
+            const QByteArrayView all(buffer);
+            const QByteArrayView data = all.sliced(before);
+            result.bytes = deflater.deflate(all.first(before), data, piece.last);
+            result.crc = crc32_z(0, reinterpret_cast<const Bytef*>(data.data()), size_t(data.size()));
+            result.ok = !result.bytes.isEmpty();
+        }
+        ::close(fd);
+        return result;
     }
 
     const std::vector<Entry>& m_entries;
     const std::vector<Piece>& m_pieces;
+    const std::vector<Job> m_jobs;
     const int m_level;
     const std::atomic_bool* m_stop;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_done;
     std::vector<std::optional<Deflated>> m_results;
-    size_t m_next = 0;
-    size_t m_written = 0;
+    size_t m_nextJob = 0;
+    size_t m_writtenJobs = 0;
+    size_t m_waitingFor = 0;
     size_t m_ahead = 1;
     bool m_quit = false;
     std::vector<std::thread> m_threads;
