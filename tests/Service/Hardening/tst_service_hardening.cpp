@@ -290,6 +290,43 @@ private slots:
         QVERIFY(!refused.body.contains("token="));
     }
 
+    // Guesses posted together, before any is answered, are held to the same limit.
+    void signOnPageGuessesAtOnceStopAtTheLimit()
+    {
+        constexpr int kGuesses = 14;
+        Running r;
+        Channel control(r.port(), "/control");
+        QVERIFY(!newAccount(control, "pages@ravelo.test", "right").isEmpty());
+        const QByteArray body = "email=pages%40ravelo.test&password=guess";
+        const QByteArray request = "POST /ssologin?type=ios&target=plenzo-sso-login:// HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                   "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+            + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        std::vector<std::unique_ptr<QTcpSocket>> sockets;
+        for (int i = 0; i < kGuesses; ++i) {
+            sockets.push_back(std::make_unique<QTcpSocket>());
+            sockets.back()->connectToHost(QHostAddress::LocalHost, r.port());
+        }
+        QVERIFY(QTest::qWaitFor([&] { return std::all_of(sockets.begin(), sockets.end(), [](const auto& s) { return s->state() == QAbstractSocket::ConnectedState; }); }, kWaitMs));
+        for (auto& s : sockets)
+            s->write(request);
+        std::vector<QByteArray> replies(sockets.size());
+        QVERIFY(QTest::qWaitFor([&] {
+            bool all = true;
+            for (size_t i = 0; i < sockets.size(); ++i) {
+                replies[i] += sockets[i]->readAll();
+                all = all && sockets[i]->state() != QAbstractSocket::ConnectedState;
+            }
+            return all;
+        },
+                                kWaitMs));
+        QMap<int, int> statuses;
+        for (size_t i = 0; i < sockets.size(); ++i) {
+            replies[i] += sockets[i]->readAll();
+            ++statuses[replies[i].startsWith("HTTP/1.1 ") ? replies[i].mid(9, 3).toInt() : 0];
+        }
+        QCOMPARE(statuses, (QMap<int, int>{{200, 10}, {429, kGuesses - 10}}));
+    }
+
     void crashReportsAreLimited()
     {
         ServiceCore::Options o;
