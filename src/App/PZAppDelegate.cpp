@@ -27,8 +27,7 @@
 #include "Transfer/PZUploadLocalWindowController.h"
 #include "Transfer/PZUploadRequestManager.h"
 #include "Upgrade/PZPluginUpgradeController.h"
-#include "WebClient/PZWebContentManager.h"
-#include "WebClient/PZWebDownloadHandoff.h"
+#include "Modules/PZWebClientLoader.h"
 
 #include <QFileDialog>
 #include <QNetworkRequest>
@@ -46,10 +45,7 @@ PZAppDelegate::~PZAppDelegate()
     PZUserNotificationCenter* center = PZUserNotificationCenter::defaultUserNotificationCenter();
     if (center->delegate() == this)
         center->setDelegate(nullptr);
-    if (m_webContentManager) {
-        m_webContentManager->setDelegate(nullptr);
-        m_webContentManager->setActionsDelegate(nullptr);
-    }
+    m_webClient.reset();
     m_clipScreenController.reset();
     m_statusItemPopup.reset();
     if (m_userProfileModel) {
@@ -97,14 +93,13 @@ void PZAppDelegate::applicationDidFinishLaunching()
 
     setUpStatusItemPopup();
 
-    // The manager makes no window, so the web engine is not loaded yet.
-    m_webContentManager = std::make_unique<PZWebContentManager>(NotificationCenter::defaultCenter());
-    m_webContentManager->setCurrentUserId([this] { return m_binderSDK ? m_binderSDK->currentUserID() : QString(); });
-    m_webContentManager->setDelegate(this);
-    m_webContentManager->setActionsDelegate(this);
-
+    // The web client's module is loaded with its first window.
+    m_webClient = std::make_unique<PZWebClientLoader>(NotificationCenter::defaultCenter());
+    m_webClient->setCurrentUserId([this] { return m_binderSDK ? m_binderSDK->currentUserID() : QString(); });
+    m_webClient->setDelegate(this);
+    m_webClient->setActionsDelegate(this);
     // Attachments served by the web windows download through the transfer manager.
-    PZWebDownloadHandoff::setHandler(
+    m_webClient->setDownloadHandler(
         [](PZDownloadTask* task) { PZUploadRequestManager::sharedInstance()->addDownloadTask(task); });
 
     setupBinderSDK();
@@ -250,8 +245,10 @@ void PZAppDelegate::enterSignedIn()
     updateUserCap();
     if (m_popupViewController)
         m_popupViewController->signedIn();
-    if (!isUserLogin && m_webContentManager && !m_webContentManager->isOpened())
-        m_webContentManager->openTimeline();
+    if (!isUserLogin) {
+        if (PZWebClient* web = m_webClient->client(); web && !web->isOpened())
+            web->openTimeline();
+    }
     setUpPluginAutoUpgrade();
     setupShortcuts();
     retitleLogoutMenuItem();
@@ -335,8 +332,8 @@ void PZAppDelegate::closeAllOpendWindow()
     m_clipScreenController.reset();
     if (m_setUpAgentWindowController)
         m_setUpAgentWindowController->deleteLater();
-    if (m_webContentManager)
-        m_webContentManager->closeAllWindow();
+    if (PZWebClient* web = m_webClient->loaded())
+        web->closeAllWindow();
 }
 
 void PZAppDelegate::setUpPluginAutoUpgrade()
