@@ -38,6 +38,8 @@ PZAppDelegate::PZAppDelegate(QObject* parent)
     buildMenu();
     connectMenuActions();
     m_dockTile = std::make_unique<DockTile>();
+    // The web client's module is loaded with its first window.
+    m_webClient = std::make_unique<PZWebClientLoader>(NotificationCenter::defaultCenter());
 }
 
 PZAppDelegate::~PZAppDelegate()
@@ -45,7 +47,8 @@ PZAppDelegate::~PZAppDelegate()
     PZUserNotificationCenter* center = PZUserNotificationCenter::defaultUserNotificationCenter();
     if (center->delegate() == this)
         center->setDelegate(nullptr);
-    m_webClient.reset();
+    m_webClient->setDelegate(nullptr);
+    m_webClient->setActionsDelegate(nullptr);
     m_clipScreenController.reset();
     m_statusItemPopup.reset();
     if (m_userProfileModel) {
@@ -93,8 +96,6 @@ void PZAppDelegate::applicationDidFinishLaunching()
 
     setUpStatusItemPopup();
 
-    // The web client's module is loaded with its first window.
-    m_webClient = std::make_unique<PZWebClientLoader>(NotificationCenter::defaultCenter());
     m_webClient->setCurrentUserId([this] { return m_binderSDK ? m_binderSDK->currentUserID() : QString(); });
     m_webClient->setDelegate(this);
     m_webClient->setActionsDelegate(this);
