@@ -87,14 +87,15 @@ void PZAppDelegate::applicationDidFinishLaunching()
 
     webJumpBlockArray.clear();
 
+    // The icon is shown first; the popover's content is built and handed to it after.
+    setUpStatusItemPopup();
     setUpPopupViewController();
+    m_statusItemPopup->setViewController(m_popupViewController);
     PZUserNotificationCenter::defaultUserNotificationCenter()->setDelegate(this);
 
     statusItemRefreshImages.clear();
     for (int i = 1; i <= 12; ++i)
         statusItemRefreshImages.append(Bundle::image(QStringLiteral("icon_%1.png").arg(i)));
-
-    setUpStatusItemPopup();
 
     m_webClient->setCurrentUserId([this] { return m_binderSDK ? m_binderSDK->currentUserID() : QString(); });
     m_webClient->setDelegate(this);
