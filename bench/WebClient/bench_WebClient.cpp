@@ -25,6 +25,7 @@
 
 #include <QDirIterator>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -63,6 +64,36 @@ long residentKilobytesOf(const QString& pid)
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').value(0).toLong();
     return 0;
+}
+
+// Of this process's resident memory, the kilobytes of anonymous pages (what
+// it wrote), and the files whose pages hold most of the rest.
+long anonymousKilobytes(QString* biggestFiles)
+{
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return 0;
+    long anonymous = 0;
+    QMap<QString, long> byFile;
+    QString current;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() >= 5 && words.value(0).contains('-'))
+            current = words.size() >= 6 ? QString::fromLocal8Bit(words.value(5)) : QString();
+        else if (line.startsWith("Anonymous:"))
+            anonymous += words.value(1).toLong();
+        else if (line.startsWith("Rss:") && current.startsWith(u'/'))
+            byFile[current.section(u'/', -1)] += words.value(1).toLong();
+    }
+    QList<QPair<long, QString>> files;
+    for (auto it = byFile.cbegin(); it != byFile.cend(); ++it)
+        files.append({it.value(), it.key()});
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QStringList top;
+    for (const auto& file : files.mid(0, 4))
+        top << QStringLiteral("%1:%2MB").arg(file.second).arg(file.first / 1024);
+    *biggestFiles = top.join(u',');
+    return anonymous;
 }
 
 // The processes whose parent is `pid`, and theirs.
@@ -148,9 +179,13 @@ int measure(int argc, char** argv, const QByteArray& mode)
         }
         int helpers = 0;
         const long tree = treeKilobytes(&helpers);
-        std::printf("rss_kB=%ld first_close_kB=%ld tree_kB=%ld first_tree_kB=%ld helpers=%d first_helpers=%d engine=%d "
+        QString files;
+        const long anonymous = anonymousKilobytes(&files);
+        std::fprintf(stderr, "after ten closes: anonymous %ld kB; the files holding most: %s\n", anonymous,
+                     qPrintable(files));
+        std::printf("anon_kB=%ld rss_kB=%ld first_close_kB=%ld tree_kB=%ld first_tree_kB=%ld helpers=%d first_helpers=%d engine=%d "
                     "page=%d\n",
-                    residentKilobytes(), firstClose, tree, firstTree, helpers, firstHelpers,
+                    anonymous, residentKilobytes(), firstClose, tree, firstTree, helpers, firstHelpers,
                     PZWebEngineProfile::isLoaded() ? 1 : 0, pages);
         std::fflush(stdout);
         manager.reset();
@@ -199,6 +234,9 @@ void runChild(benchmark::State& state, const char* mode)
         if (!child.waitForFinished(60000) || child.exitCode() != 0)
             return state.SkipWithError("the measuring process failed");
         const QByteArray out = child.readAllStandardOutput();
+        for (const QByteArray& line : child.readAllStandardError().split('\n'))
+            if (line.startsWith("after ten closes"))
+                std::printf("%s\n", line.constData());
         const qsizetype at = out.indexOf("rss_kB=");
         if (at < 0)
             return state.SkipWithError("the measuring process printed no figures");
@@ -327,6 +365,7 @@ int main(int argc, char** argv)
     printBesideFloor("after the first window closed: with the helpers", "cycles", "first_tree_kB");
     printBesideFloor("after ten windows opened and closed: the process", "cycles", "rss_kB");
     printBesideFloor("after ten windows opened and closed: with the helpers", "cycles", "tree_kB");
+    printBesideFloor("after ten windows opened and closed: pages the process wrote", "cycles", "anon_kB");
     printBesideFloor("the application, signed out", "app", "rss_kB");
     const QMap<QString, double> cycles = g_figures["cycles"];
     std::printf("engine helpers left after the first close: %d, after the tenth: %d\n",
