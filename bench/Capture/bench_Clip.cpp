@@ -155,8 +155,8 @@ BENCHMARK(floorHotKeyToMinimalWindowPainted)->UseManualTime()->Unit(benchmark::k
 void areaClipOfTheWholeScreen(benchmark::State& state)
 {
     QImage taken;
-    QObject::connect(controller.get(), &PZClipScreenController::imageCaptured,
-                     [&taken](const QImage& image) { taken = image; });
+    const QMetaObject::Connection keep = QObject::connect(controller.get(), &PZClipScreenController::imageCaptured,
+                                                          [&taken](const QImage& image) { taken = image; });
     for (auto _ : state) {
         state.PauseTiming();
         controller->clipRectangleScreen(QGuiApplication::primaryScreen());
@@ -174,6 +174,7 @@ void areaClipOfTheWholeScreen(benchmark::State& state)
         settle();
         state.ResumeTiming();
     }
+    QObject::disconnect(keep);
 }
 BENCHMARK(areaClipOfTheWholeScreen)->Unit(benchmark::kMillisecond);
 
