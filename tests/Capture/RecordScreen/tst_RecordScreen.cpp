@@ -36,8 +36,8 @@
 #include "Transfer/PZTopicSelectionViewController.h"
 #include "Transfer/PZUploadFileWindowController.h"
 #include "Transfer/PZUploadRequestManager.h"
-#include "WebClient/PZWebContentManager.h"
-#include "WebClient/PZWebContentWindowController.h"
+#include "Modules/PZWebClient.h"
+#include "Modules/PZWebClientLoader.h"
 
 #include "MovieProbe.h"
 
@@ -605,11 +605,18 @@ void tst_RecordScreen::eachEntryShowsTheSelection()
 {
     QFETCH(int, entry);
     QVERIFY(launchSignedIn(200LL * 1024 * 1024));
-    PZWebContentManager* web = m_shell->webContentManager();
+    PZWebClient* web = m_shell->webClient()->client();
+    QVERIFY(web);
+    const QWidgetList before = QApplication::topLevelWidgets();
     web->showAndOrderFrontWindow();
-    QTRY_VERIFY(!web->workWindowControllers().isEmpty());
-    QWidget* webWindow = web->workWindowControllers().first()->window();
-    QTRY_VERIFY(webWindow->isVisible());
+    // The web window is the one top-level window that came with it.
+    QWidget* webWindow = nullptr;
+    QTRY_VERIFY(webWindow = [&]() -> QWidget* {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (!before.contains(window) && window->isVisible() && window->isWindow())
+                return window;
+        return nullptr;
+    }());
     switch (entry) {
     case 0:
         // As the menu is about to show.
@@ -621,7 +628,7 @@ void tst_RecordScreen::eachEntryShowsTheSelection()
         m_shell->statusItemPopupViewControllerRecordScreen(nullptr);
         break;
     default:
-        m_shell->webContentWindowControllerRecordScreen(web->workWindowControllers().first());
+        m_shell->webContentWindowControllerRecordScreen(nullptr);
         break;
     }
     QVERIFY(recorder());
