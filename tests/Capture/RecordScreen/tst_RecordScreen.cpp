@@ -38,6 +38,7 @@
 #include "Transfer/PZUploadRequestManager.h"
 #include "Modules/PZWebClient.h"
 #include "Modules/PZWebClientLoader.h"
+#include "Modules/PZWebEngineGraphics.h"
 
 #include "MovieProbe.h"
 
@@ -606,17 +607,18 @@ void tst_RecordScreen::eachEntryShowsTheSelection()
     QFETCH(int, entry);
     QVERIFY(launchSignedIn(200LL * 1024 * 1024));
     PZWebClient* web = m_shell->webClient()->client();
-    QVERIFY(web);
-    const QWidgetList before = QApplication::topLevelWidgets();
+    QVERIFY2(web, qPrintable(m_shell->webClient()->error()));
     web->showAndOrderFrontWindow();
-    // The web window is the one top-level window that came with it.
+    // The web window, made by the web client's module.
     QWidget* webWindow = nullptr;
-    QTRY_VERIFY(webWindow = [&]() -> QWidget* {
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (!before.contains(window) && window->isVisible() && window->isWindow())
-                return window;
-        return nullptr;
-    }());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        webWindow = [&]() -> QWidget* {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (window->inherits("PZWebContentWindow") && window->isVisible())
+                    return window;
+            return nullptr;
+        }(),
+        kWait);
     switch (entry) {
     case 0:
         // As the menu is about to show.
@@ -745,6 +747,8 @@ int main(int argc, char** argv)
     qunsetenv("XAUTHORITY");
     int result = 0;
     {
+        // The web windows of the entries need the engine's set-up before the application.
+        PZWebEngineGraphics::deferUntilFirstWebPage();
         QApplication app(argc, argv);
         tst_RecordScreen test;
         result = QTest::qExec(&test, argc, argv);
