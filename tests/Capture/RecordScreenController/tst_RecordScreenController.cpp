@@ -148,6 +148,10 @@ void tst_RecordScreenController::initTestCase()
     if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty())
         QSKIP("pulseaudio is not installed");
     m_sound.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Off the session bus: a sound server of another test there would refuse to start beside ours.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    m_sound.setProcessEnvironment(environment);
     m_sound.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_sound.start(QStringLiteral("pulseaudio"), {"--daemonize=no", "-n", "--exit-idle-time=-1", "--load=module-native-protocol-unix", "--load=module-null-sink sink_name=out"});
     QVERIFY(m_sound.waitForStarted());
