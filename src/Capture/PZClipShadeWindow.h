@@ -25,6 +25,13 @@ public:
     // Shows the window, makes it key and brings it to the front.
     void makeKeyAndOrderFront();
     quint32 windowNumber() const;
+    // Lets the pointer through to the windows below (a recording goes on under it).
+    void setIgnoresMouseEvents(bool ignore);
+    bool ignoresMouseEvents() const { return m_ignoresMouseEvents; }
+    // Cuts `rect` (window coordinates) out of the window, so that what lies
+    // below shows live there and the window covers none of it; a null rect
+    // makes it whole again.
+    void setUncoveredRect(const QRect& rect);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -36,4 +43,5 @@ private:
     FNResizeableCropOverlayView* m_overlay;
     QImage m_backdrop;
     bool m_paintsBackdrop = false;
+    bool m_ignoresMouseEvents = false;
 };
