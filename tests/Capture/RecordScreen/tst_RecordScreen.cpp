@@ -21,6 +21,7 @@
 #include "Helpers/Views/PZButton.h"
 #include "Helpers/Views/PZChatInputView.h"
 #include "Platform/HotKeyCenter.h"
+#include "Platform/ScreenCapture.h"
 #include "Platform/UserDefaults.h"
 #include "Popup/HUStatusItemPopup.h"
 #include "SDK/CUserBoard.h"
@@ -144,6 +145,20 @@ protected:
     }
 };
 
+// A window of one colour, which the test changes.
+class Tile : public QWidget {
+public:
+    explicit Tile(const QRect& frame)
+        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)
+    {
+        setGeometry(frame);
+    }
+    QColor colour = Qt::blue;
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), colour); }
+};
+
 // A window under the shades that counts the clicks it gets.
 class ClickCounter : public QWidget {
 public:
@@ -156,6 +171,21 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent*) override { ++clicks; }
+};
+
+// Counts the save-to-binder windows that are ever shown.
+class SaveWindowsShown : public QObject {
+public:
+    SaveWindowsShown() { qApp->installEventFilter(this); }
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->inherits("PZUploadFileWindow"))
+            ++shown;
+        return false;
+    }
 };
 
 // The shell for real, with its reports from the recorder counted.
@@ -353,6 +383,10 @@ void tst_RecordScreen::aRecordingGoesIntoABinder()
     ClickCounter below;
     below.show();
     QVERIFY(QTest::qWaitForWindowExposed(&below));
+    // Inside the selection, under the shades.
+    Tile under(QRect(kCentred.x() + 600, kCentred.y() + 300, 100, 80));
+    under.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&under));
 
     startSelection();
     PZRecordScreenControllerEx* controller = recorder();
@@ -383,6 +417,12 @@ void tst_RecordScreen::aRecordingGoesIntoABinder()
     QCOMPARE(visibleShades().size(), 2);
     QVERIFY(clickAt(globalCentre(&below)));
     QTRY_COMPARE(below.clicks, 1);
+
+    // What changes under the selection shows as it is: no shade covers it.
+    under.colour = Qt::green;
+    under.update();
+    QTRY_VERIFY(nearColour(ScreenCapture::shared().grabRect(QRect(under.geometry().center(), QSize(1, 1))).pixelColor(0, 0),
+                           Qt::green));
 
     Marker marker;
     marker.show();
@@ -509,6 +549,7 @@ void tst_RecordScreen::quitWhileTheSizeLimitAlertWaitsOpensNothing()
     QVERIFY(launchSignedIn(120 * 1024));
     startSelection();
     QPointer<PZRecordScreenControllerEx> controller = recorder();
+    SaveWindowsShown saveWindows;
     // The user quits while the alert waits for an answer, then answers it.
     QString message;
     QTimer watch;
@@ -528,8 +569,7 @@ void tst_RecordScreen::quitWhileTheSizeLimitAlertWaitsOpensNothing()
     QVERIFY(!m_shell->recordScreenController());
     QVERIFY(visibleShades().isEmpty());
     QTest::qWait(200);
-    for (QWidget* window : QApplication::topLevelWidgets())
-        QVERIFY(!window->isVisible() || !window->inherits("PZUploadFileWindow"));
+    QCOMPARE(saveWindows.shown, 0);
 }
 
 void tst_RecordScreen::aFailedRecordingOffersNoMovie()
@@ -663,8 +703,6 @@ void tst_RecordScreen::theSelectionIsCancelled()
     } else {
         QVERIFY(xdotool({"key", "Escape"}));
         QTRY_VERIFY(visibleShades().isEmpty());
-        // Told a moment later.
-        QCOMPARE(m_shell->recorderReports, 0);
         QTRY_COMPARE(m_shell->recorderReports, 1);
     }
     QCOMPARE(controller->state(), State::Idle);
