@@ -413,6 +413,12 @@ void tst_RecordScreen::aRecordingGoesIntoABinder()
     // The shade and the toolbar are kept out of the movie.
     QCOMPARE(controller->captureSession()->exceptWinodwArray().size(), 2);
 
+    // Escape no longer cancels.
+    QVERIFY(xdotool({"key", "Escape"}));
+    QTest::qWait(300);
+    QCOMPARE(controller->state(), State::Recording);
+    QVERIFY(!controller->eventMonitor());
+
     // The pointer goes through the shades to the window below.
     QCOMPARE(visibleShades().size(), 2);
     QVERIFY(clickAt(globalCentre(&below)));
