@@ -548,6 +548,19 @@ void tst_RecordScreen::theSizeLimitStopsTheRecordingWithTheAlert()
     QCOMPARE(save->uploadvideoFile(), movie);
     QCOMPARE(save->actionButton()->text(), QStringLiteral("Save To Local"));
     QVERIFY(MovieProbe::read(movie).opened);
+
+    // The next recording reuses the window with its own movie.
+    save->window()->close();
+    AlertAnswerer again(PZAlertBlocks::kFirstButtonReturn);
+    startSelection();
+    startRecordingAndWait();
+    QTRY_COMPARE_WITH_TIMEOUT(controller->state(), State::Idle, 120000);
+    QCOMPARE(controller->uploadFileWindowController(), save);
+    QVERIFY(controller->recordFileName() != movie);
+    QCOMPARE(save->uploadvideoFile(), controller->recordFileName());
+    QTRY_VERIFY(save->window()->isVisible());
+    QCOMPARE(save->actionButton()->text(), QStringLiteral("Save To Local"));
+    QCOMPARE(again.message, QStringLiteral("reach the maximum file size"));
 }
 
 void tst_RecordScreen::quitWhileTheSizeLimitAlertWaitsOpensNothing()
