@@ -9,12 +9,12 @@
 #include "Capture/PZClipScreenController.h"
 #include "Capture/PZRecordScreenControllerEx.h"
 #include "Helpers/Utilities/PZLogTrace.h"
+#include "Modules/PZWebClientLoader.h"
 #include "Platform/Bundle.h"
 #include "Popup/HUStatusItemPopup.h"
 #include "Preferences/PZPreferencesWindowController.h"
 #include "Popup/PZStatusItemPopupViewController.h"
 #include "Transfer/PZUploadLocalWindowController.h"
-#include "WebClient/PZWebContentManager.h"
 
 #include <QFileDialog>
 #include <QJsonDocument>
@@ -59,8 +59,8 @@ void PZAppDelegate::clipRectangleScreen()
 
 void PZAppDelegate::clipScreenControllerDidCliped(PZClipScreenController*)
 {
-    if (m_webContentManager)
-        m_webContentManager->deminiaturizeAllWindow();
+    if (PZWebClient* web = m_webClient->loaded())
+        web->deminiaturizeAllWindow();
 }
 
 void PZAppDelegate::recordScreen()
@@ -74,8 +74,8 @@ void PZAppDelegate::recordScreen()
 
 void PZAppDelegate::recordScreenControllerDidCliped(PZRecordScreenControllerEx*)
 {
-    if (m_webContentManager)
-        m_webContentManager->deminiaturizeAllWindow();
+    if (PZWebClient* web = m_webClient->loaded())
+        web->deminiaturizeAllWindow();
 }
 
 void PZAppDelegate::cleanupRecordScreen()
@@ -129,8 +129,8 @@ void PZAppDelegate::statusItemPopupTopViewControllerOpenWebContent(PZStatusItemP
         m_statusItemPopup->hidePopover();
     if (userState() != RZUserStateSignedIn)
         return;
-    if (m_webContentManager)
-        m_webContentManager->showAndOrderFrontWindow();
+    if (PZWebClient* web = m_webClient->client())
+        web->showAndOrderFrontWindow();
     showUploadWindowsToFront();
 }
 
@@ -173,8 +173,8 @@ void PZAppDelegate::globalSearchResultViewControllerStartMeetWithEmail(PZGlobalS
 {
     if (m_statusItemPopup)
         m_statusItemPopup->hidePopover();
-    if (m_webContentManager)
-        m_webContentManager->globalSearchResultViewControllerStartMeetWithEmail(controller, email);
+    if (PZWebClient* web = m_webClient->client())
+        web->searchActions()->globalSearchResultViewControllerStartMeetWithEmail(controller, email);
 }
 
 void PZAppDelegate::globalSearchResultViewControllerStartChatWithEmail(PZGlobalSearchResultViewController* controller,
@@ -182,8 +182,8 @@ void PZAppDelegate::globalSearchResultViewControllerStartChatWithEmail(PZGlobalS
 {
     if (m_statusItemPopup)
         m_statusItemPopup->hidePopover();
-    if (m_webContentManager)
-        m_webContentManager->globalSearchResultViewControllerStartChatWithEmail(controller, email);
+    if (PZWebClient* web = m_webClient->client())
+        web->searchActions()->globalSearchResultViewControllerStartChatWithEmail(controller, email);
 }
 
 void PZAppDelegate::globalSearchResultViewControllerOpenToDoWithBoardIdAndToDoSequence(PZGlobalSearchResultViewController* controller,
@@ -191,8 +191,8 @@ void PZAppDelegate::globalSearchResultViewControllerOpenToDoWithBoardIdAndToDoSe
 {
     if (m_statusItemPopup)
         m_statusItemPopup->hidePopover();
-    if (m_webContentManager)
-        m_webContentManager->globalSearchResultViewControllerOpenToDoWithBoardIdAndToDoSequence(controller, boardId, sequence);
+    if (PZWebClient* web = m_webClient->client())
+        web->searchActions()->globalSearchResultViewControllerOpenToDoWithBoardIdAndToDoSequence(controller, boardId, sequence);
 }
 
 void PZAppDelegate::globalSearchResultViewControllerOpenPageWithBoardIdAndPageSequence(PZGlobalSearchResultViewController* controller,
@@ -200,8 +200,8 @@ void PZAppDelegate::globalSearchResultViewControllerOpenPageWithBoardIdAndPageSe
 {
     if (m_statusItemPopup)
         m_statusItemPopup->hidePopover();
-    if (m_webContentManager)
-        m_webContentManager->globalSearchResultViewControllerOpenPageWithBoardIdAndPageSequence(controller, boardId, sequence);
+    if (PZWebClient* web = m_webClient->client())
+        web->searchActions()->globalSearchResultViewControllerOpenPageWithBoardIdAndPageSequence(controller, boardId, sequence);
 }
 
 void PZAppDelegate::globalSearchResultViewControllerOpenFeedWithBoardIdAndFeedSequence(PZGlobalSearchResultViewController* controller,
@@ -209,8 +209,8 @@ void PZAppDelegate::globalSearchResultViewControllerOpenFeedWithBoardIdAndFeedSe
 {
     if (m_statusItemPopup)
         m_statusItemPopup->hidePopover();
-    if (m_webContentManager)
-        m_webContentManager->globalSearchResultViewControllerOpenFeedWithBoardIdAndFeedSequence(controller, boardId, sequence);
+    if (PZWebClient* web = m_webClient->client())
+        web->searchActions()->globalSearchResultViewControllerOpenFeedWithBoardIdAndFeedSequence(controller, boardId, sequence);
 }
 
 void PZAppDelegate::globalSearchResultViewControllerOpenTeamWithTeamId(PZGlobalSearchResultViewController* controller,
@@ -218,31 +218,38 @@ void PZAppDelegate::globalSearchResultViewControllerOpenTeamWithTeamId(PZGlobalS
 {
     if (m_statusItemPopup)
         m_statusItemPopup->hidePopover();
-    if (m_webContentManager)
-        m_webContentManager->globalSearchResultViewControllerOpenTeamWithTeamId(controller, teamId);
+    if (PZWebClient* web = m_webClient->client())
+        web->searchActions()->globalSearchResultViewControllerOpenTeamWithTeamId(controller, teamId);
 }
 
 bool PZAppDelegate::openTopicWithBoardId(const QString& boardId)
 {
     PZ_LOG_ENTRY();
-    if (userState() != RZUserStateSignedIn || !m_webContentManager)
+    if (userState() != RZUserStateSignedIn)
         return false;
-    m_webContentManager->openBoard(boardId);
+    PZWebClient* web = m_webClient->client();
+    if (!web)
+        return false;
+    web->openBoard(boardId);
     return true;
 }
 
 void PZAppDelegate::joinMeetWithSessionKey(const QString& sessionKey)
 {
     PZ_LOG_ENTRY();
-    if (userState() == RZUserStateSignedIn && m_webContentManager)
-        m_webContentManager->joinMeet(sessionKey);
+    if (userState() != RZUserStateSignedIn)
+        return;
+    if (PZWebClient* web = m_webClient->client())
+        web->joinMeet(sessionKey);
 }
 
 void PZAppDelegate::openMeetModule()
 {
     PZ_LOG_ENTRY();
-    if (userState() == RZUserStateSignedIn && m_webContentManager)
-        m_webContentManager->startMeet();
+    if (userState() != RZUserStateSignedIn)
+        return;
+    if (PZWebClient* web = m_webClient->client())
+        web->startMeet();
 }
 
 bool PZAppDelegate::statusItemPopupViewControllerOpenBoardId(PZStatusItemPopupViewController*, const QString& boardId)
@@ -274,8 +281,10 @@ void PZAppDelegate::statusItemPopupViewControllerOpenModel(PZStatusItemPopupView
 void PZAppDelegate::statusItemPopupViewControllerOpenTimeline(PZStatusItemPopupViewController*)
 {
     PZ_LOG_ENTRY();
-    if (userState() == RZUserStateSignedIn && m_webContentManager)
-        m_webContentManager->openTimeline();
+    if (userState() != RZUserStateSignedIn)
+        return;
+    if (PZWebClient* web = m_webClient->client())
+        web->openTimeline();
 }
 
 PZTimelineModel* PZAppDelegate::timelineModel() const
@@ -332,8 +341,8 @@ bool PZAppDelegate::applicationShouldHandleReopen(bool)
 {
     PZ_LOG_ENTRY();
     if (userState() == RZUserStateSignedIn) {
-        if (m_webContentManager)
-            m_webContentManager->showContentWindow();
+        if (PZWebClient* web = m_webClient->client())
+            web->showContentWindow();
         showUploadWindowsToFront();
     }
     return true;
@@ -381,8 +390,8 @@ void PZAppDelegate::webContentManagerDidDidBecomeKey(PZWebContentManager*)
 void PZAppDelegate::webContentWindowControllerClipFullScreen(PZWebContentWindowController*)
 {
     PZ_LOG_ENTRY();
-    if (m_webContentManager)
-        m_webContentManager->minimizeAllWindow();
+    if (PZWebClient* web = m_webClient->loaded())
+        web->minimizeAllWindow();
     clipFullScreen();
 }
 
@@ -390,8 +399,8 @@ void PZAppDelegate::webContentWindowControllerClipRectangleScreen(PZWebContentWi
 {
     PZ_LOG_ENTRY();
     // The web windows come back when the clip ends or is cancelled.
-    if (m_webContentManager)
-        m_webContentManager->minimizeAllWindow();
+    if (PZWebClient* web = m_webClient->loaded())
+        web->minimizeAllWindow();
     clipRectangleScreen();
 }
 
@@ -399,8 +408,8 @@ void PZAppDelegate::webContentWindowControllerRecordScreen(PZWebContentWindowCon
 {
     PZ_LOG_ENTRY();
     // The web windows come back when the recording ends or is cancelled.
-    if (m_webContentManager)
-        m_webContentManager->minimizeAllWindow();
+    if (PZWebClient* web = m_webClient->loaded())
+        web->minimizeAllWindow();
     recordScreen();
 }
 

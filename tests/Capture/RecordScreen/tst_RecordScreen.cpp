@@ -37,8 +37,9 @@
 #include "Transfer/PZTopicSelectionViewController.h"
 #include "Transfer/PZUploadFileWindowController.h"
 #include "Transfer/PZUploadRequestManager.h"
-#include "WebClient/PZWebContentManager.h"
-#include "WebClient/PZWebContentWindowController.h"
+#include "Modules/PZWebClientLoader.h"
+#include "Modules/PZWebClient.h"
+#include "Modules/PZWebEngineGraphics.h"
 
 #include "MovieProbe.h"
 
@@ -664,11 +665,16 @@ void tst_RecordScreen::eachEntryShowsTheSelection()
 {
     QFETCH(int, entry);
     QVERIFY(launchSignedIn(200LL * 1024 * 1024));
-    PZWebContentManager* web = m_shell->webContentManager();
+    PZWebClient* web = m_shell->webClient()->client();
+    QVERIFY(web);
     web->showAndOrderFrontWindow();
-    QTRY_VERIFY(!web->workWindowControllers().isEmpty());
-    QWidget* webWindow = web->workWindowControllers().first()->window();
-    QTRY_VERIFY(webWindow->isVisible());
+    QWidget* webWindow = nullptr;
+    QTRY_VERIFY([&] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->inherits("PZWebContentWindow") && window->isVisible())
+                webWindow = window;
+        return webWindow != nullptr;
+    }());
     switch (entry) {
     case 0:
         // As the menu is about to show.
@@ -680,7 +686,8 @@ void tst_RecordScreen::eachEntryShowsTheSelection()
         m_shell->statusItemPopupViewControllerRecordScreen(nullptr);
         break;
     default:
-        m_shell->webContentWindowControllerRecordScreen(web->workWindowControllers().first());
+        // As the web window's toolbar asks.
+        m_shell->webContentWindowControllerRecordScreen(nullptr);
         break;
     }
     QVERIFY(recorder());
@@ -793,6 +800,8 @@ int main(int argc, char** argv)
     qputenv("DISPLAY", (u':' + display.address()).toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "xcb");
     qunsetenv("XAUTHORITY");
+    // As the application does: the web client's module finds the engine's GL set up.
+    PZWebEngineGraphics::deferUntilFirstWebPage();
     int result = 0;
     {
         QApplication app(argc, argv);
