@@ -82,6 +82,20 @@ void PZClipShadeWindow::setUncoveredRect(const QRect& rect)
         setMask(QRegion(this->rect()) - QRegion(rect));
 }
 
+void PZClipShadeWindow::removeShades(QList<PZClipShadeWindow*>& shades)
+{
+    if (shades.isEmpty())
+        return;
+    for (PZClipShadeWindow* shade : std::as_const(shades)) {
+        shade->hide();
+        shade->deleteLater();
+    }
+    shades.clear();
+    // A capture goes through a connection of its own: the server must have
+    // taken the shades off before it looks.
+    PZWindowSystem::sync();
+}
+
 bool PZClipShadeWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == windowHandle() && event->type() == QEvent::Expose && keyShade() == this

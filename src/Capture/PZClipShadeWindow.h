@@ -4,6 +4,7 @@
 // it shows a dimmed picture of the screen taken just before it appeared, with
 // the selection undimmed, so the user still sees what is under the shade.
 #include <QImage>
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -32,6 +33,9 @@ public:
     // below shows live there and the window covers none of it; a null rect
     // makes it whole again.
     void setUncoveredRect(const QRect& rect);
+    // Takes a set of shades off the screens (they are deleted later) and waits
+    // until the server has taken them away.
+    static void removeShades(QList<PZClipShadeWindow*>& shades);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

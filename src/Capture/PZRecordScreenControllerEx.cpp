@@ -147,7 +147,6 @@ void PZRecordScreenControllerEx::cancelSelection()
     removeEventMonitor();
     m_cropOverlayView = nullptr;
     m_toolbarViewController = nullptr;
-    QGuiApplication::restoreOverrideCursor();
     setState(State::Idle);
     QTimer::singleShot(kCancelReportDelayMs, this, [this] {
         if (auto* delegate = m_delegate.get())
@@ -547,15 +546,8 @@ void PZRecordScreenControllerEx::removeEventMonitor()
 
 void PZRecordScreenControllerEx::removeShadeWindows()
 {
-    if (m_shadeWindows.isEmpty())
-        return;
-    for (PZClipShadeWindow* shade : std::as_const(m_shadeWindows)) {
-        shade->hide();
-        shade->deleteLater();
-    }
-    m_shadeWindows.clear();
+    PZClipShadeWindow::removeShades(m_shadeWindows);
     m_mainShadeWindow = nullptr;
-    PZWindowSystem::sync();
 }
 
 void PZRecordScreenControllerEx::showUploadWindowToFront()
@@ -595,7 +587,11 @@ void PZRecordScreenControllerEx::cleanup()
             loop.exec();
         }
     }
-    releaseSession();
+    // At once: quit may leave no later turn of the loop for a deferred delete.
+    if (m_captureSession) {
+        m_captureSession->setDelegate(nullptr);
+        m_captureSession.reset();
+    }
     takeDownWindows();
     setState(State::Idle);
     m_cleaningUp = false;

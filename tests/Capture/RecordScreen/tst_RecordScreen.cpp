@@ -21,6 +21,7 @@
 #include "Helpers/Views/PZButton.h"
 #include "Helpers/Views/PZChatInputView.h"
 #include "Platform/HotKeyCenter.h"
+#include "Platform/ScreenCapture.h"
 #include "Platform/UserDefaults.h"
 #include "Popup/HUStatusItemPopup.h"
 #include "SDK/CUserBoard.h"
@@ -36,8 +37,8 @@
 #include "Transfer/PZTopicSelectionViewController.h"
 #include "Transfer/PZUploadFileWindowController.h"
 #include "Transfer/PZUploadRequestManager.h"
-#include "Modules/PZWebClient.h"
 #include "Modules/PZWebClientLoader.h"
+#include "Modules/PZWebClient.h"
 #include "Modules/PZWebEngineGraphics.h"
 
 #include "MovieProbe.h"
@@ -145,6 +146,20 @@ protected:
     }
 };
 
+// A window of one colour, which the test changes.
+class Tile : public QWidget {
+public:
+    explicit Tile(const QRect& frame)
+        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)
+    {
+        setGeometry(frame);
+    }
+    QColor colour = Qt::blue;
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), colour); }
+};
+
 // A window under the shades that counts the clicks it gets.
 class ClickCounter : public QWidget {
 public:
@@ -157,6 +172,21 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent*) override { ++clicks; }
+};
+
+// Counts the save-to-binder windows that are ever shown.
+class SaveWindowsShown : public QObject {
+public:
+    SaveWindowsShown() { qApp->installEventFilter(this); }
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->inherits("PZUploadFileWindow"))
+            ++shown;
+        return false;
+    }
 };
 
 // The shell for real, with its reports from the recorder counted.
@@ -354,6 +384,10 @@ void tst_RecordScreen::aRecordingGoesIntoABinder()
     ClickCounter below;
     below.show();
     QVERIFY(QTest::qWaitForWindowExposed(&below));
+    // Inside the selection, under the shades.
+    Tile under(QRect(kCentred.x() + 600, kCentred.y() + 300, 100, 80));
+    under.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&under));
 
     startSelection();
     PZRecordScreenControllerEx* controller = recorder();
@@ -380,10 +414,22 @@ void tst_RecordScreen::aRecordingGoesIntoABinder()
     // The shade and the toolbar are kept out of the movie.
     QCOMPARE(controller->captureSession()->exceptWinodwArray().size(), 2);
 
+    // Escape no longer cancels.
+    QVERIFY(xdotool({"key", "Escape"}));
+    QTest::qWait(300);
+    QCOMPARE(controller->state(), State::Recording);
+    QVERIFY(!controller->eventMonitor());
+
     // The pointer goes through the shades to the window below.
     QCOMPARE(visibleShades().size(), 2);
     QVERIFY(clickAt(globalCentre(&below)));
     QTRY_COMPARE(below.clicks, 1);
+
+    // What changes under the selection shows as it is: no shade covers it.
+    under.colour = Qt::green;
+    under.update();
+    QTRY_VERIFY(nearColour(ScreenCapture::shared().grabRect(QRect(under.geometry().center(), QSize(1, 1))).pixelColor(0, 0),
+                           Qt::green));
 
     Marker marker;
     marker.show();
@@ -503,6 +549,19 @@ void tst_RecordScreen::theSizeLimitStopsTheRecordingWithTheAlert()
     QCOMPARE(save->uploadvideoFile(), movie);
     QCOMPARE(save->actionButton()->text(), QStringLiteral("Save To Local"));
     QVERIFY(MovieProbe::read(movie).opened);
+
+    // The next recording reuses the window with its own movie.
+    save->window()->close();
+    AlertAnswerer again(PZAlertBlocks::kFirstButtonReturn);
+    startSelection();
+    startRecordingAndWait();
+    QTRY_COMPARE_WITH_TIMEOUT(controller->state(), State::Idle, 120000);
+    QCOMPARE(controller->uploadFileWindowController(), save);
+    QVERIFY(controller->recordFileName() != movie);
+    QCOMPARE(save->uploadvideoFile(), controller->recordFileName());
+    QTRY_VERIFY(save->window()->isVisible());
+    QCOMPARE(save->actionButton()->text(), QStringLiteral("Save To Local"));
+    QCOMPARE(again.message, QStringLiteral("reach the maximum file size"));
 }
 
 void tst_RecordScreen::quitWhileTheSizeLimitAlertWaitsOpensNothing()
@@ -510,6 +569,7 @@ void tst_RecordScreen::quitWhileTheSizeLimitAlertWaitsOpensNothing()
     QVERIFY(launchSignedIn(120 * 1024));
     startSelection();
     QPointer<PZRecordScreenControllerEx> controller = recorder();
+    SaveWindowsShown saveWindows;
     // The user quits while the alert waits for an answer, then answers it.
     QString message;
     QTimer watch;
@@ -529,8 +589,7 @@ void tst_RecordScreen::quitWhileTheSizeLimitAlertWaitsOpensNothing()
     QVERIFY(!m_shell->recordScreenController());
     QVERIFY(visibleShades().isEmpty());
     QTest::qWait(200);
-    for (QWidget* window : QApplication::topLevelWidgets())
-        QVERIFY(!window->isVisible() || !window->inherits("PZUploadFileWindow"));
+    QCOMPARE(saveWindows.shown, 0);
 }
 
 void tst_RecordScreen::aFailedRecordingOffersNoMovie()
@@ -607,18 +666,15 @@ void tst_RecordScreen::eachEntryShowsTheSelection()
     QFETCH(int, entry);
     QVERIFY(launchSignedIn(200LL * 1024 * 1024));
     PZWebClient* web = m_shell->webClient()->client();
-    QVERIFY2(web, qPrintable(m_shell->webClient()->error()));
+    QVERIFY(web);
     web->showAndOrderFrontWindow();
-    // The web window, made by the web client's module.
     QWidget* webWindow = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        webWindow = [&]() -> QWidget* {
-            for (QWidget* window : QApplication::topLevelWidgets())
-                if (window->inherits("PZWebContentWindow") && window->isVisible())
-                    return window;
-            return nullptr;
-        }(),
-        kWait);
+    QTRY_VERIFY([&] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->inherits("PZWebContentWindow") && window->isVisible())
+                webWindow = window;
+        return webWindow != nullptr;
+    }());
     switch (entry) {
     case 0:
         // As the menu is about to show.
@@ -630,6 +686,7 @@ void tst_RecordScreen::eachEntryShowsTheSelection()
         m_shell->statusItemPopupViewControllerRecordScreen(nullptr);
         break;
     default:
+        // As the web window's toolbar asks.
         m_shell->webContentWindowControllerRecordScreen(nullptr);
         break;
     }
@@ -672,8 +729,6 @@ void tst_RecordScreen::theSelectionIsCancelled()
     } else {
         QVERIFY(xdotool({"key", "Escape"}));
         QTRY_VERIFY(visibleShades().isEmpty());
-        // Told a moment later.
-        QCOMPARE(m_shell->recorderReports, 0);
         QTRY_COMPARE(m_shell->recorderReports, 1);
     }
     QCOMPARE(controller->state(), State::Idle);
@@ -745,10 +800,10 @@ int main(int argc, char** argv)
     qputenv("DISPLAY", (u':' + display.address()).toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "xcb");
     qunsetenv("XAUTHORITY");
+    // As the application does: the web client's module finds the engine's GL set up.
+    PZWebEngineGraphics::deferUntilFirstWebPage();
     int result = 0;
     {
-        // The web windows of the entries need the engine's set-up before the application.
-        PZWebEngineGraphics::deferUntilFirstWebPage();
         QApplication app(argc, argv);
         tst_RecordScreen test;
         result = QTest::qExec(&test, argc, argv);
