@@ -1,5 +1,7 @@
 #include "Platform/Recording/MovieWriter.h"
 
+#include "Platform/Recording/YuvPicture.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -14,7 +16,6 @@ extern "C" {
 #include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
 namespace {
@@ -37,7 +38,6 @@ struct MovieWriter::Private {
 
     AVCodecContext* video = nullptr;
     AVStream* videoStream = nullptr;
-    SwsContext* scaler = nullptr;
     AVFrame* picture = nullptr;
     AVPacket* pendingVideo = nullptr;  // held until the next one tells its duration
     qint64 lastVideoMs = -1;
@@ -57,7 +57,6 @@ struct MovieWriter::Private {
     {
         avcodec_free_context(&video);
         avcodec_free_context(&audio);
-        sws_freeContext(scaler);
         swr_free(&resampler);
         if (fifo)
             av_audio_fifo_free(fifo);
@@ -176,7 +175,11 @@ bool MovieWriter::addAudio(int sampleRate, int channels, SampleFormat format, QS
     d->audio->time_base = AVRational{1, kAudioSampleRate};
     if (d->format->oformat->flags & AVFMT_GLOBALHEADER)
         d->audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    int result = avcodec_open2(d->audio, codec, nullptr);
+    // The fast coder: at 8000 Hz the searching one costs more than the picture's colours.
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "aac_coder", "fast", 0);
+    int result = avcodec_open2(d->audio, codec, &options);
+    av_dict_free(&options);
     if (result < 0) {
         *error = QStringLiteral("the AAC encoder refused: %1").arg(avError(result));
         avcodec_free_context(&d->audio);
@@ -309,13 +312,9 @@ bool MovieWriter::appendVideo(const QImage& image, qint64 milliseconds)
     QImage source = image.convertToFormat(QImage::Format_RGB32);
     if (source.size() != QSize(d->video->width, d->video->height))
         source = source.scaled(d->video->width, d->video->height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    d->scaler = sws_getCachedContext(d->scaler, source.width(), source.height(), AV_PIX_FMT_BGRA, d->video->width,
-                                     d->video->height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!d->scaler || av_frame_make_writable(d->picture) < 0)
+    if (av_frame_make_writable(d->picture) < 0)
         return fail(QStringLiteral("the picture could not be converted"));
-    const uint8_t* planes[1] = {source.constBits()};
-    const int strides[1] = {int(source.bytesPerLine())};
-    sws_scale(d->scaler, planes, strides, 0, source.height(), d->picture->data, d->picture->linesize);
+    YuvPicture::fromRgb32(source, d->picture->data, d->picture->linesize);
     d->picture->pts = milliseconds;
     d->lastVideoMs = milliseconds;
     if (avcodec_send_frame(d->video, d->picture) < 0)
