@@ -49,6 +49,7 @@ struct MovieWriter::Private {
     AVFrame* sound = nullptr;
     int inputRate = 0;
     int inputChannels = 0;
+    int inputFrameBytes = 0;
     qint64 samplesEncoded = 0;
 
     AVPacket* packet = nullptr;
@@ -199,6 +200,7 @@ bool MovieWriter::addAudio(int sampleRate, int channels, SampleFormat format, QS
     }
     d->inputRate = sampleRate;
     d->inputChannels = channels;
+    d->inputFrameBytes = channels * (format == SampleFormat::Float ? 4 : 2);
     d->audioStream = avformat_new_stream(d->format, nullptr);
     d->audioStream->time_base = d->audio->time_base;
     avcodec_parameters_from_context(d->audioStream->codecpar, d->audio);
@@ -248,6 +250,25 @@ bool MovieWriter::appendAudio(const void* samples, int frames)
         av_freep(&converted);
     }
     return encodeAudioFrames(false);
+}
+
+bool MovieWriter::appendAudioAt(const void* samples, int frames, qint64 microseconds)
+{
+    if (m_status != Status::Writing || !d->audio || frames <= 0)
+        return false;
+    // Small differences are the stamps' jitter: the sound runs on as it is.
+    constexpr qint64 kToleranceUs = 10000;
+    const qint64 position = (d->samplesEncoded + av_audio_fifo_size(d->fifo)) * 1000000 / kAudioSampleRate;
+    if (microseconds > position + kToleranceUs) {
+        padAudioTo(microseconds / 1000);
+    } else if (microseconds < position - kToleranceUs) {
+        const qint64 overlap = (position - microseconds) * d->inputRate / 1000000;
+        if (overlap >= frames)
+            return true;
+        samples = static_cast<const char*>(samples) + overlap * d->inputFrameBytes;
+        frames -= int(overlap);
+    }
+    return appendAudio(samples, frames);
 }
 
 void MovieWriter::padAudioTo(qint64 milliseconds)

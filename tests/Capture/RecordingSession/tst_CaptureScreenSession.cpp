@@ -237,6 +237,48 @@ private slots:
                  qPrintable(QStringLiteral("%1 %2").arg(movie.toneOnset).arg(movie.videoTimes.at(1))));
     }
 
+    void lateSoundKeepsItsPlaceAroundAPauseAndTheStop()
+    {
+        // The microphone hands its sound on in late blocks, as a sound server
+        // may (seconds late): what was heard before the pause comes while
+        // paused, what was heard while paused comes after the resume, and the
+        // last block after the stop.
+        begin();
+        m_script.microphone->holding = true;
+        m_script.microphone->tone = false;
+        quarter(4);
+        m_session->pauseRecording();
+        m_script.microphone->release();
+        QTRY_COMPARE_WITH_TIMEOUT(m_events->count("pause"), 1, kWait);
+        m_script.microphone->tone = true;  // heard while paused: not in the movie
+        m_script.microphone->send(40);
+        m_session->resumeRecording();
+        QTRY_COMPARE_WITH_TIMEOUT(m_session->status(), 2u, kWait);
+        m_script.microphone->tone = false;
+        quarter(2);
+        m_script.microphone->release();
+        m_script.microphone->tone = true;
+        m_script.screen->change(Qt::blue);
+        quarter(2);
+        m_session->stopRecording();
+        m_script.microphone->release();
+        QTRY_COMPARE_WITH_TIMEOUT(m_events->count("finish"), 1, kWait);
+        QCOMPARE(m_events->finishError(), 0);
+
+        const MovieProbe movie = MovieProbe::read(moviePath());
+        const QString times = QStringLiteral("tone %1, pictures %2, video end %3, audio end %4")
+                                  .arg(movie.toneOnset)
+                                  .arg(movie.videoTimes.isEmpty() ? -1 : movie.videoTimes.last())
+                                  .arg(movie.video.end)
+                                  .arg(movie.audio.end);
+        QCOMPARE(movie.videoTimes.size(), 2);
+        // The tone starts with the blue picture, two seconds of recording in the movie.
+        QVERIFY2(qAbs(movie.toneOnset - movie.videoTimes.at(1)) < 0.04, qPrintable(times));
+        QVERIFY2(qAbs(movie.videoTimes.at(1) - 1.5) < 0.04, qPrintable(times));
+        QVERIFY2(qAbs(movie.audio.end - 2.0) < 0.04, qPrintable(times));
+        QVERIFY2(qAbs(movie.video.end - movie.audio.end) < 0.04, qPrintable(times));
+    }
+
     void sizeLimitStopsAtNinetyTwoPercent()
     {
         m_session->setMaximumFileSize(12000);
