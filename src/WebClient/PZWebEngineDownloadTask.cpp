@@ -48,10 +48,12 @@ PZWebEngineDownloadTask::~PZWebEngineDownloadTask()
     close();
 }
 
-void PZWebEngineDownloadTask::run()
+bool PZWebEngineDownloadTask::hold()
 {
-    if (!m_download || m_ended || !m_partFolder.isEmpty())
-        return;
+    if (!m_download || m_ended)
+        return false;
+    if (!m_partFolder.isEmpty())
+        return true;
     const QString name = PZDownloadFileName::fitName(PZDownloadFileName::plainName(m_suggestedName));
     removeStalePartFolders(downloadsFolder());
     m_partFolder = QFileInfo(QDir(downloadsFolder()).filePath(kPartPrefix + createGUID())).absoluteFilePath();
@@ -59,17 +61,50 @@ void PZWebEngineDownloadTask::run()
     if (!QDir().mkpath(m_partFolder)) {
         m_download->cancel();
         m_ended = true;
-        fail(localizedString(QStringLiteral("The file could not be created in the Downloads folder.")));
-        return;
+        removePartFolder();
+        return false;
     }
     QFile::setPermissions(m_partFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     setTitle(name);
     m_download->setDownloadDirectory(m_partFolder);
     m_download->setDownloadFileName(name);
+    m_download->accept();
+    m_download->pause();
+    return true;
+}
+
+void PZWebEngineDownloadTask::discard()
+{
+    m_ended = true;
+    // The engine may still be writing the file: the folder goes when it is done.
+    auto done = [this] {
+        if (m_download && !m_download->isFinished())
+            return;
+        removePartFolder();
+        deleteLater();
+    };
+    if (m_download && !m_download->isFinished()) {
+        connect(m_download, &QWebEngineDownloadRequest::isFinishedChanged, this, done);
+        connect(m_download, &QObject::destroyed, this, done);
+        m_download->cancel();
+    }
+    done();
+}
+
+void PZWebEngineDownloadTask::run()
+{
+    if (m_running || !m_download || m_ended)
+        return;
+    if (!hold()) {
+        fail(localizedString(QStringLiteral("The file could not be created in the Downloads folder.")));
+        return;
+    }
+    m_running = true;
     connect(m_download, &QWebEngineDownloadRequest::receivedBytesChanged, this, &PZWebEngineDownloadTask::onReceived);
     connect(m_download, &QWebEngineDownloadRequest::totalBytesChanged, this, &PZWebEngineDownloadTask::onReceived);
     connect(m_download, &QWebEngineDownloadRequest::stateChanged, this, &PZWebEngineDownloadTask::onStateChanged);
-    m_download->accept();
+    m_download->resume();
+    onReceived();
     onStateChanged();
 }
 
@@ -143,10 +178,12 @@ void PZWebEngineDownloadTask::finish()
 
 void PZWebEngineDownloadTask::close()
 {
-    if (m_download && !m_ended && m_download->state() == QWebEngineDownloadRequest::DownloadInProgress) {
-        m_ended = true;
-        m_download->cancel();
+    if (m_download && !m_ended) {
+        const QWebEngineDownloadRequest::DownloadState state = m_download->state();
+        if (state == QWebEngineDownloadRequest::DownloadRequested || state == QWebEngineDownloadRequest::DownloadInProgress)
+            m_download->cancel();
     }
+    m_ended = true;
     removePartFolder();
 }
 

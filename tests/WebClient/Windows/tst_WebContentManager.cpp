@@ -27,6 +27,10 @@
 #include <QNetworkReply>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QJsonObject>
+#include <QPointer>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <QtTest>
 
@@ -155,6 +159,8 @@ private slots:
     void attachmentLandsWholeInTheDownloadsFolder_data();
     void attachmentLandsWholeInTheDownloadsFolder();
     void attachmentIsFetchedWithThePageSession();
+    void onlyTheAttachmentHeaderMakesADownload_data();
+    void onlyTheAttachmentHeaderMakesADownload();
     void bridgeExposesOnlyItsMethodsAndOnlyToTheService();
     void toolbarReachesActionsDelegateAndPage();
     void popUpOpensInTheOverlayAndClosesItself();
@@ -495,6 +501,62 @@ void tst_WebContentManager::attachmentLandsWholeInTheDownloadsFolder()
     QCOMPARE(inbox.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), expectedFiles);
     QCOMPARE(view(window), QStringLiteral("Timeline"));
     QTRY_VERIFY_WITH_TIMEOUT(!PZUploadRequestManager::sharedInstance()->isRunning(), 10000);
+}
+
+void tst_WebContentManager::onlyTheAttachmentHeaderMakesADownload_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("disposition");
+    QTest::addColumn<bool>("downloaded");
+    QTest::newRow("attachment") << "said.txt"
+                                << "attachment; filename=\"said.txt\"" << true;
+    QTest::newRow("capital first letter") << "shout.txt"
+                                          << "Attachment; filename=\"shout.txt\"" << false;
+    QTest::newRow("no header, a type the engine cannot show") << "blob.bin"
+                                                              << "" << false;
+}
+
+void tst_WebContentManager::onlyTheAttachmentHeaderMakesADownload()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, disposition);
+    QFETCH(bool, downloaded);
+    DriverClient driver;
+    QVERIFY(driver.connectTo(m_port));
+    QJsonObject file{{QStringLiteral("name"), name}, {QStringLiteral("content"), QStringLiteral("a few words\n")}};
+    if (!disposition.isEmpty())
+        file.insert(QStringLiteral("disposition"), disposition);
+    QCOMPARE(driver.call(QStringLiteral("driver.setClientFile"), file).value(QStringLiteral("code")).toInt(-1), 0);
+    QList<QUrl> handed;
+    PZWebDownloadHandoff::setHandler([&handed](PZDownloadTask* task) {
+        handed.append(task->request().url());
+        delete task;
+    });
+
+    m_manager->openTimeline();
+    PZWebContentWindowController* window = onlyWindow();
+    QVERIFY(waitForView(window, QStringLiteral("Timeline")));
+    // Each of them the engine would download.
+    QPointer<QWebEngineDownloadRequest> engineDownload;
+    const QMetaObject::Connection seen = connect(PZWebEngineProfile::shared(), &QWebEngineProfile::downloadRequested, this,
+                                                 [&engineDownload](QWebEngineDownloadRequest* download) { engineDownload = download; });
+    js(window, QStringLiteral("var a = document.createElement('a'); a.href = '/client/%1';"
+                              "document.body.appendChild(a); a.click();")
+                   .arg(name));
+    QTRY_VERIFY_WITH_TIMEOUT(engineDownload, 15000);
+    if (downloaded) {
+        QTRY_COMPARE_WITH_TIMEOUT(handed.size(), 1, 15000);
+        QCOMPARE(handed.first().path(), QStringLiteral("/client/") + name);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!engineDownload || engineDownload->state() == QWebEngineDownloadRequest::DownloadCancelled,
+                                 15000);
+        QCOMPARE(handed.size(), 0);
+    }
+    disconnect(seen);
+    QCOMPARE(view(window), QStringLiteral("Timeline"));
+    // Nothing of it is left in the Downloads folder.
+    QTRY_COMPARE_WITH_TIMEOUT(QDir(m_home.filePath(QStringLiteral("Inbox"))).entryList({QStringLiteral(".ravelo-download-*")}, QDir::Dirs | QDir::Hidden),
+                              QStringList(), 15000);
 }
 
 void tst_WebContentManager::attachmentIsFetchedWithThePageSession()
