@@ -12,6 +12,8 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 constexpr int kWait = 15000;
@@ -387,6 +389,29 @@ private slots:
         finish(3);
         QCOMPARE(m_events->finishPath(), QString());
         QVERIFY(!QFile::exists(moviePath()));
+    }
+
+    void writerFailureWhileRecordingEndsAsAnError()
+    {
+        // The disk fills up while recording: files of this process may not grow past 20 kB.
+        rlimit before{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &before), 0);
+        const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+        rlimit small = before;
+        small.rlim_cur = 20000;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        begin();
+        for (int i = 0; i < 400 && m_events->count("finish") == 0; ++i) {
+            m_script.screen->change(QColor::fromHsv(i * 37 % 360, 255, 255));
+            quarter();
+            QCoreApplication::processEvents();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_events->count("finish"), 1, kWait);
+        setrlimit(RLIMIT_FSIZE, &before);
+        signal(SIGXFSZ, oldHandler);
+        QCOMPARE(m_events->finishError(), 2);
+        QVERIFY(m_events->errorCodes().contains(int(PZCaptureError::WriterFailed)));
+        QCOMPARE(m_session->status(), 1u);
     }
 
     void destroyingARecordingSessionLeavesAPlayableMovie()
