@@ -162,12 +162,13 @@ int main(int argc, char** argv)
         qint64 pausedMs = 0;
         // After a pause the sound goes on with the next picture, where the
         // picture clock (quarter seconds) will be: the movie gains that step.
+        // The picture clock at the last pause holds all steps before it.
         double steps = 0;
         for (int pause = 1; pause <= 3; ++pause) {
             waitFor([&] { return session.countRecordedDuration() >= longSeconds * pause / 4.0; }, longSeconds * 1000);
             const qint64 pausedAt = recorded.elapsed();
             // The duration read lags the clock by the tick that made it.
-            steps += session.countRecordedDuration() + 0.25 - (pausedAt - pausedMs) / 1000.0;
+            steps = session.countRecordedDuration() + 0.25 - (pausedAt - pausedMs) / 1000.0;
             session.pauseRecording();
             waitFor([&] { return events.count("pause") == pause; });
             run(1500);
