@@ -13,6 +13,8 @@
 
 #include <QSet>
 
+#include <utility>
+
 #include <cstdio>
 
 namespace {
@@ -75,20 +77,8 @@ bool PZWebEngineDownloadTask::hold()
 
 void PZWebEngineDownloadTask::discard()
 {
-    m_ended = true;
-    // The engine may still be writing the file: the folder goes when it is done.
-    auto done = [this] {
-        if (m_download && !m_download->isFinished())
-            return;
-        removePartFolder();
-        deleteLater();
-    };
-    if (m_download && !m_download->isFinished()) {
-        connect(m_download, &QWebEngineDownloadRequest::isFinishedChanged, this, done);
-        connect(m_download, &QObject::destroyed, this, done);
-        m_download->cancel();
-    }
-    done();
+    close();
+    deleteLater();
 }
 
 void PZWebEngineDownloadTask::run()
@@ -189,8 +179,22 @@ void PZWebEngineDownloadTask::close()
 
 void PZWebEngineDownloadTask::removePartFolder()
 {
-    if (!m_partFolder.isEmpty() && (m_ended || !m_download)) {
-        QDir(m_partFolder).removeRecursively();
-        livePartFolders().remove(m_partFolder);
+    if (m_partFolder.isEmpty() || (!m_ended && m_download))
+        return;
+    const QString folder = std::exchange(m_partFolder, QString());
+    auto remove = [folder] {
+        QDir(folder).removeRecursively();
+        livePartFolders().remove(folder);
+    };
+    // The engine may still be writing into it, even after a cancel: the folder
+    // goes once the engine is done with the download (or else with the next one).
+    QWebEngineDownloadRequest* download = m_download;
+    if (download && !download->isFinished()) {
+        connect(download, &QWebEngineDownloadRequest::isFinishedChanged, download, [download, remove] {
+            if (download->isFinished())
+                remove();
+        });
+        return;
     }
+    remove();
 }

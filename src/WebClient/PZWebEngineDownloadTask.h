@@ -20,8 +20,7 @@ public:
     // Takes the engine's download (it must be taken at once) and holds it
     // still until run(); false when it cannot be placed.
     bool hold();
-    // Drops a held download; once the engine is done with it, its part folder
-    // goes and the task deletes itself.
+    // Drops a held download and deletes itself on a later turn.
     void discard();
     void run() override;
     void close() override;

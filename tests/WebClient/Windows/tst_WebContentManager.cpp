@@ -27,6 +27,7 @@
 #include <QNetworkReply>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
 #include <QWebEngineDownloadRequest>
@@ -523,10 +524,15 @@ void tst_WebContentManager::onlyTheAttachmentHeaderMakesADownload()
     QFETCH(bool, downloaded);
     DriverClient driver;
     QVERIFY(driver.connectTo(m_port));
-    QJsonObject file{{QStringLiteral("name"), name}, {QStringLiteral("content"), QStringLiteral("a few words\n")}};
+    // It never comes whole: the engine's download cannot end by itself.
+    QJsonObject file{{QStringLiteral("name"), name},
+                     {QStringLiteral("content"), QStringLiteral("a few words\n").repeated(1000)},
+                     {QStringLiteral("cut_after"), 4000},
+                     {QStringLiteral("stall"), true}};
     if (!disposition.isEmpty())
         file.insert(QStringLiteral("disposition"), disposition);
-    QCOMPARE(driver.call(QStringLiteral("driver.setClientFile"), file).value(QStringLiteral("code")).toInt(-1), 0);
+    const QJsonObject answer = driver.call(QStringLiteral("driver.setClientFile"), file);
+    QVERIFY2(answer.value(QStringLiteral("code")).toInt(-1) == 0, qPrintable(QJsonDocument(answer).toJson()));
     QList<QUrl> handed;
     PZWebDownloadHandoff::setHandler([&handed](PZDownloadTask* task) {
         handed.append(task->request().url());
@@ -548,15 +554,17 @@ void tst_WebContentManager::onlyTheAttachmentHeaderMakesADownload()
         QTRY_COMPARE_WITH_TIMEOUT(handed.size(), 1, 15000);
         QCOMPARE(handed.first().path(), QStringLiteral("/client/") + name);
     } else {
-        QTRY_VERIFY_WITH_TIMEOUT(!engineDownload || engineDownload->state() == QWebEngineDownloadRequest::DownloadCancelled,
-                                 15000);
+        // Held until then, it ends only by being dropped.
+        QTRY_VERIFY_WITH_TIMEOUT(!engineDownload || engineDownload->isFinished(), 15000);
+        QVERIFY(!engineDownload || engineDownload->state() == QWebEngineDownloadRequest::DownloadCancelled);
         QCOMPARE(handed.size(), 0);
+        // Nothing of it is left in the Downloads folder.
+        QTRY_COMPARE_WITH_TIMEOUT(QDir(m_home.filePath(QStringLiteral("Inbox")))
+                                      .entryList({QStringLiteral(".ravelo-download-*")}, QDir::Dirs | QDir::Hidden),
+                                  QStringList(), 15000);
     }
     disconnect(seen);
     QCOMPARE(view(window), QStringLiteral("Timeline"));
-    // Nothing of it is left in the Downloads folder.
-    QTRY_COMPARE_WITH_TIMEOUT(QDir(m_home.filePath(QStringLiteral("Inbox"))).entryList({QStringLiteral(".ravelo-download-*")}, QDir::Dirs | QDir::Hidden),
-                              QStringList(), 15000);
 }
 
 void tst_WebContentManager::attachmentIsFetchedWithThePageSession()
