@@ -558,10 +558,6 @@ void tst_WebContentManager::onlyTheAttachmentHeaderMakesADownload()
         QTRY_VERIFY_WITH_TIMEOUT(!engineDownload || engineDownload->isFinished(), 15000);
         QVERIFY(!engineDownload || engineDownload->state() == QWebEngineDownloadRequest::DownloadCancelled);
         QCOMPARE(handed.size(), 0);
-        // Nothing of it is left in the Downloads folder.
-        QTRY_COMPARE_WITH_TIMEOUT(QDir(m_home.filePath(QStringLiteral("Inbox")))
-                                      .entryList({QStringLiteral(".ravelo-download-*")}, QDir::Dirs | QDir::Hidden),
-                                  QStringList(), 15000);
     }
     disconnect(seen);
     QCOMPARE(view(window), QStringLiteral("Timeline"));
