@@ -1,33 +1,74 @@
 #include "WebClient/PZWebEngineProfile.h"
 
 #include "Helpers/Utilities/PZLogTrace.h"
+#include "Modules/PZWebEngineGraphics.h"
 #include "Transfer/PZDownloadFileName.h"
 #include "WebClient/PZWebAttachmentCheck.h"
 #include "WebClient/PZWebDownloadHandoff.h"
 #include "WebClient/PZWebEngineDownloadTask.h"
-#include "WebClient/PZWebEngineGraphics.h"
 
 #include <QCoreApplication>
 #include <QLocale>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QPointer>
+#include <QTimer>
 #include <QWebEngineCookieStore>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
 QWebEngineProfile* g_profile = nullptr;
 QNetworkCookieJar* g_cookies = nullptr;
+int g_pages = 0;
+int g_downloads = 0;
+// What the engine frees is handed back to the system once its own clean-up
+// after the profile has run.
+constexpr int kTrimDelayMs = 2000;
+
+void releaseWhenUnused()
+{
+    // Later, so that a page being deleted is gone whole and a window that is
+    // replaced by another in the same turn keeps the profile.
+    QTimer::singleShot(0, [] {
+        if (!g_profile || g_pages > 0 || g_downloads > 0)
+            return;
+        PZ_LOG("the last web page is gone; the web profile is released");
+        delete g_profile;
+        g_profile = nullptr;
+        QTimer::singleShot(kTrimDelayMs, [] {
+            if (!g_profile)
+                ::malloc_trim(0);
+        });
+    });
+}
+}  // namespace
+
+void PZWebEngineProfile::pageMade()
+{
+    ++g_pages;
+}
+
+void PZWebEngineProfile::pageGone()
+{
+    if (--g_pages == 0)
+        releaseWhenUnused();
 }
 
 void PZWebEngineProfile::prepareEnvironment()
 {
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+}
+
+QNetworkCookieJar* PZWebEngineProfile::cookies()
+{
+    shared();
+    return g_cookies;
 }
 
 bool PZWebEngineProfile::isLoaded()
@@ -50,13 +91,15 @@ QWebEngineProfile* PZWebEngineProfile::shared()
     // Continuous spell checking in the language of the user's locale.
     g_profile->setSpellCheckLanguages({QLocale::system().bcp47Name()});
     g_profile->setSpellCheckEnabled(true);
-    // Never deleted: checks may still use it while the application ends.
+    // A jar for each profile, fed by its cookie store. Never deleted: a check
+    // may still use the jar of a profile that was released.
     g_cookies = new QNetworkCookieJar;
+    QNetworkCookieJar* jar = g_cookies;
     QWebEngineCookieStore* store = g_profile->cookieStore();
-    QObject::connect(store, &QWebEngineCookieStore::cookieAdded, g_cookies,
-                     [](const QNetworkCookie& cookie) { g_cookies->insertCookie(cookie); });
-    QObject::connect(store, &QWebEngineCookieStore::cookieRemoved, g_cookies,
-                     [](const QNetworkCookie& cookie) { g_cookies->deleteCookie(cookie); });
+    QObject::connect(store, &QWebEngineCookieStore::cookieAdded, store,
+                     [jar](const QNetworkCookie& cookie) { jar->insertCookie(cookie); });
+    QObject::connect(store, &QWebEngineCookieStore::cookieRemoved, store,
+                     [jar](const QNetworkCookie& cookie) { jar->deleteCookie(cookie); });
     store->loadAllCookies();
     // An attachment is downloaded by the engine itself, with the page's own
     // cookies and session; the transfer manager shows it and ends it. What
@@ -85,12 +128,14 @@ QWebEngineProfile* PZWebEngineProfile::shared()
                              PZ_LOG("not an attachment, not downloaded: %@", PZDownloadFileName::urlForLog(url));
                              held->discard();
                          });
+                         // The profile owns its downloads: it stays until each has ended.
+                         ++g_downloads;
+                         QObject::connect(download, &QWebEngineDownloadRequest::isFinishedChanged, download, [download] {
+                             if (!download->isFinished())
+                                 return;
+                             if (--g_downloads == 0 && g_pages == 0)
+                                 releaseWhenUnused();
+                         });
                      });
     return g_profile;
-}
-
-QNetworkCookieJar* PZWebEngineProfile::cookies()
-{
-    shared();
-    return g_cookies;
 }
