@@ -3,6 +3,7 @@
 // user's answers and the roster (the user's other device, other members)
 // decide what happens to it.
 #include "App/PZAppDelegate.h"
+#include "Helpers/Views/PZAvatarImageView.h"
 #include "Helpers/Utilities/PZProductIdentity.h"
 #include "MeetRing/PZMeetRingRequestViewController.h"
 #include "MeetRing/PZMeetRingRequestWindow.h"
@@ -20,6 +21,8 @@
 #include "WebClient/PZWebContentWindowController.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
@@ -29,6 +32,7 @@
 namespace {
 const QString kPassword = QStringLiteral("ring test pass 5");
 constexpr int kWait = 15000;
+const QColor kPictureColor(30, 160, 90);
 SoundSink* g_sound = nullptr;
 }  // namespace
 
@@ -70,6 +74,17 @@ void tst_MeetRing::initTestCase()
     m_host = TestAccount::create(m_driver, "hanna@ring.test", kPassword, "Hanna", "Host");
     m_guest = TestAccount::create(m_driver, "gil@ring.test", kPassword, "Gil", "Guest");
     QVERIFY(m_me.isValid() && m_host.isValid() && m_guest.isValid());
+    // The caller's picture: one colour, to be known again on the ring.
+    QImage picture(48, 48, QImage::Format_RGB32);
+    picture.fill(kPictureColor);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(picture.save(&buffer, "PNG"));
+    QCOMPARE(m_driver.call("driver.setPicture", {{"user_id", m_host.userId}, {"data", QString::fromLatin1(png.toBase64())}})
+                 .value("code")
+                 .toInt(),
+             0);
 
     // Signed in as an earlier run left it.
     QDir().mkpath(userDataFolder());
@@ -138,6 +153,8 @@ void tst_MeetRing::ringsWithTheCallerAndItsSoundOnce()
     PZMeetRingRequestWindowController* ring = ringFor(key);
     QCOMPARE(ring->viewController()->callerNameTextField->text(), QStringLiteral("Hanna Host"));
     QCOMPARE(ring->viewController()->callStatusTextField->text(), QStringLiteral("Calling..."));
+    const QImage shown = ring->viewController()->avatarImageView->avatorImage();
+    QCOMPARE(shown.pixelColor(shown.width() / 2, shown.height() / 2), kPictureColor);
     QVERIFY(ring->window()->isActiveWindow() || ring->window()->isVisible());
 
     // The calling sound starts with the ring and ends: heard once, no loop.
