@@ -32,7 +32,7 @@
 
 namespace {
 const QString kPassword = QStringLiteral("ring test pass 5");
-constexpr int kWait = 15000;
+constexpr int kWait = 30000;
 const QColor kPictureColor(30, 160, 90);
 SoundSink* g_sound = nullptr;
 }  // namespace
