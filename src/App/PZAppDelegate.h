@@ -38,8 +38,8 @@
 #include "SDK/UserProfileModel.h"
 #include "Search/PZGlobalSearchResultViewControllerActionDelegate.h"
 #include "SDK/UserProfileModelDelegate.h"
-#include "WebClient/PZWebContentManagerDelegate.h"
-#include "WebClient/PZWebContentWindowControllerActionsDelegate.h"
+#include "Modules/PZWebContentManagerDelegate.h"
+#include "Modules/PZWebContentWindowControllerActionsDelegate.h"
 
 #include <QObject>
 #include <QPointer>
@@ -61,7 +61,8 @@ class PZAutoUpgradeController;
 class PZUploadLocalWindowController;
 class PZSetUpAgentWindowController;
 class PZPreferencesWindowController;
-class PZWebContentManager;
+class PZWebClient;
+class PZWebClientLoader;
 class PZUserStoryWindowController;
 class LiveSessionModel;
 class QTimer;
@@ -216,7 +217,7 @@ public:
     PZUserStoryWindowController* userStoryWindowController() const;
 
     RiZevadoRED* binderSDK() const { return m_binderSDK.get(); }
-    PZWebContentManager* webContentManager() const { return m_webContentManager.get(); }
+    PZWebClientLoader* webClient() const { return m_webClient.get(); }
     QMenu* firstMenu() const { return m_firstMenu.get(); }
     // 0 without a session.
     qint32 userState() const;
@@ -349,7 +350,7 @@ private:
 
     std::unique_ptr<QMenu> m_firstMenu;
     std::unique_ptr<RiZevadoRED> m_binderSDK;
-    std::unique_ptr<PZWebContentManager> m_webContentManager;
+    std::unique_ptr<PZWebClientLoader> m_webClient;
     std::unique_ptr<HUStatusItemPopup> m_statusItemPopup;
     QPointer<PZStatusItemPopupTopViewController> m_popupViewController;
     std::unique_ptr<DockTile> m_dockTile;
@@ -372,6 +373,8 @@ private:
     void cancelPendingRing(const QString& boardId);
     // Signed out or going: no meet followed, no ring pending or shown.
     void dropMeetFollowing();
+    // The web client while signed in, else null.
+    PZWebClient* signedInWebClient();
     // Brings the web windows, the upload windows and the ring to the front.
     void frontTheWindows();
     std::unique_ptr<LiveSessionModel> m_liveSessionModel;

@@ -4,7 +4,7 @@
 
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "SDK/LiveSessionModel.h"
-#include "WebClient/PZWebContentManager.h"
+#include "Modules/PZWebClientLoader.h"
 
 #include <QTimer>
 
@@ -103,7 +103,8 @@ void PZAppDelegate::userNotificationCenterRequestJoinMeet(PZUserNotificationCent
 void PZAppDelegate::setupRingWindowWithSessinKey(const CUserBoardPtr& board)
 {
     PZ_LOG_ENTRY();
-    if (m_isEnterMeetFromDevice || (m_webContentManager && m_webContentManager->isBingInMeet()))
+    const PZWebClient* web = m_webClient->loaded();
+    if (m_isEnterMeetFromDevice || (web && web->isBingInMeet()))
         return;
     // A newer ring replaces the one shown; that one goes from the screen too.
     if (m_ringWindowController) {

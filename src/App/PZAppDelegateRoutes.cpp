@@ -8,13 +8,14 @@
 #include "App/PZUserStoryWindowController.h"
 #include "Capture/PZClipScreenController.h"
 #include "Helpers/Utilities/PZLogTrace.h"
+#include "Modules/PZWebClientLoader.h"
 #include "Platform/Bundle.h"
 #include "Popup/HUStatusItemPopup.h"
 #include "Preferences/PZPreferencesWindowController.h"
 #include "Popup/PZStatusItemPopupViewController.h"
+#include "Search/PZGlobalSearchResultViewControllerActionDelegate.h"
 #include "Transfer/PZUploadLocalWindowController.h"
 #include "Upgrade/PZAutoUpgradeController.h"
-#include "WebClient/PZWebContentManager.h"
 
 #include <QFileDialog>
 #include <QJsonDocument>
@@ -63,8 +64,8 @@ void PZAppDelegate::clipRectangleScreen()
 
 void PZAppDelegate::clipScreenControllerDidCliped(PZClipScreenController*)
 {
-    if (m_webContentManager)
-        m_webContentManager->deminiaturizeAllWindow();
+    if (PZWebClient* web = m_webClient->loaded())
+        web->deminiaturizeAllWindow();
 }
 
 void PZAppDelegate::recordScreen()
@@ -118,8 +119,8 @@ void PZAppDelegate::statusItemPopupTopViewControllerOpenWebContent(PZStatusItemP
 void PZAppDelegate::frontTheWindows()
 {
     // The web window's own activation stands for the application's.
-    if (m_webContentManager)
-        m_webContentManager->showAndOrderFrontWindow();
+    if (PZWebClient* web = m_webClient->client())
+        web->showAndOrderFrontWindow();
     showUploadWindowsToFront();
     if (m_ringWindowController)
         m_ringWindowController->orderFront();
@@ -215,79 +216,90 @@ void PZAppDelegate::globalSearchResultViewControllerOpenTeamWithTeamId(PZGlobalS
 
 // The routes: each logs, then acts only while signed in.
 
+PZWebClient* PZAppDelegate::signedInWebClient()
+{
+    return userState() == RZUserStateSignedIn ? m_webClient->client() : nullptr;
+}
+
 bool PZAppDelegate::openTimeline()
 {
     PZ_LOG_ENTRY();
-    if (userState() != RZUserStateSignedIn || !m_webContentManager)
+    PZWebClient* web = signedInWebClient();
+    if (!web)
         return false;
-    m_webContentManager->openTimeline();
+    web->openTimeline();
     return true;
 }
 
 bool PZAppDelegate::openTopicWithBoardId(const QString& boardId)
 {
     PZ_LOG_ENTRY();
-    if (userState() != RZUserStateSignedIn || !m_webContentManager)
+    if (userState() != RZUserStateSignedIn)
         return false;
-    m_webContentManager->openBoard(boardId);
+    PZWebClient* web = m_webClient->client();
+    if (!web)
+        return false;
+    web->openBoard(boardId);
     return true;
 }
 
 void PZAppDelegate::startChatWithEmail(const QString& email)
 {
     PZ_LOG_ENTRY();
-    if (userState() == RZUserStateSignedIn && m_webContentManager)
-        m_webContentManager->startChatWithEmail(email);
+    if (PZWebClient* web = signedInWebClient())
+        web->searchActions()->globalSearchResultViewControllerStartChatWithEmail(nullptr, email);
 }
 
 void PZAppDelegate::startMeetWithEmail(const QString& email)
 {
     PZ_LOG_ENTRY();
-    if (userState() == RZUserStateSignedIn && m_webContentManager)
-        m_webContentManager->startMeetWithEmail(email);
+    if (PZWebClient* web = signedInWebClient())
+        web->searchActions()->globalSearchResultViewControllerStartMeetWithEmail(nullptr, email);
 }
 
 void PZAppDelegate::joinMeetWithSessionKey(const QString& sessionKey)
 {
     PZ_LOG_ENTRY();
     closeRingWindowWithSessinKey(sessionKey);
-    if (userState() == RZUserStateSignedIn && m_webContentManager)
-        m_webContentManager->joinMeet(sessionKey);
+    if (PZWebClient* web = signedInWebClient())
+        web->joinMeet(sessionKey);
 }
 
 void PZAppDelegate::openToDoWithBoardIdAndToDoSequence(const QString& boardId, qint64 sequence)
 {
     PZ_LOG_ENTRY();
-    if (userState() == RZUserStateSignedIn && m_webContentManager)
-        m_webContentManager->openToDoWithBoardId(boardId, sequence);
+    if (PZWebClient* web = signedInWebClient())
+        web->searchActions()->globalSearchResultViewControllerOpenToDoWithBoardIdAndToDoSequence(nullptr, boardId, sequence);
 }
 
 void PZAppDelegate::openPageWithBoardIdAndPageSequence(const QString& boardId, qint64 sequence)
 {
     PZ_LOG_ENTRY();
-    if (userState() == RZUserStateSignedIn && m_webContentManager)
-        m_webContentManager->openPageWithBoardId(boardId, sequence);
+    if (PZWebClient* web = signedInWebClient())
+        web->searchActions()->globalSearchResultViewControllerOpenPageWithBoardIdAndPageSequence(nullptr, boardId, sequence);
 }
 
 void PZAppDelegate::openFeedWithBoardIdAndFeedSequence(const QString& boardId, qint64 sequence)
 {
     PZ_LOG_ENTRY();
-    if (userState() == RZUserStateSignedIn && m_webContentManager)
-        m_webContentManager->openFeedWithBoardId(boardId, sequence);
+    if (PZWebClient* web = signedInWebClient())
+        web->searchActions()->globalSearchResultViewControllerOpenFeedWithBoardIdAndFeedSequence(nullptr, boardId, sequence);
 }
 
 void PZAppDelegate::openTeamWithTeamId(const QString& teamId)
 {
     PZ_LOG_ENTRY();
-    if (userState() == RZUserStateSignedIn && m_webContentManager)
-        m_webContentManager->openTeamWithTeamId(teamId);
+    if (PZWebClient* web = signedInWebClient())
+        web->searchActions()->globalSearchResultViewControllerOpenTeamWithTeamId(nullptr, teamId);
 }
 
 void PZAppDelegate::openMeetModule()
 {
     PZ_LOG_ENTRY();
-    if (userState() == RZUserStateSignedIn && m_webContentManager)
-        m_webContentManager->startMeet();
+    if (userState() != RZUserStateSignedIn)
+        return;
+    if (PZWebClient* web = m_webClient->client())
+        web->startMeet();
 }
 
 bool PZAppDelegate::statusItemPopupViewControllerOpenBoardId(PZStatusItemPopupViewController*, const QString& boardId)
@@ -385,8 +397,8 @@ bool PZAppDelegate::applicationShouldHandleReopen(bool)
 {
     PZ_LOG_ENTRY();
     if (userState() == RZUserStateSignedIn) {
-        if (m_webContentManager)
-            m_webContentManager->showContentWindow();
+        if (PZWebClient* web = m_webClient->client())
+            web->showContentWindow();
         showUploadWindowsToFront();
         if (m_ringWindowController)
             m_ringWindowController->orderFront();
@@ -447,8 +459,8 @@ void PZAppDelegate::webContentManagerDidDidBecomeKey(PZWebContentManager*)
 void PZAppDelegate::webContentWindowControllerClipFullScreen(PZWebContentWindowController*)
 {
     PZ_LOG_ENTRY();
-    if (m_webContentManager)
-        m_webContentManager->minimizeAllWindow();
+    if (PZWebClient* web = m_webClient->loaded())
+        web->minimizeAllWindow();
     clipFullScreen();
 }
 
@@ -456,8 +468,8 @@ void PZAppDelegate::webContentWindowControllerClipRectangleScreen(PZWebContentWi
 {
     PZ_LOG_ENTRY();
     // The web windows come back when the clip ends or is cancelled.
-    if (m_webContentManager)
-        m_webContentManager->minimizeAllWindow();
+    if (PZWebClient* web = m_webClient->loaded())
+        web->minimizeAllWindow();
     clipRectangleScreen();
 }
 

@@ -18,8 +18,9 @@
 #include "Support/ServiceProcess.h"
 #include "Support/SpawnedServer.h"
 #include "Support/TestAccount.h"
-#include "WebClient/PZWebContentManager.h"
-#include "WebClient/PZWebContentWindowController.h"
+#include "Modules/PZWebClient.h"
+#include "Modules/PZWebClientLoader.h"
+#include "Modules/PZWebEngineGraphics.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -53,6 +54,7 @@ private:
     // Starts a meet of the host with the user and the guest; its session key.
     QString startMeet(const QString& name, QString* boardId = nullptr);
     PZMeetRingRequestWindowController* ringFor(const QString& sessionKey) const;
+    static QStringList webRoutes();
     void dismiss(const QString& sessionKey);
 
     QTemporaryDir m_dir;
@@ -118,6 +120,16 @@ void tst_MeetRing::cleanup()
         dismiss(ring->sessionKey());
 }
 
+// The web client routes the open web windows show.
+QStringList tst_MeetRing::webRoutes()
+{
+    QStringList routes;
+    for (QWidget* w : QApplication::allWidgets())
+        if (w->inherits("QWebEngineView"))
+            routes.append(w->property("url").toUrl().fragment(QUrl::FullyDecoded));
+    return routes;
+}
+
 QString tst_MeetRing::startMeet(const QString& name, QString* boardId)
 {
     const QJsonObject meet = m_driver.result(
@@ -168,8 +180,9 @@ void tst_MeetRing::ringsWithTheCallerAndItsSoundOnce()
     QTest::mouseClick(ring->viewController()->acceptButton, Qt::LeftButton);
     QVERIFY(!m_delegate->ringWindowController());
     QTRY_VERIFY_WITH_TIMEOUT(!gone, kWait);
-    PZWebContentManager* web = m_delegate->webContentManager();
-    QTRY_VERIFY_WITH_TIMEOUT(web->meetWindowControllerForSessionKey(key), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(webRoutes().contains("/api.joinMeet/" + key + "?header=1&type=agent"), 30000);
+    PZWebClient* web = m_delegate->webClient()->loaded();
+    QVERIFY(web);
     QTRY_VERIFY_WITH_TIMEOUT(web->isBingInMeet(), 30000);
 
     // While the user is in a meet in a web window nothing rings.
@@ -178,7 +191,7 @@ void tst_MeetRing::ringsWithTheCallerAndItsSoundOnce()
     QVERIFY(!ringFor(busy));
 
     // Once the user has left it, a later meet rings again.
-    web->leaveMeet(key, web->meetWindowControllerForSessionKey(key));
+    m_delegate->closeAllOpendWindow();
     QTRY_VERIFY_WITH_TIMEOUT(!web->isBingInMeet(), 30000);
     const QString later = startMeet("Later the same day");
     QTRY_VERIFY_WITH_TIMEOUT(ringFor(later), kWait);
@@ -273,6 +286,7 @@ int main(int argc, char** argv)
     g_sound = &sound;
     int result = 0;
     {
+        PZWebEngineGraphics::deferUntilFirstWebPage();
         QApplication app(argc, argv);
         tst_MeetRing test;
         result = QTest::qExec(&test, argc, argv);

@@ -11,9 +11,9 @@
 #include "Support/ServiceProcess.h"
 #include "Support/SpawnedServer.h"
 #include "Support/TestAccount.h"
-#include "WebClient/PZWebContentManager.h"
-#include "WebClient/PZWebContentWindowController.h"
-#include "WebClient/PZWebPage.h"
+#include "Modules/PZWebClient.h"
+#include "Modules/PZWebClientLoader.h"
+#include "Modules/PZWebEngineGraphics.h"
 
 #include <QApplication>
 #include <QJsonObject>
@@ -41,6 +41,7 @@ private:
     // Runs the route or report called `name`; what it answered, when it answers.
     QVariant take(const QString& name);
     QStringList openedRoutes() const;
+    static QList<QWidget*> webViews();
 
     QTemporaryDir m_dir;
     std::unique_ptr<ServiceProcess> m_service;
@@ -70,25 +71,19 @@ void tst_HubRoutes::cleanup()
 {
     if (!m_delegate)
         return;
-    // A window in a meet goes; the others stay for the next route, their
-    // route cleared so that it cannot pass for the next one's.
-    const QList<PZWebContentWindowController*> windows = m_delegate->webContentManager()->workWindowControllers();
-    for (PZWebContentWindowController* w : windows)
-        if (w->isInMeet() || w->page()->url().fragment().contains("Meet"))
-            w->close();
-    // Asked again until it holds: a page still loading may drop the first ask.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            bool cleared = true;
-            for (PZWebContentWindowController* w : m_delegate->webContentManager()->workWindowControllers()) {
-                if (w->page()->url().fragment() == "/cleared")
-                    continue;
-                cleared = false;
-                w->page()->runJavaScript("location.hash = '#/cleared';");
-            }
-            return cleared;
-        }(),
-        kWait);
+    // The hub closes its web windows without asking, meets included; the
+    // next route starts from none.
+    m_delegate->closeAllOpendWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(webViews().isEmpty(), kWait);
+}
+
+QList<QWidget*> tst_HubRoutes::webViews()
+{
+    QList<QWidget*> views;
+    for (QWidget* w : QApplication::allWidgets())
+        if (w->inherits("QWebEngineView") && w->window()->isVisible())
+            views.append(w);
+    return views;
 }
 
 void tst_HubRoutes::launch(bool signedIn)
@@ -175,8 +170,8 @@ QVariant tst_HubRoutes::take(const QString& name)
 QStringList tst_HubRoutes::openedRoutes() const
 {
     QStringList routes;
-    for (PZWebContentWindowController* w : m_delegate->webContentManager()->workWindowControllers())
-        routes.append(w->page()->url().fragment(QUrl::FullyDecoded));
+    for (QWidget* view : webViews())
+        routes.append(view->property("url").toUrl().fragment(QUrl::FullyDecoded));
     return routes;
 }
 
@@ -231,8 +226,8 @@ void tst_HubRoutes::routes()
     if (opens.isEmpty()) {
         // Nothing opens, now or on a later turn.
         QCoreApplication::processEvents();
-        QVERIFY(m_delegate->webContentManager()->workWindowControllers().isEmpty());
-        QVERIFY(!m_delegate->webContentManager()->isOpened());
+        QVERIFY(webViews().isEmpty());
+        QVERIFY(!m_delegate->webClient()->loaded() || !m_delegate->webClient()->loaded()->isOpened());
         return;
     }
     QTRY_VERIFY_WITH_TIMEOUT(openedRoutes().contains(opens), kWait);
@@ -253,7 +248,7 @@ void tst_HubRoutes::joiningClosesThatMeetsRingEvenSignedOut()
     m_delegate->joinMeetWithSessionKey("K9");
     QVERIFY(!m_delegate->ringWindowController());
     QTRY_VERIFY_WITH_TIMEOUT(!ring, kWait);
-    QVERIFY(m_delegate->webContentManager()->workWindowControllers().isEmpty());
+    QVERIFY(webViews().isEmpty());
 }
 
 int main(int argc, char** argv)
@@ -268,6 +263,7 @@ int main(int argc, char** argv)
     }
     int result = 0;
     {
+        PZWebEngineGraphics::deferUntilFirstWebPage();
         QApplication app(argc, argv);
         tst_HubRoutes test;
         result = QTest::qExec(&test, argc, argv);
