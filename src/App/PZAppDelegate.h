@@ -24,6 +24,7 @@
 #include "Agent/PZAgentManagerDelegate.h"
 #include "App/PZUserNotificationCenterDelegate.h"
 #include "Capture/PZClipScreenControllerDelegate.h"
+#include "Capture/PZRecordScreenControllerExDelegate.h"
 #include "MeetRing/PZMeetRingRequestWindowController.h"
 #include "MeetRing/PZMeetRingRequestWindowControllerDelegate.h"
 #include "Popup/HUStatusItemPopupDelegate.h"
@@ -56,6 +57,7 @@ class QAction;
 class QMenu;
 class PZTimelineModel;
 class PZClipScreenController;
+class PZRecordScreenControllerEx;
 class PZPluginUpgradeController;
 class PZAutoUpgradeController;
 class PZUploadLocalWindowController;
@@ -79,6 +81,7 @@ class PZAppDelegate : public QObject,
                       public PZWebContentManagerDelegate,
                       public PZWebContentWindowControllerActionsDelegate,
                       public PZClipScreenControllerDelegate,
+                      public PZRecordScreenControllerExDelegate,
                       public PZPreferencesWindowControllerDelegate,
                       public PZStatusItemPopupTopViewControllerDelegate,
                       public PZGlobalSearchResultViewControllerActionDelegate,
@@ -119,6 +122,10 @@ public:
     // PZClipScreenControllerDelegate
     void clipScreenControllerDidCliped(PZClipScreenController* controller) override;
     PZClipScreenController* clipScreenController() const { return m_clipScreenController.get(); }
+    // PZRecordScreenControllerExDelegate: a recording's selection was cancelled or its movie is done.
+    void recordScreenControllerDidCliped(PZRecordScreenControllerEx* controller) override;
+    // Made on the first record request.
+    PZRecordScreenControllerEx* recordScreenController() const { return m_recordScreenController.get(); }
     // The Upload File window, made on the first upload request.
     PZUploadLocalWindowController* uploadLocalWindowController() const { return m_uploadLocalWindowController.get(); }
 
@@ -392,6 +399,9 @@ private:
     QPointer<PZPluginUpgradeController> m_pluginUpgradeController;
     std::unique_ptr<PZClipScreenController> m_clipScreenController;
     std::unique_ptr<PZAutoUpgradeController> m_autoUpgradeController;
+    std::unique_ptr<PZRecordScreenControllerEx> m_recordScreenController;
+    // Quit and sign-out: a running recording is stopped and its movie waited for.
+    void cleanupRecordScreen();
     // Kept for the run once made; sign-out leaves it.
     std::unique_ptr<PZUploadLocalWindowController> m_uploadLocalWindowController;
     void showUploadWindowsToFront();
