@@ -110,6 +110,8 @@ void tst_SecondRoad::initTestCase()
         file.write("not for everyone\n");
     }
 
+    QVERIFY(QFile::link(m_dir.path() + "/Private", m_shared + "/elsewhere"));
+
     m_app = std::make_unique<AppProcess>(m_dir.path() + "/app", RAVELO_APP_PATH, TRACER_PATH);
     QProcessEnvironment env = m_app->environment(m_service->baseURL());
     env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
@@ -386,23 +388,24 @@ void tst_SecondRoad::deviceGetsTheSharedFolderOnly_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("type");   // the answer's type
     QTest::addColumn<QString>("holds");  // a name the listing holds, or the preview's type
-    const QString shared = QFileInfo(m_shared).fileName();
-    QTest::newRow("the shared folder") << "list_folder" << shared << "listing"
-                                       << "photo.png";
-    QTest::newRow("a preview in it") << "preview_file" << shared + "/photo.png"
-                                     << "file"
-                                     << "image/";
-    QTest::newRow("a folder not shared") << "list_folder"
-                                         << "Private"
-                                         << "error"
-                                         << "";
-    QTest::newRow("a file not shared") << "preview_file"
-                                       << "Private/secret.txt"
-                                       << "error"
-                                       << "";
-    QTest::newRow("climbing out") << "list_folder" << shared + "/.."
-                                  << "error"
-                                  << "";
+    const QString shared = QFileInfo(m_shared).fileName() + QLatin1Char('/');
+    const struct {
+        const char* tag;
+        const char* kind;
+        QString path;
+        const char* type;
+        const char* holds;
+    } rows[] = {
+        {"the shared folder", "list_folder", shared, "listing", "photo.png"},
+        {"a preview in it", "preview_file", shared + "photo.png", "file", "image/"},
+        {"a folder not shared", "list_folder", "Private", "error", ""},
+        {"a file not shared", "preview_file", "Private/secret.txt", "error", ""},
+        {"climbing out", "list_folder", shared + "../Private", "error", ""},
+        {"a link out of it", "list_folder", shared + "elsewhere", "error", ""},
+        {"a file through the link", "preview_file", shared + "elsewhere/secret.txt", "error", ""},
+    };
+    for (const auto& row : rows)
+        QTest::newRow(row.tag) << QString::fromLatin1(row.kind) << row.path << QString::fromLatin1(row.type) << QString::fromLatin1(row.holds);
 }
 
 void tst_SecondRoad::deviceGetsTheSharedFolderOnly()
