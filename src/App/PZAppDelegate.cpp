@@ -20,17 +20,20 @@
 #include "Platform/NotificationCenter.h"
 #include "Popup/HUStatusItemPopup.h"
 #include "Popup/PZStatusItemPopupViewController.h"
+#include "SDK/LiveSessionModel.h"
 #include "SDK/RiZevadoRED.h"
 #include "SDK/SdkLog.h"
 #include "SDK/UserProfileModel.h"
 #include "Transfer/PZUnfinishedUploads.h"
 #include "Transfer/PZUploadLocalWindowController.h"
 #include "Transfer/PZUploadRequestManager.h"
+#include "Upgrade/PZAutoUpgradeController.h"
 #include "Upgrade/PZPluginUpgradeController.h"
 #include "WebClient/PZWebContentManager.h"
 #include "WebClient/PZWebDownloadHandoff.h"
 
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QNetworkRequest>
 
 PZAppDelegate::PZAppDelegate(QObject* parent)
@@ -39,6 +42,11 @@ PZAppDelegate::PZAppDelegate(QObject* parent)
     buildMenu();
     connectMenuActions();
     m_dockTile = std::make_unique<DockTile>();
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                applicationDidBecomeActive();
+        });
 }
 
 PZAppDelegate::~PZAppDelegate()
@@ -50,6 +58,8 @@ PZAppDelegate::~PZAppDelegate()
         m_webContentManager->setDelegate(nullptr);
         m_webContentManager->setActionsDelegate(nullptr);
     }
+    delete m_ringWindowController;
+    dropMeetFollowing();
     m_clipScreenController.reset();
     m_statusItemPopup.reset();
     if (m_userProfileModel) {
@@ -313,6 +323,7 @@ void PZAppDelegate::enterSigningIn()
 
 void PZAppDelegate::enterSignedOut()
 {
+    dropMeetFollowing();
     closeAllOpendWindow();
     if (m_popupViewController)
         m_popupViewController->cleanup();
