@@ -100,15 +100,15 @@ QJsonObject meetResult(BoardActions& a, const BoardRow& row, const QString& user
     return o;
 }
 
-// Enters once: a second window of the same user is the same entry.
+// Enters once: a member already in the meet (from this page or any other device) is not entered again.
 void enterMeet(const OpCall& call, const BoardRow& row)
 {
     BoardActions& a = call.core().boards();
-    bool present = false;
-    for (const RosterRow& r : a.roster().present(row.id))
-        present = present || r.userId == user(call);
-    if (!present && !a.rosterEnter(row.sessionKey, user(call), QStringLiteral("web")))
-        return call.fail(ServiceError::kServiceError);
+    if (a.roster().presentOf(row.id, user(call)).isEmpty()) {
+        const BoardActions::RosterEntry entry = a.rosterEnter(row.sessionKey, user(call), QStringLiteral("web"));
+        if (entry.code != 0)
+            return call.fail(entry.code);
+    }
     call.answer(meetResult(a, *a.boards().byId(row.id), user(call)));
 }
 
@@ -152,12 +152,8 @@ void meetLeave(const OpCall& call)
     const std::optional<BoardRow> row = openMeet(call, *key);
     if (!row)
         return;
-    BoardActions& a = call.core().boards();
-    bool left = false;
-    for (const RosterRow& r : a.roster().present(row->id))
-        if (r.userId == user(call))
-            left = a.rosterLeave(r.rosterId) == 0 || left;
-    if (!left)
+    // The user leaves the meet, from whatever device they were in it.
+    if (call.core().boards().rosterLeaveUser(row->sessionKey, user(call), QString()).isEmpty())
         return call.fail(ServiceError::kInvalid);
     call.answer();
 }
