@@ -47,6 +47,7 @@ private slots:
     void preferencesTakeTheShortcutAndStartAtLogin();
     void searchFromThePopoverOpensTheBinder();
     void binderPageSignsInWithTheKeyboard();
+    void anotherMembersMeetRingsAndAcceptOpensItsPage();
     void deviceGetsTheSharedFolderOnly_data();
     void deviceGetsTheSharedFolderOnly();
 
@@ -380,6 +381,41 @@ void tst_SecondRoad::binderPageSignsInWithTheKeyboard()
     QTRY_COMPARE_WITH_TIMEOUT(m_page->text("raveloWebClient.drawn"), QStringLiteral("binder:") + m_searchedId, 30000);
     QCOMPARE(m_page->text("document.getElementById('binder-name').textContent"), kSearched);
     QVERIFY(m_page->evaluate("document.querySelectorAll('#feed li').length").toInt() > 0);
+}
+
+void tst_SecondRoad::anotherMembersMeetRingsAndAcceptOpensItsPage()
+{
+    const QString ann = m_control.result("driver.findUser", {{"email", "ann.meyer@ravelo.test"}}).value("user_id").toString();
+    QVERIFY(!ann.isEmpty());
+    const int played = m_desktop.sound().playedSounds();
+    const int ended = m_desktop.sound().endedSounds();
+    const QString key = m_control.result("driver.startMeet", {{"user_id", ann}, {"name", "Quick question"}, {"member_ids", QJsonArray{m_demoId}}})
+                            .value("session_key")
+                            .toString();
+    QVERIFY(!key.isEmpty());
+    // The ring names the caller and plays its sound once.
+    auto ring = [](const AccessibleNode& n) { return n.depth == 0 && n.name == "Ann Meyer"; };
+    Screen nodes = waitForScreen([&](const Screen& s) {
+        return !find(s, ring).path.isEmpty() && !find(s, named("label", "Calling...")).path.isEmpty();
+    });
+    QVERIFY2(!find(nodes, ring).path.isEmpty(), "no ring window with the caller's name");
+    QTRY_COMPARE_WITH_TIMEOUT(m_desktop.sound().endedSounds(), ended + 1, 30000);
+    QCOMPARE(m_desktop.sound().playedSounds(), played + 1);
+    QVERIFY2(clickWhenShown([&](const AccessibleNode& n) { return n.role == "push button" && n.name == "Accept"; }), "no Accept on the ring");
+    nodes = waitForScreen([&](const Screen& s) { return find(s, ring).path.isEmpty(); });
+    QVERIFY2(find(nodes, ring).path.isEmpty(), "the ring stayed after Accept");
+
+    // The meet page opens and the service has the user in the roster.
+    QTRY_VERIFY_WITH_TIMEOUT(m_page->attach("api.joinMeet/" + key), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_page->text("window.raveloWebClient ? raveloWebClient.drawn : ''").startsWith("meet:" + key + ":"), 30000);
+    QVERIFY(m_page->text("Array.prototype.map.call(document.querySelectorAll('#roster li'), function (n) { return n.textContent; }).join('|')")
+                .contains("Demo"));
+    QStringList inRoster;
+    for (const QJsonValue& r : m_control.result("driver.roster", {{"session_key", key}}).value("roster").toArray())
+        inRoster << r.toObject().value("user_id").toString();
+    QVERIFY2(inRoster.contains(m_demoId), qPrintable(inRoster.join(", ")));
+    // Still one sound: answering plays nothing more.
+    QCOMPARE(m_desktop.sound().playedSounds(), played + 1);
 }
 
 void tst_SecondRoad::deviceGetsTheSharedFolderOnly_data()
