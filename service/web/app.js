@@ -11,7 +11,6 @@
   window.raveloWebClient = client;
   var root = document.getElementById('view');
   var generation = 0;
-  var rosterTimer = null;
 
   function post(message) {
     client.posted.push(message.action);
@@ -156,10 +155,11 @@
 
   // ---- Meets ----
 
+  // The meet the page is in, redrawn as the service tells of its roster.
+  var meetState = null;
+
   function stopRoster() {
-    if (rosterTimer)
-      clearInterval(rosterTimer);
-    rosterTimer = null;
+    meetState = null;
   }
 
   function showMeet(key, role) {
@@ -171,20 +171,22 @@
     draw(views.meet(state, { onLeave: leave, onEnd: end }), 'meet:' + state.sessionKey + ':' + (state.roster || []).length);
   }
 
-  // The roster as the service has it, while the page stays in the meet.
   function followRoster(state) {
-    stopRoster();
-    rosterTimer = setInterval(function () {
-      if (client.meetKey !== state.sessionKey)
-        return stopRoster();
-      wire.call('meet.roster', { session_key: state.sessionKey }).then(function (r) {
-        if (client.meetKey !== state.sessionKey)
-          return;
-        state.roster = r.roster || [];
-        drawMeet(state);
-      }, function () {});
-    }, 1500);
+    meetState = state;
   }
+
+  wire.onEvent(function (event) {
+    var state = meetState;
+    if (!state || (event.event !== 'meet.roster_entered' && event.event !== 'meet.roster_left') ||
+        event.session_key !== state.sessionKey)
+      return;
+    wire.call('meet.roster', { session_key: state.sessionKey }).then(function (r) {
+      if (meetState !== state)
+        return;
+      state.roster = r.roster || [];
+      drawMeet(state);
+    }, function () {});
+  });
 
   function inMeet(result, action) {
     var state = { sessionKey: result.session_key, name: result.name, roster: result.roster || [] };

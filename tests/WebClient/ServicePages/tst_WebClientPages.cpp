@@ -250,7 +250,8 @@ void tst_WebClientPages::binderPageLooks()
 
 void tst_WebClientPages::meetPageShowsTheRosterAndLeaves()
 {
-    const QString key = m_driver.result("driver.startMeet", {{"user_id", m_ben.userId}, {"name", "Ben's Meet"}, {"member_ids", QJsonArray{m_ann.userId}}}).value("session_key").toString();
+    const TestAccount cleo = TestAccount::create(m_driver, "cleo@pages.test", "pw-cleo-1", "Cleo", "Park");
+    const QString key = m_driver.result("driver.startMeet", {{"user_id", m_ben.userId}, {"name", "Ben's Meet"}, {"member_ids", QJsonArray{m_ann.userId, cleo.userId}}}).value("session_key").toString();
     QVERIFY(!key.isEmpty());
     QCOMPARE(m_driver.call("driver.rosterEnter", {{"session_key", key}, {"user_id", m_ben.userId}, {"device", "web"}}).value("code").toInt(-1), 0);
 
@@ -263,14 +264,19 @@ void tst_WebClientPages::meetPageShowsTheRosterAndLeaves()
     const ImageCompare::Result r = ImageCompare::compareWithReference(m_view->grab().toImage(), QStringLiteral(RAVELO_TEST_DATA_DIR "/meet-page.png"), 24, 4000);
     QVERIFY2(r.passed(), qPrintable(r.message));
 
-    // Ben's page sees Ann come and go.
+    // Another member coming in shows at once.
+    QCOMPARE(m_driver.call("driver.joinMeet", {{"session_key", key}, {"user_id", cleo.userId}, {"device", "phone"}}).value("code").toInt(-1), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(js(QStringLiteral("Array.prototype.map.call(document.querySelectorAll('#roster li'), function (n) { return n.textContent; }).sort().join('|')")),
+                              QStringLiteral("Ann Lee|Ben Cho|Cleo Park"), kWait);
+
+    // Ben's side sees Ann go.
     auto rosterSize = [&] {
         return m_benClient.call("meet.roster", {{"session_key", key}}).value("result").toObject().value("roster").toArray().size();
     };
-    QCOMPARE(rosterSize(), 2);
+    QCOMPARE(rosterSize(), 3);
     js(QStringLiteral("document.getElementById('meet-leave').click(); 'ok'"));
     QTRY_COMPARE_WITH_TIMEOUT(js(QStringLiteral("raveloWebClient.posted.join(',')")), QStringLiteral("join,leave"), kWait);
-    QCOMPARE(rosterSize(), 1);
+    QCOMPARE(rosterSize(), 2);
 }
 
 QTEST_MAIN(tst_WebClientPages)
