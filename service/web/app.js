@@ -188,12 +188,21 @@
     }, function () {});
   });
 
+  // The application hears once that this window is in the meet.
+  var toldMeet = null;
+  function tellMeet(action, key) {
+    if (toldMeet === key)
+      return;
+    toldMeet = key;
+    post({ action: action, session_key: key });
+  }
+
   function inMeet(result, action) {
     var state = { sessionKey: result.session_key, name: result.name, roster: result.roster || [] };
     showMeet(state.sessionKey, result.is_host ? 'host' : 'guest');
     drawMeet(state);
     followRoster(state);
-    post({ action: action, session_key: state.sessionKey });
+    tellMeet(action, state.sessionKey);
   }
 
   function meetFailed(error) {
@@ -210,6 +219,12 @@
 
   function joinMeet(key) {
     show('Meet');
+    // Without a session the window still shows this meet (the application
+    // knows it by its key); the roster is reached once the page is signed in.
+    if (!wire.hasStoredSession() && key) {
+      showMeet(key, 'guest');
+      tellMeet('join', key);
+    }
     signedIn(function () {
       wire.call('web.meetEnter', { session_key: key }).then(function (r) { inMeet(r, 'join'); }, meetFailed);
     });
@@ -219,6 +234,7 @@
   function afterService(op, key, message) {
     stopRoster();
     showMeet(null, null);
+    toldMeet = null;
     var tell = function () { post(message); };
     if (!key)
       return tell();
