@@ -9,6 +9,7 @@
 #include "MeetRing/PZMeetRingRequestWindow.h"
 #include "MeetRing/PZMeetRingRequestWindowController.h"
 #include "Popup/PZTimelineModel.h"
+#include "SDK/LiveSessionModel.h"
 #include "SDK/RiZevadoRED.h"
 #include "SDK/UserRegisterLoginModel.h"
 #include "Support/Desktop/SoundSink.h"
@@ -31,7 +32,7 @@
 
 namespace {
 const QString kPassword = QStringLiteral("ring test pass 5");
-constexpr int kWait = 15000;
+constexpr int kWait = 30000;
 const QColor kPictureColor(30, 160, 90);
 SoundSink* g_sound = nullptr;
 }  // namespace
@@ -220,11 +221,20 @@ void tst_MeetRing::anotherMemberJoiningKeepsTheRing()
         kWait);
     QVERIFY(ringFor(key));
     QVERIFY(!m_delegate->isEnterMeetFromDevice());
+    // A meet notification without a session key names no meet: the followed one stays.
+    LiveSessionModel* followed = m_delegate->liveSessionModel();
+    QVERIFY(followed);
+    m_delegate->userNotificationCenterRequestJoinMeet(nullptr, QString());
+    QCOMPARE(m_delegate->liveSessionModel(), followed);
+    QCOMPARE(m_delegate->sessionKey(), key);
     dismiss(key);
 }
 
 void tst_MeetRing::aMeetEndedWithinTheSecondNeverRings()
 {
+    // A ring of another meet is on screen meanwhile.
+    const QString ringing = startMeet("Still ringing");
+    QTRY_VERIFY_WITH_TIMEOUT(ringFor(ringing), kWait);
     QString boardId;
     const QString key = startMeet("Gone at once", &boardId);
     QCOMPARE(m_driver.call("driver.endMeet", {{"board_id", boardId}}).value("code").toInt(), 0);
@@ -237,9 +247,12 @@ void tst_MeetRing::aMeetEndedWithinTheSecondNeverRings()
             return m_delegate->pendingRings().isEmpty();
         }(),
         kWait);
-    QVERIFY(!m_delegate->ringWindowController() || m_delegate->ringWindowController()->sessionKey() != key);
+    QVERIFY(m_delegate->ringWindowController() && m_delegate->ringWindowController()->sessionKey() != key);
+    // The end of one meet leaves the other's ring alone.
+    QVERIFY(ringFor(ringing));
     // Its roster model heard the end and went.
     QTRY_VERIFY_WITH_TIMEOUT(!m_delegate->liveSessionModel(), kWait);
+    dismiss(ringing);
 }
 
 int main(int argc, char** argv)

@@ -73,18 +73,20 @@ void tst_HubRoutes::cleanup()
     // A window in a meet goes; the others stay for the next route, their
     // route cleared so that it cannot pass for the next one's.
     const QList<PZWebContentWindowController*> windows = m_delegate->webContentManager()->workWindowControllers();
-    for (PZWebContentWindowController* w : windows) {
+    for (PZWebContentWindowController* w : windows)
         if (w->isInMeet() || w->page()->url().fragment().contains("Meet"))
             w->close();
-        else
-            w->page()->runJavaScript("location.hash = '#/cleared';");
-    }
+    // Asked again until it holds: a page still loading may drop the first ask.
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
-            for (PZWebContentWindowController* w : m_delegate->webContentManager()->workWindowControllers())
-                if (w->page()->url().fragment() != "/cleared")
-                    return false;
-            return true;
+            bool cleared = true;
+            for (PZWebContentWindowController* w : m_delegate->webContentManager()->workWindowControllers()) {
+                if (w->page()->url().fragment() == "/cleared")
+                    continue;
+                cleared = false;
+                w->page()->runJavaScript("location.hash = '#/cleared';");
+            }
+            return cleared;
         }(),
         kWait);
 }
