@@ -28,6 +28,31 @@ function(ravelo_library target)
   endif()
 endfunction()
 
+# The build tree keeps the shared modules beside the program, where the
+# program looks for them after <exe>/../lib/ravelo (the installed place).
+set(RAVELO_MODULE_BUILD_DIR ${PROJECT_BINARY_DIR}/src/App)
+
+# ravelo_module(<name> [PUBLIC ...] [PRIVATE ...]) — the shared module
+# "<name>.so" of the current folder's sources, loaded by Platform/ModuleLoader
+# on first use. It links its folder libraries in; what it shares with the
+# program (the SDK, the centres, the settings) binds to the program's own
+# copies, which the program exports. Built beside the program and installed
+# into lib/ravelo; the program waits for it in the build.
+function(ravelo_module target)
+  cmake_parse_arguments(ARG "" "" "PUBLIC;PRIVATE" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${target} MODULE ${sources} ${headers})
+  set_target_properties(${target} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${RAVELO_MODULE_BUILD_DIR})
+  target_compile_options(${target} PRIVATE ${RAVELO_WARNINGS})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${target} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
+  # Only the libraries its own code calls become its needs.
+  target_link_options(${target} PRIVATE LINKER:--as-needed)
+  install(TARGETS ${target} LIBRARY DESTINATION lib/ravelo)
+  add_dependencies(ravelo ${target})
+endfunction()
+
 # ravelo_test(<name> SOURCES ... LIBS ... LABELS ... [ENV k=v ...] [TIMEOUT s])
 # Labels choose the environment scripts/test provides:
 #   unit     offscreen platform, no display
@@ -47,7 +72,11 @@ function(ravelo_test name)
     RAVELO_BINARY_DIR="${PROJECT_BINARY_DIR}"
     RAVELO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   add_test(NAME ${name} COMMAND ${name})
-  set(env "RAVELO_TESTING=1")
+  # A test that drives the application in its own process loads the modules
+  # from the build; they bind to the test's copies of what they share.
+  set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
+  add_dependencies(${name} ravelo-webclient ravelo-signin ravelo-movie)
+  set(env "RAVELO_TESTING=1" "RAVELO_MODULE_PATH=${RAVELO_MODULE_BUILD_DIR}")
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()

@@ -1,6 +1,9 @@
 // Process start of ravelo until the SDK's first user state, signed out and
-// restored from the cached session, until the status item is shown, and the
-// idle memory of a signed-in run (the test tracer reports the lines).
+// restored from the cached session, until the status item is shown and until
+// the event loop's first turn, and the idle memory of a signed-out and a
+// signed-in run (the test tracer reports the lines). Each figure is printed
+// at the end beside the same figure of a minimal Qt tray program (the floor,
+// bench_floor_tray) measured in the same run, as a ratio of medians.
 #include "Helpers/Utilities/PZProductIdentity.h"
 #include "SDK/QoBinderApp.h"
 #include "SDK/RiZevadoRED.h"
@@ -13,8 +16,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -22,9 +32,22 @@ struct Fixture {
     QTemporaryDir dir;
     std::unique_ptr<ServiceProcess> service;
     QString appPath;
+    QString floorPath;
 };
 
 Fixture* g_fixture = nullptr;
+
+// Every sample of each figure, by name, for the summary.
+std::map<std::string, std::vector<double>> g_samples;
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
 
 class Quiet : public QoBinderApp {
 public:
@@ -47,7 +70,8 @@ QProcessEnvironment environment(const QString& home, const QString& trace)
     return env;
 }
 
-void runUntil(benchmark::State& state, const QString& home, const char* needle)
+void runUntil(benchmark::State& state, const std::string& figure, const QString& home, const char* needle,
+              const QString& program = QString())
 {
     QDir().mkpath(home + "/run");
     QFile::setPermissions(home + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -56,7 +80,9 @@ void runUntil(benchmark::State& state, const QString& home, const char* needle)
         QFile::remove(trace);
         QProcess app;
         app.setProcessEnvironment(environment(home, trace));
-        app.start(g_fixture->appPath, {});
+        QElapsedTimer timer;
+        timer.start();
+        app.start(program.isEmpty() ? g_fixture->appPath : program, {});
         bool seen = false;
         for (int i = 0; i < 10000 && !seen; ++i) {
             QFile file(trace);
@@ -65,18 +91,45 @@ void runUntil(benchmark::State& state, const QString& home, const char* needle)
             if (!seen)
                 QThread::usleep(500);
         }
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
         state.PauseTiming();
         if (!seen)
             state.SkipWithError("the state line never came");
-        app.kill();
-        app.waitForFinished();
+        else
+            g_samples[figure].push_back(ms);
+        // Through the quit path: a killed run can leave the settings lock behind.
+        app.terminate();
+        if (!app.waitForFinished(5000)) {
+            app.kill();
+            app.waitForFinished();
+        }
         state.ResumeTiming();
     }
 }
 
 void BM_StartToSignedOut(benchmark::State& state)
 {
-    runUntil(state, g_fixture->dir.path() + "/fresh", "state = 0");
+    runUntil(state, "signed out", g_fixture->dir.path() + "/fresh", "state = 0");
+}
+
+void BM_StartToStatusItemShownSignedOut(benchmark::State& state)
+{
+    runUntil(state, "shown signed out", g_fixture->dir.path() + "/fresh", "status item shown");
+}
+
+void BM_StartToEventLoopSignedOut(benchmark::State& state)
+{
+    runUntil(state, "loop signed out", g_fixture->dir.path() + "/fresh", "event loop running");
+}
+
+void BM_FloorStartToStatusItemShown(benchmark::State& state)
+{
+    runUntil(state, "floor shown", g_fixture->dir.path() + "/floor", "status item shown", g_fixture->floorPath);
+}
+
+void BM_FloorStartToEventLoop(benchmark::State& state)
+{
+    runUntil(state, "floor loop", g_fixture->dir.path() + "/floor", "event loop running", g_fixture->floorPath);
 }
 
 // Signs in once on the cached home, as an earlier run would have.
@@ -114,14 +167,14 @@ void BM_StartToRestoredSignedIn(benchmark::State& state)
 {
     if (!ensureCachedSession(cachedHome()))
         return state.SkipWithError("sign-in failed");
-    runUntil(state, cachedHome(), "state = 2");
+    runUntil(state, "restored", cachedHome(), "state = 2");
 }
 
 void BM_StartToStatusItemShownRestored(benchmark::State& state)
 {
     if (!ensureCachedSession(cachedHome()))
         return state.SkipWithError("sign-in failed");
-    runUntil(state, cachedHome(), "status item shown");
+    runUntil(state, "shown restored", cachedHome(), "status item shown");
 }
 
 qint64 residentKilobytes(qint64 pid)
@@ -136,47 +189,83 @@ qint64 residentKilobytes(qint64 pid)
     return -1;
 }
 
-// Resident memory of a signed-in run once it has settled, before any web window.
-void BM_IdleMemorySignedIn(benchmark::State& state)
+// Resident memory of a run once it has settled (two seconds after `needle`).
+void idleMemory(benchmark::State& state, const std::string& figure, const QString& home, const char* needle,
+                const QString& program = QString())
 {
-    const QString home = cachedHome();
-    if (!ensureCachedSession(home))
-        return state.SkipWithError("sign-in failed");
     QDir().mkpath(home + "/run");
     QFile::setPermissions(home + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString trace = home + "/trace.txt";
-    double total = 0;
-    int runs = 0;
     for (auto _ : state) {
         QFile::remove(trace);
         QProcess app;
         app.setProcessEnvironment(environment(home, trace));
-        app.start(g_fixture->appPath, {});
+        app.start(program.isEmpty() ? g_fixture->appPath : program, {});
         bool seen = false;
         for (int i = 0; i < 1000 && !seen; ++i) {
             QFile file(trace);
             if (file.open(QIODevice::ReadOnly))
-                seen = file.readAll().contains("state = 2");
+                seen = file.readAll().contains(needle);
             if (!seen)
                 QThread::msleep(10);
         }
         QThread::sleep(2);
         const qint64 kb = residentKilobytes(app.processId());
-        app.kill();
-        app.waitForFinished();
+        app.terminate();
+        if (!app.waitForFinished(5000)) {
+            app.kill();
+            app.waitForFinished();
+        }
         if (!seen || kb < 0)
-            return state.SkipWithError("the signed-in run never settled");
-        total += double(kb);
-        ++runs;
+            return state.SkipWithError("the run never settled");
+        g_samples[figure].push_back(double(kb) / 1024.0);
     }
-    state.counters["rss_MB"] = runs ? total / runs / 1024.0 : 0;
+    state.counters["rss_MB"] = median(g_samples[figure]);
+}
+
+// Signed in from the cached session, which opens the timeline's web window at
+// once: the program's own process with that window open (bench_WebClient
+// measures what stays once web windows close).
+void BM_IdleMemorySignedIn(benchmark::State& state)
+{
+    if (!ensureCachedSession(cachedHome()))
+        return state.SkipWithError("sign-in failed");
+    idleMemory(state, "rss signed in", cachedHome(), "state = 2");
+}
+
+void BM_IdleMemorySignedOut(benchmark::State& state)
+{
+    idleMemory(state, "rss signed out", g_fixture->dir.path() + "/fresh", "state = 0");
+}
+
+void BM_FloorIdleMemory(benchmark::State& state)
+{
+    idleMemory(state, "rss floor", g_fixture->dir.path() + "/floor", "event loop running", g_fixture->floorPath);
+}
+
+void printBesideFloor(const char* what, const std::string& figure, const std::string& floor, const char* unit)
+{
+    const auto found = g_samples.find(figure);
+    const auto base = g_samples.find(floor);
+    if (found == g_samples.end() || base == g_samples.end())
+        return;
+    const double value = median(found->second);
+    const double reference = median(base->second);
+    std::printf("%-48s %8.1f %s  floor %8.1f %s  ratio %5.2f\n", what, value, unit, reference, unit,
+                reference > 0 ? value / reference : 0.0);
 }
 
 }  // namespace
 
+BENCHMARK(BM_FloorStartToStatusItemShown)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_FloorStartToEventLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_StartToSignedOut)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_StartToStatusItemShownSignedOut)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_StartToEventLoopSignedOut)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_StartToRestoredSignedIn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_StartToStatusItemShownRestored)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_FloorIdleMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_IdleMemorySignedOut)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_IdleMemorySignedIn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 int main(int argc, char** argv)
@@ -191,9 +280,22 @@ int main(int argc, char** argv)
     QDir().mkpath(fixture.dir.path() + "/bin");
     QFile::copy(RAVELO_APP_PATH, fixture.appPath);
     QFile::copy(TRACER_PATH, fixture.dir.path() + "/bin/plztracer.bundle");
+    // The modules beside the copy, as the build keeps them beside the program.
+    const QDir built = QFileInfo(QStringLiteral(RAVELO_APP_PATH)).absoluteDir();
+    for (const QString& module : built.entryList({QStringLiteral("ravelo-*.so")}, QDir::Files))
+        QFile::copy(built.filePath(module), fixture.dir.path() + "/bin/" + module);
+    fixture.floorPath = QStringLiteral(FLOOR_PATH);
+    qunsetenv("RAVELO_MODULE_PATH");
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+
+    std::printf("\nMedians beside the minimal tray program of this run:\n");
+    printBesideFloor("start to status item shown, signed out", "shown signed out", "floor shown", "ms");
+    printBesideFloor("start to status item shown, cached session", "shown restored", "floor shown", "ms");
+    printBesideFloor("start to the event loop's first turn, signed out", "loop signed out", "floor loop", "ms");
+    printBesideFloor("idle RSS, signed out", "rss signed out", "rss floor", "MB");
+    printBesideFloor("idle RSS, signed in (its timeline window open)", "rss signed in", "rss floor", "MB");
     return 0;
 }

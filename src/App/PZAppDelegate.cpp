@@ -27,8 +27,7 @@
 #include "Transfer/PZUploadLocalWindowController.h"
 #include "Transfer/PZUploadRequestManager.h"
 #include "Upgrade/PZPluginUpgradeController.h"
-#include "WebClient/PZWebContentManager.h"
-#include "WebClient/PZWebDownloadHandoff.h"
+#include "Modules/PZWebClientLoader.h"
 
 #include <QFileDialog>
 #include <QNetworkRequest>
@@ -39,6 +38,8 @@ PZAppDelegate::PZAppDelegate(QObject* parent)
     buildMenu();
     connectMenuActions();
     m_dockTile = std::make_unique<DockTile>();
+    // The web client's module is loaded with its first window.
+    m_webClient = std::make_unique<PZWebClientLoader>(NotificationCenter::defaultCenter());
 }
 
 PZAppDelegate::~PZAppDelegate()
@@ -46,10 +47,8 @@ PZAppDelegate::~PZAppDelegate()
     PZUserNotificationCenter* center = PZUserNotificationCenter::defaultUserNotificationCenter();
     if (center->delegate() == this)
         center->setDelegate(nullptr);
-    if (m_webContentManager) {
-        m_webContentManager->setDelegate(nullptr);
-        m_webContentManager->setActionsDelegate(nullptr);
-    }
+    m_webClient->setDelegate(nullptr);
+    m_webClient->setActionsDelegate(nullptr);
     m_clipScreenController.reset();
     m_statusItemPopup.reset();
     if (m_userProfileModel) {
@@ -88,23 +87,21 @@ void PZAppDelegate::applicationDidFinishLaunching()
 
     webJumpBlockArray.clear();
 
+    // The icon is shown first; the popover's content is built and handed to it after.
+    setUpStatusItemPopup();
     setUpPopupViewController();
+    m_statusItemPopup->setViewController(m_popupViewController);
     PZUserNotificationCenter::defaultUserNotificationCenter()->setDelegate(this);
 
     statusItemRefreshImages.clear();
     for (int i = 1; i <= 12; ++i)
         statusItemRefreshImages.append(Bundle::image(QStringLiteral("icon_%1.png").arg(i)));
 
-    setUpStatusItemPopup();
-
-    // The manager makes no window, so the web engine is not loaded yet.
-    m_webContentManager = std::make_unique<PZWebContentManager>(NotificationCenter::defaultCenter());
-    m_webContentManager->setCurrentUserId([this] { return m_binderSDK ? m_binderSDK->currentUserID() : QString(); });
-    m_webContentManager->setDelegate(this);
-    m_webContentManager->setActionsDelegate(this);
-
+    m_webClient->setCurrentUserId([this] { return m_binderSDK ? m_binderSDK->currentUserID() : QString(); });
+    m_webClient->setDelegate(this);
+    m_webClient->setActionsDelegate(this);
     // Attachments served by the web windows download through the transfer manager.
-    PZWebDownloadHandoff::setHandler(
+    m_webClient->setDownloadHandler(
         [](PZDownloadTask* task) { PZUploadRequestManager::sharedInstance()->addDownloadTask(task); });
 
     setupBinderSDK();
@@ -250,8 +247,10 @@ void PZAppDelegate::enterSignedIn()
     updateUserCap();
     if (m_popupViewController)
         m_popupViewController->signedIn();
-    if (!isUserLogin && m_webContentManager && !m_webContentManager->isOpened())
-        m_webContentManager->openTimeline();
+    if (!isUserLogin) {
+        if (PZWebClient* web = m_webClient->client(); web && !web->isOpened())
+            web->openTimeline();
+    }
     setUpPluginAutoUpgrade();
     setupShortcuts();
     retitleLogoutMenuItem();
@@ -335,8 +334,8 @@ void PZAppDelegate::closeAllOpendWindow()
     m_clipScreenController.reset();
     if (m_setUpAgentWindowController)
         m_setUpAgentWindowController->deleteLater();
-    if (m_webContentManager)
-        m_webContentManager->closeAllWindow();
+    if (PZWebClient* web = m_webClient->loaded())
+        web->closeAllWindow();
 }
 
 void PZAppDelegate::setUpPluginAutoUpgrade()

@@ -33,8 +33,8 @@
 #include "SDK/UserProfileModel.h"
 #include "Search/PZGlobalSearchResultViewControllerActionDelegate.h"
 #include "SDK/UserProfileModelDelegate.h"
-#include "WebClient/PZWebContentManagerDelegate.h"
-#include "WebClient/PZWebContentWindowControllerActionsDelegate.h"
+#include "Modules/PZWebContentManagerDelegate.h"
+#include "Modules/PZWebContentWindowControllerActionsDelegate.h"
 
 #include <QObject>
 #include <QPointer>
@@ -55,7 +55,7 @@ class PZPluginUpgradeController;
 class PZUploadLocalWindowController;
 class PZSetUpAgentWindowController;
 class PZPreferencesWindowController;
-class PZWebContentManager;
+class PZWebClientLoader;
 class PZUserStoryWindowController;
 class RiZevadoRED;
 
@@ -167,7 +167,7 @@ public:
     PZUserStoryWindowController* userStoryWindowController() const;
 
     RiZevadoRED* binderSDK() const { return m_binderSDK.get(); }
-    PZWebContentManager* webContentManager() const { return m_webContentManager.get(); }
+    PZWebClientLoader* webClient() const { return m_webClient.get(); }
     QMenu* firstMenu() const { return m_firstMenu.get(); }
     // 0 without a session.
     qint32 userState() const;
@@ -292,7 +292,7 @@ private:
 
     std::unique_ptr<QMenu> m_firstMenu;
     std::unique_ptr<RiZevadoRED> m_binderSDK;
-    std::unique_ptr<PZWebContentManager> m_webContentManager;
+    std::unique_ptr<PZWebClientLoader> m_webClient;
     std::unique_ptr<HUStatusItemPopup> m_statusItemPopup;
     QPointer<PZStatusItemPopupTopViewController> m_popupViewController;
     std::unique_ptr<DockTile> m_dockTile;

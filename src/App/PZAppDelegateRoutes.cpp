@@ -7,12 +7,12 @@
 #include "App/PZUserStoryWindowController.h"
 #include "Capture/PZClipScreenController.h"
 #include "Helpers/Utilities/PZLogTrace.h"
+#include "Modules/PZWebClientLoader.h"
 #include "Platform/Bundle.h"
 #include "Popup/HUStatusItemPopup.h"
 #include "Preferences/PZPreferencesWindowController.h"
 #include "Popup/PZStatusItemPopupViewController.h"
 #include "Transfer/PZUploadLocalWindowController.h"
-#include "WebClient/PZWebContentManager.h"
 
 #include <QFileDialog>
 #include <QJsonDocument>
@@ -57,8 +57,8 @@ void PZAppDelegate::clipRectangleScreen()
 
 void PZAppDelegate::clipScreenControllerDidCliped(PZClipScreenController*)
 {
-    if (m_webContentManager)
-        m_webContentManager->deminiaturizeAllWindow();
+    if (PZWebClient* web = m_webClient->loaded())
+        web->deminiaturizeAllWindow();
 }
 
 void PZAppDelegate::recordScreen()
@@ -106,8 +106,8 @@ void PZAppDelegate::statusItemPopupTopViewControllerOpenWebContent(PZStatusItemP
         m_statusItemPopup->hidePopover();
     if (userState() != RZUserStateSignedIn)
         return;
-    if (m_webContentManager)
-        m_webContentManager->showAndOrderFrontWindow();
+    if (PZWebClient* web = m_webClient->client())
+        web->showAndOrderFrontWindow();
     showUploadWindowsToFront();
 }
 
@@ -150,8 +150,8 @@ void PZAppDelegate::globalSearchResultViewControllerStartMeetWithEmail(PZGlobalS
 {
     if (m_statusItemPopup)
         m_statusItemPopup->hidePopover();
-    if (m_webContentManager)
-        m_webContentManager->globalSearchResultViewControllerStartMeetWithEmail(controller, email);
+    if (PZWebClient* web = m_webClient->client())
+        web->searchActions()->globalSearchResultViewControllerStartMeetWithEmail(controller, email);
 }
 
 void PZAppDelegate::globalSearchResultViewControllerStartChatWithEmail(PZGlobalSearchResultViewController* controller,
@@ -159,8 +159,8 @@ void PZAppDelegate::globalSearchResultViewControllerStartChatWithEmail(PZGlobalS
 {
     if (m_statusItemPopup)
         m_statusItemPopup->hidePopover();
-    if (m_webContentManager)
-        m_webContentManager->globalSearchResultViewControllerStartChatWithEmail(controller, email);
+    if (PZWebClient* web = m_webClient->client())
+        web->searchActions()->globalSearchResultViewControllerStartChatWithEmail(controller, email);
 }
 
 void PZAppDelegate::globalSearchResultViewControllerOpenToDoWithBoardIdAndToDoSequence(PZGlobalSearchResultViewController* controller,
@@ -168,8 +168,8 @@ void PZAppDelegate::globalSearchResultViewControllerOpenToDoWithBoardIdAndToDoSe
 {
     if (m_statusItemPopup)
         m_statusItemPopup->hidePopover();
-    if (m_webContentManager)
-        m_webContentManager->globalSearchResultViewControllerOpenToDoWithBoardIdAndToDoSequence(controller, boardId, sequence);
+    if (PZWebClient* web = m_webClient->client())
+        web->searchActions()->globalSearchResultViewControllerOpenToDoWithBoardIdAndToDoSequence(controller, boardId, sequence);
 }
 
 void PZAppDelegate::globalSearchResultViewControllerOpenPageWithBoardIdAndPageSequence(PZGlobalSearchResultViewController* controller,
@@ -177,8 +177,8 @@ void PZAppDelegate::globalSearchResultViewControllerOpenPageWithBoardIdAndPageSe
 {
     if (m_statusItemPopup)
         m_statusItemPopup->hidePopover();
-    if (m_webContentManager)
-        m_webContentManager->globalSearchResultViewControllerOpenPageWithBoardIdAndPageSequence(controller, boardId, sequence);
+    if (PZWebClient* web = m_webClient->client())
+        web->searchActions()->globalSearchResultViewControllerOpenPageWithBoardIdAndPageSequence(controller, boardId, sequence);
 }
 
 void PZAppDelegate::globalSearchResultViewControllerOpenFeedWithBoardIdAndFeedSequence(PZGlobalSearchResultViewController* controller,
@@ -186,8 +186,8 @@ void PZAppDelegate::globalSearchResultViewControllerOpenFeedWithBoardIdAndFeedSe
 {
     if (m_statusItemPopup)
         m_statusItemPopup->hidePopover();
-    if (m_webContentManager)
-        m_webContentManager->globalSearchResultViewControllerOpenFeedWithBoardIdAndFeedSequence(controller, boardId, sequence);
+    if (PZWebClient* web = m_webClient->client())
+        web->searchActions()->globalSearchResultViewControllerOpenFeedWithBoardIdAndFeedSequence(controller, boardId, sequence);
 }
 
 void PZAppDelegate::globalSearchResultViewControllerOpenTeamWithTeamId(PZGlobalSearchResultViewController* controller,
@@ -195,31 +195,38 @@ void PZAppDelegate::globalSearchResultViewControllerOpenTeamWithTeamId(PZGlobalS
 {
     if (m_statusItemPopup)
         m_statusItemPopup->hidePopover();
-    if (m_webContentManager)
-        m_webContentManager->globalSearchResultViewControllerOpenTeamWithTeamId(controller, teamId);
+    if (PZWebClient* web = m_webClient->client())
+        web->searchActions()->globalSearchResultViewControllerOpenTeamWithTeamId(controller, teamId);
 }
 
 bool PZAppDelegate::openTopicWithBoardId(const QString& boardId)
 {
     PZ_LOG_ENTRY();
-    if (userState() != RZUserStateSignedIn || !m_webContentManager)
+    if (userState() != RZUserStateSignedIn)
         return false;
-    m_webContentManager->openBoard(boardId);
+    PZWebClient* web = m_webClient->client();
+    if (!web)
+        return false;
+    web->openBoard(boardId);
     return true;
 }
 
 void PZAppDelegate::joinMeetWithSessionKey(const QString& sessionKey)
 {
     PZ_LOG_ENTRY();
-    if (userState() == RZUserStateSignedIn && m_webContentManager)
-        m_webContentManager->joinMeet(sessionKey);
+    if (userState() != RZUserStateSignedIn)
+        return;
+    if (PZWebClient* web = m_webClient->client())
+        web->joinMeet(sessionKey);
 }
 
 void PZAppDelegate::openMeetModule()
 {
     PZ_LOG_ENTRY();
-    if (userState() == RZUserStateSignedIn && m_webContentManager)
-        m_webContentManager->startMeet();
+    if (userState() != RZUserStateSignedIn)
+        return;
+    if (PZWebClient* web = m_webClient->client())
+        web->startMeet();
 }
 
 bool PZAppDelegate::statusItemPopupViewControllerOpenBoardId(PZStatusItemPopupViewController*, const QString& boardId)
@@ -251,8 +258,10 @@ void PZAppDelegate::statusItemPopupViewControllerOpenModel(PZStatusItemPopupView
 void PZAppDelegate::statusItemPopupViewControllerOpenTimeline(PZStatusItemPopupViewController*)
 {
     PZ_LOG_ENTRY();
-    if (userState() == RZUserStateSignedIn && m_webContentManager)
-        m_webContentManager->openTimeline();
+    if (userState() != RZUserStateSignedIn)
+        return;
+    if (PZWebClient* web = m_webClient->client())
+        web->openTimeline();
 }
 
 PZTimelineModel* PZAppDelegate::timelineModel() const
@@ -309,8 +318,8 @@ bool PZAppDelegate::applicationShouldHandleReopen(bool)
 {
     PZ_LOG_ENTRY();
     if (userState() == RZUserStateSignedIn) {
-        if (m_webContentManager)
-            m_webContentManager->showContentWindow();
+        if (PZWebClient* web = m_webClient->client())
+            web->showContentWindow();
         showUploadWindowsToFront();
     }
     return true;
@@ -358,8 +367,8 @@ void PZAppDelegate::webContentManagerDidDidBecomeKey(PZWebContentManager*)
 void PZAppDelegate::webContentWindowControllerClipFullScreen(PZWebContentWindowController*)
 {
     PZ_LOG_ENTRY();
-    if (m_webContentManager)
-        m_webContentManager->minimizeAllWindow();
+    if (PZWebClient* web = m_webClient->loaded())
+        web->minimizeAllWindow();
     clipFullScreen();
 }
 
@@ -367,8 +376,8 @@ void PZAppDelegate::webContentWindowControllerClipRectangleScreen(PZWebContentWi
 {
     PZ_LOG_ENTRY();
     // The web windows come back when the clip ends or is cancelled.
-    if (m_webContentManager)
-        m_webContentManager->minimizeAllWindow();
+    if (PZWebClient* web = m_webClient->loaded())
+        web->minimizeAllWindow();
     clipRectangleScreen();
 }
 

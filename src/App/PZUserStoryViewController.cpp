@@ -1,7 +1,5 @@
 #include "App/PZUserStoryViewController.h"
 
-#include "App/PZOAuthSignInWindowController.h"
-#include "App/PZSSOLoginWindowController.h"
 #include "App/PZUserStoryBackgroundView.h"
 #include "App/PZUserStoryFormCheck.h"
 #include "App/PZUserStoryLogoImageView.h"
@@ -12,6 +10,7 @@
 #include "Helpers/Views/PZButton.h"
 #include "Helpers/Views/PZCursorButton.h"
 #include "Helpers/Views/PZSpinningIndicatorView.h"
+#include "Modules/PZSignInModule.h"
 #include "Platform/Bundle.h"
 #include "Platform/LocalizedString.h"
 #include "Platform/Workspace.h"
@@ -446,9 +445,14 @@ void PZUserStoryViewController::ssoLoginButtonClick()
         m_ssoLoginWindowController->close();
         m_ssoLoginWindowController->deleteLater();
     }
-    m_ssoLoginWindowController = new PZSSOLoginWindowController(this);
+    m_ssoLoginWindowController = PZSignInModule::makeSSOLoginWindow(this);
+    if (!m_ssoLoginWindowController) {
+        showLoginErrorMessage(localizedString(QStringLiteral("The sign-in window could not be opened.")));
+        bringWindowToFront();
+        return;
+    }
     m_ssoLoginWindowController->setDelegate(this);
-    connect(m_ssoLoginWindowController, &PZSSOLoginWindowController::returnURLReceived, this,
+    connect(m_ssoLoginWindowController, &PZSSOLoginWindow::returnURLReceived, this,
             &PZUserStoryViewController::loginWithSSOURL);
     m_ssoLoginWindowController->showWindow();
     if (PZUserStoryViewControllerDelegate* d = delegate())
@@ -540,7 +544,12 @@ void PZUserStoryViewController::loginWithFacebookButtonClick()
         m_facebookAuthorizeWindowController->close();
         m_facebookAuthorizeWindowController->deleteLater();
     }
-    m_facebookAuthorizeWindowController = new PZFacebookAuthorizeWindowController(this);
+    m_facebookAuthorizeWindowController = PZSignInModule::makeFacebookAuthorizeWindow(this);
+    if (!m_facebookAuthorizeWindowController) {
+        showLoginErrorMessage(localizedString(QStringLiteral("The sign-in window could not be opened.")));
+        bringWindowToFront();
+        return;
+    }
     m_facebookAuthorizeWindowController->setDelegate(this);
     m_facebookAuthorizeWindowController->showWindow();
     if (PZUserStoryViewControllerDelegate* d = delegate())
@@ -576,15 +585,20 @@ void PZUserStoryViewController::loginWithGoogleButtonClick()
         m_googleSignInWindowController->close();
         m_googleSignInWindowController->deleteLater();
     }
-    PZOAuthSignInWindowController::Endpoints endpoints;
+    PZOAuthSignInWindow::Endpoints endpoints;
     endpoints.authorize = QUrl(Bundle::productSetting(QStringLiteral("googleAuthorizeURL")));
     endpoints.token = QUrl(Bundle::productSetting(QStringLiteral("googleTokenURL")));
     endpoints.redirect = QUrl(Bundle::productSetting(QStringLiteral("googleRedirectURL")));
-    m_googleSignInWindowController = new PZOAuthSignInWindowController(
+    m_googleSignInWindowController = PZSignInModule::makeOAuthSignInWindow(
         googleScope(), Bundle::productSetting(QStringLiteral("googleClientId")),
         Bundle::productSetting(QStringLiteral("googleClientSecret")), QString::fromLatin1(kGoogleKeychainItemName), endpoints, this);
     QPointer<PZUserStoryViewController> self(this);
-    QPointer<PZOAuthSignInWindowController> controller = m_googleSignInWindowController;
+    if (!m_googleSignInWindowController) {
+        showLoginErrorMessage(localizedString(QStringLiteral("The sign-in window could not be opened.")));
+        bringWindowToFront();
+        return;
+    }
+    QPointer<PZOAuthSignInWindow> controller = m_googleSignInWindowController;
     m_googleSignInWindowController->showSignInWindow(
         [self, controller](const std::optional<PZOAuthAuthentication>& authentication, const QString& error) {
             if (!self || self->m_googleSignInWindowController != controller)

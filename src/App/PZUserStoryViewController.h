@@ -2,11 +2,13 @@
 // The sign-in window's content: the sign-in panel (shown), the sign-up panel
 // and the panel of further sign-in routes (both never shown), and the SDK's
 // answers to the requests made from them.
-#include "App/PZFacebookAuthorizeWindowController.h"
-#include "App/PZOAuthSignInWindowController.h"
-#include "App/PZSSOLoginWindowController.h"
 #include "App/PZUserStoryViewControllerDelegate.h"
 #include "Helpers/Utilities/PZDelegatePointer.h"
+#include "Modules/PZFacebookAuthorizeWindow.h"
+#include "Modules/PZFacebookAuthorizeWindowControllerDelegate.h"
+#include "Modules/PZOAuthSignInWindow.h"
+#include "Modules/PZSSOLoginWindow.h"
+#include "Modules/PZSSOLoginWindowControllerDelegate.h"
 #include "SDK/UserRegisterLoginModelDelegate.h"
 
 #include <QHash>
@@ -114,9 +116,9 @@ public:
     QLabel* signUpErrorTextField = nullptr;
 
     UserRegisterLoginModel* loginModel() const { return m_loginModel.get(); }
-    PZSSOLoginWindowController* ssoLoginWindowController() const { return m_ssoLoginWindowController; }
-    PZFacebookAuthorizeWindowController* facebookAuthorizeWindowController() const { return m_facebookAuthorizeWindowController; }
-    PZOAuthSignInWindowController* googleSignInWindowController() const { return m_googleSignInWindowController; }
+    PZSSOLoginWindow* ssoLoginWindowController() const { return m_ssoLoginWindowController; }
+    PZFacebookAuthorizeWindow* facebookAuthorizeWindowController() const { return m_facebookAuthorizeWindowController; }
+    PZOAuthSignInWindow* googleSignInWindowController() const { return m_googleSignInWindowController; }
 
 private:
     // A return address from the single-sign-on window's own page; ignored
@@ -135,7 +137,7 @@ private:
 
     PZDelegatePointer<PZUserStoryViewControllerDelegate> m_delegate;
     std::unique_ptr<UserRegisterLoginModel> m_loginModel;
-    QPointer<PZSSOLoginWindowController> m_ssoLoginWindowController;
-    QPointer<PZFacebookAuthorizeWindowController> m_facebookAuthorizeWindowController;
-    QPointer<PZOAuthSignInWindowController> m_googleSignInWindowController;
+    QPointer<PZSSOLoginWindow> m_ssoLoginWindowController;
+    QPointer<PZFacebookAuthorizeWindow> m_facebookAuthorizeWindowController;
+    QPointer<PZOAuthSignInWindow> m_googleSignInWindowController;
 };

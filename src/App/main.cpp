@@ -1,11 +1,12 @@
 #include "App/PZAppDelegate.h"
 #include "Helpers/Utilities/PZLogTrace.h"
+#include "Modules/PZWebEngineGraphics.h"
 #include "Platform/PosixSignalWatcher.h"
 #include "Platform/URLEventSource.h"
 #include "Platform/UserDefaults.h"
-#include "WebClient/PZWebEngineGraphics.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <csignal>
 
@@ -20,9 +21,10 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
 
-    // The web windows share one GL context with the rest of the application;
-    // it is made with the first web page, so a run without one never loads GL.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The web windows share one GL context with the rest of the application,
+    // set up before the application object as the web engine wants it; the
+    // context is made with the first web page (the web client's module is
+    // loaded later), so a run without one never loads GL.
     PZWebEngineGraphics::deferUntilFirstWebPage();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ravelo"));
@@ -55,5 +57,7 @@ int main(int argc, char* argv[])
     posixSignals.watch(SIGINT);
     QObject::connect(&posixSignals, &PosixSignalWatcher::received, &delegate, &PZAppDelegate::terminateOnSignal);
     delegate.applicationDidFinishLaunching();
+    // The icon is drawn once the loop runs: the start is over at its first turn.
+    QTimer::singleShot(0, &app, [] { PZ_LOG("event loop running"); });
     return app.exec();
 }

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QImageReader>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
@@ -53,16 +54,26 @@ QString Bundle::imageResourcePath(const QString& name)
     return QFile::exists(path) ? path : QString();
 }
 
+namespace {
+// Read in the file's own format: probing for it would load every image plug-in.
+QImage readImage(const QString& path)
+{
+    QImageReader reader(path, QFileInfo(path).suffix().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+}  // namespace
+
 QImage Bundle::image(const QString& name)
 {
     const QString path = imageResourcePath(name);
-    return path.isEmpty() ? QImage() : QImage(path);
+    return path.isEmpty() ? QImage() : readImage(path);
 }
 
 QPixmap Bundle::pixmap(const QString& name)
 {
     const QString path = imageResourcePath(name);
-    return path.isEmpty() ? QPixmap() : QPixmap(path);
+    return path.isEmpty() ? QPixmap() : QPixmap::fromImage(readImage(path));
 }
 
 QString Bundle::soundResourcePath(const QString& name, const QString& type)

@@ -2,12 +2,12 @@
 
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Helpers/Views/PZAlertBlocks.h"
+#include "Modules/PZWebContentManagerDelegate.h"
 #include "Platform/Bundle.h"
 #include "Platform/LocalizedString.h"
 #include "Platform/StringFormat.h"
 #include "Platform/Workspace.h"
 #include "SDK/UserProfileModel.h"
-#include "WebClient/PZWebContentManagerDelegate.h"
 #include "WebClient/PZWebContentWindowController.h"
 #include "WebClient/PZWebRoutes.h"
 

@@ -1,20 +1,55 @@
 #include "WebClient/PZWebEngineProfile.h"
 
 #include "Helpers/Utilities/PZLogTrace.h"
+#include "Modules/PZWebEngineGraphics.h"
 #include "WebClient/PZWebDownloadHandoff.h"
 #include "WebClient/PZWebEngineDownloadTask.h"
-#include "WebClient/PZWebEngineGraphics.h"
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <QTimer>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
 QWebEngineProfile* g_profile = nullptr;
+int g_pages = 0;
+int g_downloads = 0;
+// What the engine frees is handed back to the system once its own clean-up
+// after the profile has run.
+constexpr int kTrimDelayMs = 2000;
+
+void releaseWhenUnused()
+{
+    // Later, so that a page being deleted is gone whole and a window that is
+    // replaced by another in the same turn keeps the profile.
+    QTimer::singleShot(0, [] {
+        if (!g_profile || g_pages > 0 || g_downloads > 0)
+            return;
+        PZ_LOG("the last web page is gone; the web profile is released");
+        delete g_profile;
+        g_profile = nullptr;
+        QTimer::singleShot(kTrimDelayMs, [] {
+            if (!g_profile)
+                ::malloc_trim(0);
+        });
+    });
+}
+}  // namespace
+
+void PZWebEngineProfile::pageMade()
+{
+    ++g_pages;
+}
+
+void PZWebEngineProfile::pageGone()
+{
+    if (--g_pages == 0)
+        releaseWhenUnused();
 }
 
 void PZWebEngineProfile::prepareEnvironment()
@@ -48,8 +83,18 @@ QWebEngineProfile* PZWebEngineProfile::shared()
     QObject::connect(g_profile, &QWebEngineProfile::downloadRequested, g_profile,
                      [](QWebEngineDownloadRequest* download) {
                          PZ_LOG("type=%@", download->mimeType());
-                         if (!PZWebDownloadHandoff::handOver(new PZWebEngineDownloadTask(download)))
+                         if (!PZWebDownloadHandoff::handOver(new PZWebEngineDownloadTask(download))) {
                              download->cancel();
+                             return;
+                         }
+                         // The profile owns its downloads: it stays until each has ended.
+                         ++g_downloads;
+                         QObject::connect(download, &QWebEngineDownloadRequest::isFinishedChanged, download, [download] {
+                             if (!download->isFinished())
+                                 return;
+                             if (--g_downloads == 0 && g_pages == 0)
+                                 releaseWhenUnused();
+                         });
                      });
     return g_profile;
 }

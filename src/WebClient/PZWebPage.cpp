@@ -15,11 +15,17 @@
 PZWebPage::PZWebPage(QObject* parent)
     : QWebEnginePage(PZWebEngineProfile::shared(), parent)
 {
+    PZWebEngineProfile::pageMade();
     // Every failed load is logged with the engine's own reason; nothing is shown or retried.
     connect(this, &QWebEnginePage::loadingChanged, this, [](const QWebEngineLoadingInfo& info) {
         if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
             PZ_LOG("error=%@", info.errorString());
     });
+}
+
+PZWebPage::~PZWebPage()
+{
+    PZWebEngineProfile::pageGone();
 }
 
 QString PZWebPage::originOf(const QUrl& url)

@@ -11,6 +11,7 @@ class PZWebPage : public QWebEnginePage {
     Q_OBJECT
 public:
     explicit PZWebPage(QObject* parent = nullptr);
+    ~PZWebPage() override;
 
     // The channel is attached for main-frame documents of `origin` only.
     void setBridge(QWebChannel* channel, const QString& origin);

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 
@@ -26,6 +27,10 @@ public:
         m_exe = m_root + "/bin/ravelo";
         QFile::copy(appPath, m_exe);
         QFile::copy(tracerPath, m_root + "/bin/plztracer.bundle");
+        // The modules the build keeps beside the program, found there by the copy too.
+        const QDir built = QFileInfo(appPath).absoluteDir();
+        for (const QString& module : built.entryList({QStringLiteral("ravelo-*.so")}, QDir::Files))
+            QFile::copy(built.filePath(module), m_root + "/bin/" + module);
     }
     ~AppProcess() { stop(); }
 
@@ -44,15 +49,18 @@ public:
         env.insert("RAVELO_TEST_TRACER_OUT", traceFile());
         env.remove("RAVELO_DEFAULTS_FILE");
         env.remove("RAVELO_INSTANCE_SOCKET");
+        // The copy finds its modules as an installed program does, not through the tests' path.
+        env.remove("RAVELO_MODULE_PATH");
         if (!env.contains("QT_QPA_PLATFORM"))
             env.insert("QT_QPA_PLATFORM", "offscreen");
         return env;
     }
 
-    bool start(const QProcessEnvironment& env, const QStringList& args = {})
+    bool start(const QProcessEnvironment& env, const QStringList& args = {},
+               QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel)
     {
         m_process.setProcessEnvironment(env);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.setProcessChannelMode(channels);
         m_process.start(m_exe, args);
         return m_process.waitForStarted();
     }
@@ -69,6 +77,13 @@ public:
     }
 
     QProcess& process() { return m_process; }
+
+    // The program's memory map now: the files it has mapped.
+    QByteArray maps() const
+    {
+        QFile file(QStringLiteral("/proc/%1/maps").arg(m_process.processId()));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
 
     // The trace once it holds `needle`, or empty after the time-out.
     QString waitForTrace(const QString& needle, int timeoutMs = 15000) const

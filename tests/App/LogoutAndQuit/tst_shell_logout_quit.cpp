@@ -6,6 +6,7 @@
 #include "App/PZAppDelegate.h"
 #include "Helpers/Utilities/PZProductIdentity.h"
 #include "Helpers/Views/PZAlertBlocks.h"
+#include "Modules/PZWebEngineGraphics.h"
 #include "Platform/Popover.h"
 #include "Popup/HUStatusItemPopup.h"
 #include "Popup/PZStatusItemPopupTopViewController.h"
@@ -287,6 +288,8 @@ int main(int argc, char** argv)
         fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
+    // As the application does: the web client's module finds the engine's GL set up.
+    PZWebEngineGraphics::deferUntilFirstWebPage();
     QApplication app(argc, argv);
     tst_ShellLogoutQuit test;
     return QTest::qExec(&test, argc, argv);

@@ -1,9 +1,9 @@
 // The address rules of the Facebook and Google sign-in windows: which address is
 // the success page, how a parameter is found, what is logged, and which
 // address counts as the code flow's redirect.
-#include "App/PZFacebookAuthorizeWindowController.h"
-#include "App/PZOAuthSignInWebPage.h"
-#include "App/PZOAuthSignInWindowController.h"
+#include "SignIn/PZFacebookAuthorizeWindowController.h"
+#include "SignIn/PZOAuthSignInWebPage.h"
+#include "SignIn/PZOAuthSignInWindowController.h"
 
 #include <QUrlQuery>
 #include <QtTest>

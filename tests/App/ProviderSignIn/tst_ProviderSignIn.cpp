@@ -1,8 +1,8 @@
 // Facebook and Google sign-in under X11 with the web engine and ravelo-service,
 // whose stand-in providers serve the authorize pages and the token endpoint.
 #include "App/PZAppDelegate.h"
-#include "App/PZFacebookAuthorizeWindowController.h"
-#include "App/PZOAuthSignInWindowController.h"
+#include "SignIn/PZFacebookAuthorizeWindowController.h"
+#include "SignIn/PZOAuthSignInWindowController.h"
 #include "App/PZUserStoryViewController.h"
 #include "App/PZUserStoryWindowController.h"
 #include "Helpers/Views/PZButton.h"
@@ -44,8 +44,8 @@ struct SignedOutApp {
     }
     PZUserStoryWindowController* window() const { return app->userStoryWindowController(); }
     PZUserStoryViewController* view() const { return window()->userStoryViewController(); }
-    PZFacebookAuthorizeWindowController* facebook() const { return view()->facebookAuthorizeWindowController(); }
-    PZOAuthSignInWindowController* google() const { return view()->googleSignInWindowController(); }
+    PZFacebookAuthorizeWindowController* facebook() const { return static_cast<PZFacebookAuthorizeWindowController*>(view()->facebookAuthorizeWindowController()); }
+    PZOAuthSignInWindowController* google() const { return static_cast<PZOAuthSignInWindowController*>(view()->googleSignInWindowController()); }
     qint32 state() const { return app->binderSDK()->userState(); }
 };
 

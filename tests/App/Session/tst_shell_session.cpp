@@ -6,6 +6,7 @@
 #include "Helpers/Utilities/PZProductIdentity.h"
 #include "Helpers/Views/PZAlertBlocks.h"
 #include "Helpers/Views/PZSearchField.h"
+#include "Modules/PZWebEngineGraphics.h"
 #include "Platform/Bundle.h"
 #include "Platform/DockTile.h"
 #include "Platform/NotificationCenter.h"
@@ -23,7 +24,7 @@
 #include "Support/SpawnedServer.h"
 #include "Support/TestAccount.h"
 
-#include "WebClient/PZWebContentManager.h"
+#include "Modules/PZWebClientLoader.h"
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -296,7 +297,7 @@ void tst_ShellSession::routesActOnlyWhileSignedIn()
     // Signed out: nothing opens, and the row that asked keeps its unread messages.
     QVERIFY(!m_delegate->openTopicWithBoardId(QStringLiteral("B1")));
     m_delegate->joinMeetWithSessionKey(QStringLiteral("K1"));
-    QVERIFY(!m_delegate->webContentManager()->isOpened());
+    QVERIFY(!m_delegate->webClient()->loaded());
     cleanup();
 
     QVERIFY(launchSignedIn());
@@ -322,14 +323,14 @@ void tst_ShellSession::unreadReportKeepsTheInMeetImage()
 {
     QVERIFY(launchSignedIn());
     HUStatusItemPopup* popup = m_delegate->statusItemPopup();
-    m_delegate->webContentManagerDidEnterMeet(m_delegate->webContentManager());
+    m_delegate->webContentManagerDidEnterMeet(nullptr);
     QCOMPARE(popup->shownImage(), Bundle::image("status_logo_yellow"));
     m_delegate->statusItemPopupViewControllerUnreadCount(nullptr, 4);
     QCOMPARE(popup->shownImage(), Bundle::image("status_logo_yellow"));
     QCOMPARE(popup->text(), QString());
     QVERIFY(m_delegate->dockTile()->isBadgeVisible());
 
-    m_delegate->webContentManagerDidLeaveMeet(m_delegate->webContentManager());
+    m_delegate->webContentManagerDidLeaveMeet(nullptr);
     m_delegate->statusItemPopupViewControllerUnreadCount(nullptr, 4);
     QCOMPARE(popup->shownImage(), Bundle::image("status_logo_black"));
     QCOMPARE(popup->text(), QStringLiteral("4"));
@@ -345,6 +346,8 @@ int main(int argc, char** argv)
         fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
+    // As the application does: the web client's module finds the engine's GL set up.
+    PZWebEngineGraphics::deferUntilFirstWebPage();
     QApplication app(argc, argv);
     tst_ShellSession test;
     return QTest::qExec(&test, argc, argv);

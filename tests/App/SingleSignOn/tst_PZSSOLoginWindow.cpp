@@ -2,7 +2,7 @@
 // signs the application in, the return address never leaves the application,
 // and a return address that nobody waits for is dropped.
 #include "App/PZAppDelegate.h"
-#include "App/PZSSOLoginWindowController.h"
+#include "SignIn/PZSSOLoginWindowController.h"
 #include "App/PZUserStoryViewController.h"
 #include "App/PZUserStoryWindowController.h"
 #include "Helpers/Views/LTTextField.h"
@@ -54,7 +54,7 @@ struct SignedOutApp {
     }
     PZUserStoryWindowController* window() const { return app->userStoryWindowController(); }
     PZUserStoryViewController* view() const { return window()->userStoryViewController(); }
-    PZSSOLoginWindowController* sso() const { return view()->ssoLoginWindowController(); }
+    PZSSOLoginWindowController* sso() const { return static_cast<PZSSOLoginWindowController*>(view()->ssoLoginWindowController()); }
     qint32 state() const { return app->binderSDK()->userState(); }
 };
 

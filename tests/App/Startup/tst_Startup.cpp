@@ -2,7 +2,8 @@
 // out, a sign-in made through the SDK, the next start restored and signed in,
 // a second launch that hands over its URL and leaves, the previous run's
 // crash report handed to the service, SIGTERM and SIGINT through the quit
-// path, and the uploads a killed run left removed at the next start.
+// path, the uploads a killed run left removed at the next start, and the
+// modules and libraries that are mapped only once they are needed.
 #include "Support/AppProcess.h"
 #include "Support/ServiceProcess.h"
 
@@ -27,6 +28,8 @@ private slots:
     void terminatedRunEndsThroughTheQuitPath_data();
     void terminatedRunEndsThroughTheQuitPath();
     void uploadsAnEarlierRunLeftAreRemoved();
+    void modulesLoadOnFirstUseOnly_data();
+    void modulesLoadOnFirstUseOnly();
 
 private:
     QTemporaryDir m_dir;
@@ -158,6 +161,51 @@ void tst_Startup::uploadsAnEarlierRunLeftAreRemoved()
     // The user's file names stay out of the log.
     QVERIFY(!m_app->waitForTrace("state = ").contains("report.pdf"));
     m_app->stop();
+}
+
+void tst_Startup::modulesLoadOnFirstUseOnly_data()
+{
+    QTest::addColumn<bool>("restored");
+    QTest::addColumn<QString>("state");
+    // A signed-out start shows the sign-in form and opens no web window; a
+    // restored session opens the timeline's web window at once.
+    QTest::newRow("signed out") << false << "state = 0";
+    QTest::newRow("restored session") << true << "state = 2";
+}
+
+void tst_Startup::modulesLoadOnFirstUseOnly()
+{
+    QFETCH(bool, restored);
+    QFETCH(QString, state);
+    AppProcess app(m_dir.path() + "/modules-" + QTest::currentDataTag(), RAVELO_APP_PATH, TRACER_PATH);
+    if (restored)
+        QVERIFY(app.signInThroughSdk(m_service->baseURL(), "demo@ravelo.test", "pw-for-tests"));
+    QVERIFY(app.start(app.environment(m_service->baseURL()), {}, QProcess::SeparateChannels));
+    QVERIFY(!app.waitForTrace(state).isEmpty());
+    QVERIFY(!app.waitForTrace("status item shown").isEmpty());
+
+    if (restored) {
+        QTRY_VERIFY_WITH_TIMEOUT(app.maps().contains("/ravelo-webclient.so"), 20000);
+        QVERIFY(app.maps().contains("/libQt6WebEngineCore.so"));
+    } else {
+        // The session has answered and the sign-in form is up.
+        const QByteArray maps = app.maps();
+        QVERIFY(maps.contains("/libQt6Widgets.so"));
+        QVERIFY(!maps.contains("/ravelo-webclient.so"));
+        QVERIFY(!maps.contains("/libQt6WebEngineCore.so"));
+        QVERIFY(!maps.contains("/libQt6WebEngineWidgets.so"));
+    }
+    // No sign-in window was asked for, no movie read.
+    const QByteArray maps = app.maps();
+    QVERIFY(!maps.contains("/ravelo-signin.so"));
+    QVERIFY(!maps.contains("/ravelo-movie.so"));
+    QVERIFY(!maps.contains("/libavcodec.so"));
+    QVERIFY(!maps.contains("/libavformat.so"));
+    app.stop();
+    // The web engine came up without Qt asking for attributes set too late.
+    const QByteArray errors = app.process().readAllStandardError();
+    QVERIFY2(!errors.contains("AA_ShareOpenGLContexts"), errors.constData());
+    QVERIFY2(!errors.contains("must be set before"), errors.constData());
 }
 
 QTEST_GUILESS_MAIN(tst_Startup)

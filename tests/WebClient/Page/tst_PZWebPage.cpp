@@ -1,5 +1,5 @@
 // The web page's load errors in the log and the profile's spell checking.
-#include "WebClient/PZWebEngineGraphics.h"
+#include "Modules/PZWebEngineGraphics.h"
 #include "WebClient/PZWebEngineProfile.h"
 #include "WebClient/PZWebPage.h"
 

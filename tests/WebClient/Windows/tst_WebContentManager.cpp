@@ -2,6 +2,9 @@
 // engine under X: routes, meets, confirmations, the offline view, attachments,
 // pop-ups and the bridge's origin rule.
 #include "Helpers/Views/PZAlertBlocks.h"
+#include "Modules/PZWebContentManagerDelegate.h"
+#include "Modules/PZWebContentWindowControllerActionsDelegate.h"
+#include "Modules/PZWebEngineGraphics.h"
 #include "Platform/NotificationCenter.h"
 #include "Support/PrivateHome.h"
 #include "Support/ServiceProcess.h"
@@ -9,12 +12,9 @@
 #include "Transfer/PZUploadRequestManager.h"
 #include "WebClient/PZSegmentedControl.h"
 #include "WebClient/PZWebContentManager.h"
-#include "WebClient/PZWebContentManagerDelegate.h"
 #include "WebClient/PZWebContentWindowController.h"
-#include "WebClient/PZWebContentWindowControllerActionsDelegate.h"
 #include "WebClient/PZWebDownloadHandoff.h"
 #include "WebClient/PZWebEngineDownloadTask.h"
-#include "WebClient/PZWebEngineGraphics.h"
 #include "WebClient/PZWebEngineProfile.h"
 #include "WebClient/PZWebPage.h"
 #include "WebClient/PZWebPopUpViewController.h"
@@ -24,9 +24,9 @@
 #include <QClipboard>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QMessageBox>
 #include <QWebEngineView>
 #include <QtTest>
 
@@ -160,6 +160,7 @@ private slots:
     void popUpOpensInTheOverlayAndClosesItself();
     void meetLinkCarriesTheOpenersAppStatus();
     void copyRequestReplacesTheClipboard();
+    void lastWindowClosedReleasesTheProfileAndItsRenderers();
 
 private:
     PZWebContentWindowController* onlyWindow();
@@ -636,6 +637,47 @@ void tst_WebContentManager::copyRequestReplacesTheClipboard()
     js(window, QStringLiteral("document.getElementById('copy').click()"));
     QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::clipboard()->text().endsWith(QLatin1String("/service/#/timeline?header=1&type=agent")),
                              5000);
+}
+
+namespace {
+// The engine's helper processes of this process that render pages.
+int rendererCount()
+{
+    int count = 0;
+    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly) || !cmdline.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> rest = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        // A renderer is a child of the engine's zygote, itself a child of ours.
+        QFile parentStat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(rest.value(1))));
+        const QByteArray parentText = parentStat.open(QIODevice::ReadOnly) ? parentStat.readAll() : QByteArray();
+        const QByteArray grandparent = parentText.mid(parentText.lastIndexOf(')') + 2).split(' ').value(1);
+        if ((rest.value(1) == self || grandparent == self) && cmdline.readAll().contains("--type=renderer"))
+            ++count;
+    }
+    return count;
+}
+}  // namespace
+
+void tst_WebContentManager::lastWindowClosedReleasesTheProfileAndItsRenderers()
+{
+    m_manager->openTimeline();
+    QVERIFY(waitForView(onlyWindow(), QStringLiteral("Timeline")));
+    QVERIFY(PZWebEngineProfile::isLoaded());
+    QVERIFY(rendererCount() > 0);
+
+    m_manager->closeAllWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(!PZWebEngineProfile::isLoaded(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(rendererCount(), 0, 20000);
+
+    // The next window makes the profile again and shows its page.
+    m_manager->openBoard(QStringLiteral("B2"));
+    QVERIFY(PZWebEngineProfile::isLoaded());
+    QVERIFY(waitForView(onlyWindow(), QStringLiteral("Binder B2")));
 }
 
 int main(int argc, char** argv)

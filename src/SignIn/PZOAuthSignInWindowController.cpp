@@ -1,7 +1,7 @@
-#include "App/PZOAuthSignInWindowController.h"
+#include "SignIn/PZOAuthSignInWindowController.h"
 
-#include "App/PZOAuthSignInWebPage.h"
-#include "App/PZSignInWebWindow.h"
+#include "SignIn/PZOAuthSignInWebPage.h"
+#include "SignIn/PZSignInWebWindow.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Platform/LocalizedString.h"
 #include "Platform/StringFormat.h"
@@ -35,7 +35,7 @@ QString newState()
 PZOAuthSignInWindowController::PZOAuthSignInWindowController(const QString& scope, const QString& clientId,
                                                              const QString& clientSecret, const QString& keychainItemName,
                                                              const Endpoints& endpoints, QObject* parent)
-    : QObject(parent)
+    : PZOAuthSignInWindow(parent)
     , m_scope(scope)
     , m_clientId(clientId)
     , m_clientSecret(clientSecret)

@@ -1,21 +1,21 @@
 #pragma once
 // The Facebook sign-in window: the provider's authorize page in a web view. It
 // waits, while open, for one access token on the provider's success page.
-#include "App/PZFacebookAuthorizeWindowControllerDelegate.h"
+#include "Modules/PZFacebookAuthorizeWindow.h"
+#include "Modules/PZFacebookAuthorizeWindowControllerDelegate.h"
 #include "Helpers/Utilities/PZDelegatePointer.h"
 
-#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QWidget>
 
 #include <optional>
 
 class PZFacebookAuthorizeWebPage;
 class QWebEngineView;
-class QWidget;
 
-class PZFacebookAuthorizeWindowController : public QObject {
+class PZFacebookAuthorizeWindowController : public PZFacebookAuthorizeWindow {
     Q_OBJECT
 public:
     static constexpr const char* kScope = "email,publish_actions,offline_access";
@@ -36,14 +36,14 @@ public:
     // The address without its query or fragment, which may carry the token.
     static QString addressForLog(const QString& address);
 
-    void setDelegate(PZFacebookAuthorizeWindowControllerDelegate* delegate);
+    void setDelegate(PZFacebookAuthorizeWindowControllerDelegate* delegate) override;
     PZFacebookAuthorizeWindowControllerDelegate* delegate() const;
 
     QWidget* window() const { return m_window; }
     QWebEngineView* webView() const { return m_webView; }
     QString state() const { return m_state; }
-    void showWindow();
-    void close();
+    void showWindow() override;
+    void close() override;
     // Open and no answer taken yet.
     bool isWaiting() const;
 

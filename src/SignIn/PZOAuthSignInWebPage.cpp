@@ -1,4 +1,4 @@
-#include "App/PZOAuthSignInWebPage.h"
+#include "SignIn/PZOAuthSignInWebPage.h"
 
 #include <QPointer>
 #include <QWebEngineSettings>

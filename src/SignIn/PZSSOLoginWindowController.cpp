@@ -1,7 +1,7 @@
-#include "App/PZSSOLoginWindowController.h"
+#include "SignIn/PZSSOLoginWindowController.h"
 
-#include "App/PZSignInWebWindow.h"
-#include "App/PZSSOLoginWebPage.h"
+#include "SignIn/PZSignInWebWindow.h"
+#include "SignIn/PZSSOLoginWebPage.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Platform/Bundle.h"
 
@@ -25,7 +25,7 @@ QString newReturnState()
 }  // namespace
 
 PZSSOLoginWindowController::PZSSOLoginWindowController(QObject* parent)
-    : QObject(parent)
+    : PZSSOLoginWindow(parent)
     , m_returnState(newReturnState())
 {
     const PZSignInWebWindow made = PZSignInWebWindow::create(QSize(kWindowWidth, kWindowHeight));

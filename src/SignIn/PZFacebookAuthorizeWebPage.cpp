@@ -1,4 +1,4 @@
-#include "App/PZFacebookAuthorizeWebPage.h"
+#include "SignIn/PZFacebookAuthorizeWebPage.h"
 
 #include <QWebEngineSettings>
 

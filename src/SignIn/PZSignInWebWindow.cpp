@@ -1,6 +1,6 @@
-#include "App/PZSignInWebWindow.h"
+#include "SignIn/PZSignInWebWindow.h"
 
-#include "WebClient/PZWebEngineGraphics.h"
+#include "Modules/PZWebEngineGraphics.h"
 
 #include <QVBoxLayout>
 #include <QWebEngineView>

@@ -1,4 +1,4 @@
-#include "App/PZSSOLoginWebPage.h"
+#include "SignIn/PZSSOLoginWebPage.h"
 
 #include "Helpers/Utilities/PZLogTrace.h"
 

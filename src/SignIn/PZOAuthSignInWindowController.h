@@ -3,12 +3,12 @@
 // a web view, the code caught on its way to the redirect address (checked
 // against this window's state), then traded for an access token with the
 // client secret. The completion runs once, with an authentication or an error.
-#include "App/PZOAuthAuthentication.h"
+#include "Modules/PZOAuthSignInWindow.h"
 
-#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -17,19 +17,10 @@ class PZOAuthSignInWebPage;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QWebEngineView;
-class QWidget;
 
-class PZOAuthSignInWindowController : public QObject {
+class PZOAuthSignInWindowController : public PZOAuthSignInWindow {
     Q_OBJECT
 public:
-    using Completion = std::function<void(const std::optional<PZOAuthAuthentication>& authentication, const QString& error)>;
-
-    struct Endpoints {
-        QUrl authorize;
-        QUrl token;
-        QUrl redirect;
-    };
-
     PZOAuthSignInWindowController(const QString& scope, const QString& clientId, const QString& clientSecret,
                                   const QString& keychainItemName, const Endpoints& endpoints, QObject* parent = nullptr);
     ~PZOAuthSignInWindowController() override;
@@ -39,8 +30,8 @@ public:
     QUrl authorizeURL() const;
 
     // Shows the window on its own; `completion` runs once when it ends.
-    void showSignInWindow(Completion completion);
-    void close();
+    void showSignInWindow(Completion completion) override;
+    void close() override;
     // Open and not finished.
     bool isWaiting() const;
 

@@ -6,11 +6,16 @@
 // pays for GL.
 class PZWebEngineGraphics {
 public:
-    // Before the QApplication is made; later it changes nothing.
+    // Before the QApplication is made (it also sets AA_ShareOpenGLContexts,
+    // which Qt wants set by then); later it changes nothing.
     static void deferUntilFirstWebPage();
     // Before making a web page or view: makes the placeholder real, on the
     // primary screen. Does nothing when not deferred or already done.
     static void prepare();
     static bool isDeferred();
+    // Whether the engine can be loaded in this run: the share context was
+    // asked for before the application object (else the engine fails, or
+    // crashes, when its library is loaded after it).
+    static bool canLoadEngine();
     static bool isPrepared();
 };

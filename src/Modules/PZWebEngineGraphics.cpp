@@ -1,4 +1,4 @@
-#include "WebClient/PZWebEngineGraphics.h"
+#include "Modules/PZWebEngineGraphics.h"
 
 #include "Helpers/Utilities/PZLogTrace.h"
 
@@ -31,6 +31,9 @@ void PZWebEngineGraphics::deferUntilFirstWebPage()
     // share context there is in use.
     if (QCoreApplication::instance() || qt_gl_global_share_context())
         return;
+    // What the engine wants set before the application object, along with
+    // its context; set later, Qt warns at the first web page.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // Not created: the hooks see a share context and make none, and nothing
     // loads the GL driver.
     g_placeholder = new QOpenGLContext;
@@ -48,8 +51,11 @@ void PZWebEngineGraphics::prepare()
     g_placeholder->setFormat(QSurfaceFormat::defaultFormat());
     if (!g_placeholder->create())
         PZ_LOG_ERROR("the shared GL context could not be made; the web engine draws without it");
-    // What the engine's own start-up would have set along with its context.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+bool PZWebEngineGraphics::canLoadEngine()
+{
+    return qt_gl_global_share_context() || QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 bool PZWebEngineGraphics::isDeferred()

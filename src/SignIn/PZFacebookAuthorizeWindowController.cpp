@@ -1,7 +1,7 @@
-#include "App/PZFacebookAuthorizeWindowController.h"
+#include "SignIn/PZFacebookAuthorizeWindowController.h"
 
-#include "App/PZFacebookAuthorizeWebPage.h"
-#include "App/PZSignInWebWindow.h"
+#include "SignIn/PZFacebookAuthorizeWebPage.h"
+#include "SignIn/PZSignInWebWindow.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Platform/Bundle.h"
 #include "Platform/StringFormat.h"
@@ -35,7 +35,7 @@ QString newState()
 }  // namespace
 
 PZFacebookAuthorizeWindowController::PZFacebookAuthorizeWindowController(QObject* parent)
-    : QObject(parent)
+    : PZFacebookAuthorizeWindow(parent)
     , m_state(newState())
 {
     const PZSignInWebWindow made = PZSignInWebWindow::create(QSize(kWindowWidth, kWindowHeight));

@@ -1,0 +1,45 @@
+#pragma once
+// What the application asks of the web client (the module that owns every
+// web window and the web engine): the routes it opens and the state of its
+// windows. Made by PZWebClientLoader, on the first request that needs a window.
+#include <QString>
+
+#include <functional>
+
+class NotificationCenter;
+class PZDownloadTask;
+class PZGlobalSearchResultViewControllerActionDelegate;
+class PZWebContentManagerDelegate;
+class PZWebContentWindowControllerActionsDelegate;
+
+class PZWebClient {
+public:
+    virtual ~PZWebClient() = default;
+
+    // Not owned; the owner clears them before it goes.
+    virtual void setDelegate(PZWebContentManagerDelegate* delegate) = 0;
+    virtual void setActionsDelegate(PZWebContentWindowControllerActionsDelegate* delegate) = 0;
+    // The signed-in user's id, asked when a meet link is opened outside.
+    virtual void setCurrentUserId(std::function<QString()> userId) = 0;
+    // Takes over each attachment a page serves.
+    virtual void setDownloadHandler(std::function<void(PZDownloadTask* task)> handler) = 0;
+
+    virtual bool isOpened() const = 0;
+    virtual void showContentWindow() = 0;
+    virtual void showAndOrderFrontWindow() = 0;
+    virtual void closeAllWindow() = 0;
+    virtual void minimizeAllWindow() = 0;
+    virtual void deminiaturizeAllWindow() = 0;
+
+    virtual void openBoard(const QString& boardId) = 0;
+    virtual void openTimeline() = 0;
+    virtual void startMeet() = 0;
+    virtual void joinMeet(const QString& sessionKey) = 0;
+    // The routes of the global search's results.
+    virtual PZGlobalSearchResultViewControllerActionDelegate* searchActions() = 0;
+};
+
+// The module's entry: a new web client hearing the network reports on `center`.
+using PZWebClientFactory = PZWebClient*(NotificationCenter* center);
+inline constexpr char kWebClientModule[] = "ravelo-webclient";
+inline constexpr char kWebClientFactory[] = "ravelo_webclient_create";

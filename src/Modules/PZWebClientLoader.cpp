@@ -1,0 +1,72 @@
+#include "Modules/PZWebClientLoader.h"
+
+#include "Helpers/Utilities/PZLogTrace.h"
+#include "Modules/PZWebEngineGraphics.h"
+#include "Platform/ModuleLoader.h"
+
+PZWebClientLoader::PZWebClientLoader(NotificationCenter* center)
+    : m_center(center)
+{
+}
+
+PZWebClientLoader::~PZWebClientLoader()
+{
+    if (m_client) {
+        m_client->setDelegate(nullptr);
+        m_client->setActionsDelegate(nullptr);
+    }
+}
+
+void PZWebClientLoader::setDelegate(PZWebContentManagerDelegate* delegate)
+{
+    m_delegate = delegate;
+    if (m_client)
+        m_client->setDelegate(delegate);
+}
+
+void PZWebClientLoader::setActionsDelegate(PZWebContentWindowControllerActionsDelegate* delegate)
+{
+    m_actionsDelegate = delegate;
+    if (m_client)
+        m_client->setActionsDelegate(delegate);
+}
+
+void PZWebClientLoader::setCurrentUserId(std::function<QString()> userId)
+{
+    m_userId = std::move(userId);
+    if (m_client)
+        m_client->setCurrentUserId(m_userId);
+}
+
+void PZWebClientLoader::setDownloadHandler(std::function<void(PZDownloadTask*)> handler)
+{
+    m_downloadHandler = std::move(handler);
+    if (m_client)
+        m_client->setDownloadHandler(m_downloadHandler);
+}
+
+PZWebClient* PZWebClientLoader::client()
+{
+    if (m_client)
+        return m_client.get();
+    if (!PZWebEngineGraphics::canLoadEngine()) {
+        m_error = QStringLiteral("the web engine was not set up before the application object");
+        PZ_LOG_ERROR("the web client cannot be loaded: %@", m_error);
+        return nullptr;
+    }
+    QString error;
+    auto* factory = ModuleLoader::function<PZWebClientFactory>(QString::fromLatin1(kWebClientModule), kWebClientFactory, &error);
+    if (!factory) {
+        // Each later request tries again: a module put in place meanwhile is found.
+        m_error = error;
+        PZ_LOG_ERROR("the web client cannot be loaded: %@", error);
+        return nullptr;
+    }
+    m_error.clear();
+    m_client.reset(factory(m_center));
+    m_client->setDelegate(m_delegate);
+    m_client->setActionsDelegate(m_actionsDelegate);
+    m_client->setCurrentUserId(m_userId);
+    m_client->setDownloadHandler(m_downloadHandler);
+    return m_client.get();
+}

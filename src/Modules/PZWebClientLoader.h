@@ -1,0 +1,39 @@
+#pragma once
+// The web client as the application holds it: nothing is loaded until the
+// first request that needs a window (client()), so a run that opens no web
+// window never maps the web engine. What the application hands over before
+// then is kept and given to the client once it is made.
+#include "Modules/PZWebClient.h"
+
+#include <functional>
+#include <memory>
+
+class PZWebClientLoader {
+public:
+    // `center` is not owned.
+    explicit PZWebClientLoader(NotificationCenter* center);
+    ~PZWebClientLoader();
+
+    void setDelegate(PZWebContentManagerDelegate* delegate);
+    void setActionsDelegate(PZWebContentWindowControllerActionsDelegate* delegate);
+    void setCurrentUserId(std::function<QString()> userId);
+    void setDownloadHandler(std::function<void(PZDownloadTask* task)> handler);
+
+    // The client, loading its module on the first call; null (and logged)
+    // when the module cannot be loaded.
+    PZWebClient* client();
+    // The client when it has been made, else null: for requests that only
+    // concern windows already open.
+    PZWebClient* loaded() const { return m_client.get(); }
+    // Why the module could not be loaded; empty when it was.
+    QString error() const { return m_error; }
+
+private:
+    NotificationCenter* m_center;
+    PZWebContentManagerDelegate* m_delegate = nullptr;
+    PZWebContentWindowControllerActionsDelegate* m_actionsDelegate = nullptr;
+    std::function<QString()> m_userId;
+    std::function<void(PZDownloadTask*)> m_downloadHandler;
+    std::unique_ptr<PZWebClient> m_client;
+    QString m_error;
+};
