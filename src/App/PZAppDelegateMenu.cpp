@@ -11,6 +11,7 @@
 #include "Platform/DockTile.h"
 #include "Platform/HotKeyCenter.h"
 #include "Platform/LocalizedString.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/StatusItemWindow.h"
 #include "Platform/StringFormat.h"
 #include "Platform/UserDefaults.h"
@@ -84,7 +85,8 @@ void PZAppDelegate::buildMenu()
 
 void PZAppDelegate::setUpPopupViewController()
 {
-    m_popupViewController = new PZStatusItemPopupTopViewController(this, this);
+    m_popupViewController = new PZStatusItemPopupTopViewController(
+        NotificationCenter::defaultCenter(), UserDefaults::standardUserDefaults(), this, this);
     m_popupViewController->setDelegate(this);
     connect(m_popupViewController, &PZStatusItemPopupTopViewController::allMarkedRead, this,
             [] { PZUserNotificationCenter::defaultUserNotificationCenter()->clearNotifications(); });

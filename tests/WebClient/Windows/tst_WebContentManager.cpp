@@ -6,6 +6,7 @@
 #include "Modules/PZWebContentWindowControllerActionsDelegate.h"
 #include "Modules/PZWebEngineGraphics.h"
 #include "Platform/NotificationCenter.h"
+#include "Support/PrivateHome.h"
 #include "Support/ServiceProcess.h"
 #include "Transfer/PZRevealInFolder.h"
 #include "Transfer/PZUploadRequestManager.h"
@@ -183,7 +184,7 @@ private:
     // A meet another member started, with the demo user asked in.
     QString othersMeet();
 
-    QTemporaryDir m_home;
+    PrivateHome m_home;
     std::unique_ptr<ServiceProcess> m_service;
     quint16 m_port = 0;
     std::unique_ptr<Recorder> m_recorder;
@@ -193,17 +194,13 @@ private:
 void tst_WebContentManager::initTestCase()
 {
     QVERIFY(m_home.isValid());
-    qputenv("HOME", m_home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (m_home.path() + "/data").toUtf8());
-    qputenv("XDG_CONFIG_HOME", (m_home.path() + "/config").toUtf8());
-    qputenv("XDG_CACHE_HOME", (m_home.path() + "/cache").toUtf8());
     m_service = std::make_unique<ServiceProcess>(m_home.filePath(QStringLiteral("service")));
     QVERIFY(m_service->start());
     m_port = m_service->port();
     qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());
     // The user's Downloads folder is where user-dirs.dirs says, not ~/Downloads.
-    QVERIFY(QDir().mkpath(m_home.filePath(QStringLiteral("config"))));
-    QFile dirs(m_home.filePath(QStringLiteral("config/user-dirs.dirs")));
+    QVERIFY(QDir().mkpath(m_home.configFolder()));
+    QFile dirs(m_home.configFolder() + QStringLiteral("/user-dirs.dirs"));
     QVERIFY(dirs.open(QIODevice::WriteOnly));
     dirs.write("XDG_DOWNLOAD_DIR=\"$HOME/Inbox\"\n");
     dirs.close();
