@@ -9,6 +9,7 @@
 #include "App/PZUserNotificationCenter.h"
 #include "App/PZUserStoryWindowController.h"
 #include "Capture/PZClipScreenController.h"
+#include "Capture/PZRecordScreenControllerEx.h"
 #include "Helpers/Utilities/PZCrashReport.h"
 #include "Helpers/Utilities/PZFileUtility.h"
 #include "Helpers/Utilities/PZLogTrace.h"
@@ -50,6 +51,9 @@ PZAppDelegate::~PZAppDelegate()
     m_webClient->setDelegate(nullptr);
     m_webClient->setActionsDelegate(nullptr);
     m_clipScreenController.reset();
+    if (m_recordScreenController)
+        m_recordScreenController->setDelegate(nullptr);
+    m_recordScreenController.reset();
     m_statusItemPopup.reset();
     if (m_userProfileModel) {
         m_userProfileModel->cleanup();
@@ -332,6 +336,7 @@ void PZAppDelegate::closeAllOpendWindow()
     PZ_LOG_ENTRY();
     // A selection still shown goes with it.
     m_clipScreenController.reset();
+    cleanupRecordScreen();
     if (m_setUpAgentWindowController)
         m_setUpAgentWindowController->deleteLater();
     if (PZWebClient* web = m_webClient->loaded())

@@ -23,6 +23,7 @@
 #include "Agent/PZAgentManagerDelegate.h"
 #include "App/PZUserNotificationCenterDelegate.h"
 #include "Capture/PZClipScreenControllerDelegate.h"
+#include "Capture/PZRecordScreenControllerExDelegate.h"
 #include "Popup/HUStatusItemPopupDelegate.h"
 #include "Preferences/PZPreferencesWindowControllerDelegate.h"
 #include "Popup/PZStatusItemPopupTopViewController.h"
@@ -51,6 +52,7 @@ class QAction;
 class QMenu;
 class PZTimelineModel;
 class PZClipScreenController;
+class PZRecordScreenControllerEx;
 class PZPluginUpgradeController;
 class PZUploadLocalWindowController;
 class PZSetUpAgentWindowController;
@@ -70,6 +72,7 @@ class PZAppDelegate : public QObject,
                       public PZWebContentManagerDelegate,
                       public PZWebContentWindowControllerActionsDelegate,
                       public PZClipScreenControllerDelegate,
+                      public PZRecordScreenControllerExDelegate,
                       public PZPreferencesWindowControllerDelegate,
                       public PZStatusItemPopupTopViewControllerDelegate,
                       public PZGlobalSearchResultViewControllerActionDelegate {
@@ -107,6 +110,10 @@ public:
     // PZClipScreenControllerDelegate
     void clipScreenControllerDidCliped(PZClipScreenController* controller) override;
     PZClipScreenController* clipScreenController() const { return m_clipScreenController.get(); }
+    // PZRecordScreenControllerExDelegate: a recording's selection was cancelled or its movie is done.
+    void recordScreenControllerDidCliped(PZRecordScreenControllerEx* controller) override;
+    // Made on the first record request.
+    PZRecordScreenControllerEx* recordScreenController() const { return m_recordScreenController.get(); }
     // The Upload File window, made on the first upload request.
     PZUploadLocalWindowController* uploadLocalWindowController() const { return m_uploadLocalWindowController.get(); }
 
@@ -313,6 +320,9 @@ private:
     QPointer<PZSetUpAgentWindowController> m_setUpAgentWindowController;
     QPointer<PZPluginUpgradeController> m_pluginUpgradeController;
     std::unique_ptr<PZClipScreenController> m_clipScreenController;
+    std::unique_ptr<PZRecordScreenControllerEx> m_recordScreenController;
+    // Quit and sign-out: a running recording is stopped and its movie waited for.
+    void cleanupRecordScreen();
     // Kept for the run once made; sign-out leaves it.
     std::unique_ptr<PZUploadLocalWindowController> m_uploadLocalWindowController;
     void showUploadWindowsToFront();

@@ -80,6 +80,7 @@ void PZAppDelegate::applicationWillTerminate()
     PZ_LOG_ENTRY();
     NotificationCenter::defaultCenter()->removeObserver(this);
     cleanupShareExtension();
+    cleanupRecordScreen();
     cleanupUserProfile();
     cleanupBinderSDK();
     cleanAutoUpgrade();

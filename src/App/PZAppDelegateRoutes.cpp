@@ -5,7 +5,9 @@
 #include "App/PZShellRules.h"
 #include "App/PZUserNotificationCenter.h"
 #include "App/PZUserStoryWindowController.h"
+#include "Agent/PZAgentInformation.h"
 #include "Capture/PZClipScreenController.h"
+#include "Capture/PZRecordScreenControllerEx.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Modules/PZWebClientLoader.h"
 #include "Platform/Bundle.h"
@@ -63,8 +65,27 @@ void PZAppDelegate::clipScreenControllerDidCliped(PZClipScreenController*)
 
 void PZAppDelegate::recordScreen()
 {
-    // There is no screen recorder in this build yet.
     PZ_LOG_ENTRY();
+    if (!m_recordScreenController)
+        m_recordScreenController = std::make_unique<PZRecordScreenControllerEx>(
+            this, m_binderSDK.get(), PZAgentInformation::sharedInfomation());
+    m_recordScreenController->recordScreen(PZClipScreenController::mainScreen());
+}
+
+void PZAppDelegate::recordScreenControllerDidCliped(PZRecordScreenControllerEx*)
+{
+    if (m_webContentManager)
+        m_webContentManager->deminiaturizeAllWindow();
+}
+
+void PZAppDelegate::cleanupRecordScreen()
+{
+    if (!m_recordScreenController)
+        return;
+    m_recordScreenController->cleanup();
+    m_recordScreenController->setDelegate(nullptr);
+    // Let go a turn later: this may run inside one of the recorder's own alerts.
+    m_recordScreenController.release()->deleteLater();
 }
 
 void PZAppDelegate::statusItemPopupViewControllerUploadFile(PZStatusItemPopupViewController*)
@@ -93,6 +114,8 @@ void PZAppDelegate::statusItemPopupViewControllerRecordScreen(PZStatusItemPopupV
 
 void PZAppDelegate::showUploadWindowsToFront()
 {
+    if (m_recordScreenController)
+        m_recordScreenController->showUploadWindowToFront();
     if (m_clipScreenController)
         m_clipScreenController->showUploadWindowToFront();
     if (m_uploadLocalWindowController)
@@ -384,7 +407,9 @@ void PZAppDelegate::webContentWindowControllerClipRectangleScreen(PZWebContentWi
 void PZAppDelegate::webContentWindowControllerRecordScreen(PZWebContentWindowController*)
 {
     PZ_LOG_ENTRY();
-    // No recorder would bring minimised windows back yet, so they stay.
+    // The web windows come back when the recording ends or is cancelled.
+    if (m_webContentManager)
+        m_webContentManager->minimizeAllWindow();
     recordScreen();
 }
 

@@ -120,16 +120,7 @@ void PZClipScreenController::removeEventMonitor()
 
 void PZClipScreenController::removeShadeWindows()
 {
-    if (m_shadeWindows.isEmpty())
-        return;
-    for (PZClipShadeWindow* shade : std::as_const(m_shadeWindows)) {
-        shade->hide();
-        shade->deleteLater();
-    }
-    m_shadeWindows.clear();
-    // The capture goes through a connection of its own: the server must have
-    // taken the shades off before it looks.
-    PZWindowSystem::sync();
+    PZClipShadeWindow::removeShades(m_shadeWindows);
 }
 
 void PZClipScreenController::clipToolbarViewControllerClipScreenArea(PZClipToolbarViewController*)

@@ -66,6 +66,36 @@ quint32 PZClipShadeWindow::windowNumber() const
     return quint32(winId());
 }
 
+void PZClipShadeWindow::setIgnoresMouseEvents(bool ignore)
+{
+    m_ignoresMouseEvents = ignore;
+    // On the window handle: the widget's own flag would hide and remap it.
+    if (QWindow* window = windowHandle())
+        window->setFlag(Qt::WindowTransparentForInput, ignore);
+}
+
+void PZClipShadeWindow::setUncoveredRect(const QRect& rect)
+{
+    if (rect.isNull())
+        clearMask();
+    else
+        setMask(QRegion(this->rect()) - QRegion(rect));
+}
+
+void PZClipShadeWindow::removeShades(QList<PZClipShadeWindow*>& shades)
+{
+    if (shades.isEmpty())
+        return;
+    for (PZClipShadeWindow* shade : std::as_const(shades)) {
+        shade->hide();
+        shade->deleteLater();
+    }
+    shades.clear();
+    // A capture goes through a connection of its own: the server must have
+    // taken the shades off before it looks.
+    PZWindowSystem::sync();
+}
+
 bool PZClipShadeWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == windowHandle() && event->type() == QEvent::Expose && keyShade() == this

@@ -4,6 +4,7 @@
 // it shows a dimmed picture of the screen taken just before it appeared, with
 // the selection undimmed, so the user still sees what is under the shade.
 #include <QImage>
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -25,6 +26,16 @@ public:
     // Shows the window, makes it key and brings it to the front.
     void makeKeyAndOrderFront();
     quint32 windowNumber() const;
+    // Lets the pointer through to the windows below (a recording goes on under it).
+    void setIgnoresMouseEvents(bool ignore);
+    bool ignoresMouseEvents() const { return m_ignoresMouseEvents; }
+    // Cuts `rect` (window coordinates) out of the window, so that what lies
+    // below shows live there and the window covers none of it; a null rect
+    // makes it whole again.
+    void setUncoveredRect(const QRect& rect);
+    // Takes a set of shades off the screens (they are deleted later) and waits
+    // until the server has taken them away.
+    static void removeShades(QList<PZClipShadeWindow*>& shades);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -36,4 +47,5 @@ private:
     FNResizeableCropOverlayView* m_overlay;
     QImage m_backdrop;
     bool m_paintsBackdrop = false;
+    bool m_ignoresMouseEvents = false;
 };

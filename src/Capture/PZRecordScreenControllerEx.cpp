@@ -1,0 +1,598 @@
+#include "Capture/PZRecordScreenControllerEx.h"
+
+#include <QFileDialog>
+
+#include "Agent/PZAgentInformation.h"
+#include "Capture/FNCropBorderView.h"
+#include "Capture/FNResizeableCropOverlayView.h"
+#include "Capture/PZClipGeometry.h"
+#include "Capture/PZClipShadeWindow.h"
+#include "Capture/PZRecordScreenControllerExDelegate.h"
+#include "Capture/PZRecordScreenRules.h"
+#include "Capture/PZRecordToolbarViewController.h"
+#include "Capture/PZRecordToolbarWindowController.h"
+#include "Capture/PZRecordingSessionFactory.h"
+#include "Capture/PZWindowSystem.h"
+#include "Capture/Recording/PZCaptureScreenSession.h"
+#include "Helpers/Utilities/PZLogTrace.h"
+#include "Helpers/Views/CircleCounterView.h"
+#include "Helpers/Views/CircleDownCounter.h"
+#include "Helpers/Views/PZAlertBlocks.h"
+#include "Helpers/Views/PZButton.h"
+#include "Platform/EventMonitor.h"
+#include "Platform/LocalizedString.h"
+#include "SDK/RiZevadoRED.h"
+#include "SDK/SdkFunctions.h"
+#include "Transfer/PZUploadFileWindowController.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTimer>
+#include <QVariantAnimation>
+#include <QWidget>
+
+PZRecordScreenControllerEx::PZRecordScreenControllerEx(PZRecordScreenControllerExDelegate* delegate,
+                                                       RiZevadoRED* sdk, PZAgentInformation* agentInformation,
+                                                       QObject* parent)
+    : QObject(parent)
+    , m_sdk(sdk)
+    , m_agentInformation(agentInformation)
+    , m_timerDuration(new QTimer(this))
+    , m_startTimeout(new QTimer(this))
+{
+    m_delegate = delegate;
+    m_timerDuration->setInterval(kDurationIntervalMs);
+    connect(m_timerDuration, &QTimer::timeout, this, &PZRecordScreenControllerEx::timerDurationTimeOut);
+    m_startTimeout->setSingleShot(true);
+    m_startTimeout->setInterval(kStartTimeoutMs);
+    connect(m_startTimeout, &QTimer::timeout, this, [this] {
+        PZ_LOG_ERROR("the recording did not start in time");
+        failToStart(localizedString(QStringLiteral("The recording could not be started: no microphone or no screen to record.")));
+    });
+}
+
+PZRecordScreenControllerEx::~PZRecordScreenControllerEx()
+{
+    if (m_countdown)
+        m_countdown->setDelegate(nullptr);
+    releaseSession();
+    removeEventMonitor();
+    qDeleteAll(m_shadeWindows);
+    m_shadeWindows.clear();
+}
+
+void PZRecordScreenControllerEx::setState(State state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit stateChanged(state);
+}
+
+void PZRecordScreenControllerEx::recordScreen(QScreen* screen)
+{
+    PZ_LOG_ENTRY();
+    if (m_state != State::Idle) {
+        // One recording at a time: the one under way comes forward.
+        bringToFront();
+        return;
+    }
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (!screen || !screens.contains(screen))
+        screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        PZ_LOG_ERROR("no screen to record");
+        return;
+    }
+    m_selectedScreen = screen;
+    for (QScreen* each : screens) {
+        auto* shade = new PZClipShadeWindow(each);
+        FNResizeableCropOverlayView* overlay = shade->cropOverlayView();
+        connect(overlay, &FNResizeableCropOverlayView::cancelSelected, this,
+                &PZRecordScreenControllerEx::resizeableCropOverlayViewCancleSelected);
+        if (each == screen) {
+            m_cropOverlayView = overlay;
+            m_mainShadeWindow = shade;
+            auto* toolbar = new PZRecordToolbarViewController();
+            toolbar->setDelegate(this);
+            m_toolbarViewController = toolbar;
+            overlay->showCropOverlayWithFrame(PZClipGeometry::initialSelection(each->geometry().size()), toolbar);
+        }
+        shade->makeKeyAndOrderFront();
+        m_shadeWindows.append(shade);
+    }
+    m_mainShadeWindow->makeKeyAndOrderFront();
+    m_cropOverlayView->setFocus(Qt::ActiveWindowFocusReason);
+    m_eventMonitor = EventMonitor::addLocalMonitor(
+        {QEvent::KeyPress}, [this](QObject*, QEvent* event) { return handleKey(event); }, this);
+    setState(State::Selecting);
+}
+
+void PZRecordScreenControllerEx::bringToFront()
+{
+    for (PZClipShadeWindow* shade : std::as_const(m_shadeWindows)) {
+        if (shade != m_mainShadeWindow)
+            shade->raise();
+    }
+    if (m_state == State::Selecting && m_mainShadeWindow) {
+        m_mainShadeWindow->makeKeyAndOrderFront();
+        if (m_cropOverlayView)
+            m_cropOverlayView->setFocus(Qt::ActiveWindowFocusReason);
+    } else if (m_mainShadeWindow) {
+        m_mainShadeWindow->raise();
+    }
+    if (m_toolbarWindowController && m_toolbarWindowController->isWindowLoaded())
+        m_toolbarWindowController->window()->raise();
+}
+
+bool PZRecordScreenControllerEx::handleKey(QEvent* event)
+{
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Escape)
+        return false;
+    if (!key->isAutoRepeat() && m_state == State::Selecting)
+        cancelSelection();
+    return true;
+}
+
+void PZRecordScreenControllerEx::cancelSelection()
+{
+    PZ_LOG_ENTRY();
+    removeShadeWindows();
+    removeEventMonitor();
+    m_cropOverlayView = nullptr;
+    m_toolbarViewController = nullptr;
+    setState(State::Idle);
+    QTimer::singleShot(kCancelReportDelayMs, this, [this] {
+        if (auto* delegate = m_delegate.get())
+            delegate->recordScreenControllerDidCliped(this);
+    });
+}
+
+void PZRecordScreenControllerEx::resizeableCropOverlayViewCancleSelected(FNResizeableCropOverlayView*)
+{
+    PZ_LOG_ENTRY();
+    if (m_state != State::Selecting)
+        return;
+    removeShadeWindows();
+    removeEventMonitor();
+    m_cropOverlayView = nullptr;
+    m_toolbarViewController = nullptr;
+    setState(State::Idle);
+    if (auto* delegate = m_delegate.get())
+        delegate->recordScreenControllerDidCliped(this);
+}
+
+void PZRecordScreenControllerEx::recordToolbarViewControllerStartNote(PZRecordToolbarViewController* controller)
+{
+    PZ_LOG_ENTRY();
+    if (m_state != State::Selecting || controller != m_toolbarViewController || !m_cropOverlayView
+        || !m_cropOverlayView->contentView() || !m_mainShadeWindow)
+        return;
+    removeEventMonitor();
+    for (PZClipShadeWindow* shade : std::as_const(m_shadeWindows))
+        shade->setIgnoresMouseEvents(true);
+    if (QWidget* focus = controller->window()->focusWidget())
+        focus->clearFocus();
+
+    PZButton* start = controller->startNoteButton();
+    const QRect startRect(start->mapToGlobal(QPoint(0, 0)), start->size());
+    start->hide();
+
+    m_cropOverlayView->cropBorderView()->setHideHandleRect(true);
+    m_cropOverlayView->indicatorField()->hide();
+    m_cropOverlayView->cropBorderView()->setBorderColor(QColor::fromRgbF(0.79f, 0.2f, 0.08f, 1.0f));
+
+    m_toolbarWindowController = std::make_unique<PZRecordToolbarWindowController>();
+    m_toolbarWindowController->setDelegate(this);
+    QWidget* bar = m_toolbarWindowController->window();
+    // Where the start button was: the bars share their bottom left corner.
+    bar->move(startRect.left(), startRect.bottom() + 1 - bar->height());
+    bar->show();
+    bar->raise();
+    m_toolbarWindowController->changeToStatus(0);
+
+    m_captureSession = PZRecordingSessionFactory::createSession();
+    m_captureSession->setDelegate(this);
+    m_captureSession->setExceptWinodwArray({m_mainShadeWindow->windowNumber(), quint32(bar->winId())});
+
+    const QWidget* content = m_cropOverlayView->contentView();
+    m_selectedRegion = QRect(content->mapToGlobal(QPoint(0, 0)), content->size());
+    setState(State::Preparing);
+
+    m_cropOverlayView->showOrHiddenProgressIndicator(true);
+    auto* dimming = new QVariantAnimation(this);
+    dimming->setDuration(kDimmingMs);
+    dimming->setStartValue(m_cropOverlayView->overlayAlpha());
+    dimming->setEndValue(kRecordingOverlayAlpha);
+    QPointer<FNResizeableCropOverlayView> overlay = m_cropOverlayView;
+    connect(dimming, &QVariantAnimation::valueChanged, this, [overlay](const QVariant& value) {
+        if (overlay)
+            overlay->setOverlayAlpha(value.toReal());
+    });
+    connect(dimming, &QVariantAnimation::finished, this, [this] {
+        if (m_state != State::Preparing)
+            return;
+        if (m_toolbarViewController)
+            m_toolbarViewController->deleteLater();
+        m_toolbarViewController = nullptr;
+        startRecording();
+    });
+    m_dimming = dimming;
+    dimming->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void PZRecordScreenControllerEx::startRecording()
+{
+    PZ_LOG("start");
+    const QString folder = m_sdk ? m_sdk->getResourceTempFolder() : QString();
+    m_recordFileName = PZRecordScreenRules::claimMovieName(folder, createGUID());
+    if (m_recordFileName.isEmpty()) {
+        PZ_LOG_ERROR("no file name could be claimed in %@", folder);
+        failToStart(localizedString(QStringLiteral("The recording could not be started: no microphone or no screen to record.")));
+        return;
+    }
+    PZ_LOG("record file path= %@, clip region = %@", m_recordFileName,
+           QStringLiteral("(%1, %2, %3, %4)")
+               .arg(m_selectedRegion.x())
+               .arg(m_selectedRegion.y())
+               .arg(m_selectedRegion.width())
+               .arg(m_selectedRegion.height()));
+    m_captureSession->setMaximumFileSize(m_agentInformation ? m_agentInformation->getUserCap() : 0);
+    m_captureSession->setFrameRate(kFrameRate);
+    armStartTimeout();
+    m_captureSession->recordToPath(m_recordFileName, QRectF(m_selectedRegion), m_selectedScreen);
+    PZ_LOG("end");
+}
+
+void PZRecordScreenControllerEx::armStartTimeout()
+{
+    m_startTimeout->start();
+}
+
+void PZRecordScreenControllerEx::readyToRecord()
+{
+    if (m_state != State::Preparing)
+        return;
+    m_startTimeout->stop();
+    if (m_cropOverlayView)
+        m_cropOverlayView->showOrHiddenProgressIndicator(false);
+    showCircleDownCounter();
+}
+
+void PZRecordScreenControllerEx::showCircleDownCounter()
+{
+    PZ_LOG_ENTRY();
+    QWidget* content = m_cropOverlayView ? m_cropOverlayView->contentView() : nullptr;
+    if (!content)
+        return;
+    const int side = PZRecordScreenRules::countdownSide(content->size());
+    CircleCounterView* counter
+        = CircleDownCounter::showCircleDownWithSeconds(kCountdownSeconds, content, QSizeF(side, side), 0);
+    if (!counter)
+        return;
+    counter->setDelegate(this);
+    counter->setNumberColor(Qt::white);
+    QFont font(QStringLiteral("Courier"));
+    font.setBold(true);
+    font.setPixelSize(60);
+    counter->setNumberFont(font);
+    counter->setCircleColor(Qt::white);
+    counter->setCircleBorderWidth(10);
+    m_countdown = counter;
+    setState(State::CountingDown);
+}
+
+void PZRecordScreenControllerEx::counterDownFinished(CircleCounterView* view)
+{
+    PZ_LOG_ENTRY();
+    if (view) {
+        view->setDelegate(nullptr);
+        view->hide();
+        view->deleteLater();
+    }
+    if (m_state != State::CountingDown || view != m_countdown)
+        return;
+    m_countdown = nullptr;
+    // From here on the selection's shade covers none of the recorded pixels.
+    if (m_mainShadeWindow && m_cropOverlayView && m_cropOverlayView->contentView())
+        m_mainShadeWindow->setUncoveredRect(m_cropOverlayView->contentView()->geometry());
+    PZWindowSystem::sync();
+    m_timerDuration->start();
+    setState(State::WaitingForWriter);
+    armStartTimeout();
+    m_captureSession->startRecording();
+}
+
+void PZRecordScreenControllerEx::writerStarted()
+{
+    if (m_state != State::WaitingForWriter && m_state != State::Paused)
+        return;
+    m_startTimeout->stop();
+    if (m_toolbarWindowController)
+        m_toolbarWindowController->changeToStatus(1);
+    setState(State::Recording);
+}
+
+void PZRecordScreenControllerEx::timerDurationTimeOut()
+{
+    if (!m_captureSession || !m_toolbarWindowController)
+        return;
+    const qint64 seconds = qint64(m_captureSession->countRecordedDuration());
+    if (seconds < 0) {
+        PZ_LOG_ERROR("get error record duration= %ld", long(seconds));
+        return;
+    }
+    m_toolbarWindowController->durationTextField()->setText(PZRecordScreenRules::durationText(seconds));
+}
+
+void PZRecordScreenControllerEx::recordToolbarWindowControllerRecord(PZRecordToolbarWindowController*)
+{
+    PZ_LOG_ENTRY();
+    if (!m_captureSession)
+        return;
+    if (m_captureSession->status() == PZCaptureScreenSession::Recording)
+        m_captureSession->pauseRecording();
+    else if (m_captureSession->status() == PZCaptureScreenSession::Paused)
+        m_captureSession->resumeRecording();
+}
+
+void PZRecordScreenControllerEx::recordToolbarWindowControllerStop(PZRecordToolbarWindowController*)
+{
+    PZ_LOG_ENTRY();
+    stopRecording();
+}
+
+void PZRecordScreenControllerEx::stopRecording()
+{
+    PZ_LOG("start");
+    if (m_state != State::Recording && m_state != State::Paused)
+        return;
+    m_timerDuration->stop();
+    // The shades have nothing more to show; the toolbar stays until the movie is done.
+    removeShadeWindows();
+    m_cropOverlayView = nullptr;
+    setState(State::Finishing);
+    m_captureSession->stopRecording();
+}
+
+void PZRecordScreenControllerEx::onMain(PZCaptureScreenSession* session, std::function<void()> work)
+{
+    // Reports of a session that is no longer ours are dropped.
+    QPointer<PZCaptureScreenSession> from(session);
+    QMetaObject::invokeMethod(
+        this,
+        [this, from, work = std::move(work)] {
+            if (from && from == m_captureSession.get())
+                work();
+        },
+        Qt::QueuedConnection);
+}
+
+void PZRecordScreenControllerEx::captureScreenSessionDidReadyToRecordingToPath(PZCaptureScreenSession* session,
+                                                                               const QString&)
+{
+    onMain(session, [this] {
+        PZ_LOG("ready");
+        readyToRecord();
+    });
+}
+
+void PZRecordScreenControllerEx::captureScreenSessionDidStartRecordingToPath(PZCaptureScreenSession* session,
+                                                                             const QString&)
+{
+    onMain(session, [this] {
+        PZ_LOG("started");
+        writerStarted();
+    });
+}
+
+void PZRecordScreenControllerEx::captureScreenSessionDidPauseRecordingToPath(PZCaptureScreenSession* session,
+                                                                             const QString&)
+{
+    onMain(session, [this] {
+        PZ_LOG("paused");
+        if (m_state != State::Recording)
+            return;
+        if (m_toolbarWindowController)
+            m_toolbarWindowController->changeToStatus(2);
+        setState(State::Paused);
+    });
+}
+
+void PZRecordScreenControllerEx::captureScreenSessionDidResumeRecordingToPath(PZCaptureScreenSession* session,
+                                                                              const QString&)
+{
+    onMain(session, [this] {
+        PZ_LOG("resumed");
+        writerStarted();
+    });
+}
+
+void PZRecordScreenControllerEx::captureScreenSessionDidFinishRecordingToPath(PZCaptureScreenSession* session,
+                                                                              const QString& path, unsigned error)
+{
+    onMain(session, [this, path, error] {
+        PZ_LOG("finished, error %d", int(error));
+        finishRecording(path, error);
+    });
+}
+
+void PZRecordScreenControllerEx::captureScreenSessionRuntimeErrorDidOccur(PZCaptureScreenSession* session,
+                                                                          const PZCaptureError& error)
+{
+    onMain(session, [error] { PZ_LOG("record failed, reson=%@", error.message); });
+}
+
+void PZRecordScreenControllerEx::captureScreenSessionStartWriteError(PZCaptureScreenSession* session,
+                                                                     const PZCaptureError& error)
+{
+    onMain(session, [this, error] {
+        PZ_LOG("record failed, reson=%@", error.message);
+        if (m_captureSession)
+            m_captureSession->stopRecording();
+    });
+}
+
+void PZRecordScreenControllerEx::finishRecording(const QString& path, unsigned error)
+{
+    m_finishSeen = true;
+    const QString movie = path.isEmpty() ? m_recordFileName : path;
+    const bool started = m_state == State::Recording || m_state == State::Paused || m_state == State::Finishing;
+    m_startTimeout->stop();
+    m_timerDuration->stop();
+    takeDownWindows();
+    releaseSession();
+    setState(State::Idle);
+    if (m_cleaningUp)
+        return;
+
+    const bool good = started && !path.isEmpty() && QFileInfo(movie).size() > 0
+        && (error == PZCaptureScreenSession::NoError || error == PZCaptureScreenSession::SizeLimit);
+    if (!good) {
+        PZ_LOG_ERROR("the recording failed (error %d); no movie is offered", int(error));
+        QFile::remove(movie);
+        if (auto* delegate = m_delegate.get())
+            delegate->recordScreenControllerDidCliped(this);
+        PZAlertBlocks::showModleMessage(localizedString(QStringLiteral("The recording failed and no movie was kept.")),
+                                        localizedString(QStringLiteral("Error")));
+        return;
+    }
+
+    bool saveToLocal = false;
+    if (error == PZCaptureScreenSession::SizeLimit) {
+        // The alert runs its own loop: quit or sign-out may clean this
+        // recorder up, or let go of it, before it returns.
+        QPointer<PZRecordScreenControllerEx> self(this);
+        const int cleanups = m_cleanups;
+        PZAlertBlocks::showModleMessage(localizedString(QStringLiteral("reach the maximum file size")),
+                                        localizedString(QStringLiteral("Error")));
+        if (!self || m_cleanups != cleanups)
+            return;
+        saveToLocal = true;
+    }
+    if (auto* delegate = m_delegate.get())
+        delegate->recordScreenControllerDidCliped(this);
+    showMovie(movie, saveToLocal);
+}
+
+void PZRecordScreenControllerEx::showMovie(const QString& path, bool saveToLocal)
+{
+    if (m_uploadFileWindowController) {
+        m_uploadFileWindowController->setSaveToLocal(saveToLocal);
+        m_uploadFileWindowController->setUploadvideoFile(path);
+    } else {
+        m_uploadFileWindowController = new PZUploadFileWindowController(path, saveToLocal, this);
+    }
+    m_uploadFileWindowController->show();
+}
+
+void PZRecordScreenControllerEx::failToStart(const QString& why)
+{
+    m_startTimeout->stop();
+    m_timerDuration->stop();
+    if (m_captureSession)
+        m_captureSession->setDelegate(nullptr);
+    releaseSession();
+    takeDownWindows();
+    if (!m_recordFileName.isEmpty())
+        QFile::remove(m_recordFileName);
+    setState(State::Idle);
+    if (auto* delegate = m_delegate.get())
+        delegate->recordScreenControllerDidCliped(this);
+    // After the shades are gone, so the screen is usable under the alert.
+    PZAlertBlocks::showModleMessage(why, localizedString(QStringLiteral("Error")));
+}
+
+void PZRecordScreenControllerEx::takeDownWindows()
+{
+    if (m_dimming)
+        m_dimming->stop();
+    if (m_countdown) {
+        m_countdown->setDelegate(nullptr);
+        m_countdown = nullptr;
+    }
+    removeEventMonitor();
+    removeShadeWindows();
+    m_cropOverlayView = nullptr;
+    if (m_toolbarViewController)
+        m_toolbarViewController->deleteLater();
+    m_toolbarViewController = nullptr;
+    if (m_toolbarWindowController) {
+        m_toolbarWindowController->setDelegate(nullptr);
+        m_toolbarWindowController->close();
+        m_toolbarWindowController.release()->deleteLater();
+    }
+}
+
+void PZRecordScreenControllerEx::releaseSession()
+{
+    if (!m_captureSession)
+        return;
+    m_captureSession->setDelegate(nullptr);
+    // Its destructor stops what still runs and waits for its queues.
+    m_captureSession.release()->deleteLater();
+}
+
+void PZRecordScreenControllerEx::removeEventMonitor()
+{
+    EventMonitor::removeMonitor(m_eventMonitor);
+}
+
+void PZRecordScreenControllerEx::removeShadeWindows()
+{
+    PZClipShadeWindow::removeShades(m_shadeWindows);
+    m_mainShadeWindow = nullptr;
+}
+
+void PZRecordScreenControllerEx::showUploadWindowToFront()
+{
+    if (!m_uploadFileWindowController)
+        return;
+    QWidget* window = m_uploadFileWindowController->window();
+    if (!window || !window->isVisible())
+        return;
+    window->raise();
+    window->activateWindow();
+}
+
+void PZRecordScreenControllerEx::cleanup()
+{
+    PZ_LOG_ENTRY();
+    ++m_cleanups;
+    m_cleaningUp = true;
+    m_startTimeout->stop();
+    m_timerDuration->stop();
+    if (m_captureSession
+        && (m_captureSession->status() == PZCaptureScreenSession::Recording
+            || m_captureSession->status() == PZCaptureScreenSession::Paused)) {
+        const bool writing = m_state == State::Recording || m_state == State::Paused || m_state == State::Finishing;
+        m_finishSeen = false;
+        m_captureSession->stopRecording();
+        if (writing) {
+            // The movie is kept: wait a while for the session to finish it.
+            QEventLoop loop;
+            QTimer tick;
+            QDeadlineTimer deadline(kCleanupWaitMs);
+            connect(&tick, &QTimer::timeout, &loop, [&] {
+                if (m_finishSeen || deadline.hasExpired())
+                    loop.quit();
+            });
+            tick.start(20);
+            loop.exec();
+        }
+    }
+    // At once: quit may leave no later turn of the loop for a deferred delete.
+    if (m_captureSession) {
+        m_captureSession->setDelegate(nullptr);
+        m_captureSession.reset();
+    }
+    takeDownWindows();
+    setState(State::Idle);
+    m_cleaningUp = false;
+}

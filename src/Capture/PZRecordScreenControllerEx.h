@@ -1,0 +1,164 @@
+#pragma once
+// A screen recording from the request to the save-to-binder window: every
+// screen shaded and a selection with "Start Record" on the chosen one; then a
+// red frame, shades the pointer goes through, the floating record toolbar, a
+// countdown once the microphone runs, and the movie until the user stops or
+// it reaches the size limit. Escape or a right click cancels the selection.
+// Main thread only; the capture session's reports are moved here.
+#include "Capture/FNResizeableCropOverlayView.h"
+#include "Capture/PZClipShadeWindow.h"
+#include "Capture/PZRecordScreenControllerExDelegate.h"
+#include "Capture/PZRecordToolbarViewController.h"
+#include "Capture/PZRecordToolbarViewControllerDelegate.h"
+#include "Capture/PZRecordToolbarWindowControllerDelegate.h"
+#include "Capture/Recording/PZCaptureScreenSessionDelegate.h"
+#include "Helpers/Utilities/PZDelegatePointer.h"
+#include "Helpers/Views/CircleCounterView.h"
+#include "Helpers/Views/CircleCounterViewDelegate.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QScreen>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class EventMonitor;
+class PZAgentInformation;
+class PZCaptureScreenSession;
+class PZRecordToolbarWindowController;
+class PZUploadFileWindowController;
+class QTimer;
+class QVariantAnimation;
+class RiZevadoRED;
+
+class PZRecordScreenControllerEx : public QObject,
+                                   public CircleCounterViewDelegate,
+                                   public PZRecordToolbarViewControllerDelegate,
+                                   public PZRecordToolbarWindowControllerDelegate,
+                                   public PZCaptureScreenSessionDelegate {
+    Q_OBJECT
+public:
+    enum class State { Idle,
+                       Selecting,
+                       Preparing,
+                       CountingDown,
+                       WaitingForWriter,
+                       Recording,
+                       Paused,
+                       Finishing };
+    Q_ENUM(State)
+
+    static constexpr int kCancelReportDelayMs = 100;
+    static constexpr int kDimmingMs = 250;
+    static constexpr qreal kRecordingOverlayAlpha = 0.1;
+    static constexpr float kCountdownSeconds = 4;
+    static constexpr int kDurationIntervalMs = 500;
+    static constexpr float kFrameRate = 4;
+    // How long the session may take to get ready, and the writer to start.
+    static constexpr int kStartTimeoutMs = 10000;
+    // How long quit and sign-out wait for a running movie to be finished.
+    static constexpr int kCleanupWaitMs = 5000;
+
+    // `sdk` gives the folder of the movie, `agentInformation` the size limit.
+    PZRecordScreenControllerEx(PZRecordScreenControllerExDelegate* delegate, RiZevadoRED* sdk,
+                               PZAgentInformation* agentInformation, QObject* parent = nullptr);
+    ~PZRecordScreenControllerEx() override;
+
+    void setDelegate(PZRecordScreenControllerExDelegate* delegate) { m_delegate = delegate; }
+    PZRecordScreenControllerExDelegate* delegate() const { return m_delegate.get(); }
+
+    // Shows the selection on `screen`. While a selection or a recording is
+    // under way it brings that one to the front instead.
+    void recordScreen(QScreen* screen);
+    // Fronts the save-to-binder window when it is visible.
+    void showUploadWindowToFront();
+    // Quit and sign-out: stops a running recording, waits a bounded time for
+    // its movie and takes everything off the screen; tells nobody.
+    void cleanup();
+
+    State state() const { return m_state; }
+    bool isBusy() const { return m_state != State::Idle; }
+    const QList<PZClipShadeWindow*>& shadeWindows() const { return m_shadeWindows; }
+    FNResizeableCropOverlayView* cropOverlayView() const { return m_cropOverlayView; }
+    PZRecordToolbarViewController* toolbarViewController() const { return m_toolbarViewController; }
+    PZRecordToolbarWindowController* toolbarWindowController() const { return m_toolbarWindowController.get(); }
+    PZCaptureScreenSession* captureSession() const { return m_captureSession.get(); }
+    PZUploadFileWindowController* uploadFileWindowController() const { return m_uploadFileWindowController; }
+    CircleCounterView* countdownView() const { return m_countdown; }
+    EventMonitor* eventMonitor() const { return m_eventMonitor; }
+    QRect selectedRegion() const { return m_selectedRegion; }
+    QScreen* selectedScreen() const { return m_selectedScreen; }
+    QString recordFileName() const { return m_recordFileName; }
+
+    // PZRecordToolbarViewControllerDelegate
+    void recordToolbarViewControllerStartNote(PZRecordToolbarViewController* controller) override;
+    // PZRecordToolbarWindowControllerDelegate
+    void recordToolbarWindowControllerRecord(PZRecordToolbarWindowController* controller) override;
+    void recordToolbarWindowControllerStop(PZRecordToolbarWindowController* controller) override;
+    // CircleCounterViewDelegate
+    void counterDownFinished(CircleCounterView* view) override;
+    // The right mouse button released on any overlay.
+    void resizeableCropOverlayViewCancleSelected(FNResizeableCropOverlayView* overlay);
+
+    // PZCaptureScreenSessionDelegate, from the session's queues
+    void captureScreenSessionDidReadyToRecordingToPath(PZCaptureScreenSession* session, const QString& path) override;
+    void captureScreenSessionDidStartRecordingToPath(PZCaptureScreenSession* session, const QString& path) override;
+    void captureScreenSessionDidPauseRecordingToPath(PZCaptureScreenSession* session, const QString& path) override;
+    void captureScreenSessionDidResumeRecordingToPath(PZCaptureScreenSession* session, const QString& path) override;
+    void captureScreenSessionDidFinishRecordingToPath(PZCaptureScreenSession* session, const QString& path,
+                                                      unsigned error) override;
+    void captureScreenSessionRuntimeErrorDidOccur(PZCaptureScreenSession* session, const PZCaptureError& error) override;
+    void captureScreenSessionStartWriteError(PZCaptureScreenSession* session, const PZCaptureError& error) override;
+
+signals:
+    void stateChanged(PZRecordScreenControllerEx::State state);
+
+private:
+    void setState(State state);
+    void onMain(PZCaptureScreenSession* session, std::function<void()> work);
+    bool handleKey(QEvent* event);
+    void cancelSelection();
+    void bringToFront();
+    void startRecording();
+    void stopRecording();
+    void showCircleDownCounter();
+    void timerDurationTimeOut();
+    void readyToRecord();
+    void writerStarted();
+    void finishRecording(const QString& path, unsigned error);
+    void failToStart(const QString& why);
+    void armStartTimeout();
+    void takeDownWindows();
+    void removeShadeWindows();
+    void removeEventMonitor();
+    void releaseSession();
+    void showMovie(const QString& path, bool saveToLocal);
+
+    PZDelegatePointer<PZRecordScreenControllerExDelegate> m_delegate;
+    RiZevadoRED* m_sdk = nullptr;
+    PZAgentInformation* m_agentInformation = nullptr;
+    State m_state = State::Idle;
+    bool m_cleaningUp = false;
+    int m_cleanups = 0;
+    bool m_finishSeen = false;
+
+    QList<PZClipShadeWindow*> m_shadeWindows;
+    QPointer<PZClipShadeWindow> m_mainShadeWindow;
+    QPointer<FNResizeableCropOverlayView> m_cropOverlayView;
+    QPointer<PZRecordToolbarViewController> m_toolbarViewController;
+    std::unique_ptr<PZRecordToolbarWindowController> m_toolbarWindowController;
+    std::unique_ptr<PZCaptureScreenSession> m_captureSession;
+    // Ours: made on the first movie, reused for the next ones.
+    PZUploadFileWindowController* m_uploadFileWindowController = nullptr;
+    QPointer<CircleCounterView> m_countdown;
+    QPointer<QVariantAnimation> m_dimming;
+    QRect m_selectedRegion;
+    QPointer<QScreen> m_selectedScreen;
+    QString m_recordFileName;
+    QTimer* m_timerDuration = nullptr;
+    QTimer* m_startTimeout = nullptr;
+    EventMonitor* m_eventMonitor = nullptr;
+};

@@ -1,0 +1,792 @@
+// The screen recorder as the user meets it: the shell signed in to the service
+// (a process), an X server of its own with two screens and a private sound
+// server whose microphone is a 440 Hz sine. The hot key, "Start Record", the
+// countdown, the toolbar, pause and resume, the movie in the save-to-binder
+// window and in the service; the size limit; no microphone; cancel; sign-out
+// and quit during a recording.
+#include <QFileDialog>
+
+#include "Agent/PZAgentInformation.h"
+#include "App/PZAppDelegate.h"
+#include "Capture/FNCropBorderView.h"
+#include "Capture/FNResizeableCropOverlayView.h"
+#include "Capture/PZClipShadeWindow.h"
+#include "Capture/PZRecordScreenControllerEx.h"
+#include "Capture/PZRecordToolbarViewController.h"
+#include "Capture/PZRecordToolbarWindowController.h"
+#include "Capture/Recording/PZCaptureScreenSession.h"
+#include "Helpers/Utilities/PZProductIdentity.h"
+#include "Helpers/Views/CircleCounterView.h"
+#include "Helpers/Views/PZAlertBlocks.h"
+#include "Helpers/Views/PZButton.h"
+#include "Helpers/Views/PZChatInputView.h"
+#include "Platform/HotKeyCenter.h"
+#include "Platform/ScreenCapture.h"
+#include "Platform/UserDefaults.h"
+#include "Popup/HUStatusItemPopup.h"
+#include "SDK/CUserBoard.h"
+#include "SDK/RiZevadoRED.h"
+#include "SDK/UserRegisterLoginModel.h"
+#include "Support/AlertAnswerer.h"
+#include "Support/PrivateHome.h"
+#include "Support/SdkRecorder.h"
+#include "Support/ServiceProcess.h"
+#include "Support/SpawnedServer.h"
+#include "Support/TestAccount.h"
+#include "Transfer/PZTopicSelectionTableView.h"
+#include "Transfer/PZTopicSelectionViewController.h"
+#include "Transfer/PZUploadFileWindowController.h"
+#include "Transfer/PZUploadRequestManager.h"
+#include "WebClient/PZWebContentManager.h"
+#include "WebClient/PZWebContentWindowController.h"
+
+#include "MovieProbe.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QLabel>
+#include <QPainter>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+
+namespace {
+
+using State = PZRecordScreenControllerEx::State;
+
+constexpr int kWait = 30000;
+const QString kPassword = QStringLiteral("record pass 7");
+const QSize kMainScreen(1280, 800);
+// 800 by 450 centred on the main screen.
+const QRect kCentred(240, 175, 800, 450);
+// A window of ours in the selection's top left quarter while it records.
+const QRect kMarker(kCentred.x() + 40, kCentred.y() + 40, 120, 100);
+const QColor kMarkerColour(255, 0, 255);
+
+bool run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+bool pactl(const QStringList& arguments)
+{
+    return run(QStringLiteral("pactl"), arguments);
+}
+
+bool xdotool(const QStringList& arguments)
+{
+    return run(QStringLiteral("xdotool"), arguments);
+}
+
+bool clickAt(const QPoint& point, int button = 1)
+{
+    return xdotool({"mousemove", QString::number(point.x()), QString::number(point.y()), "click",
+                    QString::number(button)});
+}
+
+QPoint globalCentre(const QWidget* widget)
+{
+    return widget->mapToGlobal(widget->rect().center());
+}
+
+QList<PZClipShadeWindow*> visibleShades()
+{
+    QList<PZClipShadeWindow*> result;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* shade = qobject_cast<PZClipShadeWindow*>(window); shade && shade->isVisible())
+            result << shade;
+    }
+    return result;
+}
+
+// "01:15s" or "1:02:05s" back to seconds; -1 for anything else.
+int secondsOf(const QString& text)
+{
+    if (!text.endsWith(QLatin1Char('s')))
+        return -1;
+    int total = 0;
+    for (const QString& part : text.chopped(1).split(QLatin1Char(':'))) {
+        bool ok = false;
+        total = total * 60 + part.toInt(&ok);
+        if (!ok)
+            return -1;
+    }
+    return total;
+}
+
+bool nearColour(const QColor& a, const QColor& b)
+{
+    return qAbs(a.red() - b.red()) < 60 && qAbs(a.green() - b.green()) < 60 && qAbs(a.blue() - b.blue()) < 60;
+}
+
+class Marker : public QWidget {
+public:
+    Marker()
+        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus)
+    {
+        setGeometry(kMarker);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter(this).fillRect(rect(), kMarkerColour);
+    }
+};
+
+// A window of one colour, which the test changes.
+class Tile : public QWidget {
+public:
+    explicit Tile(const QRect& frame)
+        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)
+    {
+        setGeometry(frame);
+    }
+    QColor colour = Qt::blue;
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), colour); }
+};
+
+// A window under the shades that counts the clicks it gets.
+class ClickCounter : public QWidget {
+public:
+    ClickCounter()
+        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)
+    {
+        setGeometry(20, 20, 120, 80);
+    }
+    int clicks = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { ++clicks; }
+};
+
+// Counts the save-to-binder windows that are ever shown.
+class SaveWindowsShown : public QObject {
+public:
+    SaveWindowsShown() { qApp->installEventFilter(this); }
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->inherits("PZUploadFileWindow"))
+            ++shown;
+        return false;
+    }
+};
+
+// The shell for real, with its reports from the recorder counted.
+class Shell : public PZAppDelegate {
+public:
+    int recorderReports = 0;
+    void recordScreenControllerDidCliped(PZRecordScreenControllerEx* controller) override
+    {
+        ++recorderReports;
+        PZAppDelegate::recordScreenControllerDidCliped(controller);
+    }
+};
+
+}  // namespace
+
+class tst_RecordScreen : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+
+    void aRecordingGoesIntoABinder();
+    void theSizeLimitStopsTheRecordingWithTheAlert();
+    void quitWhileTheSizeLimitAlertWaitsOpensNothing();
+    void aFailedRecordingOffersNoMovie();
+    void withoutAMicrophoneTheScreenIsGivenBack();
+    void eachEntryShowsTheSelection_data();
+    void eachEntryShowsTheSelection();
+    void theSelectionIsCancelled_data();
+    void theSelectionIsCancelled();
+    void signOutOrQuitDuringARecordingKeepsTheMovie_data();
+    void signOutOrQuitDuringARecordingKeepsTheMovie();
+
+private:
+    bool launchSignedIn(qint64 cap);
+    bool createBinder(const QString& name);
+    bool startMicrophone();
+    void startSelection();
+    void startRecordingAndWait();
+    QList<QJsonObject> uploadsTo(const QString& boardId);
+    PZRecordScreenControllerEx* recorder() const { return m_shell ? m_shell->recordScreenController() : nullptr; }
+
+    QTemporaryDir m_dir;
+    QProcess m_sound;
+    QProcess m_pattern;
+    std::unique_ptr<ServiceProcess> m_service;
+    DriverClient m_driver;
+    std::unique_ptr<Shell> m_shell;
+    QString m_userId;
+    QString m_binderId;
+    QList<State> m_states;
+    QPointer<PZRecordScreenControllerEx> m_watched;
+    int m_accounts = 0;
+};
+
+bool tst_RecordScreen::startMicrophone()
+{
+    return pactl({"load-module", "module-sine-source", "source_name=mic", "rate=44100", "frequency=440"})
+        && pactl({"set-default-source", "mic"});
+}
+
+void tst_RecordScreen::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QCOMPARE(QGuiApplication::screens().size(), 2);
+    QCOMPARE(QGuiApplication::primaryScreen()->geometry().size(), kMainScreen);
+    if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty())
+        QSKIP("pulseaudio is not installed");
+
+    // A sound server of this test alone; its socket is named in main().
+    m_sound.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_sound.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    m_sound.start(QStringLiteral("pulseaudio"), {"--daemonize=no", "-n", "--exit-idle-time=-1", "--load=module-native-protocol-unix", "--load=module-null-sink sink_name=out"});
+    QVERIFY(m_sound.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(pactl({"info"}), kWait);
+    QVERIFY(startMicrophone());
+
+    // Something to record under the selection: a pattern of another process.
+    m_pattern.start(QStringLiteral(PATTERN_WINDOW_PATH),
+                    {"0", "0", QString::number(kMainScreen.width()), QString::number(kMainScreen.height())});
+    QVERIFY(m_pattern.waitForReadyRead(10000));
+
+    m_service = std::make_unique<ServiceProcess>(m_dir.filePath(QStringLiteral("service")));
+    QVERIFY(m_service->start());
+    qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());
+    QVERIFY(m_driver.connectTo(m_service->port()));
+    UserDefaults::standardUserDefaults()->setObject(QStringLiteral("Ctrl+Alt+R"), QStringLiteral("recordScreen"));
+}
+
+void tst_RecordScreen::cleanupTestCase()
+{
+    m_pattern.closeWriteChannel();
+    m_pattern.waitForFinished(5000);
+    if (m_sound.state() != QProcess::NotRunning) {
+        m_sound.terminate();
+        if (!m_sound.waitForFinished(5000))
+            m_sound.kill();
+        m_sound.waitForFinished(5000);
+    }
+}
+
+void tst_RecordScreen::cleanup()
+{
+    PZUploadRequestManager::sharedInstance()->cancelAllTask();
+    if (m_shell)
+        m_shell->applicationWillTerminate();
+    m_shell.reset();
+    HotKeyCenter::sharedCenter()->unregisterAll();
+    QFile::remove(userDataFolder() + QStringLiteral("/session.json"));
+    QTRY_VERIFY(visibleShades().isEmpty());
+    m_states.clear();
+    xdotool({"mousemove", "5", "5"});
+}
+
+bool tst_RecordScreen::createBinder(const QString& name)
+{
+    const QJsonObject r = m_driver.result(QStringLiteral("driver.createBoard"), {{"user_id", m_userId}, {"name", name}});
+    m_binderId = r.value(QStringLiteral("board_id")).toString();
+    if (m_binderId.isEmpty())
+        m_binderId = r.value(QStringLiteral("board")).toObject().value(QStringLiteral("id")).toString();
+    return !m_binderId.isEmpty();
+}
+
+bool tst_RecordScreen::launchSignedIn(qint64 cap)
+{
+    const QString email = QStringLiteral("recorder%1@example.test").arg(++m_accounts);
+    m_userId = TestAccount::create(m_driver, email, kPassword, "Rae", "Corder").userId;
+    if (m_userId.isEmpty() || !createBinder(QStringLiteral("Recordings")))
+        return false;
+    if (m_driver.call(QStringLiteral("driver.setCap"), {{"user_id", m_userId}, {"client_max_body_size", double(cap)}})
+            .value(QStringLiteral("code"))
+            .toInt(-1)
+        != 0)
+        return false;
+    {
+        // Signed in on the application's own data folder, as an earlier run did.
+        QDir().mkpath(userDataFolder());
+        SdkRecorder recorder;
+        RiZevadoRED sdk(sdkAppName(), userDataFolder(), &recorder);
+        UserRegisterLoginModel login(&recorder);
+        login.loginUserWithEmail(email, kPassword);
+        const bool ok = QTest::qWaitFor([&] { return sdk.userState() == 2; }, 10000);
+        login.cleanup();
+        sdk.cleanup();
+        if (!ok)
+            return false;
+    }
+    m_shell = std::make_unique<Shell>();
+    m_shell->applicationWillFinishLaunching();
+    m_shell->applicationDidFinishLaunching();
+    return QTest::qWaitFor(
+        [&] {
+            return m_shell->userState() == 2 && m_shell->statusItemPopup()->isEnable()
+                && PZAgentInformation::sharedInfomation()->getUserCap() == quint64(cap);
+        },
+        15000);
+}
+
+void tst_RecordScreen::startSelection()
+{
+    QVERIFY(xdotool({"key", "ctrl+alt+r"}));
+    QTRY_VERIFY_WITH_TIMEOUT(recorder(), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder()->state(), State::Selecting, kWait);
+    if (m_watched != recorder()) {
+        m_watched = recorder();
+        connect(recorder(), &PZRecordScreenControllerEx::stateChanged, this, [this](State state) { m_states << state; });
+    }
+    QTRY_COMPARE(visibleShades().size(), 2);
+    QTRY_VERIFY(recorder()->cropOverlayView()->window()->isActiveWindow());
+}
+
+void tst_RecordScreen::startRecordingAndWait()
+{
+    PZRecordToolbarViewController* start = recorder()->toolbarViewController();
+    QVERIFY(start);
+    QVERIFY(QTest::qWaitForWindowExposed(start->window()));
+    QVERIFY(clickAt(globalCentre(start->startNoteButton())));
+    QTRY_COMPARE_WITH_TIMEOUT(recorder()->state(), State::Recording, kWait);
+}
+
+QList<QJsonObject> tst_RecordScreen::uploadsTo(const QString& boardId)
+{
+    QList<QJsonObject> out;
+    for (const QJsonValue& v : m_driver.result(QStringLiteral("driver.uploads")).value(QStringLiteral("uploads")).toArray())
+        if (v.toObject().value(QStringLiteral("board_id")).toString() == boardId)
+            out << v.toObject();
+    return out;
+}
+
+void tst_RecordScreen::aRecordingGoesIntoABinder()
+{
+    QVERIFY(launchSignedIn(200LL * 1024 * 1024));
+    ClickCounter below;
+    below.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&below));
+    // Inside the selection, under the shades.
+    Tile under(QRect(kCentred.x() + 600, kCentred.y() + 300, 100, 80));
+    under.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&under));
+
+    startSelection();
+    PZRecordScreenControllerEx* controller = recorder();
+    const QWidget* content = controller->cropOverlayView()->contentView();
+    QCOMPARE(QRect(content->mapToGlobal(QPoint(0, 0)), content->size()), kCentred);
+    QCOMPARE(controller->toolbarViewController()->startNoteButton()->accessibleName(), QStringLiteral("Start Record"));
+    // Both screens are shaded, above the window below.
+    QCOMPARE(visibleShades().size(), 2);
+
+    startRecordingAndWait();
+    QElapsedTimer running;
+    running.start();
+    QCOMPARE(m_states, (QList<State>{State::Preparing, State::CountingDown, State::WaitingForWriter, State::Recording}));
+    QCOMPARE(controller->selectedRegion(), kCentred);
+    QVERIFY(controller->cropOverlayView()->cropBorderView()->hideHandleRect());
+    QVERIFY(!controller->cropOverlayView()->indicatorField()->isVisible());
+    QCOMPARE(controller->cropOverlayView()->cropBorderView()->borderColor(), QColor::fromRgbF(0.79f, 0.2f, 0.08f, 1.0f));
+    QCOMPARE(controller->cropOverlayView()->overlayAlpha(), PZRecordScreenControllerEx::kRecordingOverlayAlpha);
+    QVERIFY(!controller->toolbarViewController());
+    PZRecordToolbarWindowController* toolbar = controller->toolbarWindowController();
+    QVERIFY(toolbar && toolbar->window()->isVisible());
+    QVERIFY(toolbar->recordButton()->isEnabled());
+    QCOMPARE(toolbar->recordButton()->accessibleName(), QStringLiteral("Pause"));
+    // The shade and the toolbar are kept out of the movie.
+    QCOMPARE(controller->captureSession()->exceptWinodwArray().size(), 2);
+
+    // Escape no longer cancels.
+    QVERIFY(xdotool({"key", "Escape"}));
+    QTest::qWait(300);
+    QCOMPARE(controller->state(), State::Recording);
+    QVERIFY(!controller->eventMonitor());
+
+    // The pointer goes through the shades to the window below.
+    QCOMPARE(visibleShades().size(), 2);
+    QVERIFY(clickAt(globalCentre(&below)));
+    QTRY_COMPARE(below.clicks, 1);
+
+    // What changes under the selection shows as it is: no shade covers it.
+    under.colour = Qt::green;
+    under.update();
+    QTRY_VERIFY(nearColour(ScreenCapture::shared().grabRect(QRect(under.geometry().center(), QSize(1, 1))).pixelColor(0, 0),
+                           Qt::green));
+
+    Marker marker;
+    marker.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&marker));
+
+    // The duration runs.
+    QTRY_VERIFY_WITH_TIMEOUT(secondsOf(toolbar->durationTextField()->text()) >= 2, kWait);
+
+    // A second request while it records changes nothing.
+    PZCaptureScreenSession* session = controller->captureSession();
+    QVERIFY(xdotool({"key", "ctrl+alt+r"}));
+    QTest::qWait(500);
+    QCOMPARE(controller->state(), State::Recording);
+    QCOMPARE(controller->captureSession(), session);
+    QCOMPARE(controller->toolbarWindowController(), toolbar);
+    QCOMPARE(visibleShades().size(), 2);
+
+    // Pause: the button blinks and the duration stands.
+    QTest::mouseClick(toolbar->recordButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(controller->state(), State::Paused, kWait);
+    double recorded = running.elapsed() / 1000.0;
+    QVERIFY(toolbar->isBlinking());
+    QCOMPARE(toolbar->recordButton()->accessibleName(), QStringLiteral("Restart"));
+    QTest::qWait(2 * PZRecordScreenControllerEx::kDurationIntervalMs);
+    const QString paused = toolbar->durationTextField()->text();
+    QTest::qWait(2000);
+    QCOMPARE(toolbar->durationTextField()->text(), paused);
+
+    QTest::mouseClick(toolbar->recordButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(controller->state(), State::Recording, kWait);
+    running.restart();
+    QVERIFY(!toolbar->isBlinking());
+    QTRY_VERIFY_WITH_TIMEOUT(secondsOf(toolbar->durationTextField()->text()) >= secondsOf(paused) + 2, kWait);
+    const QString movie = controller->recordFileName();
+    QVERIFY(movie.endsWith(QStringLiteral(".mov")));
+
+    QTest::mouseClick(toolbar->stopButton(), Qt::LeftButton);
+    recorded += running.elapsed() / 1000.0;
+    QTRY_COMPARE_WITH_TIMEOUT(controller->state(), State::Idle, kWait);
+    QVERIFY(visibleShades().isEmpty());
+    QVERIFY(!controller->toolbarWindowController());
+    QCOMPARE(m_shell->recorderReports, 1);
+
+    PZUploadFileWindowController* save = controller->uploadFileWindowController();
+    QVERIFY(save);
+    QTRY_VERIFY(save->window()->isVisible());
+    QCOMPARE(save->uploadvideoFile(), movie);
+    QVERIFY(!save->saveToLocal());
+    QCOMPARE(save->actionButton()->text(), QStringLiteral("Continue"));
+
+    const MovieProbe probe = MovieProbe::read(movie);
+    QVERIFY(probe.opened);
+    QCOMPARE(probe.video.codec, QStringLiteral("h264"));
+    QCOMPARE(probe.video.width, kCentred.width());
+    QCOMPARE(probe.video.height, kCentred.height());
+    QCOMPARE(probe.audio.codec, QStringLiteral("aac"));
+    QVERIFY2(probe.audioRms > 0.1, qPrintable(QString::number(probe.audioRms)));
+    QVERIFY2(qAbs(probe.toneHz - 440) < 30, qPrintable(QString::number(probe.toneHz)));
+    // The time it ran, less the pause. The sound server hands the sine over in
+    // blocks of up to two seconds, which the movie may hold beyond the stop.
+    QVERIFY2(probe.video.end > recorded - 1.0 && probe.video.end < recorded + 2.5,
+             qPrintable(QStringLiteral("%1 against %2").arg(probe.video.end).arg(recorded)));
+    // The selection's pixels: our window in its top left quarter, not elsewhere.
+    const QImage last = probe.lastPicture;
+    const QPoint inMarker = kMarker.center() - kCentred.topLeft();
+    QVERIFY2(nearColour(last.pixelColor(inMarker), kMarkerColour), qPrintable(last.pixelColor(inMarker).name()));
+    QVERIFY(!nearColour(last.pixelColor(kCentred.width() - 60, kCentred.height() - 120), kMarkerColour));
+
+    // Saved with a comment into the chosen binder.
+    const QString comment = QStringLiteral("Our screen, recorded");
+    QTest::keyClicks(save->commentInputView(), comment);
+    QTest::mouseClick(save->actionButton(), Qt::LeftButton);
+    QCOMPARE(save->currentView(), save->topicListView());
+    PZTopicSelectionViewController* picker = save->topicSelectionViewController();
+    qint64 row = -1;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const QList<PZBoardEntityPtr>& rows = picker->contentArray();
+            for (qint64 i = 0; i < rows.size(); ++i)
+                if (rows.at(i)->userBoard && rows.at(i)->userBoard->getBoardName() == QStringLiteral("Recordings"))
+                    row = i;
+            return row >= 0;
+        }(),
+        kWait);
+    PZTopicSelectionTableView* table = picker->tableView();
+    table->scrollRowToVisible(row);
+    const QPoint cell = table->rectOfRow(row).center();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      QPoint(cell.x() - table->horizontalScrollBar()->value(),
+                             cell.y() - table->verticalScrollBar()->value()));
+    QTest::mouseClick(save->actionButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(uploadsTo(m_binderId).size(), 1, 60000);
+    const QJsonObject stored = uploadsTo(m_binderId).first();
+    QCOMPARE(stored.value(QStringLiteral("kind")).toString(), QStringLiteral("video"));
+    QCOMPARE(stored.value(QStringLiteral("comment")).toString(), comment);
+    QVERIFY2(qAbs(stored.value(QStringLiteral("media_length")).toDouble() - probe.video.end) <= 1.0,
+             qPrintable(QString::number(stored.value(QStringLiteral("media_length")).toDouble())));
+}
+
+void tst_RecordScreen::theSizeLimitStopsTheRecordingWithTheAlert()
+{
+    const qint64 cap = 120 * 1024;
+    QVERIFY(launchSignedIn(cap));
+    startSelection();
+    PZRecordScreenControllerEx* controller = recorder();
+    AlertAnswerer alert(PZAlertBlocks::kFirstButtonReturn);
+    startRecordingAndWait();
+    const QString movie = controller->recordFileName();
+    // It stops by itself.
+    QTRY_COMPARE_WITH_TIMEOUT(controller->state(), State::Idle, 120000);
+    QCOMPARE(alert.message, QStringLiteral("reach the maximum file size"));
+    QVERIFY(visibleShades().isEmpty());
+    PZUploadFileWindowController* save = controller->uploadFileWindowController();
+    QVERIFY(save);
+    QTRY_VERIFY(save->window()->isVisible());
+    QVERIFY(save->saveToLocal());
+    QCOMPARE(save->uploadvideoFile(), movie);
+    QCOMPARE(save->actionButton()->text(), QStringLiteral("Save To Local"));
+    QVERIFY(MovieProbe::read(movie).opened);
+}
+
+void tst_RecordScreen::quitWhileTheSizeLimitAlertWaitsOpensNothing()
+{
+    QVERIFY(launchSignedIn(120 * 1024));
+    startSelection();
+    QPointer<PZRecordScreenControllerEx> controller = recorder();
+    SaveWindowsShown saveWindows;
+    // The user quits while the alert waits for an answer, then answers it.
+    QString message;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        auto* alert = qobject_cast<PZAlertBlocks*>(QApplication::activeModalWidget());
+        if (!alert)
+            return;
+        watch.stop();
+        message = alert->text();
+        m_shell->applicationWillTerminate();
+        alert->buttonWithCode(PZAlertBlocks::kFirstButtonReturn)->click();
+    });
+    watch.start(20);
+    startRecordingAndWait();
+    QTRY_COMPARE_WITH_TIMEOUT(message, QStringLiteral("reach the maximum file size"), 120000);
+    QTRY_VERIFY(!controller);
+    QVERIFY(!m_shell->recordScreenController());
+    QVERIFY(visibleShades().isEmpty());
+    QTest::qWait(200);
+    QCOMPARE(saveWindows.shown, 0);
+}
+
+void tst_RecordScreen::aFailedRecordingOffersNoMovie()
+{
+    QVERIFY(launchSignedIn(200LL * 1024 * 1024));
+    startSelection();
+    PZRecordScreenControllerEx* controller = recorder();
+    startRecordingAndWait();
+    const QString movie = controller->recordFileName();
+    AlertAnswerer alert(PZAlertBlocks::kFirstButtonReturn);
+    // The disk takes no more: writes past 64 KiB fail from now on.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 64 * 1024;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool failed = QTest::qWaitFor([&] { return controller->state() == State::Idle; }, 120000);
+    setrlimit(RLIMIT_FSIZE, &old);
+    QVERIFY(failed);
+    QTRY_COMPARE(alert.message, QStringLiteral("The recording failed and no movie was kept."));
+    QVERIFY(!controller->uploadFileWindowController());
+    QVERIFY(!QFile::exists(movie));
+    QVERIFY(visibleShades().isEmpty());
+    QCOMPARE(m_shell->recorderReports, 1);
+}
+
+void tst_RecordScreen::withoutAMicrophoneTheScreenIsGivenBack()
+{
+    QVERIFY(launchSignedIn(200LL * 1024 * 1024));
+    // No source at all: neither the sine nor the sink's monitor.
+    QVERIFY(pactl({"unload-module", "module-sine-source"}));
+    QVERIFY(pactl({"unload-module", "module-null-sink"}));
+    startSelection();
+    PZRecordScreenControllerEx* controller = recorder();
+    {
+        AlertAnswerer alert(PZAlertBlocks::kFirstButtonReturn);
+        PZRecordToolbarViewController* start = controller->toolbarViewController();
+        QVERIFY(QTest::qWaitForWindowExposed(start->window()));
+        QVERIFY(clickAt(globalCentre(start->startNoteButton())));
+        QTRY_COMPARE_WITH_TIMEOUT(alert.message,
+                                  QStringLiteral("The recording could not be started: no microphone or no screen to record."),
+                                  kWait);
+    }
+    QCOMPARE(controller->state(), State::Idle);
+    QVERIFY(visibleShades().isEmpty());
+    QVERIFY(!controller->toolbarWindowController());
+    QVERIFY(!controller->uploadFileWindowController());
+    QCOMPARE(m_shell->recorderReports, 1);
+
+    // A microphone comes; the next try records.
+    QVERIFY(pactl({"load-module", "module-null-sink", "sink_name=out"}));
+    QVERIFY(startMicrophone());
+    startSelection();
+    startRecordingAndWait();
+    QTRY_VERIFY_WITH_TIMEOUT(secondsOf(controller->toolbarWindowController()->durationTextField()->text()) >= 1, kWait);
+    QTest::mouseClick(controller->toolbarWindowController()->stopButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(controller->state(), State::Idle, kWait);
+    QVERIFY(controller->uploadFileWindowController());
+    QTRY_VERIFY(controller->uploadFileWindowController()->window()->isVisible());
+    QVERIFY(MovieProbe::read(controller->recordFileName()).audio.present);
+}
+
+void tst_RecordScreen::eachEntryShowsTheSelection_data()
+{
+    QTest::addColumn<int>("entry");
+    QTest::newRow("menu item") << 0;
+    QTest::newRow("attach bar") << 1;
+    QTest::newRow("web toolbar") << 2;
+}
+
+void tst_RecordScreen::eachEntryShowsTheSelection()
+{
+    QFETCH(int, entry);
+    QVERIFY(launchSignedIn(200LL * 1024 * 1024));
+    PZWebContentManager* web = m_shell->webContentManager();
+    web->showAndOrderFrontWindow();
+    QTRY_VERIFY(!web->workWindowControllers().isEmpty());
+    QWidget* webWindow = web->workWindowControllers().first()->window();
+    QTRY_VERIFY(webWindow->isVisible());
+    switch (entry) {
+    case 0:
+        // As the menu is about to show.
+        m_shell->validateMenuItems();
+        QVERIFY(m_shell->recordScreenMenuItem->isEnabled());
+        m_shell->recordScreenMenuItem->trigger();
+        break;
+    case 1:
+        m_shell->statusItemPopupViewControllerRecordScreen(nullptr);
+        break;
+    default:
+        m_shell->webContentWindowControllerRecordScreen(web->workWindowControllers().first());
+        break;
+    }
+    QVERIFY(recorder());
+    QCOMPARE(recorder()->delegate(), static_cast<PZRecordScreenControllerExDelegate*>(m_shell.get()));
+    QTRY_COMPARE(recorder()->state(), State::Selecting);
+    QTRY_COMPARE(visibleShades().size(), 2);
+    // The web toolbar's request puts the web windows away for the recording.
+    QTRY_COMPARE(webWindow->isMinimized(), entry == 2);
+    // One recorder for the run; a second request fronts the selection.
+    PZRecordScreenControllerEx* controller = recorder();
+    m_shell->recordScreen();
+    QCOMPARE(recorder(), controller);
+    QCOMPARE(visibleShades().size(), 2);
+    QTest::keyClick(controller->cropOverlayView(), Qt::Key_Escape);
+    QTRY_VERIFY(visibleShades().isEmpty());
+    QTRY_COMPARE(m_shell->recorderReports, 1);
+    QTRY_VERIFY(!webWindow->isMinimized());
+}
+
+void tst_RecordScreen::theSelectionIsCancelled_data()
+{
+    QTest::addColumn<bool>("rightClick");
+    QTest::newRow("escape") << false;
+    QTest::newRow("right click") << true;
+}
+
+void tst_RecordScreen::theSelectionIsCancelled()
+{
+    QFETCH(bool, rightClick);
+    QVERIFY(launchSignedIn(200LL * 1024 * 1024));
+    startSelection();
+    PZRecordScreenControllerEx* controller = recorder();
+    if (rightClick) {
+        // On the other screen's shade.
+        const QRect other = QGuiApplication::screens().at(1)->geometry();
+        QVERIFY(clickAt(other.center(), 3));
+        QTRY_VERIFY(visibleShades().isEmpty());
+        QCOMPARE(m_shell->recorderReports, 1);
+    } else {
+        QVERIFY(xdotool({"key", "Escape"}));
+        QTRY_VERIFY(visibleShades().isEmpty());
+        QTRY_COMPARE(m_shell->recorderReports, 1);
+    }
+    QCOMPARE(controller->state(), State::Idle);
+    QVERIFY(!controller->eventMonitor());
+    QVERIFY(!controller->captureSession());
+    // The next request shows a fresh selection.
+    startSelection();
+    QCOMPARE(recorder(), controller);
+    QVERIFY(xdotool({"key", "Escape"}));
+    QTRY_VERIFY(visibleShades().isEmpty());
+}
+
+void tst_RecordScreen::signOutOrQuitDuringARecordingKeepsTheMovie_data()
+{
+    QTest::addColumn<bool>("quit");
+    QTest::newRow("sign-out") << false;
+    QTest::newRow("quit") << true;
+}
+
+void tst_RecordScreen::signOutOrQuitDuringARecordingKeepsTheMovie()
+{
+    QFETCH(bool, quit);
+    QVERIFY(launchSignedIn(200LL * 1024 * 1024));
+    startSelection();
+    QPointer<PZRecordScreenControllerEx> controller = recorder();
+    startRecordingAndWait();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        secondsOf(controller->toolbarWindowController()->durationTextField()->text()) >= 2, kWait);
+    const QString movie = controller->recordFileName();
+    if (quit) {
+        m_shell->applicationWillTerminate();
+        // Finished before quit goes on: after it no turn of the loop may come.
+        QVERIFY(MovieProbe::read(movie).opened);
+    } else {
+        AlertAnswerer yes(PZAlertBlocks::kFirstButtonReturn);
+        m_shell->logoutMenuClick();
+        QTRY_COMPARE_WITH_TIMEOUT(m_shell->userState(), 0, kWait);
+        QCOMPARE(yes.message, QStringLiteral("Do you want to logout?"));
+    }
+    // The shell let go of the recorder, which tells nobody and is gone a turn later.
+    QVERIFY(!m_shell->recordScreenController());
+    QTRY_VERIFY(!controller);
+    QVERIFY(visibleShades().isEmpty());
+    QCOMPARE(m_shell->recorderReports, 0);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        QVERIFY(!window->isVisible() || !window->inherits("PZUploadFileWindow"));
+    const MovieProbe probe = MovieProbe::read(movie);
+    QVERIFY(probe.opened);
+    QVERIFY(probe.video.present && probe.audio.present);
+    QVERIFY2(probe.video.end >= 1.5, qPrintable(QString::number(probe.video.end)));
+}
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    usePrivateHome(home.path());
+    // The sound server's socket, before anything connects to one.
+    const QString pulse = home.filePath(QStringLiteral("pulse"));
+    qputenv("PULSE_RUNTIME_PATH", pulse.toUtf8());
+    qputenv("PULSE_SERVER", ("unix:" + pulse + "/native").toUtf8());
+    SpawnedServer display;
+    QString error;
+    if (!display.start({"Xvfb", "-displayfd", "%FD%", "-screen", "0", "1280x800x24", "-screen", "1", "1024x768x24",
+                        "-nolisten", "tcp", "-noreset"},
+                       &error)) {
+        fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    qputenv("DISPLAY", (u':' + display.address()).toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qunsetenv("XAUTHORITY");
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        tst_RecordScreen test;
+        result = QTest::qExec(&test, argc, argv);
+    }
+    return result;
+}
+
+#include "tst_RecordScreen.moc"
