@@ -74,8 +74,8 @@ void PZAppDelegate::recordScreen()
 
 void PZAppDelegate::recordScreenControllerDidCliped(PZRecordScreenControllerEx*)
 {
-    if (m_webContentManager)
-        m_webContentManager->deminiaturizeAllWindow();
+    if (PZWebClient* web = m_webClient->loaded())
+        web->deminiaturizeAllWindow();
 }
 
 void PZAppDelegate::cleanupRecordScreen()
@@ -408,8 +408,8 @@ void PZAppDelegate::webContentWindowControllerRecordScreen(PZWebContentWindowCon
 {
     PZ_LOG_ENTRY();
     // The web windows come back when the recording ends or is cancelled.
-    if (m_webContentManager)
-        m_webContentManager->minimizeAllWindow();
+    if (PZWebClient* web = m_webClient->loaded())
+        web->minimizeAllWindow();
     recordScreen();
 }
 

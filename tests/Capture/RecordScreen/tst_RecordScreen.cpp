@@ -20,6 +20,8 @@
 #include "Helpers/Views/PZAlertBlocks.h"
 #include "Helpers/Views/PZButton.h"
 #include "Helpers/Views/PZChatInputView.h"
+#include "Modules/PZWebClient.h"
+#include "Modules/PZWebClientLoader.h"
 #include "Platform/HotKeyCenter.h"
 #include "Platform/ScreenCapture.h"
 #include "Platform/UserDefaults.h"
@@ -37,8 +39,6 @@
 #include "Transfer/PZTopicSelectionViewController.h"
 #include "Transfer/PZUploadFileWindowController.h"
 #include "Transfer/PZUploadRequestManager.h"
-#include "WebClient/PZWebContentManager.h"
-#include "WebClient/PZWebContentWindowController.h"
 
 #include "MovieProbe.h"
 
@@ -108,6 +108,16 @@ QList<PZClipShadeWindow*> visibleShades()
             result << shade;
     }
     return result;
+}
+
+// The web client's window, which lives in its module: known by its class name.
+QWidget* webContentWindow()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->inherits("PZWebContentWindow"))
+            return window;
+    }
+    return nullptr;
 }
 
 // "01:15s" or "1:02:05s" back to seconds; -1 for anything else.
@@ -651,10 +661,11 @@ void tst_RecordScreen::eachEntryShowsTheSelection()
 {
     QFETCH(int, entry);
     QVERIFY(launchSignedIn(200LL * 1024 * 1024));
-    PZWebContentManager* web = m_shell->webContentManager();
+    PZWebClient* web = m_shell->webClient()->client();
+    QVERIFY(web);
     web->showAndOrderFrontWindow();
-    QTRY_VERIFY(!web->workWindowControllers().isEmpty());
-    QWidget* webWindow = web->workWindowControllers().first()->window();
+    QPointer<QWidget> webWindow;
+    QTRY_VERIFY((webWindow = webContentWindow()));
     QTRY_VERIFY(webWindow->isVisible());
     switch (entry) {
     case 0:
@@ -667,7 +678,7 @@ void tst_RecordScreen::eachEntryShowsTheSelection()
         m_shell->statusItemPopupViewControllerRecordScreen(nullptr);
         break;
     default:
-        m_shell->webContentWindowControllerRecordScreen(web->workWindowControllers().first());
+        m_shell->webContentWindowControllerRecordScreen(nullptr);
         break;
     }
     QVERIFY(recorder());
