@@ -18,7 +18,7 @@
 #include <atomic>
 #include <memory>
 
-class MovieWriter;
+class PZRecordingWriter;
 class PZSerialQueue;
 class QScreen;
 
@@ -137,7 +137,7 @@ private:
     std::atomic<int> m_recordedQuarters{0};
 
     // Used on the writing queue only.
-    std::unique_ptr<MovieWriter> m_writer;
+    std::unique_ptr<PZRecordingWriter> m_writer;
     std::atomic<bool> m_hasWriter{false};
     // Used on the audio queue only.
     std::unique_ptr<PZCaptureAudioSource> m_microphone;

@@ -1,4 +1,4 @@
-#include "Platform/Recording/MovieWriter.h"
+#include "Modules/MovieWriter/MovieWriter.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,0 +1,43 @@
+// The movie writer module's entry, looked up by PZRecordingWriter: the
+// engine's writer over the FFmpeg one.
+#include "Modules/MovieWriter/MovieWriter.h"
+#include "Modules/PZRecordingWriter.h"
+
+namespace {
+class ModuleWriter final : public PZRecordingWriter {
+public:
+    bool open(const QString& path, QString* error) override { return m_writer.open(path, error); }
+    bool addVideo(int width, int height, qint64 bitRate, int keyFrameInterval, QString* error) override
+    {
+        return m_writer.addVideo(width, height, bitRate, keyFrameInterval, error);
+    }
+    bool addAudio(int sampleRate, int channels, SampleFormat format, QString* error) override
+    {
+        return m_writer.addAudio(sampleRate, channels,
+                                 format == SampleFormat::Float ? MovieWriter::SampleFormat::Float
+                                                               : MovieWriter::SampleFormat::Int16,
+                                 error);
+    }
+    bool start(QString* error) override { return m_writer.start(error); }
+    QString lastError() const override { return m_writer.lastError(); }
+    bool appendAudio(const void* samples, int frames) override { return m_writer.appendAudio(samples, frames); }
+    void padAudioTo(qint64 milliseconds) override { m_writer.padAudioTo(milliseconds); }
+    qint64 audioPositionMs() const override { return m_writer.audioPositionMs(); }
+    bool appendVideo(const QImage& image, qint64 milliseconds) override
+    {
+        return m_writer.appendVideo(image, milliseconds);
+    }
+    bool finish() override { return m_writer.finish(); }
+    void discard() override { m_writer.discard(); }
+
+private:
+    MovieWriter m_writer;
+};
+}  // namespace
+
+extern "C" {
+PZRecordingWriter* ravelo_moviewriter_create()
+{
+    return new ModuleWriter;
+}
+}
