@@ -22,6 +22,7 @@
 #include "Helpers/Views/PZChatInputView.h"
 #include "Modules/PZWebClient.h"
 #include "Modules/PZWebClientLoader.h"
+#include "Modules/PZWebEngineGraphics.h"
 #include "Platform/HotKeyCenter.h"
 #include "Platform/ScreenCapture.h"
 #include "Platform/UserDefaults.h"
@@ -793,6 +794,8 @@ int main(int argc, char** argv)
     qunsetenv("XAUTHORITY");
     int result = 0;
     {
+        // As the application does: GL waits for the first web window.
+        PZWebEngineGraphics::deferUntilFirstWebPage();
         QApplication app(argc, argv);
         tst_RecordScreen test;
         result = QTest::qExec(&test, argc, argv);
