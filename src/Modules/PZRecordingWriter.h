@@ -28,11 +28,12 @@ public:
     virtual bool start(QString* error) = 0;
     virtual QString lastError() const = 0;
 
-    // Interleaved samples in the format given to addAudio.
-    virtual bool appendAudio(const void* samples, int frames) = 0;
+    // Interleaved samples in the format given to addAudio, at `microseconds`
+    // from the start: a gap before them is filled with silence, and what would
+    // lie over sound already written is left out.
+    virtual bool appendAudioAt(const void* samples, int frames, qint64 microseconds) = 0;
     // Silence up to `milliseconds` of sound, when the sound is shorter.
     virtual void padAudioTo(qint64 milliseconds) = 0;
-    virtual qint64 audioPositionMs() const = 0;
     // `image` at `milliseconds` from the start.
     virtual bool appendVideo(const QImage& image, qint64 milliseconds) = 0;
     // Ends both tracks together.

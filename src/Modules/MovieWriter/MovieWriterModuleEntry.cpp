@@ -20,9 +20,11 @@ public:
     }
     bool start(QString* error) override { return m_writer.start(error); }
     QString lastError() const override { return m_writer.lastError(); }
-    bool appendAudio(const void* samples, int frames) override { return m_writer.appendAudio(samples, frames); }
+    bool appendAudioAt(const void* samples, int frames, qint64 microseconds) override
+    {
+        return m_writer.appendAudioAt(samples, frames, microseconds);
+    }
     void padAudioTo(qint64 milliseconds) override { m_writer.padAudioTo(milliseconds); }
-    qint64 audioPositionMs() const override { return m_writer.audioPositionMs(); }
     bool appendVideo(const QImage& image, qint64 milliseconds) override
     {
         return m_writer.appendVideo(image, milliseconds);

@@ -27,6 +27,11 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTemporaryDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <QtTest>
 
@@ -155,6 +160,8 @@ private slots:
     void attachmentLandsWholeInTheDownloadsFolder_data();
     void attachmentLandsWholeInTheDownloadsFolder();
     void attachmentIsFetchedWithThePageSession();
+    void onlyTheAttachmentHeaderMakesADownload_data();
+    void onlyTheAttachmentHeaderMakesADownload();
     void bridgeExposesOnlyItsMethodsAndOnlyToTheService();
     void toolbarReachesActionsDelegateAndPage();
     void popUpOpensInTheOverlayAndClosesItself();
@@ -496,6 +503,65 @@ void tst_WebContentManager::attachmentLandsWholeInTheDownloadsFolder()
     QCOMPARE(inbox.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), expectedFiles);
     QCOMPARE(view(window), QStringLiteral("Timeline"));
     QTRY_VERIFY_WITH_TIMEOUT(!PZUploadRequestManager::sharedInstance()->isRunning(), 10000);
+}
+
+void tst_WebContentManager::onlyTheAttachmentHeaderMakesADownload_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("disposition");
+    QTest::addColumn<bool>("downloaded");
+    QTest::newRow("attachment") << "said.txt"
+                                << "attachment; filename=\"said.txt\"" << true;
+    QTest::newRow("capital first letter") << "shout.txt"
+                                          << "Attachment; filename=\"shout.txt\"" << false;
+    QTest::newRow("no header, a type the engine cannot show") << "blob.bin"
+                                                              << "" << false;
+}
+
+void tst_WebContentManager::onlyTheAttachmentHeaderMakesADownload()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, disposition);
+    QFETCH(bool, downloaded);
+    DriverClient driver;
+    QVERIFY(driver.connectTo(m_port));
+    // It never comes whole: the engine's download cannot end by itself.
+    QJsonObject file{{QStringLiteral("name"), name},
+                     {QStringLiteral("content"), QStringLiteral("a few words\n").repeated(1000)},
+                     {QStringLiteral("cut_after"), 4000},
+                     {QStringLiteral("stall"), true}};
+    if (!disposition.isEmpty())
+        file.insert(QStringLiteral("disposition"), disposition);
+    const QJsonObject answer = driver.call(QStringLiteral("driver.setClientFile"), file);
+    QVERIFY2(answer.value(QStringLiteral("code")).toInt(-1) == 0, qPrintable(QJsonDocument(answer).toJson()));
+    QList<QUrl> handed;
+    PZWebDownloadHandoff::setHandler([&handed](PZDownloadTask* task) {
+        handed.append(task->request().url());
+        delete task;
+    });
+
+    m_manager->openTimeline();
+    PZWebContentWindowController* window = onlyWindow();
+    QVERIFY(waitForView(window, QStringLiteral("Timeline")));
+    // Each of them the engine would download.
+    QPointer<QWebEngineDownloadRequest> engineDownload;
+    const QMetaObject::Connection seen = connect(PZWebEngineProfile::shared(), &QWebEngineProfile::downloadRequested, this,
+                                                 [&engineDownload](QWebEngineDownloadRequest* download) { engineDownload = download; });
+    js(window, QStringLiteral("var a = document.createElement('a'); a.href = '/client/%1';"
+                              "document.body.appendChild(a); a.click();")
+                   .arg(name));
+    QTRY_VERIFY_WITH_TIMEOUT(engineDownload, 15000);
+    if (downloaded) {
+        QTRY_COMPARE_WITH_TIMEOUT(handed.size(), 1, 15000);
+        QCOMPARE(handed.first().path(), QStringLiteral("/client/") + name);
+    } else {
+        // Held until then, it ends only by being dropped.
+        QTRY_VERIFY_WITH_TIMEOUT(!engineDownload || engineDownload->isFinished(), 15000);
+        QVERIFY(!engineDownload || engineDownload->state() == QWebEngineDownloadRequest::DownloadCancelled);
+        QCOMPARE(handed.size(), 0);
+    }
+    disconnect(seen);
+    QCOMPARE(view(window), QStringLiteral("Timeline"));
 }
 
 void tst_WebContentManager::attachmentIsFetchedWithThePageSession()
