@@ -1,16 +1,20 @@
 // The screen clip on a private 4K X server: from the clip hot key pressed to
 // the shade with its selection shown, and from the area button to the picture
-// of a selection as large as the screen.
+// of a selection as large as the screen. Beside them, floors of the same run:
+// the same hot key showing a minimal full-screen window that paints a grab of
+// the screen, and a bare grab of the screen.
 #include "Capture/FNResizeableCropOverlayView.h"
 #include "Capture/PZClipScreenController.h"
 #include "Capture/PZClipScreenControllerDelegate.h"
 #include "Capture/PZClipShadeWindow.h"
 #include "Platform/HotKeyCenter.h"
+#include "Platform/ScreenCapture.h"
 #include "Platform/ScreenCapture/PrivateXServer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QWindow>
 #include <X11/Xlib.h>
@@ -32,16 +36,49 @@ QuietDelegate delegate;
 std::unique_ptr<PZClipScreenController> controller;
 Display* keyboard = nullptr;
 
-void pressClipHotKey()
+// The floor's window: a grab of the screen, painted as it is.
+class MinimalShade : public QWidget {
+public:
+    MinimalShade()
+        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    void showOver(QScreen* screen)
+    {
+        m_grab = ScreenCapture::shared().grabRect(screen->geometry());
+        setGeometry(screen->geometry());
+        show();
+    }
+    bool painted = false;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter(this).drawImage(0, 0, m_grab);
+        painted = true;
+    }
+
+private:
+    QImage m_grab;
+};
+std::unique_ptr<MinimalShade> floorShade;
+
+void pressHotKey(KeySym key)
 {
     const KeyCode control = XKeysymToKeycode(keyboard, XK_Control_L);
     const KeyCode alt = XKeysymToKeycode(keyboard, XK_Alt_L);
-    const KeyCode k = XKeysymToKeycode(keyboard, XK_k);
+    const KeyCode k = XKeysymToKeycode(keyboard, key);
     for (KeyCode code : {control, alt, k})
         XTestFakeKeyEvent(keyboard, code, True, 0);
     for (KeyCode code : {k, alt, control})
         XTestFakeKeyEvent(keyboard, code, False, 0);
     XFlush(keyboard);
+}
+
+void pressClipHotKey()
+{
+    pressHotKey(XK_k);
 }
 
 bool mainShadeExposed()
@@ -98,11 +135,28 @@ void hotKeyToSelectionShown(benchmark::State& state)
 }
 BENCHMARK(hotKeyToSelectionShown)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+void floorHotKeyToMinimalWindowPainted(benchmark::State& state)
+{
+    for (auto _ : state) {
+        floorShade = std::make_unique<MinimalShade>();
+        const auto start = std::chrono::steady_clock::now();
+        pressHotKey(XK_j);
+        if (!waitFor([] { return floorShade && floorShade->painted && floorShade->windowHandle()->isExposed(); })) {
+            state.SkipWithError("the minimal window never showed");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        floorShade.reset();
+        settle();
+    }
+}
+BENCHMARK(floorHotKeyToMinimalWindowPainted)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 void areaClipOfTheWholeScreen(benchmark::State& state)
 {
     QImage taken;
-    QObject::connect(controller.get(), &PZClipScreenController::imageCaptured,
-                     [&taken](const QImage& image) { taken = image; });
+    const QMetaObject::Connection keep = QObject::connect(controller.get(), &PZClipScreenController::imageCaptured,
+                                                          [&taken](const QImage& image) { taken = image; });
     for (auto _ : state) {
         state.PauseTiming();
         controller->clipRectangleScreen(QGuiApplication::primaryScreen());
@@ -120,8 +174,18 @@ void areaClipOfTheWholeScreen(benchmark::State& state)
         settle();
         state.ResumeTiming();
     }
+    QObject::disconnect(keep);
 }
 BENCHMARK(areaClipOfTheWholeScreen)->Unit(benchmark::kMillisecond);
+
+void floorBareGrabOfTheWholeScreen(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const QImage grab = ScreenCapture::shared().grabRect(QGuiApplication::primaryScreen()->geometry());
+        benchmark::DoNotOptimize(grab.constBits());
+    }
+}
+BENCHMARK(floorBareGrabOfTheWholeScreen)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -139,6 +203,10 @@ int main(int argc, char** argv)
     controller = std::make_unique<PZClipScreenController>(&delegate);
     HotKeyCenter::sharedCenter()->registerHotKey(QStringLiteral("clipScreen"), QKeySequence(QStringLiteral("Ctrl+Alt+K")),
                                                  [] { controller->clipRectangleScreen(PZClipScreenController::mainScreen()); });
+    HotKeyCenter::sharedCenter()->registerHotKey(QStringLiteral("floor"), QKeySequence(QStringLiteral("Ctrl+Alt+J")), [] {
+        if (floorShade)
+            floorShade->showOver(QGuiApplication::primaryScreen());
+    });
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     controller.reset();

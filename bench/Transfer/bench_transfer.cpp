@@ -66,16 +66,23 @@ void resetPeakRss()
         clear.write("5");
 }
 
+// Arguments: how many files, and their largest size (sizes spread below it).
 void BM_ZipFolderAgainstZip(benchmark::State& state)
 {
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("Docs"));
-    for (int i = 0; i < 1000; ++i) {
+    const int files = int(state.range(0));
+    const qint64 largest = state.range(1);
+    const bool spread = files > 1000;
+    qint64 total = 0;
+    for (int i = 0; i < files; ++i) {
         const QString sub = QDir(folder).filePath(QStringLiteral("part%1").arg(i % 20));
         QDir().mkpath(sub);
         QFile f(QDir(sub).filePath(QStringLiteral("file%1.txt").arg(i)));
         f.open(QIODevice::WriteOnly);
-        f.write(sampleBytes(100 * 1024, quint32(i)));
+        const qint64 size = spread ? 1 + (qint64(i) * 7919) % largest : largest;
+        total += size;
+        f.write(sampleBytes(size, quint32(i)));
     }
     const QString zip = QStandardPaths::findExecutable(QStringLiteral("zip"));
     if (zip.isEmpty()) {
@@ -99,7 +106,8 @@ void BM_ZipFolderAgainstZip(benchmark::State& state)
         p.waitForFinished(-1);
         theirs = t.nsecsElapsed() / 1e9;
     }
-    state.counters["folder_MB"] = 100.0 * 1024 * 1000 / kMiB;
+    state.counters["files"] = files;
+    state.counters["folder_MB"] = double(total) / kMiB;
     state.counters["ours_s"] = ours;
     state.counters["zip_s"] = theirs;
     // Above 1: faster than zip -r -6.
@@ -107,7 +115,7 @@ void BM_ZipFolderAgainstZip(benchmark::State& state)
     state.counters["ours_MB"] = QFileInfo(dir.filePath(QStringLiteral("ours.zip"))).size() / double(kMiB);
     state.counters["zip_MB"] = QFileInfo(dir.filePath(QStringLiteral("theirs.zip"))).size() / double(kMiB);
 }
-BENCHMARK(BM_ZipFolderAgainstZip)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ZipFolderAgainstZip)->Args({1000, 100 * 1024})->Args({10876, 8 * 1024})->Iterations(3)->Unit(benchmark::kSecond);
 
 void BM_UploadOneGigabyteMemory(benchmark::State& state)
 {

@@ -4,11 +4,17 @@
 #include "service/Core/ServiceLog.h"
 
 #include <QIODevice>
+#include <QPointer>
+
+#include <fcntl.h>
+#include <unistd.h>
 #include <QTcpSocket>
 
 namespace {
 constexpr int kIdleTimeoutMs = 30000;
 constexpr qint64 kChunk = 64 * 1024;
+// Bodies are read in larger pieces: fewer turns of the loop per byte.
+constexpr qint64 kBodyChunk = 256 * 1024;
 }
 
 HttpPeer::HttpPeer(QTcpSocket* socket, RouteFinder routes, Upgrade upgrade, QObject* parent, int headTimeoutMs)
@@ -44,6 +50,8 @@ HttpPeer::~HttpPeer()
 {
     if (m_exchange)
         m_exchange->abort();
+    if (m_finishing && !m_settled)
+        m_finishing->abort();
 }
 
 void HttpPeer::onReadyRead()
@@ -127,15 +135,17 @@ void HttpPeer::readHead()
         return;
     }
     // A client sending faster than the body is stored waits on TCP, not in our memory.
-    m_socket->setReadBufferSize(4 * kChunk);
+    m_socket->setReadBufferSize(4 * kBodyChunk);
 }
 
 void HttpPeer::readBody()
 {
     if (m_resume.isActive() || !m_exchange)
         return;
+    if (m_exchange->readsBodyItself())
+        return handOver();
     while (m_remaining > 0 && m_socket->bytesAvailable() > 0) {
-        const QByteArray chunk = m_socket->read(std::min(m_remaining, kChunk));
+        const QByteArray chunk = m_socket->read(std::min(m_remaining, kBodyChunk));
         m_remaining -= chunk.size();
         if (!m_exchange->write(chunk)) {
             m_remaining = 0;
@@ -148,8 +158,51 @@ void HttpPeer::readBody()
     }
     if (m_remaining > 0)
         return;
-    std::unique_ptr<HttpExchange> exchange = std::move(m_exchange);
-    respond(exchange->finish());
+    // Kept until the peer goes: the answer may come from inside the exchange.
+    m_finishing = std::move(m_exchange);
+    m_finishing->finishLater([peer = QPointer<HttpPeer>(this)](const HttpResponse& response) {
+        if (!peer || peer->m_settled)
+            return;
+        peer->m_settled = true;
+        peer->respond(response);
+    });
+}
+
+void HttpPeer::handOver()
+{
+    // The exchange reads from a descriptor of its own; ours goes, and the
+    // connection with it only once both are closed.
+    const int fd = ::fcntl(int(m_socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        m_exchange->abort();
+        m_exchange.reset();
+        respond(HttpResponse::text(500, "service error\n"));
+        return;
+    }
+    const QByteArray already = m_socket->read(std::min(m_remaining, m_socket->bytesAvailable()));
+    disconnect(m_socket, nullptr, this, nullptr);
+    m_socket->abort();
+    m_socket->deleteLater();
+    m_socket = nullptr;
+    m_idle.stop();
+    m_finishing = std::move(m_exchange);
+    m_finishing->readBodyItself(fd, already, m_remaining, [peer = QPointer<HttpPeer>(this)](int back, const HttpResponse& response) {
+        if (!peer || peer->m_settled) {
+            if (back >= 0)
+                ::close(back);
+            return;
+        }
+        if (back < 0)
+            return peer->end();
+        peer->m_settled = true;
+        peer->m_socket = new QTcpSocket(peer);
+        if (!peer->m_socket->setSocketDescriptor(back)) {
+            ::close(back);
+            return peer->end();
+        }
+        connect(peer->m_socket, &QTcpSocket::disconnected, peer, &HttpPeer::onDisconnected);
+        peer->respond(response);
+    });
 }
 
 void HttpPeer::respond(const HttpResponse& response)
@@ -229,6 +282,11 @@ void HttpPeer::end()
     if (m_exchange) {
         m_exchange->abort();
         m_exchange.reset();
+    }
+    // An exchange still finishing drops its work; it is deleted with the peer.
+    if (m_finishing && !m_settled) {
+        m_settled = true;
+        m_finishing->abort();
     }
     deleteLater();
 }

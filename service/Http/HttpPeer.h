@@ -33,6 +33,8 @@ private:
     void onReadyRead();
     void readHead();
     void readBody();
+    // Hands the connection to an exchange that reads its body itself.
+    void handOver();
     void respond(const HttpResponse& response);
     void cutOff(const HttpResponse& response);
     void onDisconnected();
@@ -43,10 +45,14 @@ private:
     RouteFinder m_routes;
     Upgrade m_upgrade;
     std::unique_ptr<HttpExchange> m_exchange;
+    // The exchange whose body is all read, until it answers (and then till the peer goes).
+    std::unique_ptr<HttpExchange> m_finishing;
     QTimer m_idle;
     QTimer m_headDeadline;
     QTimer m_resume;
     qint64 m_remaining = 0;
     bool m_headDone = false;
     bool m_finished = false;
+    // m_finishing has answered or was told to drop its work.
+    bool m_settled = false;
 };

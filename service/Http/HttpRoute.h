@@ -5,6 +5,7 @@
 #include "service/Http/HttpRequestHead.h"
 #include "service/Http/HttpResponse.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -25,8 +26,24 @@ public:
     }
     // The whole body arrived (or write() refused).
     virtual HttpResponse finish() = 0;
+    // The same for an exchange whose answer needs work done elsewhere: `respond`
+    // is called once, on this thread, unless the exchange is gone by then.
+    virtual void finishLater(std::function<void(const HttpResponse&)> respond) { respond(finish()); }
     // The client went away before the end: nothing may be kept half-done.
     virtual void abort() {}
+
+    // True for an exchange that reads its body itself, off the thread answering
+    // requests (large bodies). It is handed the connection's own descriptor with
+    // the body's bytes read so far, and calls `done` on this thread with the
+    // descriptor handed back and the answer; -1: the client went, nothing to answer.
+    virtual bool readsBodyItself() const { return false; }
+    virtual void readBodyItself(int fd, QByteArray already, qint64 length, std::function<void(int fd, const HttpResponse&)> done)
+    {
+        Q_UNUSED(fd);
+        Q_UNUSED(already);
+        Q_UNUSED(length);
+        Q_UNUSED(done);
+    }
 };
 
 class HttpRoute {

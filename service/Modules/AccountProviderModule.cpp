@@ -16,6 +16,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <memory>
+
 namespace {
 
 using Grants = std::shared_ptr<ProviderGrants>;
@@ -107,6 +109,46 @@ public:
     }
     HttpResponse finish() override
     {
+        Attempt attempt;
+        if (std::optional<HttpResponse> early = before(&attempt))
+            return *early;
+        return answer(attempt, m_core.accounts().verify(attempt.email, attempt.password));
+    }
+
+    // The same with the password hashed off the thread answering requests.
+    void finishLater(std::function<void(const HttpResponse&)> respond) override
+    {
+        Attempt attempt;
+        if (std::optional<HttpResponse> early = before(&attempt))
+            return respond(*early);
+        m_core.signInBrake().checking(attempt.email, nullptr);
+        ServiceCore* core = &m_core;
+        std::weak_ptr<char> alive = m_alive;
+        const QString email = attempt.email;
+        m_core.accounts().verifyLater(email, attempt.password,
+                                      [this, core, alive, attempt, respond = std::move(respond)](std::optional<Account> account) {
+                                          core->signInBrake().settled(attempt.email, nullptr);
+                                          if (alive.expired()) {
+                                              if (!account)
+                                                  core->signInBrake().failed(attempt.email, nullptr);
+                                              return;
+                                          }
+                                          respond(answer(attempt, account));
+                                      });
+    }
+
+private:
+    struct Attempt {
+        ProviderGrants::Client client;
+        QString action;
+        QString state;
+        QString email;
+        QString password;
+    };
+
+    // The answer when no password is to be looked at; else what the check needs.
+    std::optional<HttpResponse> before(Attempt* attempt) const
+    {
         const std::optional<ProviderGrants::Client> client = checkedClient(*m_grants, m_provider, m_query);
         if (!client)
             return htmlPage(400, AccountProviderModule::authorizePage(QString(), QString(), QStringLiteral("Invalid client.")));
@@ -119,20 +161,24 @@ public:
         if (formValue(form, QStringLiteral("decision")) == QLatin1String("deny"))
             return denied(*client, state);
         const QString email = formValue(form, QStringLiteral("email"));
-        SignInBrake& brake = m_core.signInBrake();
-        if (brake.refuses(email, nullptr))
+        if (m_core.signInBrake().refuses(email, nullptr))
             return htmlPage(429, AccountProviderModule::authorizePage(action, email, ServiceError::message(ServiceError::kTooManyAttempts)));
-        const std::optional<Account> account = m_core.accounts().verify(email, formValue(form, QStringLiteral("password")));
-        if (!account) {
-            HttpResponse r = htmlPage(200, AccountProviderModule::authorizePage(action, email, ServiceError::message(ServiceError::kUnauthorized)));
-            r.delayMs = brake.failed(email, nullptr);
-            return r;
-        }
-        brake.succeeded(email);
-        return granted(*client, account->id, state);
+        *attempt = {*client, action, state, email, formValue(form, QStringLiteral("password"))};
+        return std::nullopt;
     }
 
-private:
+    HttpResponse answer(const Attempt& attempt, const std::optional<Account>& account) const
+    {
+        SignInBrake& brake = m_core.signInBrake();
+        if (!account) {
+            HttpResponse r = htmlPage(200, AccountProviderModule::authorizePage(attempt.action, attempt.email, ServiceError::message(ServiceError::kUnauthorized)));
+            r.delayMs = brake.failed(attempt.email, nullptr);
+            return r;
+        }
+        brake.succeeded(attempt.email);
+        return granted(attempt.client, account->id, attempt.state);
+    }
+
     HttpResponse denied(const ProviderGrants::Client& client, const QString& state) const
     {
         QUrlQuery back;
@@ -168,6 +214,8 @@ private:
     QByteArray m_method;
     QString m_query;
     QByteArray m_body;
+    // Gone with the exchange: a late password check then answers no one.
+    std::shared_ptr<char> m_alive = std::make_shared<char>();
 };
 
 class TokenExchange : public HttpExchange {

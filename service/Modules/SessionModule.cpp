@@ -33,17 +33,29 @@ void SessionModule::login(const OpCall& call)
     SignInBrake& brake = call.core().signInBrake();
     if (brake.refuses(*email, call.session()))
         return call.fail(ServiceError::kTooManyAttempts);
-    const std::optional<Account> account = call.core().accounts().verify(*email, *password);
-    if (!account) {
-        // A slowed answer waits on a timer: the service goes on serving others.
-        const int delay = brake.failed(*email, call.session());
-        if (delay <= 0)
-            return call.fail(ServiceError::kUnauthorized);
-        QTimer::singleShot(delay, call.session(), [call] { call.fail(ServiceError::kUnauthorized); });
-        return;
-    }
-    brake.succeeded(*email);
-    admit(call, *account, QStringLiteral("signed_in"));
+    // The password is hashed off this thread; other clients are answered meanwhile.
+    const QObject* connection = call.session();
+    brake.checking(*email, connection);
+    call.core().accounts().verifyLater(*email, *password, [call, email = *email, connection](std::optional<Account> account) {
+        SignInBrake& brake = call.core().signInBrake();
+        brake.settled(email, connection);
+        if (!account) {
+            // A slowed answer waits on a timer: the service goes on serving others.
+            const int delay = brake.failed(email, call.session());
+            if (!call.session())
+                return;
+            if (delay <= 0)
+                return call.fail(ServiceError::kUnauthorized);
+            QTimer::singleShot(delay, call.session(), [call] { call.fail(ServiceError::kUnauthorized); });
+            return;
+        }
+        if (!call.session())
+            return;
+        if (call.session()->isSignedIn())
+            return call.fail(ServiceError::kInvalid);
+        brake.succeeded(email);
+        admit(call, *account, QStringLiteral("signed_in"));
+    });
 }
 
 void SessionModule::loginSingleSignOn(const OpCall& call)

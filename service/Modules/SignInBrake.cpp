@@ -35,12 +35,14 @@ QList<qint64>& SignInBrake::recent(const QString& key)
 
 bool SignInBrake::refuses(const QString& email, const QObject* connection)
 {
-    if (connection && m_connections.value(connection) >= m_policy.connectionLimit)
+    if (connection
+        && m_connections.value(connection) + m_checkingConnections.value(connection) >= m_policy.connectionLimit)
         return true;
     const QString key = keyOf(email);
+    const int checking = m_checkingAccounts.value(key);
     if (!m_accounts.contains(key))
-        return false;
-    const bool refused = recent(key).size() >= m_policy.accountLimit;
+        return checking >= m_policy.accountLimit;
+    const bool refused = recent(key).size() + checking >= m_policy.accountLimit;
     if (m_accounts.value(key).isEmpty())
         m_accounts.remove(key);
     return refused;
@@ -66,6 +68,22 @@ int SignInBrake::failed(const QString& email, const QObject* connection)
 void SignInBrake::succeeded(const QString& email)
 {
     m_accounts.remove(keyOf(email));
+}
+
+void SignInBrake::checking(const QString& email, const QObject* connection)
+{
+    ++m_checkingAccounts[keyOf(email)];
+    if (connection)
+        ++m_checkingConnections[connection];
+}
+
+void SignInBrake::settled(const QString& email, const QObject* connection)
+{
+    const QString key = keyOf(email);
+    if (--m_checkingAccounts[key] <= 0)
+        m_checkingAccounts.remove(key);
+    if (connection && --m_checkingConnections[connection] <= 0)
+        m_checkingConnections.remove(connection);
 }
 
 int SignInBrake::delayAfter(const Policy& policy, int failures)

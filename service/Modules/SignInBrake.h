@@ -32,6 +32,10 @@ public:
     int failed(const QString& email, const QObject* connection);
     // A success clears the account's failures (not the connection's).
     void succeeded(const QString& email);
+    // A sign-in whose password is being checked elsewhere counts as a failure
+    // for refuses() until it is settled, so parallel tries cannot pass the limits.
+    void checking(const QString& email, const QObject* connection);
+    void settled(const QString& email, const QObject* connection);
 
     // The wait after the n-th failure in a row (1-based).
     static int delayAfter(const Policy& policy, int failures);
@@ -44,4 +48,6 @@ private:
     // Times of an account's failures within the window, oldest first.
     QHash<QString, QList<qint64>> m_accounts;
     QHash<const QObject*, int> m_connections;
+    QHash<QString, int> m_checkingAccounts;
+    QHash<const QObject*, int> m_checkingConnections;
 };

@@ -11,6 +11,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <memory>
+
 namespace {
 
 QString formValue(const QUrlQuery& form, const QString& key)
@@ -80,15 +82,51 @@ public:
     }
     HttpResponse finish() override
     {
+        QString email;
+        QString password;
+        if (std::optional<HttpResponse> early = refusal(&email, &password))
+            return *early;
+        return answer(email, m_core.accounts().verify(email, password));
+    }
+
+    // The same with the password hashed off the thread answering requests.
+    void finishLater(std::function<void(const HttpResponse&)> respond) override
+    {
+        QString email;
+        QString password;
+        if (std::optional<HttpResponse> early = refusal(&email, &password))
+            return respond(*early);
+        m_core.signInBrake().checking(email, nullptr);
+        ServiceCore* core = &m_core;
+        std::weak_ptr<char> alive = m_alive;
+        m_core.accounts().verifyLater(email, password, [this, core, alive, email, respond = std::move(respond)](std::optional<Account> account) {
+            core->signInBrake().settled(email, nullptr);
+            if (alive.expired()) {
+                if (!account)
+                    core->signInBrake().failed(email, nullptr);
+                return;
+            }
+            respond(answer(email, account));
+        });
+    }
+
+private:
+    // The answer when the password need not be looked at.
+    std::optional<HttpResponse> refusal(QString* email, QString* password) const
+    {
         if (!targetIsOurs(m_query))
             return HttpResponse::text(400, "unknown target or state\n");
         const QUrlQuery form(QString::fromUtf8(m_body));
-        const QString email = formValue(form, QStringLiteral("email"));
-        const QString password = formValue(form, QStringLiteral("password"));
+        *email = formValue(form, QStringLiteral("email"));
+        *password = formValue(form, QStringLiteral("password"));
+        if (m_core.signInBrake().refuses(*email, nullptr))
+            return htmlPage(429, SingleSignOnPageModule::page(m_query, *email, ServiceError::message(ServiceError::kTooManyAttempts)));
+        return std::nullopt;
+    }
+
+    HttpResponse answer(const QString& email, const std::optional<Account>& account)
+    {
         SignInBrake& brake = m_core.signInBrake();
-        if (brake.refuses(email, nullptr))
-            return htmlPage(429, SingleSignOnPageModule::page(m_query, email, ServiceError::message(ServiceError::kTooManyAttempts)));
-        const std::optional<Account> account = m_core.accounts().verify(email, password);
         if (!account) {
             HttpResponse r = htmlPage(200, SingleSignOnPageModule::page(m_query, email, ServiceError::message(ServiceError::kUnauthorized)));
             r.delayMs = brake.failed(email, nullptr);
@@ -115,10 +153,11 @@ public:
         return r;
     }
 
-private:
     ServiceCore& m_core;
     QString m_query;
     QByteArray m_body;
+    // Gone with the exchange: a late password check then answers no one.
+    std::shared_ptr<char> m_alive = std::make_shared<char>();
 };
 
 class PageRoute : public HttpRoute {

@@ -15,17 +15,20 @@
 #include "service/Core/ServiceLog.h"
 #include "service/Stores/TokenStore.h"
 #include "service/Stores/UploadStore.h"
+#include "service/Modules/UploadSink.h"
 #include "service/Wire/WireMessage.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+
+#include <unistd.h>
 #include <QHash>
 #include <QJsonDocument>
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QThreadPool>
 
 namespace {
 constexpr qint64 kTicketLifetimeMs = 10 * 60 * 1000;
@@ -130,13 +133,33 @@ public:
         , m_state(std::move(state))
         , m_pending(std::move(pending))
         , m_length(contentLength)
-        , m_hash(QCryptographicHash::Sha256)
     {
         if (!m_pending || m_length != m_pending->row.size)
             return;
         m_fault = std::exchange(m_state->nextFault, std::nullopt);
-        m_file.setFileName(m_core.content().temporaryPath());
-        m_ok = m_file.open(QIODevice::WriteOnly);
+        m_path = m_core.content().temporaryPath();
+        UploadSink::Plan plan;
+        plan.length = m_length;
+        plan.path = m_path;
+        plan.reportStep = progressStep();
+        if (m_fault) {
+            plan.failAfter = m_fault->failAfter;
+            plan.cutAtFail = m_fault->code == 0;
+            plan.pauseMs = m_fault->pauseMs;
+        }
+        ContentStore* content = &m_core.content();
+        m_plan = std::move(plan);
+        m_keep = [content, path = m_path](const QByteArray& sha256) {
+            // The same bytes are stored already: the answer need not wait on
+            // the removal of a large file.
+            if (!content->pathOf(QString::fromLatin1(sha256)).isEmpty()) {
+                QThreadPool::globalInstance()->start([path] { QFile::remove(path); });
+                return true;
+            }
+            return content->commit(path, QString::fromLatin1(sha256));
+        };
+        // Opened here, so that a store that cannot take the file refuses at once.
+        m_ok = QFile(m_path).open(QIODevice::WriteOnly);
         m_counted = true;
         ++m_state->active;
     }
@@ -158,29 +181,43 @@ public:
         return std::nullopt;
     }
     qint64 maxBodySize() const override { return m_pending ? m_pending->row.size : 0; }
-    int pauseMs() const override { return m_fault ? m_fault->pauseMs : 0; }
 
-    bool write(QByteArrayView chunk) override
+    bool readsBodyItself() const override { return true; }
+    void readBodyItself(int fd, QByteArray already, qint64 length, std::function<void(int, const HttpResponse&)> done) override
     {
-        if (m_failed)
-            return true;  // draining, so that the client reads the answer
-        if (m_fault && m_fault->failAfter >= 0 && m_received + chunk.size() > m_fault->failAfter) {
-            m_failed = true;
+        m_plan.fd = fd;
+        m_plan.already = std::move(already);
+        m_plan.length = length;
+        auto stored = [this](qint64 n) { reportStored(n); };
+        m_sink = std::make_unique<UploadSink>(std::move(m_plan), stored, m_keep, [this, done = std::move(done)](const UploadSink::Result& result) {
+            if (result.outcome == UploadSink::Outcome::Gone) {
+                discard();
+                return done(-1, HttpResponse());
+            }
+            done(result.fd, answer(result));
+        });
+        if (!m_sink->isOpen()) {
+            m_sink.reset();
+            ::close(fd);
             discard();
-            return m_fault->code != 0;
+            return done(-1, HttpResponse());
         }
-        m_received += chunk.size();
-        m_hash.addData(chunk);
-        m_ok = m_ok && m_file.write(chunk.data(), chunk.size()) == chunk.size();
-        if (m_ok && m_received - m_reported >= progressStep() && m_received < m_pending->row.size)
-            reportStored();
-        return m_ok;
+        m_sink->start();
     }
 
-    HttpResponse finish() override
+    // Never called: the body is read by the sink.
+    HttpResponse finish() override { return failure(ServiceError::kServiceError); }
+
+    void abort() override { discard(); }
+
+private:
+    qint64 progressStep() const { return std::max(kMinProgressStep, m_pending->row.size / 100); }
+
+    HttpResponse answer(const UploadSink::Result& written)
     {
-        if (m_failed) {
-            ServiceLog::write(QStringLiteral("upload: failed on purpose after %1 bytes").arg(m_received));
+        if (written.outcome == UploadSink::Outcome::FaultHit) {
+            discard();
+            ServiceLog::write(QStringLiteral("upload: failed on purpose after %1 bytes").arg(m_fault->failAfter));
             if (m_fault->code == 0) {
                 HttpResponse cut;
                 cut.hangUp = true;
@@ -188,18 +225,13 @@ public:
             }
             return failure(m_fault->code);
         }
-        m_ok = m_ok && m_file.flush();
-        m_file.close();
-        if (!m_ok || m_received != m_pending->row.size) {
+        if (written.outcome != UploadSink::Outcome::Stored || written.received != m_pending->row.size) {
             discard();
             return failure(ServiceError::kServiceError);
         }
+        // In the content store by now, under its digest.
         UploadRow row = m_pending->row;
-        row.sha256 = QString::fromLatin1(m_hash.result().toHex());
-        if (!m_core.content().commit(m_file.fileName(), row.sha256)) {
-            discard();
-            return failure(ServiceError::kServiceError);
-        }
+        row.sha256 = QString::fromLatin1(written.sha256);
         m_done = true;
         if (row.type == 10)
             addThumbnail(row);
@@ -226,7 +258,7 @@ public:
         if (row.id == 0)
             return failure(ServiceError::kServiceError);
         ServiceLog::write(QStringLiteral("upload: stored %1 bytes in a binder").arg(row.size));
-        reportStored();
+        reportStored(row.size);
         QJsonObject json = row.pageJson();
         json.insert(QLatin1String("upload_id"), double(row.id));
         json.insert(QLatin1String("sequence"), double(sequence));
@@ -235,20 +267,14 @@ public:
         return HttpResponse::json(201, jsonBody(result));
     }
 
-    void abort() override { discard(); }
-
-private:
-    qint64 progressStep() const { return std::max(kMinProgressStep, m_pending->row.size / 100); }
-
-    // Tells the asking connection how many bytes are on disk; only those count.
-    void reportStored()
+    // Tells the asking connection how many bytes are in the file; only those count.
+    void reportStored(qint64 stored)
     {
-        if (!m_pending->session || (m_file.isOpen() && !m_file.flush()))
+        if (!m_pending->session)
             return;
-        m_reported = m_received;
         QJsonObject fields;
         fields.insert(QLatin1String("ticket"), m_pending->ticket);
-        fields.insert(QLatin1String("received"), double(m_received));
+        fields.insert(QLatin1String("received"), double(stored));
         m_pending->session->send(WireMessage::event(QStringLiteral("upload.progress"), fields));
     }
 
@@ -257,9 +283,12 @@ private:
         if (m_done)
             return;
         m_done = true;
-        m_file.close();
-        if (!m_file.fileName().isEmpty())
-            QFile::remove(m_file.fileName());
+        // The reader stops before its file goes; the sink itself stays until
+        // the exchange does (its answer may be what runs now).
+        if (m_sink)
+            m_sink->stop();
+        if (!m_path.isEmpty())
+            QFile::remove(m_path);
     }
 
     void addThumbnail(UploadRow& row)
@@ -282,12 +311,11 @@ private:
     std::optional<UploadModule::State::Pending> m_pending;
     std::optional<UploadFault> m_fault;
     qint64 m_length;
-    qint64 m_received = 0;
-    qint64 m_reported = 0;
-    QCryptographicHash m_hash;
-    QFile m_file;
+    QString m_path;
+    UploadSink::Plan m_plan;
+    std::function<bool(const QByteArray&)> m_keep;
+    std::unique_ptr<UploadSink> m_sink;
     bool m_ok = false;
-    bool m_failed = false;
     bool m_done = false;
     bool m_counted = false;
 };

@@ -1,10 +1,9 @@
 #include "service/Stores/AccountStore.h"
 
+#include "service/Stores/PasswordHasher.h"
 #include "service/Stores/ServiceDatabase.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
-#include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 
@@ -12,6 +11,7 @@ namespace {
 constexpr int kIterations = 60000;
 constexpr int kSaltBytes = 16;
 constexpr int kHashBytes = 32;
+constexpr qsizetype kMaxCached = 10000;
 
 QByteArray randomBytes(int n)
 {
@@ -53,12 +53,15 @@ Account readAccount(const QSqlQuery& q)
 
 AccountStore::AccountStore(ServiceDatabase& db)
     : m_db(db)
+    , m_hasher(std::make_unique<PasswordHasher>())
 {
 }
 
+AccountStore::~AccountStore() = default;
+
 QByteArray AccountStore::hashPassword(const QString& password, const QByteArray& salt, int iterations)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations, kHashBytes);
+    return PasswordHasher::derive(password.toUtf8(), salt, iterations, kHashBytes);
 }
 
 std::optional<Account> AccountStore::create(const QString& email, const QString& password,
@@ -80,7 +83,15 @@ std::optional<Account> AccountStore::create(const QString& email, const QString&
 
 std::optional<Account> AccountStore::byId(const QString& id) const
 {
-    return one(QStringLiteral("id = ?"), id);
+    if (const auto it = m_byId.constFind(id); it != m_byId.constEnd())
+        return *it;
+    std::optional<Account> account = one(QStringLiteral("id = ?"), id);
+    if (account) {
+        if (m_byId.size() >= kMaxCached)
+            m_byId.clear();
+        m_byId.insert(id, *account);
+    }
+    return account;
 }
 
 std::optional<Account> AccountStore::byEmail(const QString& email) const
@@ -115,8 +126,34 @@ std::optional<Account> AccountStore::verify(const QString& email, const QString&
     return byId(q.value(0).toString());
 }
 
+void AccountStore::verifyLater(const QString& email, const QString& password, std::function<void(std::optional<Account>)> done)
+{
+    QSqlQuery q = m_db.run(QStringLiteral("SELECT id, password_salt, password_hash, password_iterations FROM accounts WHERE email = ?"),
+                           {email.trimmed()});
+    if (!q.next()) {
+        // Spend the same time as for a real account, so timing tells nothing.
+        m_hasher->deriveLater(password.toUtf8(), QByteArray(kSaltBytes, '\0'), kIterations, kHashBytes,
+                              [done = std::move(done)](const QByteArray&) { done(std::nullopt); });
+        return;
+    }
+    const QString id = q.value(0).toString();
+    const QByteArray salt = q.value(1).toByteArray();
+    const QByteArray stored = q.value(2).toByteArray();
+    const int iterations = q.value(3).toInt();
+    if (stored.isEmpty() || iterations <= 0 || password.isEmpty()) {
+        m_hasher->deriveLater({}, {}, 1, kHashBytes, [done = std::move(done)](const QByteArray&) { done(std::nullopt); });
+        return;
+    }
+    m_hasher->deriveLater(password.toUtf8(), salt, iterations, kHashBytes,
+                          [this, id, stored, done = std::move(done)](const QByteArray& key) {
+                              // The account as it is now: it may have changed while the password was hashed.
+                              done(equalInConstantTime(key, stored) ? byId(id) : std::nullopt);
+                          });
+}
+
 bool AccountStore::setPassword(const QString& id, const QString& password)
 {
+    forget(id);
     bool ok = false;
     if (password.isEmpty()) {
         m_db.run(QStringLiteral("UPDATE accounts SET password_salt = NULL, password_hash = NULL, password_iterations = 0 WHERE id = ?"),
@@ -131,6 +168,7 @@ bool AccountStore::setPassword(const QString& id, const QString& password)
 
 bool AccountStore::setMaxBodySize(const QString& id, qint64 bytes)
 {
+    forget(id);
     bool ok = false;
     m_db.run(QStringLiteral("UPDATE accounts SET max_body_size = ? WHERE id = ?"), {bytes, id}, &ok);
     return ok;
@@ -138,6 +176,7 @@ bool AccountStore::setMaxBodySize(const QString& id, qint64 bytes)
 
 bool AccountStore::setPicture(const QString& id, const QString& sha256)
 {
+    forget(id);
     bool ok = false;
     m_db.run(QStringLiteral("UPDATE accounts SET picture = ? WHERE id = ?"), {ServiceDatabase::text(sha256), id}, &ok);
     return ok;
@@ -145,6 +184,7 @@ bool AccountStore::setPicture(const QString& id, const QString& sha256)
 
 bool AccountStore::setDisabled(const QString& id, bool disabled)
 {
+    forget(id);
     bool ok = false;
     m_db.run(QStringLiteral("UPDATE accounts SET disabled = ? WHERE id = ?"), {disabled ? 1 : 0, id}, &ok);
     return ok;

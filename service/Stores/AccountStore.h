@@ -2,13 +2,19 @@
 // Accounts and their passwords (PBKDF2-SHA256 with a per-account salt).
 #include "service/Stores/Account.h"
 
+#include <QHash>
+
+#include <functional>
+#include <memory>
 #include <optional>
 
+class PasswordHasher;
 class ServiceDatabase;
 
 class AccountStore {
 public:
     explicit AccountStore(ServiceDatabase& db);
+    ~AccountStore();
 
     // Empty when the e-mail is taken or the store fails. An empty password
     // makes an account that cannot sign in by password.
@@ -20,6 +26,9 @@ public:
     std::optional<Account> byIdOrEmail(const QString& idOrEmail) const;
     // The account when the password matches it; empty otherwise.
     std::optional<Account> verify(const QString& email, const QString& password) const;
+    // The same with the password hashed on another thread: `done` runs later
+    // on this store's thread, while the store lives.
+    void verifyLater(const QString& email, const QString& password, std::function<void(std::optional<Account>)> done);
     bool setPassword(const QString& id, const QString& password);
     bool setMaxBodySize(const QString& id, qint64 bytes);
     bool setDisabled(const QString& id, bool disabled);
@@ -30,6 +39,11 @@ public:
 
 private:
     std::optional<Account> one(const QString& where, const QVariant& value) const;
+    // Every change of an account goes through here, so the cache stays true.
+    void forget(const QString& id) const { m_byId.remove(id); }
 
     ServiceDatabase& m_db;
+    std::unique_ptr<PasswordHasher> m_hasher;
+    // Accounts as read by id: almost every request reads its caller's.
+    mutable QHash<QString, Account> m_byId;
 };

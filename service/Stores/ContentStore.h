@@ -14,6 +14,7 @@ public:
     QString temporaryPath() const;
     // Moves a finished temporary file into place under its digest (lower-case
     // hex). A second copy of the same bytes only removes the temporary file.
+    // It touches only the file system, so any thread may call it.
     bool commit(const QString& temporaryPath, const QString& sha256);
     // Stores bytes held in memory (small things: pictures, thumbnails); the digest or empty.
     QString addBytes(const QByteArray& bytes);

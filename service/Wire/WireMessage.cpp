@@ -68,11 +68,14 @@ WireParse WireMessage::parseRequest(const QByteArray& text, qsizetype maxSize)
 
 QByteArray WireMessage::answer(qint64 id, const QJsonObject& result)
 {
-    QJsonObject obj;
-    obj.insert(QLatin1String("re"), double(id));
-    obj.insert(QLatin1String("code"), 0);
-    obj.insert(QLatin1String("result"), result);
-    return QJsonDocument(obj).toJson(QJsonDocument::Compact);
+    // Written around the result's own text: putting the result into a second
+    // object copies it whole, on every answer.
+    QByteArray out = QByteArrayLiteral("{\"code\":0,\"re\":");
+    out += QByteArray::number(id);
+    out += QByteArrayLiteral(",\"result\":");
+    out += QJsonDocument(result).toJson(QJsonDocument::Compact);
+    out += '}';
+    return out;
 }
 
 QByteArray WireMessage::failure(qint64 id, qint32 code, const QString& message)

@@ -1,6 +1,7 @@
 #include "Transfer/PZFolderZipper.h"
 
 #include "Helpers/Utilities/PZLogTrace.h"
+#include "Transfer/PZRawDeflater.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -10,55 +11,271 @@
 
 #include <minizip/zip.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <fcntl.h>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
-constexpr qint64 kBlock = 1 << 18;
+// Large files are cut into pieces deflated on several cores; each piece is
+// primed with the window before it, so the ratio barely changes.
+constexpr qint64 kPiece = 256 * 1024;
+constexpr qint64 kWindow = 32 * 1024;
+// Small files go to the workers in batches of about this many bytes, so that
+// handing out work costs little beside deflating it.
+constexpr qint64 kBatch = 256 * 1024;
+// Unix, spec 2.0: unzip then takes the mode bits and leaves UTF-8 names alone.
+constexpr uLong kMadeByUnix = (3 << 8) | 20;
+constexpr uLong kUtf8Names = 1 << 11;
 
-bool addFile(zipFile zip, const QFileInfo& info, const QString& entryName, int level, const std::atomic_bool* stop)
+struct Entry {
+    QString path;
+    QByteArray name;
+    qint64 size = 0;
+    QDateTime modified;
+    bool ownerReads = true;
+};
+
+struct Piece {
+    int entry = 0;
+    qint64 offset = 0;
+    qint64 length = 0;
+    bool last = false;
+};
+
+struct Deflated {
+    QByteArray bytes;
+    uLong crc = 0;
+    bool ok = false;
+};
+
+// Reads exactly `length` bytes at `offset`; false on a short read (the file changed).
+bool readAt(int fd, qint64 offset, char* into, qint64 length)
 {
-    QFile in(info.filePath());
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
+    while (length > 0) {
+        const ssize_t n = ::pread(fd, into, size_t(length), off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        into += n;
+        offset += n;
+        length -= n;
+    }
+    return true;
+}
+
+// A run of pieces one worker deflates in one go: one large file's piece, or
+// several small files.
+struct Job {
+    size_t first = 0;
+    size_t count = 0;
+};
+
+std::vector<Job> jobsOf(const std::vector<Piece>& pieces)
+{
+    std::vector<Job> jobs;
+    qint64 bytes = 0;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (jobs.empty() || bytes + pieces[i].length > kBatch) {
+            jobs.push_back({i, 0});
+            bytes = 0;
+        }
+        ++jobs.back().count;
+        bytes += pieces[i].length;
+    }
+    return jobs;
+}
+
+class ParallelDeflate {
+public:
+    ParallelDeflate(const std::vector<Entry>& entries, const std::vector<Piece>& pieces, int level,
+                    const std::atomic_bool* stop)
+        : m_entries(entries)
+        , m_pieces(pieces)
+        , m_jobs(jobsOf(pieces))
+        , m_level(level)
+        , m_stop(stop)
+        , m_results(pieces.size())
+    {
+        const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+        const int workers = int(std::min<size_t>(size_t(cores), std::max<size_t>(1, m_jobs.size())));
+        m_ahead = size_t(workers) * 4;
+        for (int i = 0; i < workers; ++i)
+            m_threads.emplace_back([this] { work(); });
+    }
+    ~ParallelDeflate()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_wake.notify_all();
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+
+    // The piece's result, in order; waits for it.
+    Deflated take(size_t index)
+    {
+        std::unique_lock lock(m_mutex);
+        m_waitingFor = index;
+        m_done.wait(lock, [&] { return m_results[index].has_value(); });
+        Deflated d = std::move(*m_results[index]);
+        m_results[index].reset();
+        const bool jobWritten = m_writtenJobs < m_jobs.size() && index + 1 == m_jobs[m_writtenJobs].first + m_jobs[m_writtenJobs].count;
+        if (jobWritten)
+            ++m_writtenJobs;
+        lock.unlock();
+        if (jobWritten)
+            m_wake.notify_one();
+        return d;
+    }
+
+private:
+    void work()
+    {
+        PZRawDeflater deflater(m_level);
+        QByteArray buffer;
+        std::vector<Deflated> done;
+        for (;;) {
+            size_t job = 0;
+            {
+                std::unique_lock lock(m_mutex);
+                // Stay a few jobs ahead of the writer, so memory stays flat.
+                m_wake.wait(lock, [&] { return m_quit || m_nextJob >= m_jobs.size() || m_nextJob < m_writtenJobs + m_ahead; });
+                if (m_quit || m_nextJob >= m_jobs.size())
+                    break;
+                job = m_nextJob++;
+            }
+            done.clear();
+            for (size_t i = m_jobs[job].first; i < m_jobs[job].first + m_jobs[job].count; ++i)
+                done.push_back(deflate(deflater, buffer, m_pieces[i]));
+            bool wanted = false;
+            {
+                std::lock_guard lock(m_mutex);
+                for (size_t k = 0; k < done.size(); ++k) {
+                    const size_t index = m_jobs[job].first + k;
+                    m_results[index] = std::move(done[k]);
+                    wanted = wanted || index == m_waitingFor;
+                }
+            }
+            if (wanted)
+                m_done.notify_one();
+        }
+    }
+
+    Deflated deflate(PZRawDeflater& deflater, QByteArray& buffer, const Piece& piece)
+    {
+        Deflated result;
+        if (!deflater.isValid() || (m_stop && m_stop->load()))
+            return result;
+        const int fd = ::open(QFile::encodeName(m_entries[size_t(piece.entry)].path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return result;
+        const qint64 before = std::min(kWindow, piece.offset);
+        buffer.resize(before + piece.length);
+        if (readAt(fd, piece.offset - before, buffer.data(), before + piece.length)) {
+            const QByteArrayView all(buffer);
+            const QByteArrayView data = all.sliced(before);
+            result.bytes = deflater.deflate(all.first(before), data, piece.last);
+            result.crc = crc32_z(0, reinterpret_cast<const Bytef*>(data.data()), size_t(data.size()));
+            result.ok = !result.bytes.isEmpty();
+        }
+        ::close(fd);
+        return result;
+    }
+
+    const std::vector<Entry>& m_entries;
+    const std::vector<Piece>& m_pieces;
+    const std::vector<Job> m_jobs;
+    const int m_level;
+    const std::atomic_bool* m_stop;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    std::vector<std::optional<Deflated>> m_results;
+    size_t m_nextJob = 0;
+    size_t m_writtenJobs = 0;
+    size_t m_waitingFor = 0;
+    size_t m_ahead = 1;
+    bool m_quit = false;
+    std::vector<std::thread> m_threads;
+};
+
+zip_fileinfo fileInfoOf(const Entry& entry)
+{
     zip_fileinfo zi{};
-    const QDateTime t = info.lastModified();
+    const QDateTime& t = entry.modified;
     zi.tmz_date.tm_sec = uInt(t.time().second());
     zi.tmz_date.tm_min = uInt(t.time().minute());
     zi.tmz_date.tm_hour = uInt(t.time().hour());
     zi.tmz_date.tm_mday = uInt(t.date().day());
     zi.tmz_date.tm_mon = uInt(t.date().month() - 1);
     zi.tmz_date.tm_year = uInt(t.date().year());
-    zi.external_fa = (uLong(info.permissions() & QFile::ReadOwner ? 0644 : 0600) << 16);
-    const QByteArray name = entryName.toUtf8();
-    const int zip64 = info.size() >= 0xffffffffLL ? 1 : 0;
-    // Bit 11: the entry name is UTF-8.
-    if (zipOpenNewFileInZip4_64(zip, name.constData(), &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, level, 0,
-                                -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0, 1 << 11, zip64)
-        != ZIP_OK)
-        return false;
-    std::vector<char> block(static_cast<size_t>(kBlock));
-    bool ok = true;
-    while (ok) {
-        if (stop && stop->load()) {
-            ok = false;
-            break;
-        }
-        const qint64 n = in.read(block.data(), kBlock);
-        if (n < 0)
-            ok = false;
-        if (n <= 0)
-            break;
-        ok = zipWriteInFileInZip(zip, block.data(), unsigned(n)) == ZIP_OK;
+    // A regular file's mode in the upper half, as Unix-made archives hold it.
+    zi.external_fa = (uLong(0100000 | (entry.ownerReads ? 0644 : 0600)) << 16);
+    return zi;
+}
+
+bool needsZip64(qint64 size)
+{
+    // Incompressible data grows a little when deflated; stay clear of the 32-bit limit.
+    return size + size / 128 + (1 << 20) >= qint64(0xffffffffLL);
+}
+
+std::vector<Entry> entriesOf(const QString& folder)
+{
+    const QDir root(folder);
+    std::vector<Entry> entries;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (info.isSymLink())
+            continue;
+        Entry e;
+        e.path = info.filePath();
+        e.name = root.relativeFilePath(e.path).toUtf8();
+        e.size = info.size();
+        e.modified = info.lastModified();
+        e.ownerReads = info.permissions() & QFile::ReadOwner;
+        entries.push_back(std::move(e));
     }
-    return zipCloseFileInZip(zip) == ZIP_OK && ok;
+    return entries;
+}
+
+std::vector<Piece> piecesOf(const std::vector<Entry>& entries)
+{
+    std::vector<Piece> pieces;
+    pieces.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const qint64 size = entries[i].size;
+        qint64 offset = 0;
+        do {
+            Piece p;
+            p.entry = int(i);
+            p.offset = offset;
+            p.length = std::min(kPiece, size - offset);
+            offset += p.length;
+            p.last = offset >= size;
+            pieces.push_back(p);
+        } while (offset < size);
+    }
+    return pieces;
 }
 }  // namespace
 
 bool PZFolderZipper::zipFolder(const QString& folder, const QString& archivePath, int level, const std::atomic_bool* stop)
 {
-    const QDir root(folder);
-    if (!root.exists())
+    if (!QDir(folder).exists())
         return false;
+    const std::vector<Entry> entries = entriesOf(folder);
+    const std::vector<Piece> pieces = piecesOf(entries);
     const QByteArray target = QFile::encodeName(archivePath);
     zipFile zip = zipOpen64(target.constData(), APPEND_STATUS_CREATE);
     if (!zip) {
@@ -66,15 +283,29 @@ bool PZFolderZipper::zipFolder(const QString& folder, const QString& archivePath
         return false;
     }
     bool ok = true;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (ok && it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        if (info.isSymLink())
-            continue;
-        ok = addFile(zip, info, root.relativeFilePath(info.filePath()), level, stop);
-        if (!ok)
-            PZ_LOG_ERROR("can't add [%@] to the archive", info.filePath());
+    {
+        ParallelDeflate deflate(entries, pieces, level, stop);
+        uLong crc = 0;
+        for (size_t i = 0; ok && i < pieces.size(); ++i) {
+            const Piece& piece = pieces[i];
+            const Entry& entry = entries[size_t(piece.entry)];
+            if (piece.offset == 0) {
+                const zip_fileinfo zi = fileInfoOf(entry);
+                ok = zipOpenNewFileInZip4_64(zip, entry.name.constData(), &zi, nullptr, 0, nullptr, 0, nullptr,
+                                             Z_DEFLATED, level, 1, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
+                                             nullptr, 0, kMadeByUnix, kUtf8Names, needsZip64(entry.size) ? 1 : 0)
+                    == ZIP_OK;
+                crc = 0;
+            }
+            const Deflated d = deflate.take(i);
+            ok = ok && d.ok && !(stop && stop->load());
+            ok = ok && zipWriteInFileInZip(zip, d.bytes.constData(), unsigned(d.bytes.size())) == ZIP_OK;
+            crc = piece.offset == 0 ? d.crc : crc32_combine(crc, d.crc, z_off_t(piece.length));
+            if (piece.last)
+                ok = zipCloseFileInZipRaw64(zip, ZPOS64_T(entry.size), crc) == ZIP_OK && ok;
+            if (!ok)
+                PZ_LOG_ERROR("can't add [%@] to the archive", entry.path);
+        }
     }
     if (zipClose(zip, nullptr) != ZIP_OK)
         ok = false;

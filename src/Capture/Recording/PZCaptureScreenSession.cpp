@@ -43,6 +43,32 @@ float amplitude(const PZCaptureAudioBuffer& buffer)
     return float(std::sqrt(sum / count));
 }
 
+// The mean of the channels of every frame.
+template <typename Sample>
+QByteArray mixFrames(const QByteArray& data, int channels, int frames)
+{
+    QByteArray mixed(qsizetype(frames) * qsizetype(sizeof(Sample)), Qt::Uninitialized);
+    const auto* in = reinterpret_cast<const Sample*>(data.constData());
+    auto* out = reinterpret_cast<Sample*>(mixed.data());
+    for (int frame = 0; frame < frames; ++frame) {
+        double sum = 0;
+        for (int channel = 0; channel < channels; ++channel)
+            sum += in[frame * channels + channel];
+        out[frame] = Sample(sum / channels);
+    }
+    return mixed;
+}
+
+PZCaptureAudioBuffer mixedToMono(const PZCaptureAudioBuffer& buffer)
+{
+    PZCaptureAudioBuffer mono = buffer;
+    mono.channels = 1;
+    mono.data = buffer.format == PZCaptureAudioBuffer::Format::Float
+        ? mixFrames<float>(buffer.data, buffer.channels, buffer.frameCount())
+        : mixFrames<qint16>(buffer.data, buffer.channels, buffer.frameCount());
+    return mono;
+}
+
 }  // namespace
 
 PZCaptureScreenSession::PZCaptureScreenSession(QObject* parent)
@@ -105,7 +131,7 @@ void PZCaptureScreenSession::recordToPath(const QString& path, const QRectF& rec
     m_captureRect = rect;
     m_filePath = path;
     m_frameSize = frameSizeForRect(rect);
-    m_bitRate = qint64(rect.width() * rect.height() * double(0.6f));
+    m_bitRate = m_averageBitRate > 0 ? m_averageBitRate : qint64(rect.width() * rect.height() * double(0.6f));
     m_audioStoped = false;
     m_videoStoped = false;
     m_audioPaused = false;
@@ -237,7 +263,9 @@ void PZCaptureScreenSession::audioSourceDidStart()
 void PZCaptureScreenSession::audioSourceDidOutput(const PZCaptureAudioBuffer& buffer)
 {
     if (m_audioQueue)
-        m_audioQueue->async([this, buffer] { handleAudio(buffer); });
+        m_audioQueue->async([this, buffer] {
+            handleAudio(m_audioChannels == 1 && buffer.channels > 1 ? mixedToMono(buffer) : buffer);
+        });
 }
 
 void PZCaptureScreenSession::audioSourceDidFail(const QString& reason)

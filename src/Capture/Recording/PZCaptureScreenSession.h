@@ -48,6 +48,11 @@ public:
     float frameRate() const { return m_frameRate; }
     void setExceptWinodwArray(const QList<quint32>& windows) { m_exceptWindows = windows; }
     QList<quint32> exceptWinodwArray() const { return m_exceptWindows; }
+    // Bits per second of the picture; 0 leaves it to the size of the rectangle.
+    void setAverageBitRate(qint64 bitsPerSecond) { m_averageBitRate = bitsPerSecond; }
+    // 1 mixes the microphone down to mono; 0 keeps its channels (at most two).
+    void setAudioChannels(int channels) { m_audioChannels = channels; }
+    int audioChannels() const { return m_audioChannels; }
     // How long the microphone may stay silent after starting before it counts as missing.
     void setMicrophoneTimeout(int milliseconds) { m_microphoneTimeout = milliseconds; }
 
@@ -104,6 +109,8 @@ private:
     float m_frameRate = 0;
     QList<quint32> m_exceptWindows;
     int m_microphoneTimeout = 3000;
+    qint64 m_averageBitRate = 0;
+    std::atomic<int> m_audioChannels{0};
 
     QString m_filePath;
     QRectF m_captureRect;

@@ -20,9 +20,6 @@
 #include "Helpers/Views/PZAlertBlocks.h"
 #include "Helpers/Views/PZButton.h"
 #include "Helpers/Views/PZChatInputView.h"
-#include "Modules/PZWebClient.h"
-#include "Modules/PZWebClientLoader.h"
-#include "Modules/PZWebEngineGraphics.h"
 #include "Platform/HotKeyCenter.h"
 #include "Platform/ScreenCapture.h"
 #include "Platform/UserDefaults.h"
@@ -40,6 +37,9 @@
 #include "Transfer/PZTopicSelectionViewController.h"
 #include "Transfer/PZUploadFileWindowController.h"
 #include "Transfer/PZUploadRequestManager.h"
+#include "Modules/PZWebClientLoader.h"
+#include "Modules/PZWebClient.h"
+#include "Modules/PZWebEngineGraphics.h"
 
 #include "MovieProbe.h"
 
@@ -109,16 +109,6 @@ QList<PZClipShadeWindow*> visibleShades()
             result << shade;
     }
     return result;
-}
-
-// The web client's window, which lives in its module: known by its class name.
-QWidget* webContentWindow()
-{
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->inherits("PZWebContentWindow"))
-            return window;
-    }
-    return nullptr;
 }
 
 // "01:15s" or "1:02:05s" back to seconds; -1 for anything else.
@@ -559,6 +549,19 @@ void tst_RecordScreen::theSizeLimitStopsTheRecordingWithTheAlert()
     QCOMPARE(save->uploadvideoFile(), movie);
     QCOMPARE(save->actionButton()->text(), QStringLiteral("Save To Local"));
     QVERIFY(MovieProbe::read(movie).opened);
+
+    // The next recording reuses the window with its own movie.
+    save->window()->close();
+    AlertAnswerer again(PZAlertBlocks::kFirstButtonReturn);
+    startSelection();
+    startRecordingAndWait();
+    QTRY_COMPARE_WITH_TIMEOUT(controller->state(), State::Idle, 120000);
+    QCOMPARE(controller->uploadFileWindowController(), save);
+    QVERIFY(controller->recordFileName() != movie);
+    QCOMPARE(save->uploadvideoFile(), controller->recordFileName());
+    QTRY_VERIFY(save->window()->isVisible());
+    QCOMPARE(save->actionButton()->text(), QStringLiteral("Save To Local"));
+    QCOMPARE(again.message, QStringLiteral("reach the maximum file size"));
 }
 
 void tst_RecordScreen::quitWhileTheSizeLimitAlertWaitsOpensNothing()
@@ -665,9 +668,13 @@ void tst_RecordScreen::eachEntryShowsTheSelection()
     PZWebClient* web = m_shell->webClient()->client();
     QVERIFY(web);
     web->showAndOrderFrontWindow();
-    QPointer<QWidget> webWindow;
-    QTRY_VERIFY((webWindow = webContentWindow()));
-    QTRY_VERIFY(webWindow->isVisible());
+    QWidget* webWindow = nullptr;
+    QTRY_VERIFY([&] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->inherits("PZWebContentWindow") && window->isVisible())
+                webWindow = window;
+        return webWindow != nullptr;
+    }());
     switch (entry) {
     case 0:
         // As the menu is about to show.
@@ -679,6 +686,7 @@ void tst_RecordScreen::eachEntryShowsTheSelection()
         m_shell->statusItemPopupViewControllerRecordScreen(nullptr);
         break;
     default:
+        // As the web window's toolbar asks.
         m_shell->webContentWindowControllerRecordScreen(nullptr);
         break;
     }
@@ -792,10 +800,10 @@ int main(int argc, char** argv)
     qputenv("DISPLAY", (u':' + display.address()).toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "xcb");
     qunsetenv("XAUTHORITY");
+    // As the application does: the web client's module finds the engine's GL set up.
+    PZWebEngineGraphics::deferUntilFirstWebPage();
     int result = 0;
     {
-        // As the application does: GL waits for the first web window.
-        PZWebEngineGraphics::deferUntilFirstWebPage();
         QApplication app(argc, argv);
         tst_RecordScreen test;
         result = QTest::qExec(&test, argc, argv);

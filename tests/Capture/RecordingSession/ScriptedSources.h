@@ -15,6 +15,7 @@ struct MicrophoneScript {
     std::atomic<bool> available{true};
     std::atomic<bool> speaks{true};
     std::atomic<bool> tone{true};  // else silence
+    std::atomic<int> channels{1};  // each the same tone
     std::atomic<int> starts{0};
     std::atomic<int> stops{0};
     std::atomic<bool> holding{false};  // sound is kept back until release(), as a sound server may
@@ -48,12 +49,14 @@ struct MicrophoneScript {
         for (int b = 0; b < count; ++b) {
             PZCaptureAudioBuffer buffer;
             buffer.sampleRate = kRate;
-            buffer.channels = 1;
+            buffer.channels = channels;
             buffer.format = PZCaptureAudioBuffer::Format::Int16;
-            buffer.data.resize(kFramesPerBuffer * 2);
+            buffer.data.resize(kFramesPerBuffer * 2 * buffer.channels);
             auto* samples = reinterpret_cast<qint16*>(buffer.data.data());
             for (int i = 0; i < kFramesPerBuffer; ++i)
-                samples[i] = tone ? qint16(12000 * std::sin(2 * M_PI * 440 * double(sentFrames + i) / kRate)) : 0;
+                for (int c = 0; c < buffer.channels; ++c)
+                    samples[i * buffer.channels + c]
+                        = tone ? qint16(12000 * std::sin(2 * M_PI * 440 * double(sentFrames + i) / kRate)) : 0;
             buffer.timestampUs = sentFrames * 1000000 / kRate;
             sentFrames += kFramesPerBuffer;
             if (holding)

@@ -440,6 +440,50 @@ private slots:
         QCOMPARE(movie.firstPicture.pixelColor(400, 200).red() > 200, true);
     }
 
+    void soundChannelsAsAsked_data()
+    {
+        QTest::addColumn<int>("microphoneChannels");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<int>("movieChannels");
+        QTest::newRow("stereo kept") << 2 << 0 << 2;
+        QTest::newRow("stereo mixed to mono") << 2 << 1 << 1;
+        QTest::newRow("mono stays mono") << 1 << 1 << 1;
+    }
+    void soundChannelsAsAsked()
+    {
+        QFETCH(int, microphoneChannels);
+        QFETCH(int, asked);
+        QFETCH(int, movieChannels);
+        m_script.microphone->channels = microphoneChannels;
+        m_session->setAudioChannels(asked);
+        begin();
+        quarter(4);
+        finish();
+        const MovieProbe movie = MovieProbe::read(moviePath());
+        QCOMPARE(movie.audio.channels, movieChannels);
+        QVERIFY2(qAbs(movie.toneHz - 440) < 20, qPrintable(QString::number(movie.toneHz)));
+        // The tone at its own strength: 12000 of full scale, RMS about 0.26.
+        QVERIFY2(qAbs(movie.audioRms - 0.26) < 0.05, qPrintable(QString::number(movie.audioRms)));
+    }
+
+    void averageBitRateAsAsked_data()
+    {
+        QTest::addColumn<qint64>("asked");
+        QTest::addColumn<qint64>("used");
+        QTest::newRow("from the rectangle") << qint64(0) << qint64(640 * 360 * double(0.6f));
+        QTest::newRow("one bit per pixel") << qint64(640 * 360) << qint64(640 * 360);
+    }
+    void averageBitRateAsAsked()
+    {
+        QFETCH(qint64, asked);
+        QFETCH(qint64, used);
+        m_session->setAverageBitRate(asked);
+        begin(QRectF(0, 0, 640, 360));
+        QCOMPARE(m_session->averageBitRate(), used);
+        quarter(2);
+        finish();
+    }
+
     void recordedDurationCountsQuarterSeconds()
     {
         QCOMPARE(m_session->countRecordedDuration(), 0.0);

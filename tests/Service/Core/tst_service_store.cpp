@@ -4,6 +4,7 @@
 #include "service/Core/ServiceLog.h"
 #include "service/Stores/TokenStore.h"
 
+#include <QPasswordDigestor>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -71,6 +72,49 @@ private slots:
         QSqlQuery q = db.run(QStringLiteral("SELECT password_hash FROM accounts"));
         QVERIFY(q.next());
         QVERIFY(stored.isEmpty() || !q.value(0).toByteArray().contains(stored.toUtf8()));
+    }
+
+    // Stored hashes stay readable: the same PBKDF2-SHA256 as before, byte for byte.
+    void hashKeepsTheStoredForm_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QByteArray>("salt");
+        QTest::addColumn<int>("iterations");
+        QTest::newRow("plain") << "s3cret" << QByteArray("0123456789abcdef") << 60000;
+        QTest::newRow("one round") << "passwd" << QByteArray("salt") << 1;
+        QTest::newRow("not ASCII") << QStringLiteral("Pässwört ☃") << QByteArray(16, '\0') << 1000;
+        QTest::newRow("long") << QString(300, QLatin1Char('x')) << QByteArray("\xff\x00\x7f", 3) << 10;
+    }
+    void hashKeepsTheStoredForm()
+    {
+        QFETCH(QString, password);
+        QFETCH(QByteArray, salt);
+        QFETCH(int, iterations);
+        QCOMPARE(AccountStore::hashPassword(password, salt, iterations).toHex(),
+                 QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations, 32).toHex());
+    }
+
+    // Checked off the thread: the answer comes on a later turn of this one.
+    void verifyLaterAnswersLater_data() { passwords_data(); }
+    void verifyLaterAnswersLater()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, given);
+        QFETCH(bool, accepted);
+        QTemporaryDir dir;
+        ServiceDatabase db;
+        QVERIFY(db.open(dir.filePath(QStringLiteral("s.sqlite"))));
+        AccountStore accounts(db);
+        QVERIFY(accounts.create(QStringLiteral("a@x.test"), stored, {}, {}));
+        for (const QString& email : {QStringLiteral("a@x.test"), QStringLiteral("nobody@x.test")}) {
+            std::optional<std::optional<Account>> answer;
+            accounts.verifyLater(email, given, [&answer](std::optional<Account> a) { answer = std::move(a); });
+            QVERIFY(!answer);
+            QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 20000);
+            QCOMPARE(answer->has_value(), accepted && email == QLatin1String("a@x.test"));
+            if (answer->has_value())
+                QCOMPARE((*answer)->email, email);
+        }
     }
 
     void emailIsDataNotSql()

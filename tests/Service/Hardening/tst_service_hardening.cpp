@@ -15,7 +15,9 @@
 #include <QWebSocket>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -65,6 +67,16 @@ public:
         return m_answers.take(id);
     }
     int code(const QString& op, const QJsonObject& args = {}) { return ask(op, args).value(QLatin1String("code")).toInt(); }
+    // Sends without waiting; answered() gives the codes once all have come.
+    qint64 send(const QString& op, const QJsonObject& args = {})
+    {
+        const qint64 id = ++m_next;
+        QJsonObject req{{"id", double(id)}, {"op", op}, {"args", args}};
+        m_ws.sendTextMessage(QString::fromUtf8(QJsonDocument(req).toJson(QJsonDocument::Compact)));
+        return id;
+    }
+    bool hasAnswer(qint64 id) const { return m_answers.contains(id); }
+    int codeOf(qint64 id) const { return m_answers.value(id).value(QLatin1String("code")).toInt(-1); }
 
 private:
     QWebSocket m_ws;
@@ -216,6 +228,39 @@ private slots:
         QCOMPARE(other.code("session.login", login("real@ravelo.test", "pw")), 0);
     }
 
+    // Sign-ins sent together, before any is answered, are held to the same limits.
+    void guessesSentAtOnceStopAtTheLimit_data()
+    {
+        QTest::addColumn<bool>("oneConnection");
+        QTest::newRow("on one connection") << true;
+        QTest::newRow("each on its own connection") << false;
+    }
+    void guessesSentAtOnceStopAtTheLimit()
+    {
+        QFETCH(bool, oneConnection);
+        constexpr int kGuesses = 14;
+        Running r;
+        Channel control(r.port(), "/control");
+        QVERIFY(!newAccount(control, "target@ravelo.test", "right one").isEmpty());
+        std::vector<std::unique_ptr<Channel>> channels;
+        for (int i = 0; i < (oneConnection ? 1 : kGuesses); ++i) {
+            channels.push_back(std::make_unique<Channel>(r.port(), "/ws"));
+            QVERIFY(channels.back()->isOpen());
+        }
+        QList<QPair<Channel*, qint64>> sent;
+        for (int i = 0; i < kGuesses; ++i) {
+            Channel* c = channels.at(oneConnection ? 0 : size_t(i)).get();
+            // On one connection each guess names another account: only the connection's count holds.
+            const QString email = oneConnection ? QStringLiteral("target%1@ravelo.test").arg(i) : QStringLiteral("target@ravelo.test");
+            sent.append({c, c->send("session.login", login(email, "guess"))});
+        }
+        QVERIFY(QTest::qWaitFor([&] { return std::all_of(sent.begin(), sent.end(), [](const auto& s) { return s.first->hasAnswer(s.second); }); }, kWaitMs));
+        QMap<int, int> codes;
+        for (const auto& s : sent)
+            ++codes[s.first->codeOf(s.second)];
+        QCOMPARE(codes, (QMap<int, int>{{401, 10}, {429, kGuesses - 10}}));
+    }
+
     void successClearsTheCount()
     {
         Running r;
@@ -243,6 +288,43 @@ private slots:
         QCOMPARE(refused.status, 429);
         QVERIFY(refused.body.contains("Too many attempts. Try again later."));
         QVERIFY(!refused.body.contains("token="));
+    }
+
+    // Guesses posted together, before any is answered, are held to the same limit.
+    void signOnPageGuessesAtOnceStopAtTheLimit()
+    {
+        constexpr int kGuesses = 14;
+        Running r;
+        Channel control(r.port(), "/control");
+        QVERIFY(!newAccount(control, "pages@ravelo.test", "right").isEmpty());
+        const QByteArray body = "email=pages%40ravelo.test&password=guess";
+        const QByteArray request = "POST /ssologin?type=ios&target=plenzo-sso-login:// HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                   "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+            + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        std::vector<std::unique_ptr<QTcpSocket>> sockets;
+        for (int i = 0; i < kGuesses; ++i) {
+            sockets.push_back(std::make_unique<QTcpSocket>());
+            sockets.back()->connectToHost(QHostAddress::LocalHost, r.port());
+        }
+        QVERIFY(QTest::qWaitFor([&] { return std::all_of(sockets.begin(), sockets.end(), [](const auto& s) { return s->state() == QAbstractSocket::ConnectedState; }); }, kWaitMs));
+        for (auto& s : sockets)
+            s->write(request);
+        std::vector<QByteArray> replies(sockets.size());
+        QVERIFY(QTest::qWaitFor([&] {
+            bool all = true;
+            for (size_t i = 0; i < sockets.size(); ++i) {
+                replies[i] += sockets[i]->readAll();
+                all = all && sockets[i]->state() != QAbstractSocket::ConnectedState;
+            }
+            return all;
+        },
+                                kWaitMs));
+        QMap<int, int> statuses;
+        for (size_t i = 0; i < sockets.size(); ++i) {
+            replies[i] += sockets[i]->readAll();
+            ++statuses[replies[i].startsWith("HTTP/1.1 ") ? replies[i].mid(9, 3).toInt() : 0];
+        }
+        QCOMPARE(statuses, (QMap<int, int>{{200, 10}, {429, kGuesses - 10}}));
     }
 
     void crashReportsAreLimited()

@@ -1,0 +1,448 @@
+// The capture-input recorder as a user meets it: its own X server with two
+// screens, a private sound server whose microphone is a 440 Hz sine. The area
+// on the main screen, Escape and the right button, "Start Record" with the
+// countdown at once, pause and resume, the movie in the save-to-binder window,
+// the size limit, and no microphone.
+#include <QFileDialog>
+
+#include "Agent/PZAgentInformation.h"
+#include "Capture/FNCropBorderView.h"
+#include "Capture/FNResizeableCropOverlayView.h"
+#include "Capture/PZClipShadeWindow.h"
+#include "Capture/PZRecordScreenController.h"
+#include "Capture/PZRecordToolbarViewController.h"
+#include "Capture/PZRecordToolbarWindowController.h"
+#include "Capture/Recording/PZCaptureScreenSession.h"
+#include "Helpers/Views/CircleCounterView.h"
+#include "Helpers/Views/PZAlertBlocks.h"
+#include "Helpers/Views/PZButton.h"
+#include "SDK/RiZevadoRED.h"
+#include "Support/AlertAnswerer.h"
+#include "Support/PrivateHome.h"
+#include "Support/SdkRecorder.h"
+#include "Support/SpawnedServer.h"
+#include "Transfer/PZUploadFileWindowController.h"
+
+#include "MovieProbe.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QProcess>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+#include <signal.h>
+#include <sys/prctl.h>
+
+namespace {
+
+using State = PZRecordScreenController::State;
+
+constexpr int kWait = 30000;
+const QSize kMainScreen(1280, 800);
+// 800 by 450 centred on the main screen.
+const QRect kCentred(240, 175, 800, 450);
+
+bool run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+bool pactl(const QStringList& arguments)
+{
+    return run(QStringLiteral("pactl"), arguments);
+}
+
+bool xdotool(const QStringList& arguments)
+{
+    return run(QStringLiteral("xdotool"), arguments);
+}
+
+bool clickAt(const QPoint& point, int button = 1)
+{
+    return xdotool({"mousemove", QString::number(point.x()), QString::number(point.y()), "click",
+                    QString::number(button)});
+}
+
+QPoint globalCentre(const QWidget* widget)
+{
+    return widget->mapToGlobal(widget->rect().center());
+}
+
+QList<PZClipShadeWindow*> visibleShades()
+{
+    QList<PZClipShadeWindow*> result;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* shade = qobject_cast<PZClipShadeWindow*>(window); shade && shade->isVisible())
+            result << shade;
+    }
+    return result;
+}
+
+// "01:15s" back to seconds; -1 for anything else.
+int secondsOf(const QString& text)
+{
+    if (!text.endsWith(QLatin1Char('s')))
+        return -1;
+    int total = 0;
+    for (const QString& part : text.chopped(1).split(QLatin1Char(':'))) {
+        bool ok = false;
+        total = total * 60 + part.toInt(&ok);
+        if (!ok)
+            return -1;
+    }
+    return total;
+}
+
+}  // namespace
+
+class tst_RecordScreenController : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void theAreaIsChosenOnTheMainScreen();
+    void escapeOrTheRightButtonOnlyTakesTheShadesAway_data();
+    void escapeOrTheRightButtonOnlyTakesTheShadesAway();
+    void aRecordingWithAPauseGoesToTheSaveWindow();
+    void theSizeLimitStopsItAndTheMovieStillGoesToTheBinders();
+    void withoutAMicrophoneTheScreenIsGivenBack();
+    void aRecorderLetGoWhileTheSizeLimitAlertWaitsOpensNothing();
+
+private:
+    bool startMicrophone();
+    void choose();
+    void pressStartRecord();
+
+    QTemporaryDir m_dir;
+    QProcess m_sound;
+    std::unique_ptr<SdkRecorder> m_sdkDelegate;
+    std::unique_ptr<RiZevadoRED> m_sdk;
+    PZAgentInformation m_agent;
+    std::unique_ptr<PZRecordScreenController> m_recorder;
+    QList<State> m_states;
+};
+
+bool tst_RecordScreenController::startMicrophone()
+{
+    return pactl({"load-module", "module-sine-source", "source_name=mic", "rate=44100", "frequency=440"})
+        && pactl({"set-default-source", "mic"});
+}
+
+void tst_RecordScreenController::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QCOMPARE(QGuiApplication::screens().size(), 2);
+    QCOMPARE(QGuiApplication::primaryScreen()->geometry().size(), kMainScreen);
+    if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty())
+        QSKIP("pulseaudio is not installed");
+    m_sound.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Off the session bus: a sound server of another test there would refuse to start beside ours.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    m_sound.setProcessEnvironment(environment);
+    m_sound.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    m_sound.start(QStringLiteral("pulseaudio"), {"--daemonize=no", "-n", "--exit-idle-time=-1", "--load=module-native-protocol-unix", "--load=module-null-sink sink_name=out"});
+    QVERIFY(m_sound.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(pactl({"info"}), kWait);
+    QVERIFY(startMicrophone());
+    // The SDK only names the folder of the movies here; it signs nobody in.
+    m_sdkDelegate = std::make_unique<SdkRecorder>();
+    m_sdk = std::make_unique<RiZevadoRED>(QStringLiteral("ravelo-test"), m_dir.filePath(QStringLiteral("sdk")),
+                                          m_sdkDelegate.get());
+}
+
+void tst_RecordScreenController::cleanupTestCase()
+{
+    m_recorder.reset();
+    if (m_sdk)
+        m_sdk->cleanup();
+    m_sdk.reset();
+    if (m_sound.state() != QProcess::NotRunning) {
+        m_sound.terminate();
+        if (!m_sound.waitForFinished(5000))
+            m_sound.kill();
+        m_sound.waitForFinished(5000);
+    }
+}
+
+void tst_RecordScreenController::init()
+{
+    m_agent.setUserCap(200ULL * 1024 * 1024);
+    m_recorder = std::make_unique<PZRecordScreenController>(m_sdk.get(), &m_agent);
+    m_states.clear();
+    connect(m_recorder.get(), &PZRecordScreenController::stateChanged, this, [this](State state) { m_states << state; });
+}
+
+void tst_RecordScreenController::cleanup()
+{
+    m_recorder.reset();
+    QTRY_VERIFY(visibleShades().isEmpty());
+    xdotool({"mousemove", "5", "5"});
+}
+
+void tst_RecordScreenController::choose()
+{
+    m_recorder->recordScreen();
+    QCOMPARE(m_recorder->state(), State::Choosing);
+    QTRY_COMPARE(visibleShades().size(), 2);
+    QTRY_VERIFY(m_recorder->cropOverlayView()->window()->isActiveWindow());
+}
+
+void tst_RecordScreenController::pressStartRecord()
+{
+    PZRecordToolbarViewController* start = m_recorder->toolbarViewController();
+    QVERIFY(start);
+    QVERIFY(QTest::qWaitForWindowExposed(start->window()));
+    QVERIFY(clickAt(globalCentre(start->startNoteButton())));
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder->state(), State::CountingDown, kWait);
+}
+
+void tst_RecordScreenController::theAreaIsChosenOnTheMainScreen()
+{
+    QCOMPARE(m_recorder->frameRate(), 4.0f);
+    choose();
+    const QWidget* content = m_recorder->cropOverlayView()->contentView();
+    QCOMPARE(QRect(content->mapToGlobal(QPoint(0, 0)), content->size()), kCentred);
+    QCOMPARE(m_recorder->cropOverlayView()->window()->screen(), QGuiApplication::primaryScreen());
+    QCOMPARE(m_recorder->toolbarViewController()->startNoteButton()->accessibleName(), QStringLiteral("Start Record"));
+    QVERIFY(m_recorder->eventMonitor());
+    // The other screen is only shaded.
+    for (PZClipShadeWindow* shade : visibleShades())
+        if (shade->cropOverlayView() != m_recorder->cropOverlayView())
+            QVERIFY(!shade->cropOverlayView()->contentView());
+    // A second request fronts the choice under way and adds nothing.
+    m_recorder->recordScreen();
+    QCOMPARE(m_recorder->shadeWindows().size(), 2);
+    QCOMPARE(visibleShades().size(), 2);
+    QCOMPARE(m_states, QList<State>{State::Choosing});
+}
+
+void tst_RecordScreenController::escapeOrTheRightButtonOnlyTakesTheShadesAway_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("escape") << true;
+    QTest::newRow("right button") << false;
+}
+
+void tst_RecordScreenController::escapeOrTheRightButtonOnlyTakesTheShadesAway()
+{
+    QFETCH(bool, escape);
+    choose();
+    if (escape)
+        QVERIFY(xdotool({"key", "Escape"}));
+    else
+        QVERIFY(clickAt(QPoint(100, 100), 3));
+    QTRY_VERIFY_WITH_TIMEOUT(visibleShades().isEmpty(), kWait);
+    QCOMPARE(m_recorder->state(), State::Idle);
+    QVERIFY(m_recorder->shadeWindows().isEmpty());
+    // No key monitor is left to end a later choice.
+    QVERIFY(!m_recorder->eventMonitor());
+    QVERIFY(!m_recorder->captureSession());
+
+    // The next choice starts afresh and keeps its shades until Escape.
+    choose();
+    QCOMPARE(m_recorder->shadeWindows().size(), 2);
+}
+
+void tst_RecordScreenController::aRecordingWithAPauseGoesToTheSaveWindow()
+{
+    choose();
+    pressStartRecord();
+    // The countdown runs at once on the selection; the toolbar waits, disabled.
+    QCOMPARE(m_states, (QList<State>{State::Choosing, State::CountingDown}));
+    FNResizeableCropOverlayView* overlay = m_recorder->cropOverlayView();
+    QVERIFY(m_recorder->countdownView());
+    QCOMPARE(m_recorder->countdownView()->size(), QSize(200, 200));
+    QCOMPARE(m_recorder->countdownView()->parentWidget(), overlay->contentView());
+    QVERIFY(overlay->cropBorderView()->hideHandleRect());
+    QCOMPARE(overlay->cropBorderView()->borderColor(), QColor::fromRgbF(0.79f, 0.2f, 0.08f, 1.0f));
+    QTRY_VERIFY(qAbs(overlay->overlayAlpha() - PZRecordScreenController::kRecordingOverlayAlpha) < 1e-6);
+    QTRY_VERIFY(!m_recorder->toolbarViewController());
+    PZRecordToolbarWindowController* toolbar = m_recorder->toolbarWindowController();
+    QVERIFY(toolbar && toolbar->window()->isVisible());
+    QVERIFY(!toolbar->recordButton()->isEnabled());
+    QVERIFY(!toolbar->stopButton()->isEnabled());
+    QVERIFY(!m_recorder->eventMonitor());
+    // The area's picture settings: 800 by 450, one bit per pixel a second, mono sound.
+    QVERIFY(m_recorder->settings());
+    QCOMPARE(m_recorder->settings()->averageBitRate(), qint64(360000));
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder->state(), State::Recording, kWait);
+    QCOMPARE(m_states, (QList<State>{State::Choosing, State::CountingDown, State::Starting, State::Recording}));
+    QVERIFY(!m_recorder->countdownView());
+    QVERIFY(toolbar->recordButton()->isEnabled());
+    QVERIFY(toolbar->stopButton()->isEnabled());
+    PZCaptureScreenSession* session = m_recorder->captureSession();
+    QCOMPARE(session->averageBitRate(), qint64(360000));
+    QCOMPARE(session->frameSize(), kCentred.size());
+    QCOMPARE(session->maximumFileSize(), quint64(200ULL * 1024 * 1024));
+    QTRY_VERIFY_WITH_TIMEOUT(secondsOf(toolbar->durationTextField()->text()) >= 1, kWait);
+
+    // Escape ends nothing now.
+    QVERIFY(xdotool({"key", "Escape"}));
+    QCOMPARE(m_recorder->state(), State::Recording);
+    QCOMPARE(visibleShades().size(), 2);
+
+    QTest::mouseClick(toolbar->recordButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder->state(), State::Paused, kWait);
+    QVERIFY(toolbar->isBlinking());
+    QTest::qWait(1500);
+    const QString paused = toolbar->durationTextField()->text();
+    QTest::qWait(1500);
+    QCOMPARE(toolbar->durationTextField()->text(), paused);
+    QTest::mouseClick(toolbar->recordButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder->state(), State::Recording, kWait);
+    QVERIFY(!toolbar->isBlinking());
+    QTRY_VERIFY_WITH_TIMEOUT(secondsOf(toolbar->durationTextField()->text()) >= secondsOf(paused) + 1, kWait);
+
+    const QString movie = m_recorder->recordFileName();
+    QVERIFY(movie.startsWith(m_sdk->getResourceTempFolder()));
+    QVERIFY(movie.endsWith(QStringLiteral(".mov")));
+    QTest::mouseClick(toolbar->stopButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder->state(), State::Idle, kWait);
+    QTRY_VERIFY(visibleShades().isEmpty());
+    QVERIFY(!m_recorder->toolbarWindowController());
+    QVERIFY(!m_recorder->captureSession());
+    PZUploadFileWindowController* save = m_recorder->uploadFileWindowController();
+    QVERIFY(save);
+    QTRY_VERIFY(save->window()->isVisible());
+    QCOMPARE(save->uploadvideoFile(), movie);
+    QVERIFY(!save->saveToLocal());
+
+    const MovieProbe probe = MovieProbe::read(movie);
+    QVERIFY(probe.opened);
+    QCOMPARE(probe.video.codec, QStringLiteral("h264"));
+    QCOMPARE(probe.video.width, 800);
+    QCOMPARE(probe.video.height, 450);
+    QCOMPARE(probe.audio.codec, QStringLiteral("aac"));
+    QCOMPARE(probe.audio.sampleRate, 8000);
+    QCOMPARE(probe.audio.channels, 1);
+    QVERIFY2(qAbs(probe.toneHz - 440) < 30, qPrintable(QString::number(probe.toneHz)));
+    QVERIFY2(probe.video.end >= 1.5, qPrintable(QString::number(probe.video.end)));
+
+    // The save window is kept for the next recording.
+    save->window()->hide();
+    choose();
+    pressStartRecord();
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder->state(), State::Recording, kWait);
+    m_recorder->stopRecording();
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder->state(), State::Idle, kWait);
+    QCOMPARE(m_recorder->uploadFileWindowController(), save);
+    QVERIFY(save->uploadvideoFile() != movie);
+    QTRY_VERIFY(save->window()->isVisible());
+}
+
+void tst_RecordScreenController::theSizeLimitStopsItAndTheMovieStillGoesToTheBinders()
+{
+    m_agent.setUserCap(120 * 1024);
+    choose();
+    pressStartRecord();
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder->state(), State::Recording, kWait);
+    const QString movie = m_recorder->recordFileName();
+    AlertAnswerer alert(PZAlertBlocks::kFirstButtonReturn);
+    QTRY_COMPARE_WITH_TIMEOUT(alert.message, QStringLiteral("reach the maximum file size"), 120000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder->state(), State::Idle, kWait);
+    QVERIFY(visibleShades().isEmpty());
+    PZUploadFileWindowController* save = m_recorder->uploadFileWindowController();
+    QVERIFY(save);
+    QTRY_VERIFY(save->window()->isVisible());
+    QCOMPARE(save->uploadvideoFile(), movie);
+    QVERIFY(!save->saveToLocal());
+    QVERIFY(MovieProbe::read(movie).opened);
+    QVERIFY2(QFileInfo(movie).size() <= 120 * 1024, qPrintable(QString::number(QFileInfo(movie).size())));
+}
+
+void tst_RecordScreenController::withoutAMicrophoneTheScreenIsGivenBack()
+{
+    QVERIFY(pactl({"unload-module", "module-sine-source"}));
+    choose();
+    {
+        AlertAnswerer alert(PZAlertBlocks::kFirstButtonReturn);
+        pressStartRecord();
+        QTRY_COMPARE_WITH_TIMEOUT(
+            alert.message,
+            QStringLiteral("The recording could not be started: no microphone or no screen to record."), 60000);
+        QCOMPARE(m_recorder->state(), State::Idle);
+        QVERIFY(visibleShades().isEmpty());
+        QVERIFY(!m_recorder->toolbarWindowController());
+        QVERIFY(!m_recorder->uploadFileWindowController());
+        QVERIFY(!QFile::exists(m_recorder->recordFileName()));
+    }
+    // Once a microphone is there again the next try records.
+    QVERIFY(startMicrophone());
+    choose();
+    pressStartRecord();
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder->state(), State::Recording, kWait);
+    m_recorder->stopRecording();
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder->state(), State::Idle, kWait);
+    QVERIFY(m_recorder->uploadFileWindowController());
+}
+
+void tst_RecordScreenController::aRecorderLetGoWhileTheSizeLimitAlertWaitsOpensNothing()
+{
+    m_agent.setUserCap(120 * 1024);
+    choose();
+    pressStartRecord();
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder->state(), State::Recording, kWait);
+    QPointer<PZRecordScreenController> recorder = m_recorder.get();
+    // While the alert waits for the user, the owner lets go of the recorder.
+    bool alertSeen = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        auto* alert = qobject_cast<PZAlertBlocks*>(QApplication::activeModalWidget());
+        if (!alert || alertSeen)
+            return;
+        alertSeen = true;
+        m_recorder.release()->deleteLater();
+        QTimer::singleShot(200, alert, [alert] { alert->buttonWithCode(PZAlertBlocks::kFirstButtonReturn)->click(); });
+    });
+    watch.start(20);
+    QTRY_VERIFY_WITH_TIMEOUT(alertSeen, 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.isNull(), kWait);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    for (QWidget* window : QApplication::topLevelWidgets())
+        QVERIFY(!window->isVisible() || !window->inherits("PZUploadFileWindow"));
+}
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    usePrivateHome(home.path());
+    // Nothing here talks to a service.
+    qputenv("RAVELO_SERVICE_URL", "http://127.0.0.1:9");
+    const QString pulse = home.filePath(QStringLiteral("pulse"));
+    qputenv("PULSE_RUNTIME_PATH", pulse.toUtf8());
+    qputenv("PULSE_SERVER", ("unix:" + pulse + "/native").toUtf8());
+    SpawnedServer display;
+    QString error;
+    if (!display.start({"Xvfb", "-displayfd", "%FD%", "-screen", "0", "1280x800x24", "-screen", "1", "1024x768x24",
+                        "-nolisten", "tcp", "-noreset"},
+                       &error)) {
+        fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    qputenv("DISPLAY", (u':' + display.address()).toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qunsetenv("XAUTHORITY");
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        tst_RecordScreenController test;
+        result = QTest::qExec(&test, argc, argv);
+    }
+    return result;
+}
+
+#include "tst_RecordScreenController.moc"

@@ -1,0 +1,203 @@
+// Folders zipped for upload: the archive passes unzip's own test and gives
+// back every file byte for byte, whatever the mix of sizes and names.
+#include "Transfer/PZFolderZipper.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+constexpr qint64 kKiB = 1024;
+constexpr qint64 kMiB = 1024 * kKiB;
+
+struct FileSpec {
+    QString name;
+    qint64 size = 0;
+    bool random = false;
+};
+using Folder = QList<FileSpec>;
+
+QByteArray textBytes(qint64 size, quint32 seed)
+{
+    QRandomGenerator gen(seed);
+    static const char* words[] = {"binder ", "upload ", "page ", "comment ", "meet ", "clip ", "folder ", "\n"};
+    QByteArray out;
+    out.reserve(size + 16);
+    while (out.size() < size)
+        out.append(words[gen.bounded(8)]);
+    out.resize(size);
+    return out;
+}
+
+QByteArray randomBytes(qint64 size, quint32 seed)
+{
+    QRandomGenerator gen(seed);
+    QByteArray out(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        out[i] = char(gen.bounded(256));
+    return out;
+}
+
+bool makeFolder(const QString& root, const Folder& folder)
+{
+    QDir().mkpath(root);
+    quint32 seed = 1;
+    for (const FileSpec& spec : folder) {
+        const QString path = QDir(root).filePath(spec.name);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            return false;
+        const QByteArray bytes = spec.random ? randomBytes(spec.size, seed) : textBytes(spec.size, seed);
+        if (f.write(bytes) != bytes.size())
+            return false;
+        ++seed;
+    }
+    return true;
+}
+
+QMap<QString, QByteArray> digestsOf(const QString& root)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        hash.addData(&f);
+        out.insert(QDir(root).relativeFilePath(path), hash.result());
+    }
+    return out;
+}
+
+int runUnzip(const QStringList& arguments, QByteArray* output = nullptr)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("unzip"), arguments);
+    if (!p.waitForStarted() || !p.waitForFinished(300000))
+        return -1;
+    if (output)
+        *output = p.readAll();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+Folder manySmallFiles(int count)
+{
+    Folder f;
+    for (int i = 0; i < count; ++i)
+        f.append({QStringLiteral("part%1/note %2.txt").arg(i % 37).arg(i), qint64(i * 7 % 3000), i % 11 == 0});
+    return f;
+}
+}  // namespace
+
+class tst_folder_zipper : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
+            QSKIP("unzip is not installed");
+    }
+
+    void archiveGivesBackEveryFile_data()
+    {
+        QTest::addColumn<Folder>("folder");
+        QTest::newRow("one empty file") << Folder{{QStringLiteral("empty.txt"), 0}};
+        QTest::newRow("exactly one piece") << Folder{{QStringLiteral("a.txt"), 256 * kKiB}};
+        QTest::newRow("text over several pieces") << Folder{{QStringLiteral("long.txt"), 3 * kMiB + 12345}};
+        QTest::newRow("incompressible over several pieces") << Folder{{QStringLiteral("noise.bin"), kMiB + 77, true}};
+        QTest::newRow("large and small mixed")
+            << Folder{{QStringLiteral("a/b/c/deep.txt"), 10},
+                      {QStringLiteral("big.log"), 2 * kMiB + 1},
+                      {QStringLiteral("b/empty"), 0},
+                      {QStringLiteral("b/noise"), 300 * kKiB, true},
+                      {QStringLiteral("z.txt"), 256 * kKiB + 1}};
+        QTest::newRow("names in UTF-8 and hidden files")
+            << Folder{{QStringLiteral("Bücher/Übersicht ☃.txt"), 4000},
+                      {QStringLiteral(".hidden/.env"), 100},
+                      {QStringLiteral("日本語/メモ.md"), 70000}};
+        QTest::newRow("many small files") << manySmallFiles(3000);
+    }
+
+    void archiveGivesBackEveryFile()
+    {
+        QFETCH(Folder, folder);
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("Docs"));
+        QVERIFY(makeFolder(source, folder));
+        const QString archive = dir.filePath(QStringLiteral("Docs.zip"));
+        QVERIFY(PZFolderZipper::zipFolder(source, archive));
+
+        QByteArray said;
+        QCOMPARE(runUnzip({QStringLiteral("-t"), archive}, &said), 0);
+        const QString out = dir.filePath(QStringLiteral("out"));
+        QCOMPARE(runUnzip({QStringLiteral("-q"), archive, QStringLiteral("-d"), out}, &said), 0);
+        QVERIFY2(said.isEmpty(), said.constData());
+        const QMap<QString, QByteArray> expected = digestsOf(source);
+        QCOMPARE(expected.size(), folder.size());
+        QCOMPARE(digestsOf(out), expected);
+    }
+
+    void stoppedZippingLeavesNoArchive()
+    {
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("Docs"));
+        QVERIFY(makeFolder(source, manySmallFiles(50)));
+        const QString archive = dir.filePath(QStringLiteral("Docs.zip"));
+        const std::atomic_bool stop{true};
+        QVERIFY(!PZFolderZipper::zipFolder(source, archive, 6, &stop));
+        QVERIFY(!QFile::exists(archive));
+    }
+
+    // Past 4 GiB the entry needs the 64-bit sizes; a sparse file keeps the disk free.
+    void fileLargerThanFourGigabytes()
+    {
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("Big"));
+        QDir().mkpath(source);
+        const QString path = QDir(source).filePath(QStringLiteral("disk.img"));
+        const qint64 size = 4 * 1024 * kMiB + 3 * kMiB;
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            const QByteArray head = textBytes(kMiB, 3);
+            QCOMPARE(f.write(head), head.size());
+            const QByteArray tail = randomBytes(kMiB, 4);
+            QVERIFY(f.seek(size - tail.size()));
+            QCOMPARE(f.write(tail), tail.size());
+        }
+        QCOMPARE(QFileInfo(path).size(), size);
+        const QString archive = dir.filePath(QStringLiteral("Big.zip"));
+        QVERIFY(PZFolderZipper::zipFolder(source, archive));
+        QCOMPARE(runUnzip({QStringLiteral("-tq"), archive}), 0);
+
+        QProcess unzip;
+        unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), archive, QStringLiteral("disk.img")});
+        QVERIFY(unzip.waitForStarted());
+        QCryptographicHash got(QCryptographicHash::Sha256);
+        qint64 total = 0;
+        while (unzip.state() != QProcess::NotRunning || unzip.bytesAvailable() > 0) {
+            if (unzip.bytesAvailable() == 0)
+                unzip.waitForReadyRead(1000);
+            const QByteArray piece = unzip.read(4 * kMiB);
+            total += piece.size();
+            got.addData(piece);
+        }
+        QCOMPARE(unzip.exitCode(), 0);
+        QCOMPARE(total, size);
+        QCOMPARE(got.result(), digestsOf(source).value(QStringLiteral("disk.img")));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_folder_zipper)
+#include "tst_folder_zipper.moc"
