@@ -23,6 +23,7 @@
 #include <QClipboard>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QJsonArray>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -134,6 +135,11 @@ QByteArray sha256(const QByteArray& bytes)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
 
+QString scriptLiteral(const QString& text)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+}
+
 QString view(PZWebContentWindowController* window)
 {
     return js(window, QStringLiteral("window.raveloWebClient ? window.raveloWebClient.view : ''")).toString();
@@ -172,6 +178,10 @@ private slots:
 private:
     PZWebContentWindowController* onlyWindow();
     bool waitForView(PZWebContentWindowController* window, const QString& expected);
+    // The page signs in once with the demo account; the profile keeps it for the next pages.
+    bool signInPage(PZWebContentWindowController* window);
+    // A meet another member started, with the demo user asked in.
+    QString othersMeet();
 
     QTemporaryDir m_home;
     std::unique_ptr<ServiceProcess> m_service;
@@ -233,6 +243,29 @@ PZWebContentWindowController* tst_WebContentManager::onlyWindow()
     return m_manager->workWindowControllers().size() == 1 ? m_manager->workWindowControllers().first() : nullptr;
 }
 
+bool tst_WebContentManager::signInPage(PZWebContentWindowController* window)
+{
+    const QString drawn = QStringLiteral("window.raveloWebClient ? raveloWebClient.drawn : ''");
+    if (!QTest::qWaitFor([&] { return !js(window, drawn).toString().isEmpty(); }, 15000))
+        return false;
+    if (js(window, drawn).toString() == QLatin1String("signin"))
+        js(window, QStringLiteral("document.getElementById('signin-email').value = 'demo@ravelo.test';"
+                                  "document.getElementById('signin-password').value = %1;"
+                                  "document.getElementById('signin').requestSubmit();")
+                       .arg(scriptLiteral(m_service->demoPassword())));
+    return QTest::qWaitFor([&] { const QString d = js(window, drawn).toString(); return !d.isEmpty() && d != QLatin1String("signin"); }, 15000);
+}
+
+QString tst_WebContentManager::othersMeet()
+{
+    DriverClient driver;
+    if (!driver.connectTo(m_port))
+        return QString();
+    const QString ann = driver.result("driver.findUser", {{"email", "ann.meyer@ravelo.test"}}).value("user_id").toString();
+    const QString demo = driver.result("driver.findUser", {{"email", "demo@ravelo.test"}}).value("user_id").toString();
+    return driver.result("driver.startMeet", {{"user_id", ann}, {"name", "Ann's meet"}, {"member_ids", QJsonArray{demo}}}).value("session_key").toString();
+}
+
 bool tst_WebContentManager::waitForView(PZWebContentWindowController* window, const QString& expected)
 {
     QElapsedTimer t;
@@ -269,20 +302,23 @@ void tst_WebContentManager::joinMeetOpensAMeetWindowWithoutToolbar()
     m_manager->openTimeline();
     PZWebContentWindowController* normal = onlyWindow();
     QVERIFY(normal);
-    m_manager->joinMeet(QStringLiteral("555"));
+    const QString key = othersMeet();
+    QVERIFY(!key.isEmpty());
+    m_manager->joinMeet(key);
     QCOMPARE(m_manager->workWindowControllers().size(), 2);
     PZWebContentWindowController* meet = m_manager->workWindowControllers().at(1);
     QVERIFY(!meet->showToolbar());
+    QVERIFY(signInPage(meet));
     QTRY_COMPARE_WITH_TIMEOUT(m_recorder->entered, 1, 15000);
     QVERIFY(meet->isInMeet());
     QCOMPARE(meet->meetStatus(), 1u);
-    QCOMPARE(meet->sessionKey(), QStringLiteral("555"));
+    QCOMPARE(meet->sessionKey(), key);
     QVERIFY(m_manager->isBingInMeet());
-    QCOMPARE(m_manager->meetWindowControllerForSessionKey(QStringLiteral("555")), meet);
+    QCOMPARE(m_manager->meetWindowControllerForSessionKey(key), meet);
 
     // The same key again only shows the window in that meet.
     meet->orderOut();
-    m_manager->joinMeet(QStringLiteral("555"));
+    m_manager->joinMeet(key);
     QCOMPARE(m_manager->workWindowControllers().size(), 2);
     QVERIFY(meet->isWindowVisible());
 
@@ -298,6 +334,7 @@ void tst_WebContentManager::meetEndedInThePageHidesAndClosesTheWindow()
     m_manager->startMeet();
     PZWebContentWindowController* meet = onlyWindow();
     QVERIFY(meet);
+    QVERIFY(signInPage(meet));
     QTRY_COMPARE_WITH_TIMEOUT(m_recorder->entered, 1, 15000);
     QCOMPARE(meet->meetStatus(), 0u);
     QVERIFY(!meet->sessionKey().isEmpty());
@@ -312,9 +349,10 @@ void tst_WebContentManager::meetEndedInThePageHidesAndClosesTheWindow()
 
 void tst_WebContentManager::meetEndedForAGuestIsToldBeforeTheClose()
 {
-    m_manager->joinMeet(QStringLiteral("888"));
+    m_manager->joinMeet(othersMeet());
     QPointer<PZWebContentWindowController> meet = onlyWindow();
     QVERIFY(meet);
+    QVERIFY(signInPage(meet));
     QTRY_COMPARE_WITH_TIMEOUT(m_recorder->entered, 1, 15000);
     AlertAnswerer ok(QStringLiteral("OK"));
     js(meet, QStringLiteral("raveloWebClient.end()"));
@@ -330,6 +368,7 @@ void tst_WebContentManager::closingAStartedMeetAsksAndEndsIt()
     m_manager->startMeet();
     QCOMPARE(m_manager->workWindowControllers().size(), 2);
     QPointer<PZWebContentWindowController> meet = m_manager->workWindowControllers().at(1);
+    QVERIFY(signInPage(meet));
     QTRY_COMPARE_WITH_TIMEOUT(m_recorder->entered, 1, 15000);
 
     {
@@ -357,9 +396,10 @@ void tst_WebContentManager::closingAStartedMeetAsksAndEndsIt()
 
 void tst_WebContentManager::leavingTheOnlyWindowKeepsItForTheTimeline()
 {
-    m_manager->joinMeet(QStringLiteral("777"));
+    m_manager->joinMeet(othersMeet());
     PZWebContentWindowController* meet = onlyWindow();
     QVERIFY(meet);
+    QVERIFY(signInPage(meet));
     QTRY_COMPARE_WITH_TIMEOUT(m_recorder->entered, 1, 15000);
     {
         AlertAnswerer leave(QStringLiteral("Leave"));
