@@ -226,18 +226,84 @@ void renameBoard(const OpCall& call)
     answerCode(call, call.core().boards().rename(*boardId, *actor, *name));
 }
 
-void rosterEnter(const OpCall& call)
+// The meet a roster operation names, by `session_key` or `board_id`; answers
+// 400/404 and gives nothing when unusable.
+std::optional<BoardRow> meetArg(const OpCall& call)
 {
-    const auto key = call.requireString("session_key", 64);
-    const auto who = key ? userArg(call, "user_id") : std::nullopt;
-    const auto device = who ? call.optionalString("device", 64) : std::nullopt;
+    const auto key = call.optionalString("session_key", 64);
+    const auto boardId = key ? call.optionalString("board_id", 64) : std::nullopt;
+    if (!boardId)
+        return std::nullopt;
+    if (key->isEmpty() && boardId->isEmpty()) {
+        call.fail(ServiceError::kInvalid);
+        return std::nullopt;
+    }
+    BoardStore& boards = call.core().boards().boards();
+    const std::optional<BoardRow> row = key->isEmpty() ? boards.byId(*boardId) : boards.bySessionKey(*key);
+    if (!row || !row->isMeet || row->deleted || (!key->isEmpty() && !boardId->isEmpty() && row->id != *boardId)) {
+        call.fail(ServiceError::kNotFound);
+        return std::nullopt;
+    }
+    return row;
+}
+
+// The device a roster entry is from; "other" when not given.
+std::optional<QString> deviceArg(const OpCall& call, const QString& fallback)
+{
+    const auto device = call.optionalString("device", 64);
+    if (!device)
+        return std::nullopt;
+    return device->isEmpty() ? fallback : *device;
+}
+
+void joinMeet(const OpCall& call)
+{
+    const auto meet = meetArg(call);
+    const auto who = meet ? userArg(call, "user_id") : std::nullopt;
+    const auto device = who ? deviceArg(call, QStringLiteral("other")) : std::nullopt;
     if (!device)
         return;
-    const std::optional<RosterRow> entry = call.core().boards().rosterEnter(*key, *who, *device);
-    if (!entry)
+    const BoardActions::RosterEntry entry = call.core().boards().rosterEnter(meet->sessionKey, *who, *device);
+    if (entry.code != 0)
+        return call.fail(entry.code);
+    QJsonObject result;
+    result.insert(QLatin1String("roster_id"), entry.row.rosterId);
+    result.insert(QLatin1String("board_id"), meet->id);
+    result.insert(QLatin1String("session_key"), meet->sessionKey);
+    result.insert(QLatin1String("already"), entry.already);
+    call.answer(result);
+}
+
+void leaveMeet(const OpCall& call)
+{
+    const auto meet = meetArg(call);
+    const auto who = meet ? userArg(call, "user_id") : std::nullopt;
+    const auto device = who ? deviceArg(call, QString()) : std::nullopt;
+    if (!device)
+        return;
+    const QStringList left = call.core().boards().rosterLeaveUser(meet->sessionKey, *who, *device);
+    if (left.isEmpty())
         return call.fail(ServiceError::kNotFound);
     QJsonObject result;
-    result.insert(QLatin1String("roster_id"), entry->rosterId);
+    result.insert(QLatin1String("left"), QJsonArray::fromStringList(left));
+    call.answer(result);
+}
+
+void meetRoster(const OpCall& call)
+{
+    const auto meet = meetArg(call);
+    if (!meet)
+        return;
+    BoardActions& a = call.core().boards();
+    QJsonArray entries;
+    for (const RosterRow& r : a.roster().present(meet->id))
+        entries.append(a.rosterJson(r));
+    QJsonObject result;
+    result.insert(QLatin1String("board_id"), meet->id);
+    result.insert(QLatin1String("session_key"), meet->sessionKey);
+    result.insert(QLatin1String("started"), meet->meetStarted);
+    result.insert(QLatin1String("ended"), meet->meetEnded);
+    result.insert(QLatin1String("roster"), entries);
     call.answer(result);
 }
 
@@ -352,7 +418,10 @@ void ConversationDriverModule::install(ServiceCore&, ServiceDispatcher& d)
         if (const auto b = c.requireString("board_id", 64))
             answerCode(c, c.core().boards().deleteBoard(*b));
     });
-    d.add(QStringLiteral("driver.rosterEnter"), A::Control, &rosterEnter);
+    d.add(QStringLiteral("driver.joinMeet"), A::Control, &joinMeet);
+    d.add(QStringLiteral("driver.leaveMeet"), A::Control, &leaveMeet);
+    d.add(QStringLiteral("driver.roster"), A::Control, &meetRoster);
+    d.add(QStringLiteral("driver.rosterEnter"), A::Control, &joinMeet);
     d.add(QStringLiteral("driver.rosterLeave"), A::Control, [](const OpCall& c) {
         if (const auto r = c.requireString("roster_id", 64))
             answerCode(c, c.core().boards().rosterLeave(*r));

@@ -509,6 +509,7 @@ QJsonObject BoardActions::rosterJson(const RosterRow& row)
     QJsonObject o;
     o.insert(QLatin1String("roster_id"), row.rosterId);
     o.insert(QLatin1String("user_id"), row.userId);
+    o.insert(QLatin1String("device"), row.device);
     if (const std::optional<Account> a = m_core.accounts().byId(row.userId)) {
         o.insert(QLatin1String("name"), a->name());
         o.insert(QLatin1String("email"), a->email);
@@ -518,20 +519,37 @@ QJsonObject BoardActions::rosterJson(const RosterRow& row)
     return o;
 }
 
-std::optional<RosterRow> BoardActions::rosterEnter(const QString& sessionKey, const QString& userId, const QString& device)
+BoardActions::RosterEntry BoardActions::rosterEnter(const QString& sessionKey, const QString& userId, const QString& device)
 {
+    RosterEntry out;
     const std::optional<BoardRow> row = m_boards.bySessionKey(sessionKey);
-    if (!row || !row->listed() || !m_boards.member(row->id, userId))
-        return std::nullopt;
+    if (!row || row->deleted || !row->isMeet || !m_boards.member(row->id, userId)) {
+        out.code = ServiceError::kNotFound;
+        return out;
+    }
+    // Nobody enters a meet that has not started or is over.
+    if (!row->meetStarted || row->meetEnded) {
+        out.code = ServiceError::kInvalid;
+        return out;
+    }
+    const QList<RosterRow> present = m_roster.presentOf(row->id, userId, device);
+    if (!present.isEmpty()) {
+        out.row = present.first();
+        out.already = true;
+        return out;
+    }
     const std::optional<RosterRow> entry = m_roster.enter(row->id, userId, device);
-    if (!entry)
-        return std::nullopt;
+    if (!entry) {
+        out.code = ServiceError::kServiceError;
+        return out;
+    }
+    out.row = *entry;
     QJsonObject fields;
     fields.insert(QLatin1String("session_key"), sessionKey);
     fields.insert(QLatin1String("roster"), rosterJson(*entry));
     for (const QString& id : m_boards.memberIds(row->id))
         tellUser(id, QStringLiteral("meet.roster_entered"), fields);
-    return entry;
+    return out;
 }
 
 int BoardActions::rosterLeave(const QString& rosterId)
@@ -548,6 +566,18 @@ int BoardActions::rosterLeave(const QString& rosterId)
     for (const QString& id : m_boards.memberIds(row->id))
         tellUser(id, QStringLiteral("meet.roster_left"), fields);
     return 0;
+}
+
+QStringList BoardActions::rosterLeaveUser(const QString& sessionKey, const QString& userId, const QString& device)
+{
+    QStringList left;
+    const std::optional<BoardRow> row = m_boards.bySessionKey(sessionKey);
+    if (!row)
+        return left;
+    for (const RosterRow& entry : m_roster.presentOf(row->id, userId, device))
+        if (rosterLeave(entry.rosterId) == 0)
+            left.append(entry.rosterId);
+    return left;
 }
 
 // ---- people ----

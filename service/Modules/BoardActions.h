@@ -85,8 +85,18 @@ public:
     std::optional<BoardRow> scheduleMeet(const QString& hostId, const QString& name, const QStringList& inviteeIds, qint64 startMs,
                                          qint64 endMs);
     int endMeet(const QString& boardId);
-    std::optional<RosterRow> rosterEnter(const QString& sessionKey, const QString& userId, const QString& device);
+    // A member enters a started meet from a device; every member hears
+    // meet.roster_entered. Entering again from a device already in the roster
+    // answers that entry and tells nobody.
+    struct RosterEntry {
+        int code = 0;
+        RosterRow row;
+        bool already = false;
+    };
+    RosterEntry rosterEnter(const QString& sessionKey, const QString& userId, const QString& device);
     int rosterLeave(const QString& rosterId);
+    // The user's entries leave, from one device or (empty) from all; the ids that left.
+    QStringList rosterLeaveUser(const QString& sessionKey, const QString& userId, const QString& device);
     QJsonObject rosterJson(const RosterRow& row);
 
     // ---- People ----

@@ -107,6 +107,7 @@ QJsonObject BoardJson::member(const QString& boardId, const QString& userId, int
         o.insert(QLatin1String("last_name"), a->lastName);
         o.insert(QLatin1String("name"), a->name());
         o.insert(QLatin1String("email"), a->email);
+        o.insert(QLatin1String("picture_url"), a->picture.isEmpty() ? QString() : QStringLiteral("/pictures/") + a->picture);
     }
     return o;
 }

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QHash>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 namespace {
 struct WebFile {
@@ -38,8 +39,11 @@ const QHash<QString, WebFile>& webFiles()
         {QStringLiteral("/service/"), {"index.html", "text/html; charset=utf-8"}},
         {QStringLiteral("/service/index.html"), {"index.html", "text/html; charset=utf-8"}},
         {QStringLiteral("/service/app.js"), {"app.js", "text/javascript; charset=utf-8"}},
+        {QStringLiteral("/service/wire.js"), {"wire.js", "text/javascript; charset=utf-8"}},
+        {QStringLiteral("/service/views.js"), {"views.js", "text/javascript; charset=utf-8"}},
         {QStringLiteral("/service/app.css"), {"app.css", "text/css; charset=utf-8"}},
         {QStringLiteral("/service/popup.html"), {"popup.html", "text/html; charset=utf-8"}},
+        {QStringLiteral("/service/popup.js"), {"popup.js", "text/javascript; charset=utf-8"}},
         {QStringLiteral("/service/files/notes.txt"), {"notes.txt", "text/plain; charset=utf-8", true}},
         {QStringLiteral("/service/files/archive.bin"), {"archive.bin", "application/octet-stream", true}},
         {QStringLiteral("/service/files/private.txt"), {"notes.txt", "text/plain; charset=utf-8", true, true}},
@@ -61,10 +65,23 @@ const QByteArray& archiveBytes()
     return bytes;
 }
 
+// Only the service's own files run in its pages; what users wrote is never
+// markup, and nothing of the page may be framed or sent elsewhere.
+QByteArray contentPolicy(const HttpRequestHead& head)
+{
+    static const QRegularExpression hostPattern(QStringLiteral("^[A-Za-z0-9.-]{1,253}(:[0-9]{1,5})?$"));
+    const QByteArray host = head.header("host");
+    const QByteArray socket = hostPattern.match(QString::fromLatin1(host)).hasMatch() ? " ws://" + host : QByteArray();
+    return "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; media-src 'self'; "
+           "connect-src 'self'"
+        + socket + "; form-action 'self'; base-uri 'none'; object-src 'none'; frame-ancestors 'none'";
+}
+
 class FileAnswer : public HttpExchange {
 public:
-    explicit FileAnswer(const WebFile& file)
-        : m_file(file) {}
+    FileAnswer(const WebFile& file, QByteArray policy)
+        : m_file(file)
+        , m_policy(std::move(policy)) {}
     HttpResponse finish() override
     {
         QByteArray body;
@@ -78,9 +95,14 @@ public:
         }
         HttpResponse response = HttpResponse::text(200, body, m_file.type);
         response.headers.append(qMakePair(QByteArray("Cache-Control"), QByteArray("no-store")));
+        response.headers.append(qMakePair(QByteArray("X-Content-Type-Options"), QByteArray("nosniff")));
         if (m_file.attachment)
             response.headers.append(qMakePair(QByteArray("Content-Disposition"),
                                               "attachment; filename=\"" + QByteArray(m_file.resource) + '"'));
+        if (m_file.type.startsWith("text/html")) {
+            response.headers.append(qMakePair(QByteArray("Content-Security-Policy"), m_policy));
+            response.headers.append(qMakePair(QByteArray("Referrer-Policy"), QByteArray("no-referrer")));
+        }
         if (m_file.type.startsWith("text/html"))
             response.headers.append(qMakePair(QByteArray("Set-Cookie"),
                                               "ravelo_page=" + pageCookie() + "; Path=/service; HttpOnly"));
@@ -89,6 +111,7 @@ public:
 
 private:
     WebFile m_file;
+    QByteArray m_policy;
 };
 
 class WebClientRoute : public HttpRoute {
@@ -102,12 +125,13 @@ public:
         const WebFile file = webFiles().value(head.path);
         if (file.needsPageCookie && !hasPageCookie(head))
             return std::make_unique<ImmediateExchange>(HttpResponse::text(401, "the page's session is missing\n"));
-        return std::make_unique<FileAnswer>(file);
+        return std::make_unique<FileAnswer>(file, contentPolicy(head));
     }
 };
 }  // namespace
 
-void WebClientModule::install(ServiceCore& core, ServiceDispatcher&)
+void WebClientModule::install(ServiceCore& core, ServiceDispatcher& dispatcher)
 {
     core.addRoute(std::make_unique<WebClientRoute>());
+    m_ops.install(core, dispatcher);
 }

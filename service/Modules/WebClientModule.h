@@ -1,9 +1,14 @@
 #pragma once
-// GET /service/...: the service's small web client (its page, script and
-// style), a pop-up page and an attachment, all from the service's resources.
+// GET /service/...: the service's web client (its pages, scripts and style,
+// under a strict content policy), the sample pages and attachments the web
+// windows are tried with, and the client's own operations.
 #include "service/Core/ServiceModule.h"
+#include "service/Modules/WebClientOpsModule.h"
 
 class WebClientModule : public ServiceModule {
 public:
     void install(ServiceCore& core, ServiceDispatcher& dispatcher) override;
+
+private:
+    WebClientOpsModule m_ops;
 };

@@ -54,6 +54,15 @@ QList<RosterRow> RosterStore::present(const QString& boardId) const
     return out;
 }
 
+QList<RosterRow> RosterStore::presentOf(const QString& boardId, const QString& userId, const QString& device) const
+{
+    QList<RosterRow> out;
+    for (const RosterRow& r : present(boardId))
+        if (r.userId == userId && (device.isEmpty() || r.device == device))
+            out.append(r);
+    return out;
+}
+
 bool RosterStore::everEntered(const QString& boardId, const QString& userId) const
 {
     QSqlQuery q = m_db.run(QStringLiteral("SELECT 1 FROM roster WHERE board_id = ? AND user_id = ? LIMIT 1"), {boardId, userId});

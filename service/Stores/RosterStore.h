@@ -26,6 +26,8 @@ public:
     // The entry as it was, when it was in the roster.
     std::optional<RosterRow> leave(const QString& rosterId);
     QList<RosterRow> present(const QString& boardId) const;
+    // The user's entries still in the roster; from one device only when `device` is not empty.
+    QList<RosterRow> presentOf(const QString& boardId, const QString& userId, const QString& device = {}) const;
     bool everEntered(const QString& boardId, const QString& userId) const;
     void leaveAll(const QString& boardId);
 

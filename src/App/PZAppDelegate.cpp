@@ -21,16 +21,19 @@
 #include "Platform/NotificationCenter.h"
 #include "Popup/HUStatusItemPopup.h"
 #include "Popup/PZStatusItemPopupViewController.h"
+#include "SDK/LiveSessionModel.h"
 #include "SDK/RiZevadoRED.h"
 #include "SDK/SdkLog.h"
 #include "SDK/UserProfileModel.h"
 #include "Transfer/PZUnfinishedUploads.h"
 #include "Transfer/PZUploadLocalWindowController.h"
 #include "Transfer/PZUploadRequestManager.h"
+#include "Upgrade/PZAutoUpgradeController.h"
 #include "Upgrade/PZPluginUpgradeController.h"
 #include "Modules/PZWebClientLoader.h"
 
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QNetworkRequest>
 
 PZAppDelegate::PZAppDelegate(QObject* parent)
@@ -41,6 +44,11 @@ PZAppDelegate::PZAppDelegate(QObject* parent)
     m_dockTile = std::make_unique<DockTile>();
     // The web client's module is loaded with its first window.
     m_webClient = std::make_unique<PZWebClientLoader>(NotificationCenter::defaultCenter());
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                applicationDidBecomeActive();
+        });
 }
 
 PZAppDelegate::~PZAppDelegate()
@@ -50,6 +58,8 @@ PZAppDelegate::~PZAppDelegate()
         center->setDelegate(nullptr);
     m_webClient->setDelegate(nullptr);
     m_webClient->setActionsDelegate(nullptr);
+    delete m_ringWindowController;
+    dropMeetFollowing();
     m_clipScreenController.reset();
     if (m_recordScreenController)
         m_recordScreenController->setDelegate(nullptr);
@@ -316,6 +326,7 @@ void PZAppDelegate::enterSigningIn()
 
 void PZAppDelegate::enterSignedOut()
 {
+    dropMeetFollowing();
     closeAllOpendWindow();
     if (m_popupViewController)
         m_popupViewController->cleanup();

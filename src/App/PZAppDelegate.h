@@ -10,13 +10,14 @@
 //   PZAppDelegateRoutes.cpp  answers to popup, notification, web and capture
 //                            reports, and the routes they take
 //   PZAppDelegateQuit.cpp    quit and logout
+//   PZAppDelegateMeet.cpp    incoming meets: the followed roster and the ring
 //
 // Ownership: the hub owns what it makes and deletes it itself, through
 // std::unique_ptr members; nothing it owns hangs on a QObject parent. An
 // object that may go while it is still reporting to the hub (the sign-in,
 // about and set-up windows, the profile model, the upgrade timer) is let go
 // with deleteLater() and watched through a QPointer, which the destructor
-// deletes if it is still there. A QPointer also watches the popup's content,
+// deletes if it is still there; the ring window deletes itself once closed. A QPointer also watches the popup's content,
 // which the popup owns. Delegates are never owned. Shared objects are looked
 // up here and in main() only, and handed to what the hub creates.
 #include "App/PZAboutWindowController.h"
@@ -24,6 +25,8 @@
 #include "App/PZUserNotificationCenterDelegate.h"
 #include "Capture/PZClipScreenControllerDelegate.h"
 #include "Capture/PZRecordScreenControllerExDelegate.h"
+#include "MeetRing/PZMeetRingRequestWindowController.h"
+#include "MeetRing/PZMeetRingRequestWindowControllerDelegate.h"
 #include "Popup/HUStatusItemPopupDelegate.h"
 #include "Preferences/PZPreferencesWindowControllerDelegate.h"
 #include "Popup/PZStatusItemPopupTopViewController.h"
@@ -31,6 +34,8 @@
 #include "Popup/PZStatusItemPopupViewControllerDelegate.h"
 #include "App/PZUserStoryViewControllerDelegate.h"
 #include "SDK/QoBinderApp.h"
+#include "SDK/UserMeetStatusDelegate.h"
+#include "Upgrade/PZAutoUpgradeControllerDelegate.h"
 #include "SDK/UserProfileModel.h"
 #include "Search/PZGlobalSearchResultViewControllerActionDelegate.h"
 #include "SDK/UserProfileModelDelegate.h"
@@ -54,11 +59,15 @@ class PZTimelineModel;
 class PZClipScreenController;
 class PZRecordScreenControllerEx;
 class PZPluginUpgradeController;
+class PZAutoUpgradeController;
 class PZUploadLocalWindowController;
 class PZSetUpAgentWindowController;
 class PZPreferencesWindowController;
+class PZWebClient;
 class PZWebClientLoader;
 class PZUserStoryWindowController;
+class LiveSessionModel;
+class QTimer;
 class RiZevadoRED;
 
 class PZAppDelegate : public QObject,
@@ -75,7 +84,10 @@ class PZAppDelegate : public QObject,
                       public PZRecordScreenControllerExDelegate,
                       public PZPreferencesWindowControllerDelegate,
                       public PZStatusItemPopupTopViewControllerDelegate,
-                      public PZGlobalSearchResultViewControllerActionDelegate {
+                      public PZGlobalSearchResultViewControllerActionDelegate,
+                      public UserMeetStatusDelegate,
+                      public PZMeetRingRequestWindowControllerDelegate,
+                      public PZAutoUpgradeControllerDelegate {
     Q_OBJECT
 public:
     explicit PZAppDelegate(QObject* parent = nullptr);
@@ -144,8 +156,44 @@ public:
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
 
     // Routes into the web client; each acts only while signed in.
+    bool openTimeline();
     bool openTopicWithBoardId(const QString& boardId);
+    void startChatWithEmail(const QString& email);
+    void startMeetWithEmail(const QString& email);
+    // Closes the ring of that meet first, signed in or not.
     void joinMeetWithSessionKey(const QString& sessionKey);
+    void openToDoWithBoardIdAndToDoSequence(const QString& boardId, qint64 sequence);
+    void openPageWithBoardIdAndPageSequence(const QString& boardId, qint64 sequence);
+    void openFeedWithBoardIdAndFeedSequence(const QString& boardId, qint64 sequence);
+    void openTeamWithTeamId(const QString& teamId);
+    // The application became the active one: the ring comes forward.
+    void applicationDidBecomeActive();
+    void webContentWinodwBecomeKey();
+
+    // Incoming meets: the timeline's and the notifications' requests.
+    void statusItemPopupViewControllerRequestJoinMeet(PZStatusItemPopupViewController*, const CUserBoardPtr& board) override;
+    void statusItemPopupViewControllerUnRequestJoinMeet(PZStatusItemPopupViewController*, const CUserBoardPtr& board) override;
+    void userNotificationCenterRequestJoinMeet(PZUserNotificationCenter*, const QString& sessionKey) override;
+    // The delayed ring of a meet the timeline reported (the argument is the binder).
+    void setupRingWindowWithSessinKey(const CUserBoardPtr& board);
+    void closeRingWindowWithSessinKey(const QString& sessionKey);
+    // UserMeetStatusDelegate: the user's own roster entries in the followed meet.
+    void onUserRosterEnter(const CSessionRosterPtr& roster) override;
+    void onUserRosterLeft(const CSessionRosterPtr& roster) override;
+    void onUserNotJoin() override;
+    void onSessionEnded() override;
+    // PZMeetRingRequestWindowControllerDelegate
+    void meetRingRequestWindowControllerAcceptMeetBoard(PZMeetRingRequestWindowController* controller,
+                                                        const CUserBoardPtr& board) override;
+    void meetRingRequestWindowControllerDeclineMeetBoard(PZMeetRingRequestWindowController* controller,
+                                                         const CUserBoardPtr& board) override;
+    static constexpr int kRingDelayMs = 1000;
+    LiveSessionModel* liveSessionModel() const { return m_liveSessionModel.get(); }
+    QString sessionKey() const { return m_sessionKey; }
+    PZMeetRingRequestWindowController* ringWindowController() const { return m_ringWindowController; }
+    bool isEnterMeetFromDevice() const { return m_isEnterMeetFromDevice; }
+    // Binder ids whose ring is still to come.
+    QStringList pendingRings() const;
 
     // The timeline's rows.
     bool statusItemPopupViewControllerOpenBoardId(PZStatusItemPopupViewController*, const QString& boardId) override;
@@ -155,6 +203,8 @@ public:
                                                            const QString& boardId) override;
     void statusItemPopupViewControllerOpenModel(PZStatusItemPopupViewController*) override;
     void statusItemPopupViewControllerOpenTimeline(PZStatusItemPopupViewController*) override;
+    void statusItemPopupViewControllerClipFullScreen(PZStatusItemPopupViewController*) override;
+    void statusItemPopupTopViewControllerOpenTimeline(PZStatusItemPopupTopViewController*) override;
 
     // Clicks, buttons and replies on push notifications.
     void userNotificationCenterOpenConversationWithBoardId(PZUserNotificationCenter*, const QString& boardId) override;
@@ -194,6 +244,9 @@ public:
     void userUpdated() override;
     void onUserLogoutSuccess() override;
     void onUserLogoutFailed(qint32 code, const QString& message) override;
+    // The token hand-over to the waiting web jumps.
+    void onFetchTokenSuccess(const QString& token) override;
+    void onFetchTokenFailedWithCode(qint32 code, const QString& message) override;
 
     // HUStatusItemPopupDelegate
     void statusItemPopupMouseClick(HUStatusItemPopup* popup) override;
@@ -254,6 +307,11 @@ public:
     // The preferences window.
     void preferencesWindowControllerWindowWillClose(PZPreferencesWindowController* controller) override;
     void preferencesWindowControllerDidStartAutoUpgrade(PZPreferencesWindowController* controller, bool on) override;
+    // The self-upgrade: nothing calls setupAutoUpgrade(), so no controller is made.
+    void setupAutoUpgrade();
+    void autoUpgradeControllerNeedUpdate(PZAutoUpgradeController* controller, bool needUpdate) override;
+    void autoUpgradeControllerUpgradeFailed(PZAutoUpgradeController* controller, const QString& description) override;
+    PZAutoUpgradeController* autoUpgradeController() const { return m_autoUpgradeController.get(); }
     void preferencesWindowControllerLogout(PZPreferencesWindowController* controller) override;
     QString preferencesWindowControllerShortcutProblem(PZPreferencesWindowController* controller, const QString& key) override;
     UserProfileModel* userProfileModel() const { return m_userProfileModel; }
@@ -316,10 +374,31 @@ private:
     void showSignInWindow();
     void closeSignInWindow();
 
+    // Incoming meets.
+    void followMeet(const QString& sessionKey);
+    void stopFollowingMeet();
+    void cancelPendingRing(const QString& boardId);
+    // Signed out or going: no meet followed, no ring pending or shown.
+    void dropMeetFollowing();
+    // The web client while signed in, else null.
+    PZWebClient* signedInWebClient();
+    // Brings the web windows, the upload windows and the ring to the front.
+    void frontTheWindows();
+    std::unique_ptr<LiveSessionModel> m_liveSessionModel;
+    QString m_sessionKey;
+    QPointer<PZMeetRingRequestWindowController> m_ringWindowController;
+    bool m_isEnterMeetFromDevice = false;
+    struct PendingRing {
+        CUserBoardPtr board;
+        QTimer* timer;  // the hub's; deleteLater() when it goes
+    };
+    QList<PendingRing> m_pendingRings;
+
     QPointer<PZUserStoryWindowController> m_userStoryWindowController;
     QPointer<PZSetUpAgentWindowController> m_setUpAgentWindowController;
     QPointer<PZPluginUpgradeController> m_pluginUpgradeController;
     std::unique_ptr<PZClipScreenController> m_clipScreenController;
+    std::unique_ptr<PZAutoUpgradeController> m_autoUpgradeController;
     std::unique_ptr<PZRecordScreenControllerEx> m_recordScreenController;
     // Quit and sign-out: a running recording is stopped and its movie waited for.
     void cleanupRecordScreen();

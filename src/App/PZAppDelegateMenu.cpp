@@ -11,6 +11,7 @@
 #include "Platform/DockTile.h"
 #include "Platform/HotKeyCenter.h"
 #include "Platform/LocalizedString.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/StatusItemWindow.h"
 #include "Platform/StringFormat.h"
 #include "Platform/UserDefaults.h"
@@ -84,7 +85,8 @@ void PZAppDelegate::buildMenu()
 
 void PZAppDelegate::setUpPopupViewController()
 {
-    m_popupViewController = new PZStatusItemPopupTopViewController(this, this);
+    m_popupViewController = new PZStatusItemPopupTopViewController(
+        NotificationCenter::defaultCenter(), UserDefaults::standardUserDefaults(), this, this);
     m_popupViewController->setDelegate(this);
     connect(m_popupViewController, &PZStatusItemPopupTopViewController::allMarkedRead, this,
             [] { PZUserNotificationCenter::defaultUserNotificationCenter()->clearNotifications(); });
@@ -99,15 +101,15 @@ void PZAppDelegate::statusItemPopupViewControllerUnreadCount(PZStatusItemPopupVi
 
 void PZAppDelegate::statusItemPopupViewControllerResizeContent(PZStatusItemPopupViewController*, const QSizeF& size)
 {
-    // Only the shown child sizes the popover.
-    if (m_statusItemPopup && m_popupViewController
+    // Only the shown child of a shown popover sizes it.
+    if (m_statusItemPopup && m_statusItemPopup->isActive() && m_popupViewController
         && m_popupViewController->showMode() == PZStatusItemPopupTopViewController::ShowModeTimeline)
         m_statusItemPopup->setContentSize(QSize(qRound(size.width()), qRound(size.height())));
 }
 
 void PZAppDelegate::statusItemPopupTopViewControllerResizeContent(PZStatusItemPopupTopViewController*, const QSizeF& size)
 {
-    if (m_statusItemPopup && m_popupViewController
+    if (m_statusItemPopup && m_statusItemPopup->isActive() && m_popupViewController
         && m_popupViewController->showMode() == PZStatusItemPopupTopViewController::ShowModeSearch)
         m_statusItemPopup->setContentSize(QSize(qRound(size.width()), qRound(size.height())));
 }
@@ -129,6 +131,8 @@ void PZAppDelegate::statusItemPopupMouseClick(HUStatusItemPopup* popup)
     // user closed.
     if (popup && !popup->isEnable() && userState() == RZUserStateSignedOut)
         showSignInWindow();
+    if (m_ringWindowController)
+        m_ringWindowController->showWindow();
 }
 
 void PZAppDelegate::statusItemPopupWillShow(HUStatusItemPopup*)

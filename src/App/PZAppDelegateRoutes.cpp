@@ -1,6 +1,7 @@
 // Answers to the popup, notification, web and capture reports, and the routes they take.
 #include "App/PZAppDelegate.h"
 
+#include "Agent/PZAgentInformation.h"
 #include "App/PZPushMessage.h"
 #include "App/PZShellRules.h"
 #include "App/PZUserNotificationCenter.h"
@@ -14,11 +15,15 @@
 #include "Popup/HUStatusItemPopup.h"
 #include "Preferences/PZPreferencesWindowController.h"
 #include "Popup/PZStatusItemPopupViewController.h"
+#include "Search/PZGlobalSearchResultViewControllerActionDelegate.h"
 #include "Transfer/PZUploadLocalWindowController.h"
+#include "Upgrade/PZAutoUpgradeController.h"
 
 #include <QFileDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <utility>
 
 void PZAppDelegate::handleGetURLEvent(const QUrl& url)
 {
@@ -46,7 +51,9 @@ void PZAppDelegate::onNotification(const QString& json)
     }
     const QJsonObject payload = document.object();
     PZ_LOG("json = %@", PZPushMessage::logDescription(payload));
-    PZUserNotificationCenter::defaultUserNotificationCenter()->deliverNotification(payload);
+    PZUserNotificationCenter* center = PZUserNotificationCenter::defaultUserNotificationCenter();
+    center->setDelegate(this);
+    center->deliverNotification(payload);
 }
 
 void PZAppDelegate::clipRectangleScreen()
@@ -129,9 +136,23 @@ void PZAppDelegate::statusItemPopupTopViewControllerOpenWebContent(PZStatusItemP
         m_statusItemPopup->hidePopover();
     if (userState() != RZUserStateSignedIn)
         return;
+    frontTheWindows();
+}
+
+void PZAppDelegate::frontTheWindows()
+{
+    // The web window's own activation stands for the application's.
     if (PZWebClient* web = m_webClient->client())
         web->showAndOrderFrontWindow();
     showUploadWindowsToFront();
+    if (m_ringWindowController)
+        m_ringWindowController->orderFront();
+}
+
+void PZAppDelegate::statusItemPopupTopViewControllerOpenTimeline(PZStatusItemPopupTopViewController*)
+{
+    PZ_LOG_ENTRY();
+    openTimeline();
 }
 
 void PZAppDelegate::statusItemPopupTopViewControllerOpenPreference(PZStatusItemPopupTopViewController*)
@@ -166,60 +187,71 @@ void PZAppDelegate::statusItemPopupTopViewControllerClose(PZStatusItemPopupTopVi
     terminate();
 }
 
-// A chosen search result: the popover goes, the web window opens the route.
+// A chosen search result: the popover goes, then the route of the same name.
 
-void PZAppDelegate::globalSearchResultViewControllerStartMeetWithEmail(PZGlobalSearchResultViewController* controller,
+void PZAppDelegate::globalSearchResultViewControllerStartMeetWithEmail(PZGlobalSearchResultViewController*,
                                                                        const QString& email)
 {
     if (m_statusItemPopup)
         m_statusItemPopup->hidePopover();
-    if (PZWebClient* web = m_webClient->client())
-        web->searchActions()->globalSearchResultViewControllerStartMeetWithEmail(controller, email);
+    startMeetWithEmail(email);
 }
 
-void PZAppDelegate::globalSearchResultViewControllerStartChatWithEmail(PZGlobalSearchResultViewController* controller,
+void PZAppDelegate::globalSearchResultViewControllerStartChatWithEmail(PZGlobalSearchResultViewController*,
                                                                        const QString& email)
 {
     if (m_statusItemPopup)
         m_statusItemPopup->hidePopover();
-    if (PZWebClient* web = m_webClient->client())
-        web->searchActions()->globalSearchResultViewControllerStartChatWithEmail(controller, email);
+    startChatWithEmail(email);
 }
 
-void PZAppDelegate::globalSearchResultViewControllerOpenToDoWithBoardIdAndToDoSequence(PZGlobalSearchResultViewController* controller,
+void PZAppDelegate::globalSearchResultViewControllerOpenToDoWithBoardIdAndToDoSequence(PZGlobalSearchResultViewController*,
                                                                                        const QString& boardId, qint64 sequence)
 {
     if (m_statusItemPopup)
         m_statusItemPopup->hidePopover();
-    if (PZWebClient* web = m_webClient->client())
-        web->searchActions()->globalSearchResultViewControllerOpenToDoWithBoardIdAndToDoSequence(controller, boardId, sequence);
+    openToDoWithBoardIdAndToDoSequence(boardId, sequence);
 }
 
-void PZAppDelegate::globalSearchResultViewControllerOpenPageWithBoardIdAndPageSequence(PZGlobalSearchResultViewController* controller,
+void PZAppDelegate::globalSearchResultViewControllerOpenPageWithBoardIdAndPageSequence(PZGlobalSearchResultViewController*,
                                                                                        const QString& boardId, qint64 sequence)
 {
     if (m_statusItemPopup)
         m_statusItemPopup->hidePopover();
-    if (PZWebClient* web = m_webClient->client())
-        web->searchActions()->globalSearchResultViewControllerOpenPageWithBoardIdAndPageSequence(controller, boardId, sequence);
+    openPageWithBoardIdAndPageSequence(boardId, sequence);
 }
 
-void PZAppDelegate::globalSearchResultViewControllerOpenFeedWithBoardIdAndFeedSequence(PZGlobalSearchResultViewController* controller,
+void PZAppDelegate::globalSearchResultViewControllerOpenFeedWithBoardIdAndFeedSequence(PZGlobalSearchResultViewController*,
                                                                                        const QString& boardId, qint64 sequence)
 {
     if (m_statusItemPopup)
         m_statusItemPopup->hidePopover();
-    if (PZWebClient* web = m_webClient->client())
-        web->searchActions()->globalSearchResultViewControllerOpenFeedWithBoardIdAndFeedSequence(controller, boardId, sequence);
+    openFeedWithBoardIdAndFeedSequence(boardId, sequence);
 }
 
-void PZAppDelegate::globalSearchResultViewControllerOpenTeamWithTeamId(PZGlobalSearchResultViewController* controller,
+void PZAppDelegate::globalSearchResultViewControllerOpenTeamWithTeamId(PZGlobalSearchResultViewController*,
                                                                        const QString& teamId)
 {
     if (m_statusItemPopup)
         m_statusItemPopup->hidePopover();
-    if (PZWebClient* web = m_webClient->client())
-        web->searchActions()->globalSearchResultViewControllerOpenTeamWithTeamId(controller, teamId);
+    openTeamWithTeamId(teamId);
+}
+
+// The routes: each logs, then acts only while signed in.
+
+PZWebClient* PZAppDelegate::signedInWebClient()
+{
+    return userState() == RZUserStateSignedIn ? m_webClient->client() : nullptr;
+}
+
+bool PZAppDelegate::openTimeline()
+{
+    PZ_LOG_ENTRY();
+    PZWebClient* web = signedInWebClient();
+    if (!web)
+        return false;
+    web->openTimeline();
+    return true;
 }
 
 bool PZAppDelegate::openTopicWithBoardId(const QString& boardId)
@@ -234,13 +266,54 @@ bool PZAppDelegate::openTopicWithBoardId(const QString& boardId)
     return true;
 }
 
+void PZAppDelegate::startChatWithEmail(const QString& email)
+{
+    PZ_LOG_ENTRY();
+    if (PZWebClient* web = signedInWebClient())
+        web->searchActions()->globalSearchResultViewControllerStartChatWithEmail(nullptr, email);
+}
+
+void PZAppDelegate::startMeetWithEmail(const QString& email)
+{
+    PZ_LOG_ENTRY();
+    if (PZWebClient* web = signedInWebClient())
+        web->searchActions()->globalSearchResultViewControllerStartMeetWithEmail(nullptr, email);
+}
+
 void PZAppDelegate::joinMeetWithSessionKey(const QString& sessionKey)
 {
     PZ_LOG_ENTRY();
-    if (userState() != RZUserStateSignedIn)
-        return;
-    if (PZWebClient* web = m_webClient->client())
+    closeRingWindowWithSessinKey(sessionKey);
+    if (PZWebClient* web = signedInWebClient())
         web->joinMeet(sessionKey);
+}
+
+void PZAppDelegate::openToDoWithBoardIdAndToDoSequence(const QString& boardId, qint64 sequence)
+{
+    PZ_LOG_ENTRY();
+    if (PZWebClient* web = signedInWebClient())
+        web->searchActions()->globalSearchResultViewControllerOpenToDoWithBoardIdAndToDoSequence(nullptr, boardId, sequence);
+}
+
+void PZAppDelegate::openPageWithBoardIdAndPageSequence(const QString& boardId, qint64 sequence)
+{
+    PZ_LOG_ENTRY();
+    if (PZWebClient* web = signedInWebClient())
+        web->searchActions()->globalSearchResultViewControllerOpenPageWithBoardIdAndPageSequence(nullptr, boardId, sequence);
+}
+
+void PZAppDelegate::openFeedWithBoardIdAndFeedSequence(const QString& boardId, qint64 sequence)
+{
+    PZ_LOG_ENTRY();
+    if (PZWebClient* web = signedInWebClient())
+        web->searchActions()->globalSearchResultViewControllerOpenFeedWithBoardIdAndFeedSequence(nullptr, boardId, sequence);
+}
+
+void PZAppDelegate::openTeamWithTeamId(const QString& teamId)
+{
+    PZ_LOG_ENTRY();
+    if (PZWebClient* web = signedInWebClient())
+        web->searchActions()->globalSearchResultViewControllerOpenTeamWithTeamId(nullptr, teamId);
 }
 
 void PZAppDelegate::openMeetModule()
@@ -257,6 +330,7 @@ bool PZAppDelegate::statusItemPopupViewControllerOpenBoardId(PZStatusItemPopupVi
     PZ_LOG_ENTRY();
     if (m_statusItemPopup)
         m_statusItemPopup->hidePopover();
+    // The web window the route opens is activated with it.
     return openTopicWithBoardId(boardId);
 }
 
@@ -281,10 +355,15 @@ void PZAppDelegate::statusItemPopupViewControllerOpenModel(PZStatusItemPopupView
 void PZAppDelegate::statusItemPopupViewControllerOpenTimeline(PZStatusItemPopupViewController*)
 {
     PZ_LOG_ENTRY();
-    if (userState() != RZUserStateSignedIn)
-        return;
-    if (PZWebClient* web = m_webClient->client())
-        web->openTimeline();
+    openTimeline();
+}
+
+void PZAppDelegate::statusItemPopupViewControllerClipFullScreen(PZStatusItemPopupViewController*)
+{
+    PZ_LOG_ENTRY();
+    if (m_statusItemPopup)
+        m_statusItemPopup->hidePopover();
+    clipFullScreen();
 }
 
 PZTimelineModel* PZAppDelegate::timelineModel() const
@@ -344,8 +423,23 @@ bool PZAppDelegate::applicationShouldHandleReopen(bool)
         if (PZWebClient* web = m_webClient->client())
             web->showContentWindow();
         showUploadWindowsToFront();
+        if (m_ringWindowController)
+            m_ringWindowController->orderFront();
     }
     return true;
+}
+
+void PZAppDelegate::applicationDidBecomeActive()
+{
+    if (m_ringWindowController)
+        m_ringWindowController->orderFront();
+}
+
+void PZAppDelegate::webContentWinodwBecomeKey()
+{
+    PZ_LOG_ENTRY();
+    if (m_statusItemPopup)
+        m_statusItemPopup->hidePopover();
 }
 
 void PZAppDelegate::uploadFile()
@@ -366,8 +460,7 @@ void PZAppDelegate::webContentManagerDidEnterMeet(PZWebContentManager*)
 {
     PZ_LOG_ENTRY();
     m_inMeet = true;
-    if (m_statusItemPopup)
-        m_statusItemPopup->updateText(QString(), Bundle::image(QStringLiteral("status_logo_yellow")));
+    updateMenuLogoWithUnreadFeedCont(0, true);
     PZUserNotificationCenter::defaultUserNotificationCenter()->setSlient(true);
 }
 
@@ -375,8 +468,7 @@ void PZAppDelegate::webContentManagerDidLeaveMeet(PZWebContentManager*)
 {
     PZ_LOG_ENTRY();
     m_inMeet = false;
-    if (m_statusItemPopup)
-        m_statusItemPopup->updateText(QString(), Bundle::image(QStringLiteral("status_logo_black")));
+    updateMenuLogoWithUnreadFeedCont(0, false);
     PZUserNotificationCenter::defaultUserNotificationCenter()->setSlient(false);
 }
 
@@ -435,8 +527,56 @@ void PZAppDelegate::preferencesWindowControllerWindowWillClose(PZPreferencesWind
 
 void PZAppDelegate::preferencesWindowControllerDidStartAutoUpgrade(PZPreferencesWindowController*, bool on)
 {
-    // No self-upgrade controller is made, so there is nothing to start or stop.
     PZ_LOG("auto upgrade = %d", int(on));
+    if (!m_autoUpgradeController)
+        return;
+    if (on)
+        m_autoUpgradeController->startAutoUpgrade();
+    else
+        m_autoUpgradeController->killUpgradeTimer();
+}
+
+void PZAppDelegate::setupAutoUpgrade()
+{
+    PZ_LOG_ENTRY();
+    if (m_autoUpgradeController)
+        return;
+    m_autoUpgradeController = std::make_unique<PZAutoUpgradeController>();
+    m_autoUpgradeController->setDelegate(this);
+    if (PZAgentInformation::sharedInfomation()->getPreferencesAutoUpdate())
+        m_autoUpgradeController->startAutoUpgrade();
+}
+
+void PZAppDelegate::autoUpgradeControllerNeedUpdate(PZAutoUpgradeController*, bool)
+{
+    PZ_LOG_ENTRY();
+    if (m_statusItemPopup)
+        m_statusItemPopup->setEnable(false);
+    closeAllOpendWindow();
+    updateDockBadgeWithUnreadFeedCount(0);
+}
+
+void PZAppDelegate::autoUpgradeControllerUpgradeFailed(PZAutoUpgradeController*, const QString& description)
+{
+    PZ_LOG("upgrade failed: %@", description);
+    if (m_statusItemPopup)
+        m_statusItemPopup->setEnable(true);
+    openTimeline();
+}
+
+void PZAppDelegate::onFetchTokenSuccess(const QString& token)
+{
+    PZ_LOG_ENTRY();
+    webJumpToken = token;
+    const QList<std::function<void(const QString&)>> blocks = std::exchange(webJumpBlockArray, {});
+    for (const auto& block : blocks)
+        block(token);
+}
+
+void PZAppDelegate::onFetchTokenFailedWithCode(qint32 code, const QString& message)
+{
+    PZ_LOG("code =%d, message=%@", code, message);
+    webJumpBlockArray.clear();
 }
 
 void PZAppDelegate::preferencesWindowControllerLogout(PZPreferencesWindowController*)

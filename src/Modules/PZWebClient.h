@@ -25,6 +25,8 @@ public:
     virtual void setDownloadHandler(std::function<void(PZDownloadTask* task)> handler) = 0;
 
     virtual bool isOpened() const = 0;
+    // A web window is in a meet.
+    virtual bool isBingInMeet() const = 0;
     virtual void showContentWindow() = 0;
     virtual void showAndOrderFrontWindow() = 0;
     virtual void closeAllWindow() = 0;

@@ -1,5 +1,6 @@
 #include "Platform/ScreenCapture.h"
 
+#include "Platform/RootSharedMemory.h"
 #include "Platform/WindowList.h"
 #include "Platform/X11Display.h"
 
@@ -12,16 +13,9 @@
 #include <QtGlobal>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
 #include <X11/extensions/Xcomposite.h>
 #include <algorithm>
 #include <cstring>
-#include <vector>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#include <sys/ipc.h>
-#include <sys/shm.h>
 
 namespace {
 
@@ -47,27 +41,6 @@ int channel(unsigned long pixel, unsigned long mask)
     return int(value * 255 / maximum);
 }
 
-void copyOpaque(quint32* target, const quint32* source, int count)
-{
-    int x = 0;
-#if defined(__SSE2__)
-    const __m128i opaque = _mm_set1_epi32(int(0xff000000u));
-    for (; x + 4 <= count; x += 4) {
-        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x), _mm_or_si128(pixels, opaque));
-    }
-#endif
-    for (; x < count; ++x)
-        target[x] = source[x] | 0xff000000u;
-}
-
-// 32-bit pixels as QImage lays out RGB32 and ARGB32.
-bool isDirect(const XImage* image)
-{
-    return image->bits_per_pixel == 32 && image->red_mask == 0xff0000 && image->green_mask == 0xff00
-        && image->blue_mask == 0xff && image->byte_order == LSBFirst && Q_BYTE_ORDER == Q_LITTLE_ENDIAN;
-}
-
 QImage imageFromXImage(XImage* image, bool withAlpha)
 {
     // Images of pixmaps carry no visual, hence no masks: take the usual TrueColor ones.
@@ -78,7 +51,7 @@ QImage imageFromXImage(XImage* image, bool withAlpha)
     }
     const QImage::Format format = withAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
     QImage result(image->width, image->height, format);
-    if (isDirect(image)) {
+    if (RootSharedMemory::isDirect(image)) {
         // A 4K screen is 33 MB: copy whole rows, and set the unused top byte
         // of opaque pixels sixteen bytes at a time.
         const int width = image->width;
@@ -93,7 +66,7 @@ QImage imageFromXImage(XImage* image, bool withAlpha)
             if (withAlpha)
                 std::memcpy(target, source, size_t(width) * 4);
             else
-                copyOpaque(target, source, width);
+                RootSharedMemory::copyOpaque(target, source, width);
         }
         return result;
     }
@@ -115,139 +88,6 @@ QImage getImage(Display* dpy, Drawable drawable, const QRect& rect, bool withAlp
     if (!image)
         return {};
     QImage result = imageFromXImage(image, withAlpha);
-    XDestroyImage(image);
-    return result;
-}
-
-// The large root grabs go through shared memory when the server is local;
-// copying a 4K screen through the socket costs several times as much. The
-// picture is handed out in the segment itself: fresh memory for 33 MB costs
-// more than the grab, so segments are kept and reused once their picture is
-// gone, at most kKeptIdle of them.
-constexpr int kKeptIdle = 1;
-
-struct SharedSegment {
-    XShmSegmentInfo info{};
-    size_t size = 0;
-    bool busy = false;
-};
-
-std::vector<SharedSegment*>& segments()
-{
-    // Never destroyed: a picture may outlive the statics.
-    static auto* all = new std::vector<SharedSegment*>;
-    return *all;
-}
-
-void destroySegment(SharedSegment* segment)
-{
-    if (Display* dpy = X11Display::shared().display()) {
-        XShmDetach(dpy, &segment->info);
-        XSync(dpy, False);
-        X11Display::shared().takeErrorCount();
-    }
-    shmdt(segment->info.shmaddr);
-    delete segment;
-}
-
-void releaseSegment(void* info)
-{
-    auto* segment = static_cast<SharedSegment*>(info);
-    segment->busy = false;
-    std::vector<SharedSegment*>& all = segments();
-    const auto idle = std::count_if(all.begin(), all.end(), [](const SharedSegment* each) { return !each->busy; });
-    if (idle <= kKeptIdle)
-        return;
-    all.erase(std::find(all.begin(), all.end(), segment));
-    destroySegment(segment);
-}
-
-SharedSegment* createSegment(Display* dpy, size_t size)
-{
-    auto* segment = new SharedSegment;
-    segment->info.shmid = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
-    if (segment->info.shmid < 0) {
-        delete segment;
-        return nullptr;
-    }
-    segment->info.shmaddr = static_cast<char*>(shmat(segment->info.shmid, nullptr, 0));
-    segment->info.readOnly = False;
-    const bool mapped = segment->info.shmaddr != reinterpret_cast<char*>(-1);
-    bool attached = false;
-    if (mapped) {
-        attached = XShmAttach(dpy, &segment->info);
-        XSync(dpy, False);
-        attached = X11Display::shared().takeErrorCount() == 0 && attached;
-    }
-    // Removed once both sides have let go of it.
-    shmctl(segment->info.shmid, IPC_RMID, nullptr);
-    if (!attached) {
-        if (mapped)
-            shmdt(segment->info.shmaddr);
-        delete segment;
-        return nullptr;
-    }
-    segment->size = size;
-    return segment;
-}
-
-// An idle segment of at least `size` bytes (the smallest such), else a new one.
-SharedSegment* acquireSegment(Display* dpy, size_t size)
-{
-    std::vector<SharedSegment*>& all = segments();
-    SharedSegment* best = nullptr;
-    for (SharedSegment* each : all) {
-        if (!each->busy && each->size >= size && (!best || each->size < best->size))
-            best = each;
-    }
-    if (!best) {
-        best = createSegment(dpy, size);
-        if (!best)
-            return nullptr;
-        all.push_back(best);
-    }
-    best->busy = true;
-    return best;
-}
-
-QImage getRootImageShared(Display* dpy, const QRect& rect)
-{
-    static const bool available = XShmQueryExtension(dpy);
-    if (!available)
-        return {};
-    const int screen = DefaultScreen(dpy);
-    XShmSegmentInfo probe{};
-    XImage* image = XShmCreateImage(dpy, DefaultVisual(dpy, screen), unsigned(DefaultDepth(dpy, screen)), ZPixmap,
-                                    nullptr, &probe, unsigned(rect.width()), unsigned(rect.height()));
-    if (!image)
-        return {};
-    QImage result;
-    SharedSegment* segment = acquireSegment(dpy, size_t(image->bytes_per_line) * size_t(image->height));
-    if (segment) {
-        image->data = segment->info.shmaddr;
-        image->obdata = reinterpret_cast<char*>(&segment->info);
-        const bool taken = XShmGetImage(dpy, DefaultRootWindow(dpy), image, rect.x(), rect.y(), AllPlanes);
-        X11Display::shared().takeErrorCount();
-        const size_t bytes = size_t(image->bytes_per_line) * size_t(image->height);
-        // A small picture is copied out rather than keep a large segment from reuse.
-        if (taken && isDirect(image) && bytes * 2 >= segment->size) {
-            // The usual layout: the picture stays where the server put it.
-            auto* bits = reinterpret_cast<uchar*>(image->data);
-            for (int y = 0; y < image->height; ++y) {
-                auto* row = reinterpret_cast<quint32*>(bits + qsizetype(y) * image->bytes_per_line);
-                copyOpaque(row, row, image->width);
-            }
-            result = QImage(bits, image->width, image->height, image->bytes_per_line, QImage::Format_RGB32,
-                            releaseSegment, segment);
-            if (result.isNull())
-                releaseSegment(segment);
-        } else {
-            if (taken)
-                result = imageFromXImage(image, false);
-            releaseSegment(segment);
-        }
-    }
-    image->data = nullptr;
     XDestroyImage(image);
     return result;
 }
@@ -313,8 +153,7 @@ QImage ScreenCapture::grabRect(const QRect& rect)
         return {};
     const QRect visible = rect & X11Display::current().rootBounds();
     if (visible == rect) {
-        // Shared-memory segments belong to the main connection.
-        QImage image = X11Display::current().isShared() ? getRootImageShared(dpy, rect) : QImage();
+        QImage image = RootSharedMemory::grab(rect);
         if (!image.isNull())
             return image;
         image = getImage(dpy, X11Display::current().rootWindow(), rect, false);

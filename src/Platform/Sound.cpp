@@ -1,9 +1,13 @@
 #include "Platform/Sound.h"
 
 #include "Platform/Bundle.h"
+#include "Platform/CafAudio.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>
+#include <QAudioSink>
+#include <QBuffer>
+#include <QFile>
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QSoundEffect>
@@ -32,6 +36,8 @@ bool Sound::play()
 {
     if (!unavailableReason().isEmpty())
         return false;
+    if (m_type.compare(QLatin1String("caf"), Qt::CaseInsensitive) == 0)
+        return playCaf();
     const QUrl source(QStringLiteral("qrc") + m_path);
     if (m_type.compare(QLatin1String("wav"), Qt::CaseInsensitive) == 0) {
         if (!m_effect) {
@@ -67,8 +73,61 @@ bool Sound::play()
     return true;
 }
 
+bool Sound::playCaf()
+{
+    if (!m_sink) {
+        QFile file(m_path);
+        CafAudio caf;
+        QString error;
+        if (!file.open(QIODevice::ReadOnly) || !caf.read(file.readAll(), &error)) {
+            qWarning("sound %s.%s is not playable: %s", qPrintable(m_name), qPrintable(m_type), qPrintable(error));
+            return false;
+        }
+        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+        if (!device.isFormatSupported(caf.format())) {
+            qWarning("sound %s.%s: the audio output takes no %d Hz, %d-channel sound", qPrintable(m_name),
+                     qPrintable(m_type), caf.format().sampleRate(), caf.format().channelCount());
+            return false;
+        }
+        m_pcm = new QBuffer(this);
+        m_pcm->setData(caf.pcm());
+        m_sink = new QAudioSink(device, caf.format(), this);
+        connect(m_sink, &QAudioSink::stateChanged, this, &Sound::cafStateChanged);
+    }
+    m_sink->stop();
+    m_playsLeft = m_loops == Infinite ? -1 : qMax(1, m_loops);
+    m_pcm->close();
+    m_pcm->open(QIODevice::ReadOnly);
+    m_sink->start(m_pcm);
+    return m_sink->error() == QAudio::NoError;
+}
+
+void Sound::cafStateChanged()
+{
+    // Idle with the buffer read to its end: this pass has been played.
+    if (m_sink->state() != QAudio::IdleState || !m_pcm->atEnd())
+        return;
+    if (m_playsLeft > 0)
+        --m_playsLeft;
+    m_sink->stop();
+    if (m_playsLeft == 0) {
+        emit finished();
+        return;
+    }
+    // Again, once this state change is over.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_pcm->seek(0);
+            m_sink->start(m_pcm);
+        },
+        Qt::QueuedConnection);
+}
+
 void Sound::stop()
 {
+    if (m_sink)
+        m_sink->stop();
     if (m_effect)
         m_effect->stop();
     if (m_player)
@@ -77,7 +136,7 @@ void Sound::stop()
 
 bool Sound::isPlaying() const
 {
-    return (m_effect && m_effect->isPlaying())
+    return (m_effect && m_effect->isPlaying()) || (m_sink && m_sink->state() == QAudio::ActiveState)
         || (m_player && m_player->playbackState() == QMediaPlayer::PlayingState);
 }
 

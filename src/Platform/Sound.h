@@ -1,11 +1,15 @@
 #pragma once
-// A bundled sound by name and type ("1356" "wav", "upload" "aiff"). WAV files go
-// through QSoundEffect (low latency); other types through QMediaPlayer.
+// A bundled sound by name and type ("1356" "wav", "upload" "aiff", "meetcalling"
+// "caf"). WAV files go through QSoundEffect (low latency); linear-PCM CAF files,
+// which the media back ends do not read, are decoded here and played straight
+// to the audio output; other types go through QMediaPlayer.
 #include <QObject>
 #include <QString>
 #include <memory>
 
 class QAudioOutput;
+class QAudioSink;
+class QBuffer;
 class QMediaPlayer;
 class QSoundEffect;
 
@@ -35,6 +39,9 @@ signals:
     void finished();
 
 private:
+    bool playCaf();
+    void cafStateChanged();
+
     QString m_name;
     QString m_type;
     QString m_path;
@@ -42,4 +49,7 @@ private:
     QSoundEffect* m_effect = nullptr;
     QMediaPlayer* m_player = nullptr;
     QAudioOutput* m_output = nullptr;
+    QAudioSink* m_sink = nullptr;
+    QBuffer* m_pcm = nullptr;
+    int m_playsLeft = 0;
 };

@@ -48,8 +48,17 @@ X11Display::~X11Display()
     close();
 }
 
+void X11Display::whenClosing(std::function<void()> closing)
+{
+    m_closing.push_back(std::move(closing));
+}
+
 void X11Display::close()
 {
+    auto closing = std::move(m_closing);
+    m_closing.clear();
+    for (const auto& each : closing)
+        each();
     if (m_display)
         XCloseDisplay(m_display);
     m_display = nullptr;

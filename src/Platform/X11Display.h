@@ -5,6 +5,8 @@
 // reaches it (or else the shared one) through current().
 #include <QByteArray>
 #include <QRect>
+#include <functional>
+#include <vector>
 
 struct _XDisplay;
 
@@ -29,6 +31,8 @@ public:
     int takeErrorCount();
     // Drops the connection for good (at the application's end).
     void close();
+    // Runs `closing` on the thread that closes the connection, just before it closes.
+    void whenClosing(std::function<void()> closing);
 
     X11Display(const X11Display&) = delete;
     X11Display& operator=(const X11Display&) = delete;
@@ -40,4 +44,5 @@ private:
     _XDisplay* m_display = nullptr;
     bool m_tried = false;
     int m_composite = -1;
+    std::vector<std::function<void()>> m_closing;
 };

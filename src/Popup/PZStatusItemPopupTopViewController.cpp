@@ -32,9 +32,11 @@ QString text(const char* key) { return localizedString(QString::fromUtf8(key)); 
 }  // namespace
 
 PZStatusItemPopupTopViewController::PZStatusItemPopupTopViewController(
-    PZStatusItemPopupViewControllerDelegate* mainViewDelegate,
+    NotificationCenter* center, UserDefaults* defaults, PZStatusItemPopupViewControllerDelegate* mainViewDelegate,
     PZGlobalSearchResultViewControllerActionDelegate* globalSearchViewDelegate, QWidget* parent)
     : QWidget(parent)
+    , m_center(center)
+    , m_defaults(defaults)
     , m_mainPopupViewController(new PZStatusItemPopupViewController())
     , m_globalSearchViewController(new PZGlobalSearchResultViewController(globalSearchViewDelegate, this))
     , m_toolbarView(new QWidget(this))
@@ -42,7 +44,7 @@ PZStatusItemPopupTopViewController::PZStatusItemPopupTopViewController(
     , m_optionsPopButton(new QToolButton(m_toolbarView))
     , m_gridView(new PZGridView(m_toolbarView))
     , m_optionsMenu(new QMenu(this))
-    , m_searchField(new PZSearchField(m_toolbarView))
+    , m_searchField(new PZSearchField(center, m_toolbarView))
     , m_cancelSearchButton(new PZCursorButton(m_toolbarView))
     , m_contentView(new QWidget(this))
 {
@@ -109,7 +111,7 @@ PZStatusItemPopupTopViewController::PZStatusItemPopupTopViewController(
     connect(m_searchField, &QLineEdit::textEdited, this, &PZStatusItemPopupTopViewController::searchTextDidChange);
 
     // Queued: the focus change finishes before the toolbar moves.
-    NotificationCenter::defaultCenter()->addObserver(
+    m_center->addObserver(
         this, PZSearchField::kControlDidBecomeFirstResponderNotification,
         [this](const Notification&) {
             QTimer::singleShot(0, this, &PZStatusItemPopupTopViewController::enterSearchMode);
@@ -135,7 +137,7 @@ PZStatusItemPopupTopViewController::PZStatusItemPopupTopViewController(
 
 PZStatusItemPopupTopViewController::~PZStatusItemPopupTopViewController()
 {
-    NotificationCenter::defaultCenter()->removeObserver(this);
+    m_center->removeObserver(this);
     m_globalSearchViewController->setUIDelegate(nullptr);
 }
 
@@ -321,8 +323,7 @@ void PZStatusItemPopupTopViewController::startNewSearchQuery()
     m_globalSearchViewController->searchContentForKey(key);
     emit searchContentForKey(key);
     if (!key.isEmpty()) {
-        UserDefaults* defaults = UserDefaults::standardUserDefaults();
-        defaults->setObject(PZSearchRecents::adding(defaults->stringArrayForKey(kRecentsKey), key), kRecentsKey);
+        m_defaults->setObject(PZSearchRecents::adding(m_defaults->stringArrayForKey(kRecentsKey), key), kRecentsKey);
     }
     m_queryStartTimer.stop();
 }

@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QWidget>
 
+class NotificationCenter;
 class PZCursorButton;
 class PZGlobalSearchResultViewController;
 class PZGlobalSearchResultViewControllerActionDelegate;
@@ -22,6 +23,7 @@ class PZStatusItemPopupTopViewControllerDelegate;
 class PZStatusItemPopupViewController;
 class PZStatusItemPopupViewControllerDelegate;
 class PZTimelineModel;
+class UserDefaults;
 
 class PZStatusItemPopupTopViewController : public QWidget, public PZGlobalSearchResultViewControllerUIDelegate {
     Q_OBJECT
@@ -37,10 +39,13 @@ public:
     static constexpr int kCancelWidth = 60;
     static inline const QString kRecentsKey = QStringLiteral("GlobalSearchRecents");
 
-    // Neither delegate is owned; their owners clear them before they go.
-    explicit PZStatusItemPopupTopViewController(PZStatusItemPopupViewControllerDelegate* mainViewDelegate,
-                                                PZGlobalSearchResultViewControllerActionDelegate* globalSearchViewDelegate = nullptr,
-                                                QWidget* parent = nullptr);
+    // The search field posts its focus gains to `center`, where the bar hears
+    // them; the recent searches are kept in `defaults`. Neither they nor the
+    // delegates are owned; their owners outlive the bar or clear the delegates.
+    PZStatusItemPopupTopViewController(NotificationCenter* center, UserDefaults* defaults,
+                                       PZStatusItemPopupViewControllerDelegate* mainViewDelegate,
+                                       PZGlobalSearchResultViewControllerActionDelegate* globalSearchViewDelegate = nullptr,
+                                       QWidget* parent = nullptr);
     ~PZStatusItemPopupTopViewController() override;
 
     // Not owned; the owner clears it before it goes.
@@ -109,6 +114,8 @@ private:
     void animateSearchFieldTrail(QParallelAnimationGroup* group, int to);
     void animateSearchFieldWidth(QParallelAnimationGroup* group, int to);
 
+    NotificationCenter* m_center;
+    UserDefaults* m_defaults;
     PZStatusItemPopupTopViewControllerDelegate* m_delegate = nullptr;
     qint64 m_showMode = ShowModeNone;
     PZStatusItemPopupViewController* m_mainPopupViewController;

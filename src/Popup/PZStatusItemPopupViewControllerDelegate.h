@@ -20,6 +20,8 @@ public:
     virtual void statusItemPopupViewControllerStartMeetWithBoardId(PZStatusItemPopupViewController*, const QString&) {}
     virtual void statusItemPopupViewControllerUploadFile(PZStatusItemPopupViewController*) {}
     virtual void statusItemPopupViewControllerClipRectangleScreen(PZStatusItemPopupViewController*) {}
+    // Never sent by the timeline.
+    virtual void statusItemPopupViewControllerClipFullScreen(PZStatusItemPopupViewController*) {}
     virtual void statusItemPopupViewControllerRecordScreen(PZStatusItemPopupViewController*) {}
     virtual void statusItemPopupViewControllerOpenModel(PZStatusItemPopupViewController*) {}
     virtual void statusItemPopupViewControllerOpenTimeline(PZStatusItemPopupViewController*) {}

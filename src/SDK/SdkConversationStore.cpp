@@ -1,6 +1,7 @@
 #include "SDK/SdkConversationStore.h"
 
 #include "SDK/LiveSessionModel.h"
+#include "SDK/PictureCache.h"
 #include "SDK/RiZevadoRED.h"
 #include "SDK/SdkConnection.h"
 #include "SDK/SdkError.h"
@@ -27,6 +28,54 @@ SdkConversationStore::SdkConversationStore(RiZevadoRED* session)
         const QString k = QString::fromLatin1(kind);
         c->subscribe(QStringLiteral("meet.") + k, this, [this, k](const QJsonObject& e) { onMeetEvent(k, e); });
     }
+    if (PictureCache* pictures = session->pictureCache())
+        connect(pictures, &PictureCache::pictureReady, this, &SdkConversationStore::onPictureReady);
+}
+
+QJsonObject SdkConversationStore::withLocalPictures(const QJsonObject& board)
+{
+    PictureCache* pictures = m_session->pictureCache();
+    const QString boardId = board.value(QLatin1String("id")).toString();
+    QJsonArray members = board.value(QLatin1String("members")).toArray();
+    if (!pictures || members.isEmpty())
+        return board;
+    for (qsizetype i = 0; i < members.size(); ++i) {
+        QJsonObject member = members.at(i).toObject();
+        const QString remote = member.value(QLatin1String("picture_url")).toString();
+        if (remote.isEmpty())
+            continue;
+        const QString local = pictures->localPath(remote);
+        if (local.isEmpty()) {
+            const QPair<QString, QString> waiting(boardId, member.value(QLatin1String("id")).toString());
+            if (!m_waitingPictures[remote].contains(waiting))
+                m_waitingPictures[remote].append(waiting);
+            continue;
+        }
+        member.insert(QLatin1String("picture"), local);
+        members[i] = member;
+    }
+    QJsonObject out = board;
+    out.insert(QLatin1String("members"), members);
+    return out;
+}
+
+void SdkConversationStore::onPictureReady(const QString& remote, const QString& localPath)
+{
+    const QList<QPair<QString, QString>> waiting = m_waitingPictures.take(remote);
+    QSet<QString> changed;
+    for (const auto& [boardId, userId] : waiting) {
+        const CUserBoardPtr board = m_registry.board(boardId);
+        if (!board)
+            continue;
+        QJsonObject member;
+        member.insert(QLatin1String("id"), userId);
+        member.insert(QLatin1String("picture"), localPath);
+        if (m_registry.updateMember(member, boardId))
+            changed.insert(boardId);
+    }
+    for (const QString& boardId : changed)
+        if (const CUserBoardPtr board = m_registry.board(boardId))
+            announceBoard(QStringLiteral("updated"), board);
 }
 
 void SdkConversationStore::load(std::function<void()> done)
@@ -51,6 +100,7 @@ void SdkConversationStore::load(std::function<void()> done)
 void SdkConversationStore::clear()
 {
     ++m_generation;
+    m_waitingPictures.clear();
     m_registry.clear();
     m_loaded = false;
     m_sending = false;
@@ -60,7 +110,7 @@ void SdkConversationStore::applySnapshot(const QJsonObject& snapshot, bool repor
 {
     QSet<QString> seen;
     for (const QJsonValue& v : snapshot.value(QLatin1String("boards")).toArray()) {
-        const QJsonObject json = v.toObject();
+        const QJsonObject json = withLocalPictures(v.toObject());
         const CUserBoardPtr before = m_registry.board(json.value(QLatin1String("id")).toString());
         const QJsonObject old = before ? before->toJson() : QJsonObject();
         bool created = false;
@@ -135,7 +185,7 @@ void SdkConversationStore::onBoardEvent(const QString& kind, const QJsonObject& 
         return;
     }
     bool created = false;
-    const CUserBoardPtr board = m_registry.updateBoard(json, &created);
+    const CUserBoardPtr board = m_registry.updateBoard(withLocalPictures(json), &created);
     if (board)
         announceBoard(created ? QStringLiteral("created") : QStringLiteral("updated"), board);
 }

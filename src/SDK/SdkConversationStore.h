@@ -6,6 +6,7 @@
 #include "SDK/CommentOutbox.h"
 #include "SDK/SdkObjectRegistry.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QObject>
 
@@ -36,6 +37,10 @@ public:
 
 private:
     void applySnapshot(const QJsonObject& snapshot, bool report);
+    // The binder with each member's picture as the local file the cache
+    // holds; a picture not there yet is fetched and filled in when it comes.
+    QJsonObject withLocalPictures(const QJsonObject& board);
+    void onPictureReady(const QString& remote, const QString& localPath);
     void onBoardEvent(const QString& kind, const QJsonObject& event);
     void onContactEvent(const QString& kind, const QJsonObject& event);
     void onTeamEvent(const QString& kind, const QJsonObject& event);
@@ -51,4 +56,6 @@ private:
     bool m_loaded = false;
     quint64 m_generation = 0;
     bool m_sending = false;
+    // Pictures being fetched, with the members (binder id, user id) that wait for them.
+    QHash<QString, QList<QPair<QString, QString>>> m_waitingPictures;
 };

@@ -216,7 +216,7 @@ void PZWebContentWindowController::buildToolbar()
             &PZWebContentWindowController::mentionSegmentedControlClicked);
     m_toolbar->addWidget(m_mentionSegmentedControl);
 
-    m_globalSearchbar = new PZSearchField(m_toolbar);
+    m_globalSearchbar = new PZSearchField(m_center, m_toolbar);
     m_globalSearchbar->setPlaceholderText(localizedString(QStringLiteral("Search")));
     m_globalSearchbar->setFixedWidth(220);
     connect(m_globalSearchbar, &QLineEdit::textEdited, this, &PZWebContentWindowController::onSearchTextChanged);

@@ -13,6 +13,8 @@
 
 #include <QSet>
 
+#include <utility>
+
 #include <cstdio>
 
 namespace {
@@ -48,10 +50,12 @@ PZWebEngineDownloadTask::~PZWebEngineDownloadTask()
     close();
 }
 
-void PZWebEngineDownloadTask::run()
+bool PZWebEngineDownloadTask::hold()
 {
-    if (!m_download || m_ended || !m_partFolder.isEmpty())
-        return;
+    if (!m_download || m_ended)
+        return false;
+    if (!m_partFolder.isEmpty())
+        return true;
     const QString name = PZDownloadFileName::fitName(PZDownloadFileName::plainName(m_suggestedName));
     removeStalePartFolders(downloadsFolder());
     m_partFolder = QFileInfo(QDir(downloadsFolder()).filePath(kPartPrefix + createGUID())).absoluteFilePath();
@@ -59,17 +63,38 @@ void PZWebEngineDownloadTask::run()
     if (!QDir().mkpath(m_partFolder)) {
         m_download->cancel();
         m_ended = true;
-        fail(localizedString(QStringLiteral("The file could not be created in the Downloads folder.")));
-        return;
+        removePartFolder();
+        return false;
     }
     QFile::setPermissions(m_partFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     setTitle(name);
     m_download->setDownloadDirectory(m_partFolder);
     m_download->setDownloadFileName(name);
+    m_download->accept();
+    m_download->pause();
+    return true;
+}
+
+void PZWebEngineDownloadTask::discard()
+{
+    close();
+    deleteLater();
+}
+
+void PZWebEngineDownloadTask::run()
+{
+    if (m_running || !m_download || m_ended)
+        return;
+    if (!hold()) {
+        fail(localizedString(QStringLiteral("The file could not be created in the Downloads folder.")));
+        return;
+    }
+    m_running = true;
     connect(m_download, &QWebEngineDownloadRequest::receivedBytesChanged, this, &PZWebEngineDownloadTask::onReceived);
     connect(m_download, &QWebEngineDownloadRequest::totalBytesChanged, this, &PZWebEngineDownloadTask::onReceived);
     connect(m_download, &QWebEngineDownloadRequest::stateChanged, this, &PZWebEngineDownloadTask::onStateChanged);
-    m_download->accept();
+    m_download->resume();
+    onReceived();
     onStateChanged();
 }
 
@@ -143,17 +168,33 @@ void PZWebEngineDownloadTask::finish()
 
 void PZWebEngineDownloadTask::close()
 {
-    if (m_download && !m_ended && m_download->state() == QWebEngineDownloadRequest::DownloadInProgress) {
-        m_ended = true;
-        m_download->cancel();
+    if (m_download && !m_ended) {
+        const QWebEngineDownloadRequest::DownloadState state = m_download->state();
+        if (state == QWebEngineDownloadRequest::DownloadRequested || state == QWebEngineDownloadRequest::DownloadInProgress)
+            m_download->cancel();
     }
+    m_ended = true;
     removePartFolder();
 }
 
 void PZWebEngineDownloadTask::removePartFolder()
 {
-    if (!m_partFolder.isEmpty() && (m_ended || !m_download)) {
-        QDir(m_partFolder).removeRecursively();
-        livePartFolders().remove(m_partFolder);
+    if (m_partFolder.isEmpty() || (!m_ended && m_download))
+        return;
+    const QString folder = std::exchange(m_partFolder, QString());
+    auto remove = [folder] {
+        QDir(folder).removeRecursively();
+        livePartFolders().remove(folder);
+    };
+    // The engine may still be writing into it, even after a cancel: the folder
+    // goes once the engine is done with the download (or else with the next one).
+    QWebEngineDownloadRequest* download = m_download;
+    if (download && !download->isFinished()) {
+        connect(download, &QWebEngineDownloadRequest::isFinishedChanged, download, [download, remove] {
+            if (download->isFinished())
+                remove();
+        });
+        return;
     }
+    remove();
 }

@@ -17,6 +17,11 @@ public:
     ~PZWebEngineDownloadTask() override;
 
     QString suggestedFileName() const { return m_suggestedName; }
+    // Takes the engine's download (it must be taken at once) and holds it
+    // still until run(); false when it cannot be placed.
+    bool hold();
+    // Drops a held download and deletes itself on a later turn.
+    void discard();
     void run() override;
     void close() override;
 
@@ -30,4 +35,5 @@ private:
     QString m_suggestedName;
     QString m_partFolder;
     bool m_ended = false;
+    bool m_running = false;
 };

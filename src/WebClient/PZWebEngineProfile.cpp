@@ -2,12 +2,18 @@
 
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Modules/PZWebEngineGraphics.h"
+#include "Transfer/PZDownloadFileName.h"
+#include "WebClient/PZWebAttachmentCheck.h"
 #include "WebClient/PZWebDownloadHandoff.h"
 #include "WebClient/PZWebEngineDownloadTask.h"
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QPointer>
 #include <QTimer>
+#include <QWebEngineCookieStore>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -17,6 +23,7 @@
 
 namespace {
 QWebEngineProfile* g_profile = nullptr;
+QNetworkCookieJar* g_cookies = nullptr;
 int g_pages = 0;
 int g_downloads = 0;
 // What the engine frees is handed back to the system once its own clean-up
@@ -58,6 +65,12 @@ void PZWebEngineProfile::prepareEnvironment()
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 }
 
+QNetworkCookieJar* PZWebEngineProfile::cookies()
+{
+    shared();
+    return g_cookies;
+}
+
 bool PZWebEngineProfile::isLoaded()
 {
     return g_profile != nullptr;
@@ -78,15 +91,43 @@ QWebEngineProfile* PZWebEngineProfile::shared()
     // Continuous spell checking in the language of the user's locale.
     g_profile->setSpellCheckLanguages({QLocale::system().bcp47Name()});
     g_profile->setSpellCheckEnabled(true);
+    // A jar for each profile, fed by its cookie store. Never deleted: a check
+    // may still use the jar of a profile that was released.
+    g_cookies = new QNetworkCookieJar;
+    QNetworkCookieJar* jar = g_cookies;
+    QWebEngineCookieStore* store = g_profile->cookieStore();
+    QObject::connect(store, &QWebEngineCookieStore::cookieAdded, store,
+                     [jar](const QNetworkCookie& cookie) { jar->insertCookie(cookie); });
+    QObject::connect(store, &QWebEngineCookieStore::cookieRemoved, store,
+                     [jar](const QNetworkCookie& cookie) { jar->deleteCookie(cookie); });
+    store->loadAllCookies();
     // An attachment is downloaded by the engine itself, with the page's own
-    // cookies and session; the transfer manager shows it and ends it.
+    // cookies and session; the transfer manager shows it and ends it. What
+    // the engine would download is held (it must be taken at once) until its
+    // header says whether it is an attachment; what is not is dropped.
     QObject::connect(g_profile, &QWebEngineProfile::downloadRequested, g_profile,
                      [](QWebEngineDownloadRequest* download) {
                          PZ_LOG("type=%@", download->mimeType());
-                         if (!PZWebDownloadHandoff::handOver(new PZWebEngineDownloadTask(download))) {
-                             download->cancel();
+                         auto* task = new PZWebEngineDownloadTask(download);
+                         if (!task->hold()) {
+                             delete task;
                              return;
                          }
+                         QPointer<PZWebEngineDownloadTask> held(task);
+                         const QUrl url = download->url();
+                         auto* check = new PZWebAttachmentCheck(url, g_cookies, nullptr);
+                         QObject::connect(task, &QObject::destroyed, check, &QObject::deleteLater);
+                         check->setDecided([held, check, url](bool attachment) {
+                             check->deleteLater();
+                             if (!held)
+                                 return;
+                             if (attachment) {
+                                 PZWebDownloadHandoff::handOver(held);
+                                 return;
+                             }
+                             PZ_LOG("not an attachment, not downloaded: %@", PZDownloadFileName::urlForLog(url));
+                             held->discard();
+                         });
                          // The profile owns its downloads: it stays until each has ended.
                          ++g_downloads;
                          QObject::connect(download, &QWebEngineDownloadRequest::isFinishedChanged, download, [download] {

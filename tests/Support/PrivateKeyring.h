@@ -2,7 +2,8 @@
 // Test support: a private session bus with gnome-keyring's secret service on
 // it, with its own HOME and XDG folders. Call start() before the first
 // keychain call of the process: libsecret keeps the first bus it meets.
-#include "Support/SpawnedServer.h"
+#include "Support/PrivateBus.h"
+#include "Support/PrivateHome.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -25,18 +26,13 @@ public:
     {
         if (!m_dir.isValid())
             return fail(error, QStringLiteral("no temporary folder"));
-        const QString runtime = m_dir.filePath(QStringLiteral("runtime"));
-        if (!QDir().mkpath(home()) || !QDir().mkpath(runtime))
+        if (!QDir().mkpath(home()))
             return fail(error, QStringLiteral("cannot make folders"));
         QFile::setPermissions(home(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        if (!startTestBus(m_bus, runtime, error))
+        if (!m_bus.start(error))
             return false;
-        qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus.address().toLocal8Bit());
-        qputenv("HOME", home().toLocal8Bit());
-        qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
-        qputenv("XDG_DATA_HOME", (home() + QStringLiteral("/.local/share")).toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", (home() + QStringLiteral("/.config")).toLocal8Bit());
+        m_bus.useAsSessionBus();
+        usePrivateHome(home());
         m_keyring.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_keyring.start(QStringLiteral("gnome-keyring-daemon"),
                         {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
@@ -45,7 +41,7 @@ public:
         m_keyring.write("test-keyring-password");
         m_keyring.waitForBytesWritten(5000);
         m_keyring.closeWriteChannel();
-        QDBusConnection bus = QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("keyring-probe"));
+        QDBusConnection bus = m_bus.connect(QStringLiteral("keyring-probe"));
         QDeadlineTimer deadline(15000);
         while (!bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets"))) {
             if (deadline.hasExpired())
@@ -67,6 +63,6 @@ private:
     }
 
     QTemporaryDir m_dir;
-    SpawnedServer m_bus;
+    PrivateBus m_bus;
     QProcess m_keyring;
 };

@@ -3,7 +3,6 @@
 // descriptor, so each test gets its own display or bus without guessing free
 // names. Header-only: the support folder is not a test of its own.
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -108,30 +107,6 @@ inline bool startTestDisplay(SpawnedServer& server, QString* error)
     // An authority file made for another display would only get in the way.
     qunsetenv("XAUTHORITY");
     return true;
-}
-
-// A private session bus that starts no services on demand (the system's
-// service files would start a real keyring or file manager); `folder` holds
-// its configuration and socket. The address is server.address().
-inline bool startTestBus(SpawnedServer& server, const QString& folder, QString* error)
-{
-    const QString config = folder + QStringLiteral("/bus.conf");
-    QFile file(config);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = QStringLiteral("cannot write %1").arg(config);
-        return false;
-    }
-    file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-               "<busconfig><type>session</type><listen>unix:dir="
-               + folder.toLocal8Bit() + "</listen>"
-                                        "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                                        "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
-    file.close();
-    return server.start({QStringLiteral("dbus-daemon"), QStringLiteral("--config-file=") + config,
-                         QStringLiteral("--nofork"), QStringLiteral("--print-address=%FD%")},
-                        error);
 }
 
 // main() for tests that need their own X server before the application exists.

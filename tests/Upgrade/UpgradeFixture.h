@@ -4,6 +4,7 @@
 // to end), and a signed package with its version file published on the service.
 #include "Platform/Bundle.h"
 #include "Support/PluginPackageFixture.h"
+#include "Support/PrivateHome.h"
 #include "Support/ServiceProcess.h"
 #include "Upgrade/PZUpgradeSession.h"
 
@@ -33,8 +34,7 @@ public:
         if (!m_dir.isValid() || !m_key.isValid() || !m_otherKey.isValid())
             return false;
         m_root = m_dir.path();
-        qputenv("HOME", QFile::encodeName(m_root + QStringLiteral("/home")));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(m_root + QStringLiteral("/home/.local/share")));
+        usePrivateHome(m_root + QStringLiteral("/home"));
         qputenv("RAVELO_SIGNING_PUBLIC_KEY", m_key.publicKeyBase64());
         Bundle::setInfoValueForTesting(QStringLiteral("CFBundleShortVersionString"), QString::fromLatin1(kRunningVersion));
         m_service = std::make_unique<ServiceProcess>(m_root + QStringLiteral("/service"));

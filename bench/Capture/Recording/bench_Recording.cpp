@@ -156,23 +156,41 @@ int main(int argc, char** argv)
         waitFor([&] { return events.count("ready") == 1; });
         session.startRecording();
         waitFor([&] { return events.count("start") == 1; });
+        // The time recorded, by the wall clock: from the start to the stop, pauses left out.
+        QElapsedTimer recorded;
+        recorded.start();
+        qint64 pausedMs = 0;
+        // After a pause the sound goes on with the next picture, where the
+        // picture clock (quarter seconds) will be: the movie gains that step.
+        // The picture clock at the last pause holds all steps before it.
+        double steps = 0;
         for (int pause = 1; pause <= 3; ++pause) {
             waitFor([&] { return session.countRecordedDuration() >= longSeconds * pause / 4.0; }, longSeconds * 1000);
+            const qint64 pausedAt = recorded.elapsed();
+            // The duration read lags the clock by the tick that made it.
+            steps = session.countRecordedDuration() + 0.25 - (pausedAt - pausedMs) / 1000.0;
             session.pauseRecording();
             waitFor([&] { return events.count("pause") == pause; });
             run(1500);
             session.resumeRecording();
+            pausedMs += recorded.elapsed() - pausedAt;
             waitFor([&] { return session.status() == 2; });
         }
         waitFor([&] { return session.countRecordedDuration() >= longSeconds; }, longSeconds * 1000);
         const double pictureClock = session.countRecordedDuration();
+        const double wallSeconds = (recorded.elapsed() - pausedMs) / 1000.0;
         session.stopRecording();
         waitFor([&] { return events.count("finish") == 1; });
         const MovieProbe movie = MovieProbe::read(dir.filePath("long.mov"));
-        std::printf("long recording: picture clock %.3f s; movie video %.3f-%.3f s, sound %.3f-%.3f s; "
-                    "ends %.1f ms apart (budget 40 ms)\n",
-                    pictureClock, movie.video.start, movie.video.end, movie.audio.start, movie.audio.end,
-                    1000 * (movie.video.end - movie.audio.end));
+        // Sound placed late (behind the picture) makes the movie longer than
+        // the time recorded; the floor is that time with the picture clock's steps.
+        std::printf("long recording, three pauses: recorded %.3f s by the wall clock, picture clock %.3f s; "
+                    "movie video %.3f-%.3f s, sound %.3f-%.3f s\n",
+                    wallSeconds, pictureClock, movie.video.start, movie.video.end, movie.audio.start, movie.audio.end);
+        std::printf("  sound and picture: start %.1f ms apart, end %.1f ms apart; the sound ends %.1f ms after the "
+                    "time recorded with the picture clock's steps at the pauses (%.1f ms) (budget 40 ms)\n",
+                    1000 * (movie.video.start - movie.audio.start), 1000 * (movie.video.end - movie.audio.end),
+                    1000 * (movie.audio.end - wallSeconds - steps), 1000 * steps);
     }
     walk.stop();
     XCloseDisplay(display);

@@ -11,7 +11,7 @@ struct PZCaptureAudioBuffer {
     int sampleRate = 0;
     int channels = 0;
     Format format = Format::Int16;
-    qint64 timestampUs = 0;  // the source's clock, at the first sample
+    qint64 timestampUs = 0;  // when the first sample was heard, on the sources' clock (PZCaptureSources::now)
 
     int frameCount() const
     {

@@ -3,6 +3,7 @@
 #include "Capture/Recording/PZFrameTimerClock.h"
 #include "Capture/Recording/PZMicrophoneSource.h"
 #include "Capture/Recording/PZScreenFrameSource.h"
+#include "Platform/Recording/AudioInput.h"
 
 PZCaptureSources PZCaptureRealSources::sources()
 {
@@ -10,5 +11,6 @@ PZCaptureSources PZCaptureRealSources::sources()
     sources.microphone = [] { return std::make_unique<PZMicrophoneSource>(); };
     sources.screen = [] { return std::make_unique<PZScreenFrameSource>(); };
     sources.clock = [] { return std::make_unique<PZFrameTimerClock>(); };
+    sources.now = [] { return AudioInput::clockUs(); };
     return sources;
 }

@@ -2,6 +2,7 @@
 
 #include "Capture/Recording/PZCaptureRealSources.h"
 #include "Capture/Recording/PZSerialQueue.h"
+#include "Platform/Recording/AudioInput.h"
 #include "Platform/Recording/MovieWriter.h"
 
 #include <QDeadlineTimer>
@@ -10,7 +11,9 @@
 #include <QMutexLocker>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -139,10 +142,10 @@ void PZCaptureScreenSession::recordToPath(const QString& path, const QRectF& rec
     m_writerStartRequested = false;
     m_writerWriting = false;
     m_writerFailed = false;
-    m_audioResumed = false;
     m_finished = false;
     m_draining = false;
     m_audioEnded = false;
+    m_heardUntilUs = 0;
     m_videoRefreshed = false;
     m_lastAmplitude = 0;
     m_tickCount = 0;
@@ -152,6 +155,8 @@ void PZCaptureScreenSession::recordToPath(const QString& path, const QRectF& rec
     m_recordedQuarters = 0;
     m_errorCode = NoError;
     m_checkFile = true;
+    m_spans.clear();
+    m_stopMovieUs = -1;
     {
         QMutexLocker locker(&m_lock);
         m_started = false;
@@ -278,9 +283,8 @@ void PZCaptureScreenSession::handleAudio(const PZCaptureAudioBuffer& buffer)
     m_lastAmplitude = amplitude(buffer);
     if (m_draining) {
         m_writingQueue->async([this, buffer] {
-            if (m_writerWriting && !m_writerFailed && m_errorCode == NoError
-                && !m_writer->appendAudio(buffer.data.constData(), buffer.frameCount()))
-                writerFailed();
+            if (m_writerWriting && !m_writerFailed && m_errorCode == NoError)
+                placeAudio(buffer);
             checkDrained();
         });
         return;
@@ -307,6 +311,8 @@ void PZCaptureScreenSession::handleAudio(const PZCaptureAudioBuffer& buffer)
         m_writingQueue->async([this] {
             QString error;
             if (m_writer->start(&error)) {
+                // The movie starts now: sound heard before it is left out.
+                m_spans = {Span{now(), std::numeric_limits<qint64>::max(), 0}};
                 m_writerWriting = true;
                 if (m_videoQueue)
                     m_videoQueue->async([this] {
@@ -330,27 +336,63 @@ void PZCaptureScreenSession::handleAudio(const PZCaptureAudioBuffer& buffer)
         return;
     if (m_pause) {
         m_audioPaused = true;
-        if (m_status == Paused)
-            return;
-        m_writingQueue->async([this] {
-            if (m_videoPaused && m_pause && m_status == Recording) {
-                m_status = Paused;
-                if (auto* delegate = m_delegate.get())
-                    delegate->captureScreenSessionDidPauseRecordingToPath(this, m_filePath);
-            }
-        });
-        return;
+        if (m_status != Paused)
+            m_writingQueue->async([this] {
+                if (m_videoPaused && m_pause && m_status == Recording) {
+                    m_status = Paused;
+                    if (auto* delegate = m_delegate.get())
+                        delegate->captureScreenSessionDidPauseRecordingToPath(this, m_filePath);
+                }
+            });
     }
+    // Also while paused: the sound server may still hold what was said before
+    // the pause. The spans leave out what was heard while paused.
     m_writingQueue->async([this, buffer] {
-        if (m_writerWriting && !m_writerFailed && m_errorCode == NoError) {
-            if (m_audioResumed.exchange(false))
-                m_writer->padAudioTo(qint64(m_frameCount) * kQuarterMs);
-            if (!m_writer->appendAudio(buffer.data.constData(), buffer.frameCount()))
-                writerFailed();
-        }
+        if (m_writerWriting && !m_writerFailed && m_errorCode == NoError)
+            placeAudio(buffer);
         if (m_checkFile)
             checkFileSize();
     });
+}
+
+qint64 PZCaptureScreenSession::now() const
+{
+    return m_sources.now ? m_sources.now() : AudioInput::clockUs();
+}
+
+void PZCaptureScreenSession::placeAudio(const PZCaptureAudioBuffer& buffer)
+{
+    const int frames = buffer.frameCount();
+    if (frames <= 0 || buffer.sampleRate <= 0)
+        return;
+    const qint64 start = buffer.timestampUs;
+    const qint64 end = start + buffer.durationUs();
+    m_heardUntilUs = std::max(m_heardUntilUs.load(), end);
+    const qsizetype frameBytes = buffer.data.size() / frames;
+    for (const Span& span : std::as_const(m_spans)) {
+        const qint64 from = std::max(start, span.fromUs);
+        const qint64 until = std::min(end, span.untilUs);
+        if (until <= from)
+            continue;
+        const int first = int((from - start) * buffer.sampleRate / 1000000);
+        const int last = until == end ? frames : int((until - start) * buffer.sampleRate / 1000000);
+        if (last <= first)
+            continue;
+        if (!m_writer->appendAudioAt(buffer.data.constData() + first * frameBytes, last - first,
+                                     span.movieUs + (from - span.fromUs))) {
+            writerFailed();
+            return;
+        }
+    }
+}
+
+void PZCaptureScreenSession::closeSpan(qint64 atUs)
+{
+    if (m_spans.isEmpty())
+        return;
+    Span& last = m_spans.last();
+    last.untilUs = std::min(last.untilUs, atUs);
+    m_stopMovieUs = last.movieUs + std::max<qint64>(0, last.untilUs - last.fromUs);
 }
 
 // ---- pictures ------------------------------------------------------------
@@ -429,6 +471,9 @@ void PZCaptureScreenSession::pauseRecording()
     qDebug("pauseRecording");
     if (m_status != Recording || m_pause)
         return;
+    const qint64 at = now();
+    m_pausedAtUs = at;
+    m_writingQueue->async([this, at] { closeSpan(at); });
     if (m_videoQueue)
         m_videoQueue->sync([this] {
             if (m_clock)
@@ -452,7 +497,12 @@ void PZCaptureScreenSession::resumeRecording()
         return;
     m_audioPaused = false;
     m_videoPaused = false;
-    m_audioResumed = true;
+    // Queued before the timer runs again: the sound from here goes with the next picture.
+    const qint64 at = now();
+    m_writingQueue->async([this, at] {
+        if (!m_spans.isEmpty())
+            m_spans.append(Span{at, std::numeric_limits<qint64>::max(), qint64(m_frameCount) * kQuarterMs * 1000});
+    });
     m_pause = false;
     if (m_videoQueue)
         m_videoQueue->sync([this] {
@@ -474,19 +524,21 @@ void PZCaptureScreenSession::stopRecording()
     if (m_status != Recording && m_status != Paused)
         return;
     // Sound reaches us later than the picture: what was said up to the stop
-    // is still on its way. Not after a pause, whose sound is not wanted.
-    const bool drain = m_status == Recording && m_writerWriting && m_errorCode == NoError;
+    // (or up to the pause) is still on its way.
+    const qint64 stopAt = m_pause ? m_pausedAtUs.load() : now();
+    const bool drain = m_writerWriting && m_errorCode == NoError;
     m_status = Stopped;
     {
         QMutexLocker locker(&m_lock);
         m_started = false;
     }
-    m_audioQueue->async([this, drain] {
+    m_writingQueue->async([this, stopAt] { closeSpan(stopAt); });
+    m_audioQueue->async([this, drain, stopAt] {
         if (!drain || !m_microphone) {
             endAudioSide();
             return;
         }
-        m_drainUntilMs = qint64(m_frameCount) * kQuarterMs;
+        m_drainUntilUs = stopAt;
         m_draining = true;
         QTimer::singleShot(kDrainMs, m_audioQueue->context(), [this] { endAudioSide(); });
         m_writingQueue->async([this] { checkDrained(); });
@@ -509,7 +561,7 @@ void PZCaptureScreenSession::checkDrained()
 {
     if (!m_draining)
         return;
-    if (!m_writerWriting || m_writerFailed || m_errorCode != NoError || m_writer->audioPositionMs() >= m_drainUntilMs)
+    if (!m_writerWriting || m_writerFailed || m_errorCode != NoError || m_heardUntilUs >= m_drainUntilUs)
         m_audioQueue->async([this] { endAudioSide(); });
 }
 
@@ -545,6 +597,9 @@ void PZCaptureScreenSession::finishWriting()
     QString path = m_filePath;
     unsigned code = m_errorCode;
     if (m_writer && m_writerWriting && !m_writerFailed) {
+        // Sound that never came is silence: both tracks end at the stop.
+        if (m_errorCode == NoError && m_stopMovieUs > 0)
+            m_writer->padAudioTo(m_stopMovieUs / 1000);
         if (!m_writer->finish()) {
             qWarning("recording: %s", qPrintable(m_writer->lastError()));
             code = WriterFailure;

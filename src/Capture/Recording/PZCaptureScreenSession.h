@@ -87,6 +87,9 @@ private:
     void startCaptureAudio();
     void startCaptureVideo();
     void handleAudio(const PZCaptureAudioBuffer& buffer);
+    void placeAudio(const PZCaptureAudioBuffer& buffer);
+    void closeSpan(qint64 atUs);
+    qint64 now() const;
     void tick();
     void frameStep(const QImage& image);
     void checkFileSize();
@@ -130,11 +133,12 @@ private:
     std::atomic<bool> m_writerStartRequested{false};
     std::atomic<bool> m_writerWriting{false};
     std::atomic<bool> m_writerFailed{false};
-    std::atomic<bool> m_audioResumed{false};
     std::atomic<bool> m_finished{true};
     std::atomic<bool> m_draining{false};
     std::atomic<bool> m_audioEnded{false};
-    std::atomic<qint64> m_drainUntilMs{0};
+    std::atomic<qint64> m_drainUntilUs{0};
+    std::atomic<qint64> m_heardUntilUs{0};  // the end of the last sound handled
+    std::atomic<qint64> m_pausedAtUs{0};
     std::atomic<bool> m_videoTimerActive{false};
     std::atomic<float> m_lastAmplitude{0};
     std::atomic<int> m_tickCount{0};
@@ -145,6 +149,16 @@ private:
 
     // Used on the writing queue only.
     std::unique_ptr<MovieWriter> m_writer;
+    // Where sound heard between two instants of the sources' clock goes in the
+    // movie: one span from the start to the first pause, one from each resume
+    // (at the picture clock) to the next pause or the stop.
+    struct Span {
+        qint64 fromUs = 0;
+        qint64 untilUs = 0;
+        qint64 movieUs = 0;
+    };
+    QList<Span> m_spans;
+    qint64 m_stopMovieUs = -1;
     std::atomic<bool> m_hasWriter{false};
     // Used on the audio queue only.
     std::unique_ptr<PZCaptureAudioSource> m_microphone;

@@ -5,6 +5,7 @@
 #include "Capture/Recording/PZCaptureClock.h"
 #include "Capture/Recording/PZCaptureFrameSource.h"
 
+#include <QtGlobal>
 #include <functional>
 #include <memory>
 
@@ -12,4 +13,7 @@ struct PZCaptureSources {
     std::function<std::unique_ptr<PZCaptureAudioSource>()> microphone;
     std::function<std::unique_ptr<PZCaptureFrameSource>()> screen;
     std::function<std::unique_ptr<PZCaptureClock>()> clock;
+    // The clock the sound is stamped on, in microseconds, from any thread:
+    // pauses and the stop are placed on it, so that sound and picture keep together.
+    std::function<qint64()> now;
 };

@@ -4,8 +4,9 @@
 
 const QString PZSearchField::kControlDidBecomeFirstResponderNotification = QStringLiteral("ControlDidBecomeFirstResponderNotification");
 
-PZSearchField::PZSearchField(QWidget* parent)
+PZSearchField::PZSearchField(NotificationCenter* center, QWidget* parent)
     : QLineEdit(parent)
+    , m_center(center)
 {
     setClearButtonEnabled(true);
 }
@@ -19,5 +20,6 @@ void PZSearchField::focusInEvent(QFocusEvent* event)
     const Notification note{kControlDidBecomeFirstResponderNotification, this, {}};
     if (m_extendDelegate)
         m_extendDelegate->controlDidBecomeFirstResponder(note);
-    NotificationCenter::defaultCenter()->postNotificationName(note.name, this);
+    if (m_center)
+        m_center->postNotificationName(note.name, this);
 }

@@ -38,6 +38,11 @@ bool PZWebClientModule::isOpened() const
     return m_manager->isOpened();
 }
 
+bool PZWebClientModule::isBingInMeet() const
+{
+    return m_manager->isBingInMeet();
+}
+
 void PZWebClientModule::showContentWindow()
 {
     m_manager->showContentWindow();

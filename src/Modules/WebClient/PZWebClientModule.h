@@ -20,6 +20,7 @@ public:
     void setDownloadHandler(std::function<void(PZDownloadTask* task)> handler) override;
 
     bool isOpened() const override;
+    bool isBingInMeet() const override;
     void showContentWindow() override;
     void showAndOrderFrontWindow() override;
     void closeAllWindow() override;

@@ -4,6 +4,8 @@
 #include <QAudioSource>
 #include <QIODevice>
 #include <QMediaDevices>
+#include <algorithm>
+#include <chrono>
 
 AudioInput::AudioInput() = default;
 
@@ -41,7 +43,6 @@ bool AudioInput::start(Handlers handlers, QString* error)
         m_source.reset();
         return false;
     }
-    m_clock.start();
     m_framesRead = 0;
     QObject::connect(m_device, &QIODevice::readyRead, m_source.get(), [this] { readAvailable(); });
     return true;
@@ -53,13 +54,24 @@ void AudioInput::readAvailable()
         return;
     const int piece = m_format.bytesForDuration(20000);
     QByteArray data = m_device->readAll();
+    if (data.isEmpty())
+        return;
+    const qint64 rate = std::max(1, m_format.sampleRate());
+    const qint64 start = clockUs() - (m_framesRead + m_format.framesForBytes(data.size())) * 1000000 / rate;
+    if (m_framesRead == 0 || start < m_firstFrameUs)
+        m_firstFrameUs = start;
     for (qsizetype at = 0; at < data.size(); at += piece) {
         const QByteArray part = data.mid(at, piece);
-        const qint64 timestamp = m_framesRead * 1000000 / std::max(1, m_format.sampleRate());
+        const qint64 timestamp = m_firstFrameUs + m_framesRead * 1000000 / rate;
         m_framesRead += m_format.framesForBytes(part.size());
         if (m_handlers.data)
             m_handlers.data(part, m_format, timestamp);
     }
+}
+
+qint64 AudioInput::clockUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 void AudioInput::stop()

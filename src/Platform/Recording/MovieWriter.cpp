@@ -1,5 +1,7 @@
 #include "Platform/Recording/MovieWriter.h"
 
+#include "Platform/Recording/YuvPicture.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -14,7 +16,6 @@ extern "C" {
 #include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
 namespace {
@@ -37,7 +38,6 @@ struct MovieWriter::Private {
 
     AVCodecContext* video = nullptr;
     AVStream* videoStream = nullptr;
-    SwsContext* scaler = nullptr;
     AVFrame* picture = nullptr;
     AVPacket* pendingVideo = nullptr;  // held until the next one tells its duration
     qint64 lastVideoMs = -1;
@@ -49,6 +49,7 @@ struct MovieWriter::Private {
     AVFrame* sound = nullptr;
     int inputRate = 0;
     int inputChannels = 0;
+    int inputFrameBytes = 0;
     qint64 samplesEncoded = 0;
 
     AVPacket* packet = nullptr;
@@ -57,7 +58,6 @@ struct MovieWriter::Private {
     {
         avcodec_free_context(&video);
         avcodec_free_context(&audio);
-        sws_freeContext(scaler);
         swr_free(&resampler);
         if (fifo)
             av_audio_fifo_free(fifo);
@@ -176,7 +176,11 @@ bool MovieWriter::addAudio(int sampleRate, int channels, SampleFormat format, QS
     d->audio->time_base = AVRational{1, kAudioSampleRate};
     if (d->format->oformat->flags & AVFMT_GLOBALHEADER)
         d->audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    int result = avcodec_open2(d->audio, codec, nullptr);
+    // The fast coder: at 8000 Hz the searching one costs more than the picture's colours.
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "aac_coder", "fast", 0);
+    int result = avcodec_open2(d->audio, codec, &options);
+    av_dict_free(&options);
     if (result < 0) {
         *error = QStringLiteral("the AAC encoder refused: %1").arg(avError(result));
         avcodec_free_context(&d->audio);
@@ -196,6 +200,7 @@ bool MovieWriter::addAudio(int sampleRate, int channels, SampleFormat format, QS
     }
     d->inputRate = sampleRate;
     d->inputChannels = channels;
+    d->inputFrameBytes = channels * (format == SampleFormat::Float ? 4 : 2);
     d->audioStream = avformat_new_stream(d->format, nullptr);
     d->audioStream->time_base = d->audio->time_base;
     avcodec_parameters_from_context(d->audioStream->codecpar, d->audio);
@@ -245,6 +250,25 @@ bool MovieWriter::appendAudio(const void* samples, int frames)
         av_freep(&converted);
     }
     return encodeAudioFrames(false);
+}
+
+bool MovieWriter::appendAudioAt(const void* samples, int frames, qint64 microseconds)
+{
+    if (m_status != Status::Writing || !d->audio || frames <= 0)
+        return false;
+    // Small differences are the stamps' jitter: the sound runs on as it is.
+    constexpr qint64 kToleranceUs = 10000;
+    const qint64 position = (d->samplesEncoded + av_audio_fifo_size(d->fifo)) * 1000000 / kAudioSampleRate;
+    if (microseconds > position + kToleranceUs) {
+        padAudioTo(microseconds / 1000);
+    } else if (microseconds < position - kToleranceUs) {
+        const qint64 overlap = (position - microseconds) * d->inputRate / 1000000;
+        if (overlap >= frames)
+            return true;
+        samples = static_cast<const char*>(samples) + overlap * d->inputFrameBytes;
+        frames -= int(overlap);
+    }
+    return appendAudio(samples, frames);
 }
 
 void MovieWriter::padAudioTo(qint64 milliseconds)
@@ -309,13 +333,9 @@ bool MovieWriter::appendVideo(const QImage& image, qint64 milliseconds)
     QImage source = image.convertToFormat(QImage::Format_RGB32);
     if (source.size() != QSize(d->video->width, d->video->height))
         source = source.scaled(d->video->width, d->video->height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    d->scaler = sws_getCachedContext(d->scaler, source.width(), source.height(), AV_PIX_FMT_BGRA, d->video->width,
-                                     d->video->height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!d->scaler || av_frame_make_writable(d->picture) < 0)
+    if (av_frame_make_writable(d->picture) < 0)
         return fail(QStringLiteral("the picture could not be converted"));
-    const uint8_t* planes[1] = {source.constBits()};
-    const int strides[1] = {int(source.bytesPerLine())};
-    sws_scale(d->scaler, planes, strides, 0, source.height(), d->picture->data, d->picture->linesize);
+    YuvPicture::fromRgb32(source, d->picture->data, d->picture->linesize);
     d->picture->pts = milliseconds;
     d->lastVideoMs = milliseconds;
     if (avcodec_send_frame(d->video, d->picture) < 0)

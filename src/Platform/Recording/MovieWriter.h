@@ -39,6 +39,9 @@ public:
 
     // Interleaved samples in the format given to addAudio.
     bool appendAudio(const void* samples, int frames);
+    // The same at `microseconds` from the start: a gap before it is filled
+    // with silence, and what would lie over sound already written is left out.
+    bool appendAudioAt(const void* samples, int frames, qint64 microseconds);
     // Silence up to `milliseconds` of sound, when the sound is shorter.
     void padAudioTo(qint64 milliseconds);
     qint64 audioPositionMs() const;

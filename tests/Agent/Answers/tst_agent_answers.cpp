@@ -84,7 +84,6 @@ class tst_AgentAnswers : public QObject {
 
 private:
     PrivateKeyring m_keyring;
-    QTemporaryDir m_root;  // holds the home folder and what lies beside it
     QString m_home;
     QString m_shared;
     QTemporaryDir m_serviceData;
@@ -155,12 +154,11 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_root.isValid());
-        m_home = QDir(m_root.path()).filePath(QStringLiteral("home"));
-        m_shared = QDir(m_home).filePath(QStringLiteral("Shared"));
         QString error;
         QVERIFY2(m_keyring.start(&error), qPrintable(error));
-        qputenv("HOME", m_home.toLocal8Bit());
+        // The keyring's private home is the one the agent shares from.
+        m_home = m_keyring.home();
+        m_shared = QDir(m_home).filePath(QStringLiteral("Shared"));
         qputenv("RAVELO_DEFAULTS_FILE", (m_keyring.folder() + QStringLiteral("/defaults.conf")).toLocal8Bit());
         UserDefaults::resetStandardUserDefaults();
 
@@ -180,7 +178,7 @@ private slots:
         writeFile(QDir(m_home).filePath(QStringLiteral("Private/secret.txt")), "private\n");
         writeImage(QDir(m_home).filePath(QStringLiteral("Private/photo.png")), QSize(40, 40), "PNG");
         writeFile(QDir(m_home).filePath(QStringLiteral(".config-like/x.txt")), "hidden folder\n");
-        writeFile(QDir(m_root.path()).filePath(QStringLiteral("outside.txt")), "outside home\n");
+        writeFile(QDir(m_keyring.folder()).filePath(QStringLiteral("outside.txt")), "outside home\n");
         QVERIFY(QFile::link(QDir(m_home).filePath(QStringLiteral("Private")), QDir(m_shared).filePath(QStringLiteral("link-out"))));
         QVERIFY(QFile::link(QDir(m_shared).filePath(QStringLiteral("docs")), QDir(m_shared).filePath(QStringLiteral("link-in"))));
         QVERIFY(QFile::link(QDir(m_shared).filePath(QStringLiteral("notes.txt")), QDir(m_shared).filePath(QStringLiteral("link-file"))));

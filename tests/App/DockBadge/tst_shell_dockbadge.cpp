@@ -3,7 +3,7 @@
 #include "App/PZAppDelegate.h"
 #include "Platform/DockTile.h"
 
-#include "Support/SpawnedServer.h"
+#include "Support/PrivateBus.h"
 
 #include <QApplication>
 #include <QDBusArgument>
@@ -65,13 +65,13 @@ private:
 int main(int argc, char** argv)
 {
     QTemporaryDir dir;
-    SpawnedServer bus;
+    PrivateBus bus;
     QString error;
-    if (!startTestBus(bus, dir.path(), &error)) {
+    if (!bus.start(&error)) {
         fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toLocal8Bit());
+    bus.useAsSessionBus();
     qputenv("RAVELO_DEFAULTS_FILE", (dir.path() + "/defaults.conf").toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     int result = 0;

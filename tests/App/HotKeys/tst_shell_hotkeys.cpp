@@ -6,12 +6,12 @@
 #include "Platform/HotKeyCenter.h"
 #include "Platform/UserDefaults.h"
 
+#include "Support/PrivateHome.h"
 #include "Support/SpawnedServer.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <xcb/xcb.h>
@@ -171,10 +171,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("RAVELO_DEFAULTS_FILE", (home.path() + "/defaults.conf").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
+    PrivateHome home;
     SpawnedServer display;
     QString error;
     if (!startTestDisplay(display, &error)) {

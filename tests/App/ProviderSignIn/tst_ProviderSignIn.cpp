@@ -8,6 +8,7 @@
 #include "Helpers/Views/PZButton.h"
 #include "Helpers/Views/PZCursorButton.h"
 #include "SDK/RiZevadoRED.h"
+#include "Support/PrivateHome.h"
 #include "Support/ServiceProcess.h"
 
 #include <QApplication>
@@ -28,14 +29,10 @@ const QString kGoogleSecret = QStringLiteral("test_secret_0123456789ab");
 const QString kGoogleRedirect = QStringLiteral("http://127.0.0.1:9/oauth2callback");
 
 struct SignedOutApp {
-    QTemporaryDir home;
+    PrivateHome home;
     std::unique_ptr<PZAppDelegate> app;
     SignedOutApp()
     {
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
-        qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
-        qputenv("RAVELO_DEFAULTS_FILE", (home.path() + "/defaults.ini").toUtf8());
         app = std::make_unique<PZAppDelegate>();
         app->applicationWillFinishLaunching();
         app->applicationDidFinishLaunching();

@@ -4,7 +4,7 @@
 // notification can show.
 #include "Support/AppProcess.h"
 #include "Support/Notifications/FakeNotificationServer.h"
-#include "Support/Notifications/PrivateSessionBus.h"
+#include "Support/PrivateBus.h"
 #include "Support/ServiceProcess.h"
 
 #include <QJsonArray>
@@ -20,8 +20,9 @@ private slots:
 void tst_PushToNotification::commentByAnotherMemberIsShown()
 {
     QTemporaryDir dir;
-    PrivateSessionBus bus;
-    QVERIFY2(bus.isRunning(), qPrintable(bus.errorString()));
+    PrivateBus bus;
+    QString error;
+    QVERIFY2(bus.start(&error), qPrintable(error));
     FakeNotificationServer server(bus.connect("server"));
     QVERIFY(server.start());
 

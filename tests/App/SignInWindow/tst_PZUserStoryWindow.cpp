@@ -13,6 +13,7 @@
 #include "Helpers/Views/PZSpinningIndicatorView.h"
 #include "SDK/QoBinderApp.h"
 #include "SDK/RiZevadoRED.h"
+#include "Support/PrivateHome.h"
 #include "Support/ServiceProcess.h"
 
 #include <QAbstractButton>
@@ -41,26 +42,9 @@ public:
     QList<qint32> states;
 };
 
-// Points the user's folders at a fresh place, so every case starts signed out.
-class FreshHome {
-public:
-    FreshHome()
-    {
-        const QString home = m_dir.path();
-        qputenv("HOME", home.toUtf8());
-        qputenv("XDG_DATA_HOME", (home + "/.local/share").toUtf8());
-        qputenv("XDG_CONFIG_HOME", (home + "/.config").toUtf8());
-        qputenv("RAVELO_DEFAULTS_FILE", (home + "/defaults.ini").toUtf8());
-    }
-    QString path() const { return m_dir.path(); }
-
-private:
-    QTemporaryDir m_dir;
-};
-
 // A sign-in window with its own SDK session, reporting to `reports`.
 struct SignInWindow {
-    FreshHome home;
+    PrivateHome home;
     States states;
     std::unique_ptr<RiZevadoRED> sdk;
     std::unique_ptr<PZUserStoryWindowController> controller;
@@ -255,7 +239,7 @@ private slots:
 
     void rightPasswordClosesTheWindowAndSignsIn()
     {
-        FreshHome home;
+        PrivateHome home;
         PZAppDelegate app;
         app.applicationWillFinishLaunching();
         app.applicationDidFinishLaunching();
@@ -278,7 +262,7 @@ private slots:
 
     void everySignOutGetsANewWindow()
     {
-        FreshHome home;
+        PrivateHome home;
         PZAppDelegate app;
         app.applicationWillFinishLaunching();
         app.applicationDidFinishLaunching();

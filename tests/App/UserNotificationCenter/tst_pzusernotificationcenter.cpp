@@ -6,7 +6,7 @@
 #include "Platform/StringFormat.h"
 #include "Platform/UserNotificationCenter.h"
 #include "Support/Notifications/FakeNotificationServer.h"
-#include "Support/Notifications/PrivateSessionBus.h"
+#include "Support/PrivateBus.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -68,7 +68,7 @@ struct Calls : PZUserNotificationCenterDelegate {
 class TestPZUserNotificationCenter : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<PrivateSessionBus> m_bus;
+    std::unique_ptr<PrivateBus> m_bus;
     std::unique_ptr<FakeNotificationServer> m_server;
     std::unique_ptr<UserNotificationCenter> m_platform;
     std::unique_ptr<PZUserNotificationCenter> m_center;
@@ -99,8 +99,9 @@ class TestPZUserNotificationCenter : public QObject {
 private slots:
     void init()
     {
-        m_bus = std::make_unique<PrivateSessionBus>();
-        QVERIFY2(m_bus->isRunning(), qPrintable(m_bus->errorString()));
+        m_bus = std::make_unique<PrivateBus>();
+        QString error;
+        QVERIFY2(m_bus->start(&error), qPrintable(error));
         m_platform = std::make_unique<UserNotificationCenter>(m_bus->connect("client"));
         m_center = std::make_unique<PZUserNotificationCenter>(m_platform.get());
         m_delegate = Calls();

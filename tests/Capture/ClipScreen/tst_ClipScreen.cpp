@@ -16,6 +16,7 @@
 #include "Transfer/PZUploadFileWindowController.h"
 #include "Transfer/PZUploadLocalWindowController.h"
 
+#include "Support/PrivateHome.h"
 #include "Support/SpawnedServer.h"
 
 #include <QApplication>
@@ -24,7 +25,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
@@ -600,11 +600,7 @@ void tst_ClipScreen::theUploadFileWindowIsMadeOnceAndOutlivesSignOut()
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
-    qputenv("RAVELO_DEFAULTS_FILE", (home.path() + "/defaults.ini").toLocal8Bit());
+    PrivateHome home;
     SpawnedServer display;
     QString error;
     if (!display.start({"Xvfb", "-displayfd", "%FD%", "-screen", "0", "1280x800x24", "-screen", "1", "1024x768x24",

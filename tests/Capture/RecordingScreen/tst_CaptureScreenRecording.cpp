@@ -172,6 +172,7 @@ private slots:
         session.resumeRecording();
         QTRY_COMPARE_WITH_TIMEOUT(session.status(), 2u, kWait);
         QTRY_VERIFY_WITH_TIMEOUT(session.countRecordedDuration() >= 3.0, kWait);
+        const double pictureClock = session.countRecordedDuration();
         session.stopRecording();
         QTRY_COMPARE_WITH_TIMEOUT(events.count("finish"), 1, kWait);
         walk.stop();
@@ -189,17 +190,21 @@ private slots:
         QVERIFY2(movie.audioRms > 0.1, qPrintable(QString::number(movie.audioRms)));
         QVERIFY2(qAbs(movie.toneHz - 440) < 30, qPrintable(QString::number(movie.toneHz)));
         QVERIFY2(movie.video.packets > 5, qPrintable(QString::number(movie.video.packets)));
-        const QString times = QStringLiteral("video %1-%2 audio %3-%4")
+        const QString times = QStringLiteral("video %1-%2 audio %3-%4, last picture at %5, picture clock %6")
                                   .arg(movie.video.start)
                                   .arg(movie.video.end)
                                   .arg(movie.audio.start)
-                                  .arg(movie.audio.end);
+                                  .arg(movie.audio.end)
+                                  .arg(movie.videoTimes.isEmpty() ? -1 : movie.videoTimes.last())
+                                  .arg(pictureClock);
         QVERIFY2(qAbs(movie.video.start - movie.audio.start) < 0.04, qPrintable(times));
         QVERIFY2(qAbs(movie.video.end - movie.audio.end) < 0.04, qPrintable(times));
-        // About three seconds recorded. The sine source delivers its sound in
-        // blocks of up to two seconds, so what it held at the pause and at the
-        // stop comes later and is kept: the movie may be that much longer.
-        QVERIFY2(movie.audio.end > 2.5 && movie.audio.end < 8.0, qPrintable(times));
+        // The sine source hands its sound on in blocks of up to two seconds:
+        // placed where it was heard, it makes the movie no longer than what
+        // was recorded, and the last picture (the pattern moves all the time)
+        // lasts no longer than a quarter second.
+        QVERIFY2(qAbs(movie.audio.end - pictureClock) < 0.3, qPrintable(times));
+        QVERIFY2(movie.video.end - movie.videoTimes.last() < 0.25 + 0.04, qPrintable(times));
 
         for (const QImage& picture : {movie.firstPicture, movie.lastPicture}) {
             QVERIFY(near(picture.pixelColor(20, 150), Qt::red));

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QMutex>
+#include <QList>
 #include <QMutexLocker>
 #include <atomic>
 #include <cmath>
@@ -17,12 +18,27 @@ struct MicrophoneScript {
     std::atomic<int> channels{1};  // each the same tone
     std::atomic<int> starts{0};
     std::atomic<int> stops{0};
+    std::atomic<bool> holding{false};  // sound is kept back until release(), as a sound server may
     QMutex lock;
     PZCaptureAudioSourceClient* client = nullptr;
-    qint64 sentFrames = 0;
+    std::atomic<qint64> sentFrames{0};
+    QList<PZCaptureAudioBuffer> held;
 
     static constexpr int kRate = 48000;
     static constexpr int kFramesPerBuffer = 1200;  // 25 ms
+
+    // The clock of the test: the sound made so far, as if it came in real time.
+    qint64 nowUs() const { return sentFrames * 1000000 / kRate; }
+
+    // Hands on what was kept back.
+    void release()
+    {
+        QMutexLocker locker(&lock);
+        for (const PZCaptureAudioBuffer& buffer : std::as_const(held))
+            if (client)
+                client->audioSourceDidOutput(buffer);
+        held.clear();
+    }
 
     // `count` buffers of 25 ms of a 440 Hz tone; false when nobody listens.
     bool send(int count = 1)
@@ -43,7 +59,10 @@ struct MicrophoneScript {
                         = tone ? qint16(12000 * std::sin(2 * M_PI * 440 * double(sentFrames + i) / kRate)) : 0;
             buffer.timestampUs = sentFrames * 1000000 / kRate;
             sentFrames += kFramesPerBuffer;
-            client->audioSourceDidOutput(buffer);
+            if (holding)
+                held.append(buffer);
+            else
+                client->audioSourceDidOutput(buffer);
         }
         return true;
     }
@@ -204,6 +223,7 @@ struct Script {
         sources.microphone = [m] { return std::make_unique<ScriptedMicrophone>(m); };
         sources.screen = [s] { return std::make_unique<ScriptedScreen>(s); };
         sources.clock = [c] { return std::make_unique<ScriptedClock>(c); };
+        sources.now = [m] { return m->nowUs(); };
         return sources;
     }
 };

@@ -12,6 +12,8 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 constexpr int kWait = 15000;
@@ -237,6 +239,48 @@ private slots:
                  qPrintable(QStringLiteral("%1 %2").arg(movie.toneOnset).arg(movie.videoTimes.at(1))));
     }
 
+    void lateSoundKeepsItsPlaceAroundAPauseAndTheStop()
+    {
+        // The microphone hands its sound on in late blocks, as a sound server
+        // may (seconds late): what was heard before the pause comes while
+        // paused, what was heard while paused comes after the resume, and the
+        // last block after the stop.
+        begin();
+        m_script.microphone->holding = true;
+        m_script.microphone->tone = false;
+        quarter(4);
+        m_session->pauseRecording();
+        m_script.microphone->release();
+        QTRY_COMPARE_WITH_TIMEOUT(m_events->count("pause"), 1, kWait);
+        m_script.microphone->tone = true;  // heard while paused: not in the movie
+        m_script.microphone->send(40);
+        m_session->resumeRecording();
+        QTRY_COMPARE_WITH_TIMEOUT(m_session->status(), 2u, kWait);
+        m_script.microphone->tone = false;
+        quarter(2);
+        m_script.microphone->release();
+        m_script.microphone->tone = true;
+        m_script.screen->change(Qt::blue);
+        quarter(2);
+        m_session->stopRecording();
+        m_script.microphone->release();
+        QTRY_COMPARE_WITH_TIMEOUT(m_events->count("finish"), 1, kWait);
+        QCOMPARE(m_events->finishError(), 0);
+
+        const MovieProbe movie = MovieProbe::read(moviePath());
+        const QString times = QStringLiteral("tone %1, pictures %2, video end %3, audio end %4")
+                                  .arg(movie.toneOnset)
+                                  .arg(movie.videoTimes.isEmpty() ? -1 : movie.videoTimes.last())
+                                  .arg(movie.video.end)
+                                  .arg(movie.audio.end);
+        QCOMPARE(movie.videoTimes.size(), 2);
+        // The tone starts with the blue picture, two seconds of recording in the movie.
+        QVERIFY2(qAbs(movie.toneOnset - movie.videoTimes.at(1)) < 0.04, qPrintable(times));
+        QVERIFY2(qAbs(movie.videoTimes.at(1) - 1.5) < 0.04, qPrintable(times));
+        QVERIFY2(qAbs(movie.audio.end - 2.0) < 0.04, qPrintable(times));
+        QVERIFY2(qAbs(movie.video.end - movie.audio.end) < 0.04, qPrintable(times));
+    }
+
     void sizeLimitStopsAtNinetyTwoPercent()
     {
         m_session->setMaximumFileSize(12000);
@@ -345,6 +389,29 @@ private slots:
         finish(3);
         QCOMPARE(m_events->finishPath(), QString());
         QVERIFY(!QFile::exists(moviePath()));
+    }
+
+    void writerFailureWhileRecordingEndsAsAnError()
+    {
+        // The disk fills up while recording: files of this process may not grow past 20 kB.
+        rlimit before{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &before), 0);
+        const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+        rlimit small = before;
+        small.rlim_cur = 20000;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        begin();
+        for (int i = 0; i < 400 && m_events->count("finish") == 0; ++i) {
+            m_script.screen->change(QColor::fromHsv(i * 37 % 360, 255, 255));
+            quarter();
+            QCoreApplication::processEvents();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_events->count("finish"), 1, kWait);
+        setrlimit(RLIMIT_FSIZE, &before);
+        signal(SIGXFSZ, oldHandler);
+        QCOMPARE(m_events->finishError(), 2);
+        QVERIFY(m_events->errorCodes().contains(int(PZCaptureError::WriterFailed)));
+        QCOMPARE(m_session->status(), 1u);
     }
 
     void destroyingARecordingSessionLeavesAPlayableMovie()

@@ -1,11 +1,10 @@
 #include "Platform/DockTile.h"
 
-#include "Support/SpawnedServer.h"
+#include "Support/PrivateBus.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QTemporaryDir>
 #include <QtTest>
 
 class tst_DockTile : public QObject {
@@ -16,9 +15,8 @@ public slots:
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
         QString error;
-        QVERIFY2(startTestBus(m_bus, m_dir.path(), &error), qPrintable(error));
+        QVERIFY2(m_bus.start(&error), qPrintable(error));
         m_sender = QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("dock"));
         m_listener = QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("listener"));
         QVERIFY(m_sender.isConnected());
@@ -75,8 +73,7 @@ private slots:
     }
 
 private:
-    QTemporaryDir m_dir;
-    SpawnedServer m_bus;
+    PrivateBus m_bus;
     QDBusConnection m_sender{QString()};
     QDBusConnection m_listener{QString()};
     QList<QDBusMessage> m_updates;

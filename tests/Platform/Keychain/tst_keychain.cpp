@@ -1,12 +1,8 @@
 #include "Platform/Keychain.h"
 
-#include "Support/SpawnedServer.h"
+#include "Support/PrivateKeyring.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDirIterator>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -19,38 +15,11 @@ class tst_Keychain : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        const QString home = m_dir.filePath(QStringLiteral("home"));
-        const QString runtime = m_dir.filePath(QStringLiteral("runtime"));
-        QVERIFY(QDir().mkpath(home) && QDir().mkpath(runtime));
-        QVERIFY(QFile::setPermissions(home, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        // libsecret and the keyring both read the bus and the home; they must be
+        // set before the first call.
         QString error;
-        QVERIFY2(startTestBus(m_bus, runtime, &error), qPrintable(error));
-        // libsecret and the keyring both read these; they must be set before the first call.
-        qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus.address().toLocal8Bit());
-        qputenv("HOME", home.toLocal8Bit());
-        qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
-        qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toLocal8Bit());
-
-        m_keyring.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_keyring.start(QStringLiteral("gnome-keyring-daemon"),
-                        {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
-                         QStringLiteral("--components=secrets")});
-        QVERIFY(m_keyring.waitForStarted());
-        m_keyring.write("test-keyring-password");
-        m_keyring.closeWriteChannel();
-        QDBusConnection bus = QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("probe"));
-        QTRY_VERIFY_WITH_TIMEOUT(bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")),
-                                 15000);
+        QVERIFY2(m_keyring.start(&error), qPrintable(error));
         QTRY_VERIFY2(Keychain::unavailableReason().isEmpty(), qPrintable(Keychain::unavailableReason()));
-    }
-
-    void cleanupTestCase()
-    {
-        m_keyring.terminate();
-        m_keyring.waitForFinished();
     }
 
     void setThenGetGivesTheValue_data()
@@ -107,7 +76,7 @@ private slots:
         QVERIFY(Keychain::setPassword(kService, kAccount, QString::fromLatin1(secret)));
         QCOMPARE(Keychain::password(kService, kAccount), std::optional<QString>(QString::fromLatin1(secret)));
         int files = 0;
-        QDirIterator it(m_dir.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        QDirIterator it(m_keyring.folder(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             QFile file(it.next());
             if (!file.open(QIODevice::ReadOnly))
@@ -118,14 +87,12 @@ private slots:
             QVERIFY2(!content.contains(QString::fromLatin1(secret).toUtf8().toBase64()), qPrintable(file.fileName()));
         }
         // The keyring did write its file: the check looked at real data.
-        QVERIFY(QFile::exists(m_dir.filePath(QStringLiteral("home/.local/share/keyrings/login.keyring"))));
+        QVERIFY(QFile::exists(m_keyring.folder() + QStringLiteral("/home/.local/share/keyrings/login.keyring")));
         QVERIFY(files > 0);
     }
 
 private:
-    QTemporaryDir m_dir;
-    SpawnedServer m_bus;
-    QProcess m_keyring;
+    PrivateKeyring m_keyring;
 };
 
 QTEST_GUILESS_MAIN(tst_Keychain)

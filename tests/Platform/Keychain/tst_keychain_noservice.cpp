@@ -1,8 +1,7 @@
 #include "Platform/Keychain.h"
 
-#include "Support/SpawnedServer.h"
+#include "Support/PrivateBus.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 class tst_KeychainNoService : public QObject {
@@ -10,11 +9,10 @@ class tst_KeychainNoService : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
         QString error;
         // A bus on which nobody offers a Secret Service, and none is started on demand.
-        QVERIFY2(startTestBus(m_bus, m_dir.path(), &error), qPrintable(error));
-        qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus.address().toLocal8Bit());
+        QVERIFY2(m_bus.start(&error), qPrintable(error));
+        m_bus.useAsSessionBus();
     }
 
     void everyOperationSaysTheServiceIsMissing()
@@ -34,8 +32,7 @@ private slots:
     }
 
 private:
-    QTemporaryDir m_dir;
-    SpawnedServer m_bus;
+    PrivateBus m_bus;
 };
 
 QTEST_GUILESS_MAIN(tst_KeychainNoService)

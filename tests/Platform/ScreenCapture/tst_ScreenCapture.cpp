@@ -3,6 +3,7 @@
 #include "Helpers/Categories/ImageScreenshot.h"
 #include "Platform/ScreenCapture.h"
 #include "Platform/WindowList.h"
+#include "Platform/X11Display.h"
 #include "PrivateXServer.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QWidget>
 #include <QtTest>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -56,6 +58,7 @@ private slots:
     void leavesOutListedWindowsOfOurs_data();
     void leavesOutListedWindowsOfOurs();
     void windowListKnowsTheWindows();
+    void picturesOfAThreadOutliveItsConnection();
 
 private:
     std::unique_ptr<QProcess> m_otherProcess;
@@ -180,6 +183,33 @@ void tst_ScreenCapture::windowListKnowsTheWindows()
     QVERIFY(!WindowList::isOwnWindow(windows[other]));
     QVERIFY(WindowList::isOwnWindow(windows[oursA]));
     QVERIFY(!WindowList::describe(0x7ffffffu).has_value());
+}
+
+void tst_ScreenCapture::picturesOfAThreadOutliveItsConnection()
+{
+    // As the recorder's capture thread: its own connection, pictures handed on
+    // to another thread, the connection closed before they are gone.
+    QList<QImage> pictures;
+    std::thread worker([&pictures] {
+        X11Display::openForThisThread();
+        const QRect screen = X11Display::current().rootBounds();
+        for (int i = 0; i < 3; ++i) {
+            pictures.append(ScreenCapture::current().grabRect(screen));
+            if (i == 1)
+                pictures.removeFirst();  // its memory is taken again by the next
+        }
+        X11Display::closeForThisThread();
+    });
+    worker.join();
+    QCOMPARE(pictures.size(), 2);
+    for (const QImage& picture : std::as_const(pictures)) {
+        QCOMPARE(picture.size(), QSize(800, 600));
+        QCOMPARE(picture.pixel(kOursARect.center()), kOursA);
+        QCOMPARE(picture.pixel(QPoint(120, 120)), kOther);
+    }
+    QImage copy = pictures.first();
+    pictures.clear();
+    QCOMPARE(copy.pixel(kOursBRect.center()), kOursB);
 }
 
 int main(int argc, char** argv)

@@ -2,7 +2,7 @@
 // each test on a private bus.
 #include "Platform/UserNotificationCenter.h"
 #include "Support/Notifications/FakeNotificationServer.h"
-#include "Support/Notifications/PrivateSessionBus.h"
+#include "Support/PrivateBus.h"
 
 #include <QtTest>
 #include <memory>
@@ -51,7 +51,7 @@ UserNotification makeNotification(const QString& identifier, const QString& text
 class TestUserNotificationCenter : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<PrivateSessionBus> m_bus;
+    std::unique_ptr<PrivateBus> m_bus;
     std::unique_ptr<FakeNotificationServer> m_server;
     std::unique_ptr<UserNotificationCenter> m_center;
     Recorder m_recorder;
@@ -74,8 +74,9 @@ class TestUserNotificationCenter : public QObject {
 private slots:
     void init()
     {
-        m_bus = std::make_unique<PrivateSessionBus>();
-        QVERIFY2(m_bus->isRunning(), qPrintable(m_bus->errorString()));
+        m_bus = std::make_unique<PrivateBus>();
+        QString error;
+        QVERIFY2(m_bus->start(&error), qPrintable(error));
         m_recorder = Recorder();
         m_center = std::make_unique<UserNotificationCenter>(m_bus->connect(QStringLiteral("client")));
         m_center->setDelegate(&m_recorder);

@@ -1,6 +1,6 @@
 #include "Platform/Workspace.h"
 
-#include "Support/SpawnedServer.h"
+#include "Support/PrivateBus.h"
 
 #include <QDBusConnection>
 #include <QDesktopServices>
@@ -36,7 +36,7 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         QString error;
-        QVERIFY2(startTestBus(m_bus, m_dir.path(), &error), qPrintable(error));
+        QVERIFY2(m_bus.start(&error), qPrintable(error));
         m_file = m_dir.filePath(QStringLiteral("clips/clip 1.png"));
         QVERIFY(QDir().mkpath(QFileInfo(m_file).absolutePath()));
         QFile file(m_file);
@@ -95,7 +95,7 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
-    SpawnedServer m_bus;
+    PrivateBus m_bus;
     UrlRecorder m_opened;
     QString m_file;
 };

@@ -9,6 +9,7 @@
 #include "Helpers/Views/SearchFieldSpinner.h"
 #include "Popup/PZOpenTimelineButton.h"
 #include "Popup/PZSearchRecents.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
 #include "Search/PZGlobalSearchResultViewController.h"
 #include "Popup/PZStatusItemPopupTopViewController.h"
@@ -20,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QApplication>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -75,21 +78,27 @@ private slots:
     void toolbarActions_data();
     void toolbarActions();
     void logoClickOpensWebContent();
+    void handedCenterAndDefaultsAreTheOnesUsed();
 
 private:
     QTemporaryDir m_dir;
     int m_run = 0;
+    // What the hub hands the bar: a center and settings of the test's own.
+    NotificationCenter m_center;
+    std::unique_ptr<UserDefaults> m_defaults;
 };
 
 void tst_PZStatusItemPopupTopViewController::init()
 {
-    qputenv("RAVELO_DEFAULTS_FILE", m_dir.filePath(QStringLiteral("defaults-%1.conf").arg(++m_run)).toLocal8Bit());
+    // The shared settings get a file of their own too, so a test can see they stay untouched.
+    qputenv("RAVELO_DEFAULTS_FILE", m_dir.filePath(QStringLiteral("shared-%1.conf").arg(++m_run)).toLocal8Bit());
     UserDefaults::resetStandardUserDefaults();
+    m_defaults = std::make_unique<UserDefaults>(m_dir.filePath(QStringLiteral("defaults-%1.conf").arg(m_run)));
 }
 
 void tst_PZStatusItemPopupTopViewController::eachKeystrokeRestartsTheDelay()
 {
-    PZStatusItemPopupTopViewController top(nullptr);
+    PZStatusItemPopupTopViewController top(&m_center, m_defaults.get(), nullptr);
     QSignalSpy queries(&top, &PZStatusItemPopupTopViewController::searchContentForKey);
     QTest::keyClicks(top.searchField(), "pla");
     QVERIFY(top.queryPending());
@@ -108,7 +117,7 @@ void tst_PZStatusItemPopupTopViewController::emptyPopoverLooks()
 {
     // The whole popover of a user with nothing to attend to: the top bar over
     // "No New Update" and the button that opens the timeline.
-    PZStatusItemPopupTopViewController top(nullptr);
+    PZStatusItemPopupTopViewController top(&m_center, m_defaults.get(), nullptr);
     top.setAttribute(Qt::WA_DontShowOnScreen);
     top.resize(PZStatusItemPopupViewController::kWidth, 280);
     top.show();
@@ -150,7 +159,7 @@ void tst_PZStatusItemPopupTopViewController::queries()
 {
     QFETCH(QStringList, typed);
     QFETCH(QStringList, recents);
-    PZStatusItemPopupTopViewController top(nullptr);
+    PZStatusItemPopupTopViewController top(&m_center, m_defaults.get(), nullptr);
     QSignalSpy queries(&top, &PZStatusItemPopupTopViewController::searchContentForKey);
     for (const QString& text : typed) {
         type(top, text);
@@ -159,13 +168,12 @@ void tst_PZStatusItemPopupTopViewController::queries()
     QCOMPARE(queries.count(), typed.size());
     QCOMPARE(queries.last().first().toString(), typed.last());
     QCOMPARE(top.globalSearchViewController()->searchContentKey(), typed.last());
-    QCOMPARE(UserDefaults::standardUserDefaults()->stringArrayForKey(PZStatusItemPopupTopViewController::kRecentsKey),
-             recents);
+    QCOMPARE(m_defaults->stringArrayForKey(PZStatusItemPopupTopViewController::kRecentsKey), recents);
 }
 
 void tst_PZStatusItemPopupTopViewController::focusEntersSearchMode()
 {
-    PZStatusItemPopupTopViewController top(nullptr);
+    PZStatusItemPopupTopViewController top(&m_center, m_defaults.get(), nullptr);
     top.show();
     top.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&top));
@@ -183,7 +191,7 @@ void tst_PZStatusItemPopupTopViewController::focusEntersSearchMode()
 
 void tst_PZStatusItemPopupTopViewController::focusMovesTheToolbarThenShowsResults()
 {
-    PZStatusItemPopupTopViewController top(nullptr);
+    PZStatusItemPopupTopViewController top(&m_center, m_defaults.get(), nullptr);
     top.show();
     QVERIFY(QTest::qWaitForWindowExposed(&top));
     QCOMPARE(top.showMode(), PZStatusItemPopupTopViewController::ShowModeTimeline);
@@ -214,7 +222,7 @@ void tst_PZStatusItemPopupTopViewController::focusMovesTheToolbarThenShowsResult
 
 void tst_PZStatusItemPopupTopViewController::cancelMovesTheToolbarBackThenShowsTimeline()
 {
-    PZStatusItemPopupTopViewController top(nullptr);
+    PZStatusItemPopupTopViewController top(&m_center, m_defaults.get(), nullptr);
     top.show();
     const int width = top.toolbarView()->width();
     top.enterSearchMode();
@@ -241,7 +249,7 @@ void tst_PZStatusItemPopupTopViewController::cancelMovesTheToolbarBackThenShowsT
 
 void tst_PZStatusItemPopupTopViewController::closingDuringTheMoveStaysOnTheTimeline()
 {
-    PZStatusItemPopupTopViewController top(nullptr);
+    PZStatusItemPopupTopViewController top(&m_center, m_defaults.get(), nullptr);
     top.show();
     top.enterSearchMode();
     QVERIFY(top.isAnimating());
@@ -258,7 +266,7 @@ void tst_PZStatusItemPopupTopViewController::closingDuringTheMoveStaysOnTheTimel
 
 void tst_PZStatusItemPopupTopViewController::focusRestoresTheLastQuery()
 {
-    PZStatusItemPopupTopViewController top(nullptr);
+    PZStatusItemPopupTopViewController top(&m_center, m_defaults.get(), nullptr);
     top.enterSearchMode();
     QTest::keyClicks(top.searchField(), "plans");
     QTRY_VERIFY(!top.queryPending());
@@ -270,7 +278,7 @@ void tst_PZStatusItemPopupTopViewController::focusRestoresTheLastQuery()
 
 void tst_PZStatusItemPopupTopViewController::cleanupForgetsTheQuery()
 {
-    PZStatusItemPopupTopViewController top(nullptr);
+    PZStatusItemPopupTopViewController top(&m_center, m_defaults.get(), nullptr);
     QTest::keyClicks(top.searchField(), "plans");
     QTRY_VERIFY(!top.queryPending());
     top.cleanup();
@@ -282,7 +290,7 @@ void tst_PZStatusItemPopupTopViewController::cleanupForgetsTheQuery()
 
 void tst_PZStatusItemPopupTopViewController::signingInForgetsTheLastSearch()
 {
-    PZStatusItemPopupTopViewController top(nullptr);
+    PZStatusItemPopupTopViewController top(&m_center, m_defaults.get(), nullptr);
     top.setAttribute(Qt::WA_DontShowOnScreen);
     top.show();
     top.enterSearchMode();
@@ -298,7 +306,7 @@ void tst_PZStatusItemPopupTopViewController::signingInForgetsTheLastSearch()
 
 void tst_PZStatusItemPopupTopViewController::searchingShowsTheSpinnerInTheField()
 {
-    PZStatusItemPopupTopViewController top(nullptr);
+    PZStatusItemPopupTopViewController top(&m_center, m_defaults.get(), nullptr);
     top.show();
     auto spinning = [&] {
         const PZSpinningIndicatorView* spinner = SearchFieldSpinner::progressIndicator(top.searchField());
@@ -330,7 +338,7 @@ void tst_PZStatusItemPopupTopViewController::resultsHeight()
 {
     QFETCH(double, height);
     QFETCH(double, expected);
-    PZStatusItemPopupTopViewController top(nullptr);
+    PZStatusItemPopupTopViewController top(&m_center, m_defaults.get(), nullptr);
     top.show();
     TopDelegate delegate;
     top.setDelegate(&delegate);
@@ -357,7 +365,7 @@ void tst_PZStatusItemPopupTopViewController::toolbarActions()
 {
     QFETCH(QString, item);
     QFETCH(QString, call);
-    PZStatusItemPopupTopViewController top(nullptr);
+    PZStatusItemPopupTopViewController top(&m_center, m_defaults.get(), nullptr);
     TopDelegate delegate;
     top.setDelegate(&delegate);
     const QMap<QString, QAction*> items{{"preference", top.preferenceMenuItem()},
@@ -370,7 +378,7 @@ void tst_PZStatusItemPopupTopViewController::toolbarActions()
 
 void tst_PZStatusItemPopupTopViewController::logoClickOpensWebContent()
 {
-    PZStatusItemPopupTopViewController top(nullptr);
+    PZStatusItemPopupTopViewController top(&m_center, m_defaults.get(), nullptr);
     TopDelegate delegate;
     top.setDelegate(&delegate);
     top.show();
@@ -379,6 +387,32 @@ void tst_PZStatusItemPopupTopViewController::logoClickOpensWebContent()
     top.setDelegate(nullptr);
     QTest::mouseClick(top.logoButton(), Qt::LeftButton);
     QCOMPARE(delegate.calls, QStringList{"web"});
+}
+
+void tst_PZStatusItemPopupTopViewController::handedCenterAndDefaultsAreTheOnesUsed()
+{
+    // The field's focus gain reaches the bar through the handed center only,
+    // and the recent searches land in the handed settings only.
+    QObject observer;
+    int sharedPosts = 0;
+    NotificationCenter::defaultCenter()->addObserver(&observer, PZSearchField::kControlDidBecomeFirstResponderNotification,
+                                                     [&](const Notification&) { ++sharedPosts; });
+    PZStatusItemPopupTopViewController top(&m_center, m_defaults.get(), nullptr);
+    QList<QObject*> handedPosts;
+    m_center.addObserver(&observer, PZSearchField::kControlDidBecomeFirstResponderNotification,
+                         [&](const Notification& note) { handedPosts << note.object; });
+    top.show();
+    top.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&top));
+    QTest::mouseClick(top.searchField(), Qt::LeftButton);
+    QTRY_COMPARE(top.showMode(), PZStatusItemPopupTopViewController::ShowModeSearch);
+    QCOMPARE(handedPosts, QList<QObject*>{top.searchField()});
+    QCOMPARE(sharedPosts, 0);
+
+    type(top, QStringLiteral("plans"));
+    QTRY_VERIFY(!top.queryPending());
+    QCOMPARE(m_defaults->stringArrayForKey(PZStatusItemPopupTopViewController::kRecentsKey), QStringList{"plans"});
+    QVERIFY(!UserDefaults::standardUserDefaults()->hasKey(PZStatusItemPopupTopViewController::kRecentsKey));
 }
 
 QTEST_MAIN(tst_PZStatusItemPopupTopViewController)

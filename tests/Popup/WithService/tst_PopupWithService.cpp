@@ -21,7 +21,7 @@
 #include "SDK/RiZevadoRED.h"
 #include "SDK/UserRegisterLoginModel.h"
 #include "Support/Notifications/FakeNotificationServer.h"
-#include "Support/Notifications/PrivateSessionBus.h"
+#include "Support/PrivateBus.h"
 #include "Support/PrivateHome.h"
 #include "Support/SdkRecorder.h"
 #include "Support/ServiceProcess.h"
@@ -84,7 +84,7 @@ QString describe(const QList<Row>& rows)
 class tst_PopupWithService : public QObject {
     Q_OBJECT
 public:
-    explicit tst_PopupWithService(PrivateSessionBus& bus)
+    explicit tst_PopupWithService(PrivateBus& bus)
         : m_bus(bus)
     {
     }
@@ -119,7 +119,7 @@ private:
     qint64 lastDockCount() const;
 
     QTemporaryDir m_dir;
-    PrivateSessionBus& m_bus;
+    PrivateBus& m_bus;
     std::unique_ptr<FakeNotificationServer> m_notifications;
     std::unique_ptr<ServiceProcess> m_service;
     DriverClient m_driver;
@@ -208,7 +208,7 @@ QWidget* tst_PopupWithService::rowView(const QString& boardId) const
 
 void tst_PopupWithService::initTestCase()
 {
-    QVERIFY2(m_bus.isRunning(), qPrintable(m_bus.errorString()));
+    QVERIFY(m_bus.isRunning());
     m_notifications = std::make_unique<FakeNotificationServer>(m_bus.connect("notifications"));
     QVERIFY(m_notifications->start());
     m_listener = m_bus.connect("dock listener");
@@ -430,12 +430,12 @@ int main(int argc, char** argv)
     }
     // The bus the application's notifications and badge go to, before anything
     // in the process opens the session bus.
-    PrivateSessionBus bus;
-    if (!bus.isRunning()) {
-        fprintf(stderr, "%s\n", qPrintable(bus.errorString()));
+    PrivateBus bus;
+    if (!bus.start(&error)) {
+        fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toLocal8Bit());
+    bus.useAsSessionBus();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     tst_PopupWithService test(bus);

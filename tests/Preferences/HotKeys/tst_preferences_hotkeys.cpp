@@ -7,6 +7,7 @@
 #include "Platform/UserDefaults.h"
 #include "Preferences/PZPreferencesWindowController.h"
 
+#include "Support/PrivateHome.h"
 #include "Support/SpawnedServer.h"
 
 #include <QAction>
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QProcess>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <xcb/xcb.h>
@@ -132,10 +132,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("RAVELO_DEFAULTS_FILE", (home.path() + "/defaults.conf").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
+    PrivateHome home;
     SpawnedServer display;
     QString error;
     if (!startTestDisplay(display, &error)) {

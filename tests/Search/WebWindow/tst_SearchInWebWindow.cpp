@@ -1,17 +1,18 @@
 // Typing in a web window's search field hangs the result banner under it,
 // as wide as the field, while the field keeps the keyboard; an emptied field
-// takes the banner away, and closing the window does too.
+// takes the banner away, and closing the window does too. The field announces
+// its focus in the center the windows were handed.
 #include "Helpers/Views/PZSearchField.h"
 #include "Platform/NotificationCenter.h"
 #include "Search/PZGlobalSearchResultBannerController.h"
 #include "Search/PZGlobalSearchResultBannerWindow.h"
 #include "Support/Desktop/ScreenDriver.h"
+#include "Support/PrivateHome.h"
 #include "Support/ServiceProcess.h"
 #include "WebClient/PZWebContentManager.h"
 #include "WebClient/PZWebContentWindowController.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QtTest>
 
 class tst_SearchInWebWindow : public QObject {
@@ -23,7 +24,8 @@ private slots:
     void typingHangsTheBannerAndKeepsTheKeyboard();
 
 private:
-    QTemporaryDir m_home;
+    PrivateHome m_home;
+    NotificationCenter m_center;
     std::unique_ptr<ServiceProcess> m_service;
     std::unique_ptr<PZWebContentManager> m_manager;
 };
@@ -31,14 +33,10 @@ private:
 void tst_SearchInWebWindow::initTestCase()
 {
     QVERIFY(m_home.isValid());
-    qputenv("HOME", m_home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (m_home.path() + "/data").toUtf8());
-    qputenv("XDG_CONFIG_HOME", (m_home.path() + "/config").toUtf8());
-    qputenv("XDG_CACHE_HOME", (m_home.path() + "/cache").toUtf8());
     m_service = std::make_unique<ServiceProcess>(m_home.filePath(QStringLiteral("service")));
     QVERIFY(m_service->start());
     qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());
-    m_manager = std::make_unique<PZWebContentManager>(NotificationCenter::defaultCenter());
+    m_manager = std::make_unique<PZWebContentManager>(&m_center);
 }
 
 void tst_SearchInWebWindow::cleanupTestCase()
@@ -52,6 +50,10 @@ void tst_SearchInWebWindow::cleanupTestCase()
 
 void tst_SearchInWebWindow::typingHangsTheBannerAndKeepsTheKeyboard()
 {
+    QObject observer;
+    QList<QObject*> focusGains;
+    m_center.addObserver(&observer, PZSearchField::kControlDidBecomeFirstResponderNotification,
+                         [&](const Notification& note) { focusGains << note.object; });
     m_manager->openTimeline();
     QTRY_COMPARE_WITH_TIMEOUT(m_manager->workWindowControllers().size(), 1, 15000);
     PZWebContentWindowController* window = m_manager->workWindowControllers().first();
@@ -61,6 +63,11 @@ void tst_SearchInWebWindow::typingHangsTheBannerAndKeepsTheKeyboard()
     ScreenDriver screen;
     screen.click(field->mapToGlobal(field->rect().center()));
     QTRY_VERIFY_WITH_TIMEOUT(field->hasFocus(), 10000);
+    // Focus that comes with the window is no new gain; one given by the user is.
+    focusGains.clear();
+    field->clearFocus();
+    field->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(focusGains, QList<QObject*>{field});
     screen.type(QStringLiteral("plan"));
     QTRY_COMPARE(field->text(), QStringLiteral("plan"));
     // Half a second after the last key the banner is there.

@@ -70,9 +70,19 @@ bool SoundSink::start(const QString& folder, QString* error)
     return true;
 }
 
-int SoundSink::playedSounds()
+int SoundSink::countEvents(const char* line)
 {
     m_events.waitForReadyRead(0);
     m_seen += m_events.readAllStandardOutput();
-    return int(m_seen.count("Event 'new' on sink-input"));
+    return int(m_seen.count(line));
+}
+
+int SoundSink::playedSounds()
+{
+    return countEvents("Event 'new' on sink-input");
+}
+
+int SoundSink::endedSounds()
+{
+    return countEvents("Event 'remove' on sink-input");
 }

@@ -16,11 +16,14 @@ public:
     // `folder`: an empty private folder of the test's.
     bool start(const QString& folder, QString* error);
     QString serverAddress() const { return m_address; }
-    // Sounds that began to play so far.
+    // Sounds that began to play so far, and those that have ended (their
+    // streams gone: a looping sound never ends).
     int playedSounds();
+    int endedSounds();
 
 private:
     static void stopProcess(QProcess& process);
+    int countEvents(const char* line);
 
     QProcess m_server;
     QProcess m_events;

@@ -5,6 +5,7 @@
 #include "Platform/Popover.h"
 #include "SDK/RiZevadoRED.h"
 #include "SDK/UserRegisterLoginModel.h"
+#include "Support/PrivateHome.h"
 #include "Support/SdkRecorder.h"
 #include "Support/ServiceProcess.h"
 #include "Transfer/PZDragDropImageView.h"
@@ -56,7 +57,7 @@ private:
     QTemporaryDir m_serviceData;
     QTemporaryDir m_sdkData;
     QTemporaryDir m_files;
-    QTemporaryDir m_home;
+    PrivateHome m_home;
     std::unique_ptr<ServiceProcess> m_service;
     DriverClient m_driver;
     SdkRecorder m_rec;
@@ -147,10 +148,6 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_serviceData.isValid() && m_sdkData.isValid() && m_files.isValid() && m_home.isValid());
-        qputenv("HOME", m_home.path().toUtf8());
-        qputenv("XDG_DATA_HOME", m_home.filePath(QStringLiteral("data")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toUtf8());
-        qputenv("RAVELO_DEFAULTS_FILE", m_home.filePath(QStringLiteral("defaults.ini")).toUtf8());
         m_service = std::make_unique<ServiceProcess>(m_serviceData.path());
         QVERIFY(m_service->start());
         qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());

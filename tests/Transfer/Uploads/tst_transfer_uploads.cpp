@@ -6,6 +6,7 @@
 #include "SDK/CachedSession.h"
 #include "SDK/RiZevadoRED.h"
 #include "SDK/UserRegisterLoginModel.h"
+#include "Support/PrivateHome.h"
 #include "Support/SdkRecorder.h"
 #include "Support/ServiceProcess.h"
 #include "Transfer/PZDownloadTask.h"
@@ -115,7 +116,7 @@ private:
     QTemporaryDir m_serviceData;
     QTemporaryDir m_sdkData;
     QTemporaryDir m_files;
-    QTemporaryDir m_home;
+    PrivateHome m_home;
     std::unique_ptr<ServiceProcess> m_service;
     DriverClient m_driver;
     SdkRecorder m_rec;
@@ -201,9 +202,6 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_serviceData.isValid() && m_sdkData.isValid() && m_files.isValid() && m_home.isValid());
-        qputenv("HOME", m_home.path().toUtf8());
-        qputenv("XDG_DATA_HOME", m_home.filePath(QStringLiteral("data")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toUtf8());
         m_service = std::make_unique<ServiceProcess>(m_serviceData.path());
         QVERIFY(m_service->start());
         qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());

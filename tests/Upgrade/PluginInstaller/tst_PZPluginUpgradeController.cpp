@@ -1,4 +1,5 @@
 #include "Support/PluginPackageFixture.h"
+#include "Support/PrivateHome.h"
 #include "Support/ServiceProcess.h"
 #include "Upgrade/PZPluginUpgradeController.h"
 
@@ -96,8 +97,7 @@ void tst_PZPluginUpgradeController::initTestCase()
     QVERIFY(m_dir.isValid());
     QVERIFY(m_key.isValid());
     m_root = m_dir.path();
-    qputenv("HOME", QFile::encodeName(m_root + QStringLiteral("/home")));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dataFolder()));
+    usePrivateHome(m_root + QStringLiteral("/home"));
     qputenv("RAVELO_SIGNING_PUBLIC_KEY", m_key.publicKeyBase64());
     m_log = std::make_unique<TracerLog>(m_root + QStringLiteral("/trace.log"));
     m_service = std::make_unique<ServiceProcess>(m_root + QStringLiteral("/service"));

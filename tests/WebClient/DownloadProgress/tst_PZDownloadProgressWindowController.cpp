@@ -1,6 +1,7 @@
 // The download progress sheet against ravelo-service as a process: a served
 // file lands in the Downloads folder under a plain name, replacing a file of
 // that name only when complete; failures and Cancel call no completion.
+#include "Support/PrivateHome.h"
 #include "Support/ServiceProcess.h"
 #include "WebClient/PZDownloadProgressWindowController.h"
 
@@ -171,9 +172,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    static QTemporaryDir home;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/.config")));
+    static PrivateHome home;
     QApplication app(argc, argv);
     tst_PZDownloadProgressWindowController test;
     return QTest::qExec(&test, argc, argv);

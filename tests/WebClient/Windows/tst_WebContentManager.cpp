@@ -6,6 +6,7 @@
 #include "Modules/PZWebContentWindowControllerActionsDelegate.h"
 #include "Modules/PZWebEngineGraphics.h"
 #include "Platform/NotificationCenter.h"
+#include "Support/PrivateHome.h"
 #include "Support/ServiceProcess.h"
 #include "Transfer/PZRevealInFolder.h"
 #include "Transfer/PZUploadRequestManager.h"
@@ -23,10 +24,16 @@
 #include <QClipboard>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QJsonArray>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTemporaryDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <QtTest>
 
@@ -129,6 +136,11 @@ QByteArray sha256(const QByteArray& bytes)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
 
+QString scriptLiteral(const QString& text)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+}
+
 QString view(PZWebContentWindowController* window)
 {
     return js(window, QStringLiteral("window.raveloWebClient ? window.raveloWebClient.view : ''")).toString();
@@ -155,6 +167,8 @@ private slots:
     void attachmentLandsWholeInTheDownloadsFolder_data();
     void attachmentLandsWholeInTheDownloadsFolder();
     void attachmentIsFetchedWithThePageSession();
+    void onlyTheAttachmentHeaderMakesADownload_data();
+    void onlyTheAttachmentHeaderMakesADownload();
     void bridgeExposesOnlyItsMethodsAndOnlyToTheService();
     void toolbarReachesActionsDelegateAndPage();
     void popUpOpensInTheOverlayAndClosesItself();
@@ -165,8 +179,12 @@ private slots:
 private:
     PZWebContentWindowController* onlyWindow();
     bool waitForView(PZWebContentWindowController* window, const QString& expected);
+    // The page signs in once with the demo account; the profile keeps it for the next pages.
+    bool signInPage(PZWebContentWindowController* window);
+    // A meet another member started, with the demo user asked in.
+    QString othersMeet();
 
-    QTemporaryDir m_home;
+    PrivateHome m_home;
     std::unique_ptr<ServiceProcess> m_service;
     quint16 m_port = 0;
     std::unique_ptr<Recorder> m_recorder;
@@ -176,17 +194,13 @@ private:
 void tst_WebContentManager::initTestCase()
 {
     QVERIFY(m_home.isValid());
-    qputenv("HOME", m_home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (m_home.path() + "/data").toUtf8());
-    qputenv("XDG_CONFIG_HOME", (m_home.path() + "/config").toUtf8());
-    qputenv("XDG_CACHE_HOME", (m_home.path() + "/cache").toUtf8());
     m_service = std::make_unique<ServiceProcess>(m_home.filePath(QStringLiteral("service")));
     QVERIFY(m_service->start());
     m_port = m_service->port();
     qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());
     // The user's Downloads folder is where user-dirs.dirs says, not ~/Downloads.
-    QVERIFY(QDir().mkpath(m_home.filePath(QStringLiteral("config"))));
-    QFile dirs(m_home.filePath(QStringLiteral("config/user-dirs.dirs")));
+    QVERIFY(QDir().mkpath(m_home.configFolder()));
+    QFile dirs(m_home.configFolder() + QStringLiteral("/user-dirs.dirs"));
     QVERIFY(dirs.open(QIODevice::WriteOnly));
     dirs.write("XDG_DOWNLOAD_DIR=\"$HOME/Inbox\"\n");
     dirs.close();
@@ -226,6 +240,29 @@ PZWebContentWindowController* tst_WebContentManager::onlyWindow()
     return m_manager->workWindowControllers().size() == 1 ? m_manager->workWindowControllers().first() : nullptr;
 }
 
+bool tst_WebContentManager::signInPage(PZWebContentWindowController* window)
+{
+    const QString drawn = QStringLiteral("window.raveloWebClient ? raveloWebClient.drawn : ''");
+    if (!QTest::qWaitFor([&] { return !js(window, drawn).toString().isEmpty(); }, 15000))
+        return false;
+    if (js(window, drawn).toString() == QLatin1String("signin"))
+        js(window, QStringLiteral("document.getElementById('signin-email').value = 'demo@ravelo.test';"
+                                  "document.getElementById('signin-password').value = %1;"
+                                  "document.getElementById('signin').requestSubmit();")
+                       .arg(scriptLiteral(m_service->demoPassword())));
+    return QTest::qWaitFor([&] { const QString d = js(window, drawn).toString(); return !d.isEmpty() && d != QLatin1String("signin"); }, 15000);
+}
+
+QString tst_WebContentManager::othersMeet()
+{
+    DriverClient driver;
+    if (!driver.connectTo(m_port))
+        return QString();
+    const QString ann = driver.result("driver.findUser", {{"email", "ann.meyer@ravelo.test"}}).value("user_id").toString();
+    const QString demo = driver.result("driver.findUser", {{"email", "demo@ravelo.test"}}).value("user_id").toString();
+    return driver.result("driver.startMeet", {{"user_id", ann}, {"name", "Ann's meet"}, {"member_ids", QJsonArray{demo}}}).value("session_key").toString();
+}
+
 bool tst_WebContentManager::waitForView(PZWebContentWindowController* window, const QString& expected)
 {
     QElapsedTimer t;
@@ -262,20 +299,23 @@ void tst_WebContentManager::joinMeetOpensAMeetWindowWithoutToolbar()
     m_manager->openTimeline();
     PZWebContentWindowController* normal = onlyWindow();
     QVERIFY(normal);
-    m_manager->joinMeet(QStringLiteral("555"));
+    const QString key = othersMeet();
+    QVERIFY(!key.isEmpty());
+    m_manager->joinMeet(key);
     QCOMPARE(m_manager->workWindowControllers().size(), 2);
     PZWebContentWindowController* meet = m_manager->workWindowControllers().at(1);
     QVERIFY(!meet->showToolbar());
+    QVERIFY(signInPage(meet));
     QTRY_COMPARE_WITH_TIMEOUT(m_recorder->entered, 1, 15000);
     QVERIFY(meet->isInMeet());
     QCOMPARE(meet->meetStatus(), 1u);
-    QCOMPARE(meet->sessionKey(), QStringLiteral("555"));
+    QCOMPARE(meet->sessionKey(), key);
     QVERIFY(m_manager->isBingInMeet());
-    QCOMPARE(m_manager->meetWindowControllerForSessionKey(QStringLiteral("555")), meet);
+    QCOMPARE(m_manager->meetWindowControllerForSessionKey(key), meet);
 
     // The same key again only shows the window in that meet.
     meet->orderOut();
-    m_manager->joinMeet(QStringLiteral("555"));
+    m_manager->joinMeet(key);
     QCOMPARE(m_manager->workWindowControllers().size(), 2);
     QVERIFY(meet->isWindowVisible());
 
@@ -291,6 +331,7 @@ void tst_WebContentManager::meetEndedInThePageHidesAndClosesTheWindow()
     m_manager->startMeet();
     PZWebContentWindowController* meet = onlyWindow();
     QVERIFY(meet);
+    QVERIFY(signInPage(meet));
     QTRY_COMPARE_WITH_TIMEOUT(m_recorder->entered, 1, 15000);
     QCOMPARE(meet->meetStatus(), 0u);
     QVERIFY(!meet->sessionKey().isEmpty());
@@ -305,9 +346,10 @@ void tst_WebContentManager::meetEndedInThePageHidesAndClosesTheWindow()
 
 void tst_WebContentManager::meetEndedForAGuestIsToldBeforeTheClose()
 {
-    m_manager->joinMeet(QStringLiteral("888"));
+    m_manager->joinMeet(othersMeet());
     QPointer<PZWebContentWindowController> meet = onlyWindow();
     QVERIFY(meet);
+    QVERIFY(signInPage(meet));
     QTRY_COMPARE_WITH_TIMEOUT(m_recorder->entered, 1, 15000);
     AlertAnswerer ok(QStringLiteral("OK"));
     js(meet, QStringLiteral("raveloWebClient.end()"));
@@ -323,6 +365,7 @@ void tst_WebContentManager::closingAStartedMeetAsksAndEndsIt()
     m_manager->startMeet();
     QCOMPARE(m_manager->workWindowControllers().size(), 2);
     QPointer<PZWebContentWindowController> meet = m_manager->workWindowControllers().at(1);
+    QVERIFY(signInPage(meet));
     QTRY_COMPARE_WITH_TIMEOUT(m_recorder->entered, 1, 15000);
 
     {
@@ -350,9 +393,10 @@ void tst_WebContentManager::closingAStartedMeetAsksAndEndsIt()
 
 void tst_WebContentManager::leavingTheOnlyWindowKeepsItForTheTimeline()
 {
-    m_manager->joinMeet(QStringLiteral("777"));
+    m_manager->joinMeet(othersMeet());
     PZWebContentWindowController* meet = onlyWindow();
     QVERIFY(meet);
+    QVERIFY(signInPage(meet));
     QTRY_COMPARE_WITH_TIMEOUT(m_recorder->entered, 1, 15000);
     {
         AlertAnswerer leave(QStringLiteral("Leave"));
@@ -496,6 +540,65 @@ void tst_WebContentManager::attachmentLandsWholeInTheDownloadsFolder()
     QCOMPARE(inbox.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), expectedFiles);
     QCOMPARE(view(window), QStringLiteral("Timeline"));
     QTRY_VERIFY_WITH_TIMEOUT(!PZUploadRequestManager::sharedInstance()->isRunning(), 10000);
+}
+
+void tst_WebContentManager::onlyTheAttachmentHeaderMakesADownload_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("disposition");
+    QTest::addColumn<bool>("downloaded");
+    QTest::newRow("attachment") << "said.txt"
+                                << "attachment; filename=\"said.txt\"" << true;
+    QTest::newRow("capital first letter") << "shout.txt"
+                                          << "Attachment; filename=\"shout.txt\"" << false;
+    QTest::newRow("no header, a type the engine cannot show") << "blob.bin"
+                                                              << "" << false;
+}
+
+void tst_WebContentManager::onlyTheAttachmentHeaderMakesADownload()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, disposition);
+    QFETCH(bool, downloaded);
+    DriverClient driver;
+    QVERIFY(driver.connectTo(m_port));
+    // It never comes whole: the engine's download cannot end by itself.
+    QJsonObject file{{QStringLiteral("name"), name},
+                     {QStringLiteral("content"), QStringLiteral("a few words\n").repeated(1000)},
+                     {QStringLiteral("cut_after"), 4000},
+                     {QStringLiteral("stall"), true}};
+    if (!disposition.isEmpty())
+        file.insert(QStringLiteral("disposition"), disposition);
+    const QJsonObject answer = driver.call(QStringLiteral("driver.setClientFile"), file);
+    QVERIFY2(answer.value(QStringLiteral("code")).toInt(-1) == 0, qPrintable(QJsonDocument(answer).toJson()));
+    QList<QUrl> handed;
+    PZWebDownloadHandoff::setHandler([&handed](PZDownloadTask* task) {
+        handed.append(task->request().url());
+        delete task;
+    });
+
+    m_manager->openTimeline();
+    PZWebContentWindowController* window = onlyWindow();
+    QVERIFY(waitForView(window, QStringLiteral("Timeline")));
+    // Each of them the engine would download.
+    QPointer<QWebEngineDownloadRequest> engineDownload;
+    const QMetaObject::Connection seen = connect(PZWebEngineProfile::shared(), &QWebEngineProfile::downloadRequested, this,
+                                                 [&engineDownload](QWebEngineDownloadRequest* download) { engineDownload = download; });
+    js(window, QStringLiteral("var a = document.createElement('a'); a.href = '/client/%1';"
+                              "document.body.appendChild(a); a.click();")
+                   .arg(name));
+    QTRY_VERIFY_WITH_TIMEOUT(engineDownload, 15000);
+    if (downloaded) {
+        QTRY_COMPARE_WITH_TIMEOUT(handed.size(), 1, 15000);
+        QCOMPARE(handed.first().path(), QStringLiteral("/client/") + name);
+    } else {
+        // Held until then, it ends only by being dropped.
+        QTRY_VERIFY_WITH_TIMEOUT(!engineDownload || engineDownload->isFinished(), 15000);
+        QVERIFY(!engineDownload || engineDownload->state() == QWebEngineDownloadRequest::DownloadCancelled);
+        QCOMPARE(handed.size(), 0);
+    }
+    disconnect(seen);
+    QCOMPARE(view(window), QStringLiteral("Timeline"));
 }
 
 void tst_WebContentManager::attachmentIsFetchedWithThePageSession()

@@ -3,11 +3,11 @@
 #include "Helpers/Utilities/PZDateFormat.h"
 #include "Helpers/Utilities/PZProductIdentity.h"
 #include "Platform/Paths.h"
+#include "Support/PrivateHome.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <unicode/locid.h>
@@ -64,7 +64,7 @@ class tst_PZCrashReport : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<PrivateHome> m_dir;
     QStringList m_uploaded;
     CrashReportUploader uploader()
     {
@@ -77,14 +77,10 @@ private:
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
+        m_dir = std::make_unique<PrivateHome>();
         QVERIFY(m_dir->isValid());
         m_uploaded.clear();
-        qputenv("HOME", m_dir->filePath(QStringLiteral("home")).toLocal8Bit());
-        qputenv("XDG_DATA_HOME", m_dir->filePath(QStringLiteral("home/.local/share")).toLocal8Bit());
-        qputenv("XDG_RUNTIME_DIR", m_dir->filePath(QStringLiteral("runtime")).toLocal8Bit());
         QVERIFY(QDir().mkpath(userDataFolder()));
-        QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("runtime"))));
     }
 
     void crashLeavesReport_data()
@@ -172,7 +168,7 @@ private slots:
         if (withReport) {
             writeFile(lastCrashReportPath(), "report");
             // Make the private folder unusable: a link to elsewhere or a plain file in its place.
-            const QString privateFolder = m_dir->filePath(QStringLiteral("runtime/ravelo"));
+            const QString privateFolder = m_dir->runtimeFolder() + QStringLiteral("/ravelo");
             if (plantSymlink) {
                 QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("elsewhere"))));
                 QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("elsewhere")), privateFolder));

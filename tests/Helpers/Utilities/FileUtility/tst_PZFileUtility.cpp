@@ -1,4 +1,5 @@
 #include "Helpers/Utilities/PZFileUtility.h"
+#include "Support/PrivateHome.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,14 +39,13 @@ class tst_PZFileUtility : public QObject {
 
 private:
     QTemporaryDir m_dir;
+    PrivateHome m_home;
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        qputenv("HOME", path(QStringLiteral("home")).toLocal8Bit());
-        QVERIFY(QDir().mkpath(path(QStringLiteral("home"))));
+        QVERIFY(m_dir.isValid() && m_home.isValid());
     }
 
     void isHiddenPath_data()
@@ -130,7 +130,7 @@ private slots:
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("relative");
         QTest::addColumn<QString>("resolved");
-        const QString home = path(QStringLiteral("home"));
+        const QString home = m_home.path();
         QTest::newRow("drive entry") << QString() << QStringLiteral("C:/x") << QStringLiteral("/x");
         QTest::newRow("under home") << QString() << QStringLiteral("Documents") << home + QStringLiteral("/Documents");
         QTest::newRow("home itself") << QString() << QString() << home;

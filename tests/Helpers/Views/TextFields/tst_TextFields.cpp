@@ -38,7 +38,9 @@ private slots:
     {
         QWidget window;
         auto* layout = new QVBoxLayout(&window);
-        auto* field = new PZSearchField;
+        // The field posts to the center it was handed, not to the shared one.
+        NotificationCenter center;
+        auto* field = new PZSearchField(&center);
         auto* other = new QLineEdit;
         layout->addWidget(field);
         layout->addWidget(other);
@@ -51,12 +53,14 @@ private slots:
         delegate.events = &events;
         field->setExtendDelegate(&delegate);
         QObject observer;
+        center.addObserver(&observer, QStringLiteral("ControlDidBecomeFirstResponderNotification"),
+                           [&](const Notification& note) {
+                               QCOMPARE(note.object, field);
+                               events.append(QStringLiteral("posted"));
+                           });
         NotificationCenter::defaultCenter()->addObserver(
             &observer, QStringLiteral("ControlDidBecomeFirstResponderNotification"),
-            [&](const Notification& note) {
-                QCOMPARE(note.object, field);
-                events.append(QStringLiteral("posted"));
-            });
+            [&](const Notification&) { events.append(QStringLiteral("posted to the shared center")); });
 
         focus(field);
         QCOMPARE(events, (QStringList{"delegate:ControlDidBecomeFirstResponderNotification", "posted"}));
@@ -73,7 +77,7 @@ private slots:
     {
         QWidget superview;
         superview.resize(300, 100);
-        auto* field = new PZSearchField(&superview);
+        auto* field = new PZSearchField(nullptr, &superview);
         field->setGeometry(10, 20, 200, 24);
         QVERIFY(field->isClearButtonEnabled());
 
@@ -110,7 +114,7 @@ private slots:
         QFETCH(qreal, side);
         QWidget superview;
         superview.resize(300, 100);
-        auto* field = new PZSearchField(&superview);
+        auto* field = new PZSearchField(nullptr, &superview);
         field->setGeometry(10, 20, 200, height);
         SearchFieldSpinner::showProgressIndicator(field);
         PZSpinningIndicatorView* spinner = SearchFieldSpinner::progressIndicator(field);

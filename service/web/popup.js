@@ -1,0 +1,2 @@
+document.getElementById('agent').textContent = navigator.userAgent;
+document.getElementById('close').addEventListener('click', function () { window.close(); });

@@ -1,0 +1,118 @@
+// The page's own connection to the service: requests over /ws and the
+// session, kept in this profile's local storage (the desktop application's
+// sign-in is not shared with its web windows).
+(function () {
+  'use strict';
+  var kStoredSession = 'ravelo.session';
+  var socket = null;
+  var opened = null;
+  var signedIn = null;
+  var nextId = 1;
+  var pending = {};
+  var listeners = [];
+  var wire = { user: null };
+
+  function failAll(message) {
+    Object.keys(pending).forEach(function (id) {
+      pending[id].reject({ code: 0, message: message });
+    });
+    pending = {};
+  }
+
+  function open() {
+    if (opened)
+      return opened;
+    opened = new Promise(function (resolve, reject) {
+      socket = new WebSocket((location.protocol === 'https:' ? 'wss://' : 'ws://') + location.host + '/ws');
+      socket.onopen = function () { resolve(); };
+      socket.onmessage = function (event) {
+        var message;
+        try { message = JSON.parse(event.data); } catch (e) { return; }
+        if (typeof message.re === 'number' && pending[message.re]) {
+          var waiter = pending[message.re];
+          delete pending[message.re];
+          if (message.code === 0)
+            waiter.resolve(message.result || {});
+          else
+            waiter.reject({ code: message.code, message: message.message || '' });
+        } else if (typeof message.event === 'string') {
+          listeners.forEach(function (listener) { listener(message); });
+        }
+      };
+      socket.onclose = function () {
+        opened = null;
+        signedIn = null;
+        wire.user = null;
+        failAll('The connection to the service was lost.');
+        reject({ code: 0, message: 'The service cannot be reached.' });
+      };
+    });
+    return opened;
+  }
+
+  function send(op, args) {
+    return open().then(function () {
+      return new Promise(function (resolve, reject) {
+        var id = nextId++;
+        pending[id] = { resolve: resolve, reject: reject };
+        socket.send(JSON.stringify({ id: id, op: op, args: args || {} }));
+      });
+    });
+  }
+
+  function stored() {
+    try {
+      var s = JSON.parse(localStorage.getItem(kStoredSession) || 'null');
+      return s && typeof s.user_id === 'string' && typeof s.token === 'string' ? s : null;
+    } catch (e) {
+      return null;
+    }
+  }
+
+  // Signed in on this connection, with the stored session; 401 without one.
+  wire.session = function () {
+    if (signedIn)
+      return signedIn;
+    var s = stored();
+    if (!s)
+      return Promise.reject({ code: 401, message: 'Not signed in.' });
+    signedIn = send('session.resume', { user_id: s.user_id, token: s.token, app: 'web' }).then(function (result) {
+      wire.user = result.user || null;
+      return wire.user;
+    }, function (error) {
+      signedIn = null;
+      if (error.code === 401)
+        localStorage.removeItem(kStoredSession);
+      throw error;
+    });
+    return signedIn;
+  };
+
+  wire.signIn = function (email, password) {
+    return send('session.login', { email: email, password: password, app: 'web' }).then(function (result) {
+      localStorage.setItem(kStoredSession, JSON.stringify({ user_id: result.user_id, token: result.token }));
+      wire.user = result.user || null;
+      signedIn = Promise.resolve(wire.user);
+      return wire.user;
+    });
+  };
+
+  wire.signOut = function () {
+    localStorage.removeItem(kStoredSession);
+    var done = signedIn ? send('session.logout', {}).catch(function () {}) : Promise.resolve();
+    signedIn = null;
+    wire.user = null;
+    return done;
+  };
+
+  wire.hasStoredSession = function () { return !!stored(); };
+
+  // An operation that needs the session.
+  wire.call = function (op, args) {
+    return wire.session().then(function () { return send(op, args); });
+  };
+
+  wire.onEvent = function (listener) { listeners.push(listener); };
+
+  window.raveloWire = wire;
+})();

@@ -1,0 +1,24 @@
+#pragma once
+// Pictures of the root window through MIT shared memory, on whichever X
+// connection the calling thread uses (X11Display::current()). Copying a large
+// picture through the socket costs several times as much. The picture is
+// handed out in the segment itself: fresh memory for 33 MB costs more than the
+// grab, so each connection keeps its segments for reuse once their picture is
+// gone. A picture may outlive its connection and be dropped on any thread.
+#include <QImage>
+#include <QRect>
+
+struct _XImage;
+
+class RootSharedMemory {
+public:
+    // Null when the connection has no shared memory or the grab failed.
+    // `rect` lies inside the root window.
+    static QImage grab(const QRect& rect);
+
+    // 32-bit pixels laid out as QImage's RGB32 and ARGB32.
+    static bool isDirect(const _XImage* image);
+    // Copies pixels setting their unused top byte, sixteen bytes at a time;
+    // `target` may be `source`.
+    static void copyOpaque(quint32* target, const quint32* source, int count);
+};

@@ -1,0 +1,470 @@
+// The second road as a user meets it, on the same kind of desktop as the main
+// road: the shortcut and start at login set in Preferences, a binder found
+// from the popover and opened in its web window (whose page is signed in with
+// the keyboard), and a device served by the agent from the shared folder only.
+#include "PageInspector.h"
+#include "Support/AppProcess.h"
+#include "Support/Desktop/AccessibleTree.h"
+#include "Support/Desktop/DesktopSession.h"
+#include "Support/Desktop/ScreenDriver.h"
+#include "Support/Notifications/FakeNotificationServer.h"
+#include "Support/ServiceProcess.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+const QString kDemoEmail = QStringLiteral("demo@ravelo.test");
+const QString kDemoPassword = QStringLiteral("demo-pass-second-road");
+const QString kAppName = QStringLiteral("Ravelo");
+const QString kSearched = QStringLiteral("Design review");
+
+quint16 freePort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+}  // namespace
+
+class tst_SecondRoad : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void signIn();
+    void agentSharesOneFolder();
+    void preferencesTakeTheShortcutAndStartAtLogin();
+    void searchFromThePopoverOpensTheBinder();
+    void binderPageSignsInWithTheKeyboard();
+    void anotherMembersMeetRingsAndAcceptOpensItsPage();
+    void deviceGetsTheSharedFolderOnly_data();
+    void deviceGetsTheSharedFolderOnly();
+
+private:
+    using Screen = QList<AccessibleNode>;
+    Screen screen() { return m_tree->snapshot(kAppName); }
+    Screen waitForScreen(const std::function<bool(const Screen&)>& ready, int timeoutMs = 30000);
+    static AccessibleNode find(const Screen& nodes, const std::function<bool(const AccessibleNode&)>& match);
+    static std::function<bool(const AccessibleNode&)> named(const QString& role, const QString& name)
+    {
+        return [role, name](const AccessibleNode& n) { return n.role == role && n.name == name; };
+    }
+    // Clicks the element once it is on the screen; false when it never came.
+    bool clickWhenShown(const std::function<bool(const AccessibleNode&)>& match, int timeoutMs = 30000);
+    Screen openPopover();
+    QRect trayIcon();
+    QString appSetting(const QString& key);
+    QJsonObject deviceAsks(const QString& kind, const QString& path);
+
+    QTemporaryDir m_dir;
+    DesktopSession m_desktop;
+    ScreenDriver m_driver;
+    std::unique_ptr<AccessibleTree> m_tree;
+    std::unique_ptr<ServiceProcess> m_service;
+    DriverClient m_control;
+    std::unique_ptr<AppProcess> m_app;
+    std::unique_ptr<FakeNotificationServer> m_notifications;
+    std::unique_ptr<PageInspector> m_page;
+    QString m_demoId;
+    QString m_shared;
+    QString m_searchedId;
+    QString m_failedStep;
+};
+
+void tst_SecondRoad::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QString error;
+    QVERIFY2(m_desktop.start(&error), qPrintable(error));
+    m_tree = std::make_unique<AccessibleTree>(m_desktop.busAddress());
+    QVERIFY2(m_tree->connect(&error), qPrintable(error));
+    m_notifications = std::make_unique<FakeNotificationServer>(
+        QDBusConnection::connectToBus(m_desktop.busAddress(), QStringLiteral("notification-server")));
+    QVERIFY(m_notifications->start());
+
+    m_service = std::make_unique<ServiceProcess>(m_dir.path() + "/service", kDemoPassword);
+    QVERIFY(m_service->start());
+    QVERIFY(m_control.connectTo(m_service->port()));
+    m_demoId = m_control.result("driver.findUser", {{"email", kDemoEmail}}).value("user_id").toString();
+    QVERIFY(!m_demoId.isEmpty());
+
+    // What the user shares with the devices, and what stays private beside it.
+    m_shared = m_dir.path() + "/Shared";
+    QVERIFY(QDir().mkpath(m_shared) && QDir().mkpath(m_dir.path() + "/Private"));
+    QImage photo(64, 48, QImage::Format_RGB32);
+    photo.fill(QColor(200, 80, 40));
+    QVERIFY(photo.save(m_shared + "/photo.png"));
+    for (const QString& path : {m_shared + "/notes.txt", m_dir.path() + "/Private/secret.txt"}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not for everyone\n");
+    }
+
+    QVERIFY(QFile::link(m_dir.path() + "/Private", m_shared + "/elsewhere"));
+
+    m_app = std::make_unique<AppProcess>(m_dir.path() + "/app", RAVELO_APP_PATH, TRACER_PATH);
+    QProcessEnvironment env = m_app->environment(m_service->baseURL());
+    env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    const quint16 inspectorPort = freePort();
+    QVERIFY(inspectorPort != 0);
+    // The test's own look into the pages, on loopback only.
+    env.insert("QTWEBENGINE_CHROMIUM_FLAGS", QStringLiteral("--remote-debugging-address=127.0.0.1 --remote-debugging-port=%1").arg(inspectorPort));
+    m_page = std::make_unique<PageInspector>(inspectorPort);
+    QVERIFY(m_app->start(env));
+}
+
+void tst_SecondRoad::init()
+{
+    if (!m_failedStep.isEmpty())
+        QSKIP(qPrintable("an earlier step failed: " + m_failedStep));
+}
+
+void tst_SecondRoad::cleanup()
+{
+    if (!QTest::currentTestFailed())
+        return;
+    QString step = QString::fromLatin1(QTest::currentTestFunction());
+    if (QTest::currentDataTag())
+        step += QLatin1Char('-') + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+    m_failedStep = step;
+    QDir().mkpath("screenshots");
+    const QString path = QDir::current().absoluteFilePath(QStringLiteral("screenshots/second-road-%1.png").arg(step));
+    if (m_driver.saveScreenshot(path))
+        qInfo("screenshot of the failure: %s", qPrintable(path));
+    qInfo("on the screen:\n%s", qPrintable(AccessibleTree::describe(screen())));
+}
+
+void tst_SecondRoad::cleanupTestCase()
+{
+    if (m_app)
+        m_app->stop();
+}
+
+tst_SecondRoad::Screen tst_SecondRoad::waitForScreen(const std::function<bool(const Screen&)>& ready, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    Screen nodes;
+    for (;;) {
+        nodes = screen();
+        if (ready(nodes) || deadline.hasExpired())
+            return nodes;
+        QTest::qWait(100);
+    }
+}
+
+AccessibleNode tst_SecondRoad::find(const Screen& nodes, const std::function<bool(const AccessibleNode&)>& match)
+{
+    const Screen found = AccessibleTree::select(nodes, match);
+    return found.isEmpty() ? AccessibleNode() : found.first();
+}
+
+bool tst_SecondRoad::clickWhenShown(const std::function<bool(const AccessibleNode&)>& match, int timeoutMs)
+{
+    const Screen nodes = waitForScreen([&](const Screen& s) { return !find(s, match).path.isEmpty(); }, timeoutMs);
+    const AccessibleNode node = find(nodes, match);
+    if (node.path.isEmpty())
+        return false;
+    m_driver.click(node.extents.center());
+    return true;
+}
+
+QRect tst_SecondRoad::trayIcon()
+{
+    const QRect tray = m_desktop.trayArea();
+    QRect found;
+    QDeadlineTimer deadline(20000);
+    while (!found.isValid() && !deadline.hasExpired()) {
+        for (qulonglong window : m_driver.visibleWindows(QStringLiteral("^ravelo$"), ScreenDriver::By::Class)) {
+            const QRect geometry = m_driver.windowGeometry(window);
+            if (tray.contains(geometry) && geometry.width() > 0)
+                found = geometry;
+        }
+        if (!found.isValid())
+            QTest::qWait(100);
+    }
+    return found;
+}
+
+tst_SecondRoad::Screen tst_SecondRoad::openPopover()
+{
+    auto shown = [](const Screen& s) { return !find(s, named("button menu", QStringLiteral("\u2699"))).path.isEmpty(); };
+    Screen nodes = screen();
+    if (!shown(nodes)) {
+        m_driver.click(trayIcon().center());
+        nodes = waitForScreen(shown);
+    }
+    return shown(nodes) ? nodes : Screen();
+}
+
+QString tst_SecondRoad::appSetting(const QString& key)
+{
+    QSettings settings(m_app->home() + "/.config/Ravelo/Ravelo.conf", QSettings::IniFormat);
+    return settings.value(key).toString();
+}
+
+QJsonObject tst_SecondRoad::deviceAsks(const QString& kind, const QString& path)
+{
+    const QString id = m_control.result("driver.agentRequest", {{"user_id", m_demoId}, {"kind", kind}, {"parent_path", path}, {"width", 32}, {"height", 32}})
+                           .value("request_id")
+                           .toString();
+    if (id.isEmpty())
+        return {};
+    QDeadlineTimer deadline(90000);
+    while (!deadline.hasExpired()) {
+        const QJsonObject r = m_control.result("driver.agentAnswer", {{"request_id", id}, {"wait_ms", 5000}});
+        if (r.value("state").toString() == QLatin1String("answered"))
+            return r.value("answer").toObject();
+        QTest::qWait(50);
+    }
+    return {};
+}
+
+void tst_SecondRoad::signIn()
+{
+    auto field = [](const QString& placeholder) {
+        return [placeholder](const AccessibleNode& n) { return n.role == "text" && n.description == placeholder; };
+    };
+    Screen nodes = waitForScreen([&](const Screen& s) {
+        return !find(s, field("Email Address")).path.isEmpty() && !find(s, named("push button", "Log In")).path.isEmpty();
+    });
+    QVERIFY2(!find(nodes, field("Email Address")).path.isEmpty(), "no sign-in window");
+    for (int attempt = 0; attempt < 3 && find(nodes, field("Email Address")).text != kDemoEmail; ++attempt) {
+        m_driver.selectAllAndType(find(nodes, field("Email Address")).extents.center(), kDemoEmail);
+        nodes = waitForScreen([&](const Screen& s) { return find(s, field("Email Address")).text == kDemoEmail; }, 5000);
+    }
+    m_driver.selectAllAndType(find(nodes, field("Password")).extents.center(), kDemoPassword);
+    m_driver.click(find(nodes, named("push button", "Log In")).extents.center());
+    nodes = waitForScreen([&](const Screen& s) { return find(s, field("Password")).path.isEmpty(); });
+    QVERIFY2(find(nodes, field("Password")).path.isEmpty(), "the sign-in window stayed");
+}
+
+void tst_SecondRoad::agentSharesOneFolder()
+{
+    // Signed in for the first time here, the application offers to set up the agent.
+    auto setUpWindow = [](const AccessibleNode& n) { return n.depth == 0 && n.name == "Remote Agent"; };
+    Screen nodes = waitForScreen([&](const Screen& s) { return !find(s, setUpWindow).path.isEmpty(); });
+    QVERIFY2(!find(nodes, setUpWindow).path.isEmpty(), "no agent set-up window after signing in");
+    // A window that is still settling may miss the first click; a user would click again.
+    auto enable = named("check box", "Enable remote desktop agent");
+    auto checked = [](const AccessibleNode& n) { return (n.states >> 4) & 1u; };
+    for (int attempt = 0; attempt < 3 && !checked(find(nodes, enable)); ++attempt) {
+        QVERIFY2(!find(nodes, enable).path.isEmpty(), "no box to enable the agent");
+        m_driver.click(find(nodes, enable).extents.center());
+        nodes = waitForScreen([&](const Screen& s) { return checked(find(s, enable)); }, 5000);
+    }
+    QVERIFY2(checked(find(nodes, enable)), "the agent box does not stay checked");
+    QVERIFY2(clickWhenShown(named("radio button", "Specific folders")), "no choice of specific folders");
+    QVERIFY2(clickWhenShown([](const AccessibleNode& n) { return n.role == "push button" && n.name == "Add folder" && n.has(AccessibleNode::Enabled); }),
+             "no Add folder button");
+    // The folder chooser: the folder's path typed where the chooser takes a name.
+    auto nameField = named("text", "Directory:");
+    nodes = waitForScreen([&](const Screen& s) { return !find(s, nameField).path.isEmpty(); });
+    QVERIFY2(!find(nodes, nameField).path.isEmpty(), "no folder chooser");
+    m_driver.selectAllAndType(find(nodes, nameField).extents.center(), m_shared);
+    m_driver.key("Return");
+    nodes = waitForScreen([&](const Screen& s) { return !find(s, [&](const AccessibleNode& n) { return n.shownText() == m_shared; }).path.isEmpty(); });
+    QVERIFY2(!find(nodes, [&](const AccessibleNode& n) { return n.shownText() == m_shared; }).path.isEmpty(), "the chosen folder is not listed");
+    QVERIFY2(clickWhenShown(named("push button", "Done")), "no Done button");
+    nodes = waitForScreen([&](const Screen& s) { return find(s, setUpWindow).path.isEmpty(); });
+    QVERIFY2(find(nodes, setUpWindow).path.isEmpty(), "the set-up window stayed");
+    // This computer is now the user's agent, online.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const QJsonValue& a : m_control.result("driver.agents", {{"user_id", m_demoId}}).value("agents").toArray())
+                if (a.toObject().value("online").toBool())
+                    return true;
+            return false;
+        }(),
+        30000);
+    // A device sees only the shared folder at the top.
+    const QJsonArray top = deviceAsks("list_folder", QString()).value("entries").toArray();
+    QCOMPARE(top.size(), 1);
+    QCOMPARE(top.first().toObject().value("name").toString(), QFileInfo(m_shared).fileName());
+}
+
+void tst_SecondRoad::preferencesTakeTheShortcutAndStartAtLogin()
+{
+    QVERIFY2(!openPopover().isEmpty(), "the status item opened no popover");
+    QVERIFY(clickWhenShown(named("button menu", QStringLiteral("\u2699"))));
+    QVERIFY2(clickWhenShown(named("menu item", "Preferences...")), "no Preferences... in the options menu");
+    auto preferences = [](const AccessibleNode& n) { return n.depth == 0 && n.name.contains("Preferences"); };
+    Screen nodes = waitForScreen([&](const Screen& s) { return !find(s, preferences).path.isEmpty(); });
+    QVERIFY2(!find(nodes, preferences).path.isEmpty(), "no Preferences window");
+
+    // Start at login: on by default; turned off the entry goes, turned on it is back.
+    const QString entry = m_app->home() + "/.config/autostart/ravelo.desktop";
+    auto box = named("check box", "Start the app automatically when the user logs in to the computer");
+    nodes = waitForScreen([&](const Screen& s) { return !find(s, box).path.isEmpty(); });
+    QVERIFY2(!find(nodes, box).path.isEmpty(), "no start-at-login box");
+    if (QFile::exists(entry)) {
+        m_driver.click(find(nodes, box).extents.center());
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(entry), 10000);
+    }
+    m_driver.click(find(screen(), box).extents.center());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(entry), 10000);
+    QFile desktopEntry(entry);
+    QVERIFY(desktopEntry.open(QIODevice::ReadOnly));
+    QVERIFY(desktopEntry.readAll().contains("Exec="));
+
+    // The recording's shortcut, recorded from the keyboard.
+    QVERIFY2(clickWhenShown(named("page tab", "Shortcuts")), "no Shortcuts tab");
+    const Screen shortcuts = waitForScreen([&](const Screen& s) { return !find(s, named("label", "Record Screen Clip:")).path.isEmpty(); });
+    const AccessibleNode title = find(shortcuts, named("label", "Record Screen Clip:"));
+    QVERIFY2(!title.path.isEmpty(), "no recording shortcut in the tab");
+    // Its recorder is the editable field on the same row.
+    const AccessibleNode recorder = find(shortcuts, [&](const AccessibleNode& n) {
+        return n.role == "text" && n.isShowing() && qAbs(n.extents.center().y() - title.extents.center().y()) < 12;
+    });
+    QVERIFY2(!recorder.path.isEmpty(), "no field to record the shortcut in");
+    m_driver.click(recorder.extents.center());
+    m_driver.key("ctrl+alt+r");
+    QTRY_COMPARE_WITH_TIMEOUT(appSetting("recordScreen"), QStringLiteral("Ctrl+Alt+R"), 10000);
+    // Nothing else claims it: no note under the field.
+    nodes = screen();
+    QVERIFY(find(nodes, [&](const AccessibleNode& n) {
+                return n.role == "label" && n.isShowing() && !n.name.isEmpty() && n.extents.left() >= recorder.extents.left() && n.extents.top() > recorder.extents.bottom() && n.extents.top() < recorder.extents.bottom() + 20;
+            }).path.isEmpty());
+}
+
+void tst_SecondRoad::searchFromThePopoverOpensTheBinder()
+{
+    for (const QJsonValue& value : m_control.result("driver.boards", {{"user_id", m_demoId}}).value("boards").toArray())
+        if (value.toObject().value("name").toString() == kSearched)
+            m_searchedId = value.toObject().value("id").toString();
+    QVERIFY(!m_searchedId.isEmpty());
+    Screen nodes = openPopover();
+    QVERIFY2(!nodes.isEmpty(), "the status item opened no popover");
+    const int popover = find(nodes, named("button menu", QStringLiteral("\u2699"))).window;
+    const AccessibleNode field = find(AccessibleTree::inWindow(nodes, popover), [](const AccessibleNode& n) { return n.role == "text" && n.isShowing(); });
+    QVERIFY2(!field.path.isEmpty(), "the popover has no search field");
+    m_driver.click(field.extents.center());
+    m_driver.type(QStringLiteral("design"));
+    // The binder is listed among the results; the timeline had no row for it.
+    auto result = [](const AccessibleNode& n) { return n.name == kSearched && n.isShowing() && n.extents.isValid(); };
+    nodes = waitForScreen([&](const Screen& s) { return !find(s, result).path.isEmpty(); });
+    QVERIFY2(!find(nodes, result).path.isEmpty(), "the search lists no binder named Design review");
+    m_driver.click(find(nodes, result).extents.center());
+    auto webWindow = [](const AccessibleNode& n) { return n.role == "web document"; };
+    nodes = waitForScreen([&](const Screen& s) { return !find(s, webWindow).path.isEmpty(); }, 40000);
+    QVERIFY2(!find(nodes, webWindow).path.isEmpty(), "the click opened no web window");
+    QVERIFY(!m_app->waitForTrace("timeline/" + m_searchedId).isEmpty());
+}
+
+void tst_SecondRoad::binderPageSignsInWithTheKeyboard()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(m_page->attach("/service/"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_page->text("window.raveloWebClient ? raveloWebClient.drawn : ''"), QStringLiteral("signin"), 30000);
+    QCOMPARE(m_page->text("raveloWebClient.view"), QStringLiteral("Binder ") + m_searchedId);
+    // A click into the e-mail field, then only keys.
+    const QJsonObject box = m_page->evaluate("(function () { var r = document.getElementById('signin-email').getBoundingClientRect();"
+                                             " return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; })()")
+                                .toObject();
+    const AccessibleNode document = find(screen(), [](const AccessibleNode& n) { return n.role == "web document"; });
+    QVERIFY(!document.path.isEmpty() && !box.isEmpty());
+    m_driver.click(document.extents.topLeft() + QPoint(int(box.value("x").toDouble()), int(box.value("y").toDouble())));
+    QTRY_COMPARE_WITH_TIMEOUT(m_page->text("document.activeElement ? document.activeElement.id : ''"), QStringLiteral("signin-email"), 10000);
+    m_driver.type(kDemoEmail);
+    m_driver.key("Tab");
+    m_driver.type(kDemoPassword);
+    m_driver.key("Return");
+    QTRY_COMPARE_WITH_TIMEOUT(m_page->text("raveloWebClient.drawn"), QStringLiteral("binder:") + m_searchedId, 30000);
+    QCOMPARE(m_page->text("document.getElementById('binder-name').textContent"), kSearched);
+    QVERIFY(m_page->evaluate("document.querySelectorAll('#feed li').length").toInt() > 0);
+}
+
+void tst_SecondRoad::anotherMembersMeetRingsAndAcceptOpensItsPage()
+{
+    const QString ann = m_control.result("driver.findUser", {{"email", "ann.meyer@ravelo.test"}}).value("user_id").toString();
+    QVERIFY(!ann.isEmpty());
+    const int played = m_desktop.sound().playedSounds();
+    const int ended = m_desktop.sound().endedSounds();
+    const QString key = m_control.result("driver.startMeet", {{"user_id", ann}, {"name", "Quick question"}, {"member_ids", QJsonArray{m_demoId}}})
+                            .value("session_key")
+                            .toString();
+    QVERIFY(!key.isEmpty());
+    // The ring names the caller and plays its sound once.
+    auto ring = [](const AccessibleNode& n) { return n.depth == 0 && n.name == "Ann Meyer"; };
+    Screen nodes = waitForScreen([&](const Screen& s) {
+        return !find(s, ring).path.isEmpty() && !find(s, named("label", "Calling...")).path.isEmpty();
+    });
+    QVERIFY2(!find(nodes, ring).path.isEmpty(), "no ring window with the caller's name");
+    QTRY_COMPARE_WITH_TIMEOUT(m_desktop.sound().endedSounds(), ended + 1, 30000);
+    QCOMPARE(m_desktop.sound().playedSounds(), played + 1);
+    QVERIFY2(clickWhenShown([&](const AccessibleNode& n) { return n.role == "push button" && n.name == "Accept"; }), "no Accept on the ring");
+    nodes = waitForScreen([&](const Screen& s) { return find(s, ring).path.isEmpty(); });
+    QVERIFY2(find(nodes, ring).path.isEmpty(), "the ring stayed after Accept");
+
+    // The meet page opens and the service has the user in the roster.
+    QTRY_VERIFY_WITH_TIMEOUT(m_page->attach("api.joinMeet/" + key), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_page->text("window.raveloWebClient ? raveloWebClient.drawn : ''").startsWith("meet:" + key + ":"), 30000);
+    QVERIFY(m_page->text("Array.prototype.map.call(document.querySelectorAll('#roster li'), function (n) { return n.textContent; }).join('|')")
+                .contains("Demo"));
+    QStringList inRoster;
+    for (const QJsonValue& r : m_control.result("driver.roster", {{"session_key", key}}).value("roster").toArray())
+        inRoster << r.toObject().value("user_id").toString();
+    QVERIFY2(inRoster.contains(m_demoId), qPrintable(inRoster.join(", ")));
+    // Still one sound: answering plays nothing more.
+    QCOMPARE(m_desktop.sound().playedSounds(), played + 1);
+}
+
+void tst_SecondRoad::deviceGetsTheSharedFolderOnly_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("type");   // the answer's type
+    QTest::addColumn<QString>("holds");  // a name the listing holds, or the preview's type
+    const QString shared = QFileInfo(m_shared).fileName() + QLatin1Char('/');
+    const struct {
+        const char* tag;
+        const char* kind;
+        QString path;
+        const char* type;
+        const char* holds;
+    } rows[] = {
+        {"the shared folder", "list_folder", shared, "listing", "photo.png"},
+        {"a preview in it", "preview_file", shared + "photo.png", "file", "image/"},
+        {"a folder not shared", "list_folder", "Private", "error", ""},
+        {"a file not shared", "preview_file", "Private/secret.txt", "error", ""},
+        {"climbing out", "list_folder", shared + "../Private", "error", ""},
+        {"a link out of it", "list_folder", shared + "elsewhere", "error", ""},
+        {"a file through the link", "preview_file", shared + "elsewhere/secret.txt", "error", ""},
+    };
+    for (const auto& row : rows)
+        QTest::newRow(row.tag) << QString::fromLatin1(row.kind) << row.path << QString::fromLatin1(row.type) << QString::fromLatin1(row.holds);
+}
+
+void tst_SecondRoad::deviceGetsTheSharedFolderOnly()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, path);
+    QFETCH(QString, type);
+    QFETCH(QString, holds);
+    const QJsonObject answer = deviceAsks(kind, path);
+    QCOMPARE(answer.value("type").toString(), type);
+    if (type == "listing") {
+        QStringList names;
+        for (const QJsonValue& e : answer.value("entries").toArray())
+            names << e.toObject().value("name").toString();
+        QVERIFY2(names.contains(holds), qPrintable(names.join(", ")));
+        QVERIFY(!names.contains("secret.txt"));
+    } else if (type == "file") {
+        QVERIFY2(answer.value("mime").toString().startsWith(holds), qPrintable(answer.value("mime").toString()));
+        QVERIFY(answer.value("size").toInteger() > 0);
+    } else {
+        QVERIFY(!answer.contains("size"));
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_SecondRoad)
+#include "tst_SecondRoad.moc"

@@ -1,0 +1,351 @@
+// The service's web client as a browser meets it: its pages and their
+// policies, a binder's whole content with links to its bytes, the links'
+// refusals, and the meet operations behind the meet page.
+#include "Support/ServiceProcess.h"
+#include "Support/TestAccount.h"
+#include "Support/WireClient.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QJsonArray>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+struct Reply {
+    int status = 0;
+    QByteArray body;
+    QHash<QByteArray, QByteArray> headers;  // lower-case names
+};
+
+Reply fetch(const QUrl& url, const QList<QPair<QByteArray, QByteArray>>& headers = {}, const QByteArray& post = QByteArray(),
+            bool isPost = false)
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request(url);
+    for (const auto& [name, value] : headers)
+        request.setRawHeader(name, value);
+    if (isPost)
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/octet-stream"));
+    QNetworkReply* reply = isPost ? network.post(request, post) : network.get(request);
+    (void)QTest::qWaitFor([reply] { return reply->isFinished(); }, 20000);
+    Reply out;
+    out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    out.body = reply->readAll();
+    for (const auto& [name, value] : reply->rawHeaderPairs())
+        out.headers.insert(name.toLower(), value);
+    delete reply;
+    return out;
+}
+
+QByteArray pngBytes()
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(QColor(20, 120, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+int code(const QJsonObject& answer)
+{
+    return answer.value(QLatin1String("code")).toInt(-1);
+}
+
+QJsonObject result(const QJsonObject& answer)
+{
+    return answer.value(QLatin1String("result")).toObject();
+}
+}  // namespace
+
+class tst_service_web_client : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void pagesRunOnlyTheServicesOwnScripts_data();
+    void pagesRunOnlyTheServicesOwnScripts();
+    void binderHoldsItsWholeContent();
+    void linksServeTheBytesAndRefuseTheRest_data();
+    void linksServeTheBytesAndRefuseTheRest();
+    void binderOfOthersIsNotShown();
+    void meetPageReachesTheRoster();
+    void meetRefusals_data();
+    void meetRefusals();
+
+private:
+    QString upload(WireClient& client, const QString& boardId, const QString& kind, const QString& name, const QByteArray& bytes);
+    QJsonObject board(WireClient& client, const QString& boardId);
+
+    QTemporaryDir m_home;
+    std::unique_ptr<ServiceProcess> m_service;
+    DriverClient m_driver;
+    TestAccount m_ann, m_ben, m_cleo;
+    WireClient m_annClient, m_benClient, m_cleoClient;
+    QString m_boardId;
+    QByteArray m_png;
+    QByteArray m_text;
+};
+
+void tst_service_web_client::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    m_service = std::make_unique<ServiceProcess>(m_home.filePath(QStringLiteral("service")));
+    QVERIFY(m_service->start());
+    QVERIFY(m_driver.connectTo(m_service->port()));
+    m_ann = TestAccount::create(m_driver, "ann@web.test", "pw-ann-1", "Ann", "Lee");
+    m_ben = TestAccount::create(m_driver, "ben@web.test", "pw-ben-1", "Ben", "Cho");
+    m_cleo = TestAccount::create(m_driver, "cleo@web.test", "pw-cleo-1", "Cleo", "Park");
+    QVERIFY(m_ann.isValid() && m_ben.isValid() && m_cleo.isValid());
+    for (auto [client, account] : {std::pair{&m_annClient, &m_ann}, {&m_benClient, &m_ben}, {&m_cleoClient, &m_cleo}}) {
+        QVERIFY(client->connectTo(m_service->port()));
+        QVERIFY(client->signIn(account->email, account->password));
+    }
+    m_boardId = m_driver.result("driver.createBoard", {{"user_id", m_ann.userId}, {"name", "Plans"}, {"member_ids", QJsonArray{m_ben.userId}}}).value("board_id").toString();
+    QVERIFY(!m_boardId.isEmpty());
+    m_png = pngBytes();
+    m_text = QByteArray("first line\nsecond line <b>not bold</b>\n");
+    QVERIFY(!upload(m_annClient, m_boardId, "image", "sky.png", m_png).isEmpty());
+    QVERIFY(!upload(m_annClient, m_boardId, "document", "notes & plans.txt", m_text).isEmpty());
+    QCOMPARE(code(m_benClient.call("comment.create", {{"board_id", m_boardId}, {"text", "<img src=x onerror=alert(1)> looks good"}})), 0);
+    QCOMPARE(code(m_driver.call("driver.addTodo", {{"board_id", m_boardId}, {"user_id", m_ann.userId}, {"name", "Book the room"}})), 0);
+}
+
+void tst_service_web_client::cleanupTestCase()
+{
+    m_service.reset();
+}
+
+QString tst_service_web_client::upload(WireClient& client, const QString& boardId, const QString& kind, const QString& name,
+                                       const QByteArray& bytes)
+{
+    const QJsonObject begun = result(client.call("upload.begin", {{"board_id", boardId}, {"kind", kind}, {"name", name}, {"size", bytes.size()}}));
+    const QString path = begun.value("path").toString();
+    if (path.isEmpty())
+        return QString();
+    const Reply reply = fetch(QUrl(m_service->baseURL() + path), {}, bytes, true);
+    return reply.status == 201 ? path : QString();
+}
+
+QJsonObject tst_service_web_client::board(WireClient& client, const QString& boardId)
+{
+    return client.call("web.board", {{"board_id", boardId}});
+}
+
+void tst_service_web_client::pagesRunOnlyTheServicesOwnScripts_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("type");
+    QTest::newRow("client") << "/service/" << QByteArray("text/html");
+    QTest::newRow("pop-up") << "/service/popup.html" << QByteArray("text/html");
+    QTest::newRow("script") << "/service/app.js" << QByteArray("text/javascript");
+    QTest::newRow("connection") << "/service/wire.js" << QByteArray("text/javascript");
+    QTest::newRow("drawing") << "/service/views.js" << QByteArray("text/javascript");
+    QTest::newRow("style") << "/service/app.css" << QByteArray("text/css");
+}
+
+void tst_service_web_client::pagesRunOnlyTheServicesOwnScripts()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, type);
+    const Reply reply = fetch(QUrl(m_service->baseURL() + path));
+    QCOMPARE(reply.status, 200);
+    QVERIFY(reply.headers.value("content-type").startsWith(type));
+    QCOMPARE(reply.headers.value("x-content-type-options"), QByteArray("nosniff"));
+    if (!type.startsWith("text/html"))
+        return;
+    const QByteArray policy = reply.headers.value("content-security-policy");
+    for (const char* rule : {"default-src 'none'", "script-src 'self'", "object-src 'none'", "frame-ancestors 'none'", "base-uri 'none'"})
+        QVERIFY2(policy.contains(rule), policy.constData());
+    QVERIFY2(!policy.contains("unsafe"), policy.constData());
+    // Nothing inline that the policy would have to allow: every script is a file.
+    const QString html = QString::fromUtf8(reply.body);
+    const QRegularExpression script(QStringLiteral("<script(?![^>]*\\ssrc=)[^>]*>"));
+    QVERIFY2(!script.match(html).hasMatch(), qPrintable(script.match(html).captured()));
+    QVERIFY(!html.contains(QRegularExpression(QStringLiteral("\\son[a-z]+\\s*="))));
+}
+
+void tst_service_web_client::binderHoldsItsWholeContent()
+{
+    const QJsonObject answer = board(m_annClient, m_boardId);
+    QCOMPARE(code(answer), 0);
+    const QJsonObject data = result(answer);
+    QCOMPARE(data.value("board").toObject().value("name").toString(), QStringLiteral("Plans"));
+    QStringList members;
+    for (const QJsonValue& m : data.value("board").toObject().value("members").toArray())
+        members.append(m.toObject().value("email").toString());
+    members.sort();
+    QCOMPARE(members, QStringList({m_ann.email, m_ben.email}));
+
+    QString commentText;
+    for (const QJsonValue& f : data.value("feeds").toArray())
+        if (f.toObject().value("type").toInt() == 102)
+            commentText = f.toObject().value("board_comment").toObject().value("text").toString();
+    QCOMPARE(commentText, QStringLiteral("<img src=x onerror=alert(1)> looks good"));
+    QCOMPARE(data.value("todos").toArray().size(), 1);
+    QCOMPARE(data.value("todos").toArray().first().toObject().value("name").toString(), QStringLiteral("Book the room"));
+
+    const QJsonArray pages = data.value("pages").toArray();
+    QCOMPARE(pages.size(), 2);
+    const QJsonObject picture = pages.at(0).toObject();
+    const QJsonObject file = pages.at(1).toObject();
+    QCOMPARE(picture.value("type").toInt(), 10);
+
+    const Reply shown = fetch(QUrl(m_service->baseURL() + picture.value("link").toString()));
+    QCOMPARE(shown.status, 200);
+    QCOMPARE(shown.body, m_png);
+    QCOMPARE(shown.headers.value("content-type"), QByteArray("image/png"));
+    QVERIFY(!shown.headers.contains("content-disposition"));
+    QVERIFY(!picture.value("thumbnail_link").toString().isEmpty());
+    QCOMPARE(fetch(QUrl(m_service->baseURL() + picture.value("thumbnail_link").toString())).status, 200);
+
+    const Reply saved = fetch(QUrl(m_service->baseURL() + file.value("download_link").toString()));
+    QCOMPARE(saved.status, 200);
+    QCOMPARE(saved.body, m_text);
+    QCOMPARE(saved.headers.value("content-disposition"), QByteArray("attachment; filename*=UTF-8''notes%20%26%20plans.txt"));
+    // A stored file never runs as a page of the service.
+    QVERIFY(saved.headers.value("content-security-policy").contains("sandbox"));
+    QCOMPARE(saved.headers.value("x-content-type-options"), QByteArray("nosniff"));
+}
+
+void tst_service_web_client::linksServeTheBytesAndRefuseTheRest_data()
+{
+    QTest::addColumn<QString>("ticket");  // "good" or a path to try
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");  // "": the whole file, "-": none
+    QTest::newRow("whole") << "good" << QByteArray() << QByteArray() << 200 << QByteArray();
+    QTest::newRow("range") << "good" << QByteArray("Range") << QByteArray("bytes=6-9") << 206 << QByteArray("line");
+    QTest::newRow("open range") << "good" << QByteArray("Range") << QByteArray("bytes=30-") << 206 << QByteArray("bold</b>\n");
+    QTest::newRow("range past the end") << "good" << QByteArray("Range") << QByteArray("bytes=900-") << 416 << QByteArray("-");
+    QTest::newRow("a page elsewhere") << "good" << QByteArray("Sec-Fetch-Site") << QByteArray("cross-site") << 403 << QByteArray("-");
+    QTest::newRow("unknown ticket") << "/service/content/0123456789abcdef0123456789abcdef" << QByteArray() << QByteArray() << 404 << QByteArray("-");
+    QTest::newRow("no ticket") << "/service/content/" << QByteArray() << QByteArray() << 404 << QByteArray("-");
+    QTest::newRow("stored file without session") << "sha" << QByteArray() << QByteArray() << 401 << QByteArray("-");
+}
+
+void tst_service_web_client::linksServeTheBytesAndRefuseTheRest()
+{
+    QFETCH(QString, ticket);
+    QFETCH(QByteArray, header);
+    QFETCH(QByteArray, value);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    const QJsonArray pages = result(board(m_annClient, m_boardId)).value("pages").toArray();
+    const QString link = pages.at(1).toObject().value("link").toString();
+    QVERIFY(link.startsWith("/service/content/"));
+    QString path = ticket;
+    if (ticket == "good")
+        path = link;
+    else if (ticket == "sha")
+        path = QStringLiteral("/files/") + QCryptographicHash::hash(m_text, QCryptographicHash::Sha256).toHex();
+    QList<QPair<QByteArray, QByteArray>> headers;
+    if (!header.isEmpty())
+        headers.append({header, value});
+    const Reply reply = fetch(QUrl(m_service->baseURL() + path), headers);
+    QCOMPARE(reply.status, status);
+    if (body.isEmpty())
+        QCOMPARE(reply.body, m_text);
+    else if (body != "-")
+        QCOMPARE(reply.body, body);
+    else
+        QVERIFY(!reply.body.contains("line"));
+}
+
+void tst_service_web_client::binderOfOthersIsNotShown()
+{
+    QCOMPARE(code(board(m_cleoClient, m_boardId)), 404);
+    QCOMPARE(code(board(m_cleoClient, QStringLiteral("no-such-binder"))), 404);
+    QCOMPARE(code(m_cleoClient.call("web.board", {})), 400);
+}
+
+void tst_service_web_client::meetPageReachesTheRoster()
+{
+    const QJsonObject started = m_annClient.call("web.meetStart", {{"email", m_ben.email}});
+    QCOMPARE(code(started), 0);
+    const QString key = result(started).value("session_key").toString();
+    QVERIFY(!key.isEmpty());
+    QVERIFY(result(started).value("is_host").toBool());
+    QCOMPARE(result(started).value("roster").toArray().size(), 1);
+
+    auto roster = [this, &key] {
+        QStringList ids;
+        for (const QJsonValue& r : result(m_annClient.call("meet.roster", {{"session_key", key}})).value("roster").toArray())
+            ids.append(r.toObject().value("user_id").toString());
+        ids.sort();
+        return ids;
+    };
+    QStringList both = {m_ann.userId, m_ben.userId};
+    both.sort();
+
+    const QJsonObject entered = m_benClient.call("web.meetEnter", {{"session_key", key}});
+    QCOMPARE(code(entered), 0);
+    QVERIFY(!result(entered).value("is_host").toBool());
+    QCOMPARE(roster(), both);
+    // A second window of the same member is the same entry.
+    QCOMPARE(code(m_benClient.call("web.meetEnter", {{"session_key", key}})), 0);
+    QCOMPARE(roster(), both);
+
+    QCOMPARE(code(m_benClient.call("web.meetEnd", {{"session_key", key}})), 403);
+    QCOMPARE(code(m_benClient.call("web.meetLeave", {{"session_key", key}})), 0);
+    QCOMPARE(roster(), QStringList{m_ann.userId});
+    QCOMPARE(code(m_annClient.call("web.meetEnd", {{"session_key", key}})), 0);
+    QCOMPARE(code(m_benClient.call("web.meetEnter", {{"session_key", key}})), 404);
+}
+
+void tst_service_web_client::meetRefusals_data()
+{
+    QTest::addColumn<QString>("who");  // ann, ben or cleo
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QString>("key");  // "meet": the meet Ann started with Ben
+    QTest::addColumn<int>("code");
+    QTest::newRow("unknown meet") << "ben"
+                                  << "web.meetEnter"
+                                  << "123456789" << 404;
+    QTest::newRow("not asked in") << "cleo"
+                                  << "web.meetEnter"
+                                  << "meet" << 404;
+    QTest::newRow("leave before entering") << "ben"
+                                           << "web.meetLeave"
+                                           << "meet" << 400;
+    QTest::newRow("a guest ends it") << "ben"
+                                     << "web.meetEnd"
+                                     << "meet" << 403;
+    QTest::newRow("another ends it") << "cleo"
+                                     << "web.meetEnd"
+                                     << "meet" << 404;
+    QTest::newRow("no key") << "ben"
+                            << "web.meetEnter"
+                            << "" << 400;
+}
+
+void tst_service_web_client::meetRefusals()
+{
+    QFETCH(QString, who);
+    QFETCH(QString, op);
+    QFETCH(QString, key);
+    QFETCH(int, code);
+    const QJsonObject started = m_annClient.call("web.meetStart", {{"email", m_ben.email}});
+    const QString meetKey = result(started).value("session_key").toString();
+    QVERIFY(!meetKey.isEmpty());
+    WireClient& client = who == "ann" ? m_annClient : who == "ben" ? m_benClient
+                                                                   : m_cleoClient;
+    QCOMPARE(::code(client.call(op, {{"session_key", key == "meet" ? meetKey : key}})), code);
+    // Nothing changed: the host is still the only one in, and the meet goes on.
+    const QJsonObject roster = result(m_annClient.call("meet.roster", {{"session_key", meetKey}}));
+    QCOMPARE(roster.value("ended").toBool(), false);
+    QCOMPARE(roster.value("roster").toArray().size(), 1);
+    QCOMPARE(::code(m_annClient.call("web.meetEnd", {{"session_key", meetKey}})), 0);
+}
+
+QTEST_MAIN(tst_service_web_client)
+#include "tst_service_web_client.moc"
