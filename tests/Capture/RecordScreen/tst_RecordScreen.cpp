@@ -43,6 +43,7 @@
 
 #include "MovieProbe.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -213,6 +214,7 @@ private slots:
     void aRecordingGoesIntoABinder();
     void theSizeLimitStopsTheRecordingWithTheAlert();
     void quitWhileTheSizeLimitAlertWaitsOpensNothing();
+    void theToolbarAnswersOnceTheRecordingRuns();
     void aFailedRecordingOffersNoMovie();
     void withoutAMicrophoneTheScreenIsGivenBack();
     void eachEntryShowsTheSelection_data();
@@ -454,7 +456,7 @@ void tst_RecordScreen::aRecordingGoesIntoABinder()
     QCOMPARE(visibleShades().size(), 2);
 
     // Pause: the button blinks and the duration stands.
-    QTest::mouseClick(toolbar->recordButton(), Qt::LeftButton);
+    QVERIFY(clickAt(globalCentre(toolbar->recordButton())));
     QTRY_COMPARE_WITH_TIMEOUT(controller->state(), State::Paused, kWait);
     double recorded = running.elapsed() / 1000.0;
     QVERIFY(toolbar->isBlinking());
@@ -464,7 +466,7 @@ void tst_RecordScreen::aRecordingGoesIntoABinder()
     QTest::qWait(2000);
     QCOMPARE(toolbar->durationTextField()->text(), paused);
 
-    QTest::mouseClick(toolbar->recordButton(), Qt::LeftButton);
+    QVERIFY(clickAt(globalCentre(toolbar->recordButton())));
     QTRY_COMPARE_WITH_TIMEOUT(controller->state(), State::Recording, kWait);
     running.restart();
     QVERIFY(!toolbar->isBlinking());
@@ -472,7 +474,7 @@ void tst_RecordScreen::aRecordingGoesIntoABinder()
     const QString movie = controller->recordFileName();
     QVERIFY(movie.endsWith(QStringLiteral(".mov")));
 
-    QTest::mouseClick(toolbar->stopButton(), Qt::LeftButton);
+    QVERIFY(clickAt(globalCentre(toolbar->stopButton())));
     recorded += running.elapsed() / 1000.0;
     QTRY_COMPARE_WITH_TIMEOUT(controller->state(), State::Idle, kWait);
     QVERIFY(visibleShades().isEmpty());
@@ -598,6 +600,34 @@ void tst_RecordScreen::quitWhileTheSizeLimitAlertWaitsOpensNothing()
     QCOMPARE(saveWindows.shown, 0);
 }
 
+void tst_RecordScreen::theToolbarAnswersOnceTheRecordingRuns()
+{
+    QVERIFY(launchSignedIn(200LL * 1024 * 1024));
+    startSelection();
+    PZRecordScreenControllerEx* controller = recorder();
+    QVERIFY(clickAt(globalCentre(controller->toolbarViewController()->startNoteButton())));
+    QTRY_COMPARE_WITH_TIMEOUT(controller->state(), State::CountingDown, kWait);
+    PZRecordToolbarWindowController* toolbar = controller->toolbarWindowController();
+    QVERIFY(QTest::qWaitForWindowExposed(toolbar->window()));
+    // Shown during the countdown but not yet working, as a screen reader sees it too.
+    for (QPushButton* button : {toolbar->recordButton(), toolbar->stopButton()}) {
+        QVERIFY(!button->isEnabled());
+        QAccessibleInterface* seen = QAccessible::queryAccessibleInterface(button);
+        QVERIFY(seen && seen->state().disabled);
+    }
+    QVERIFY(clickAt(globalCentre(toolbar->stopButton())));
+    QTRY_COMPARE_WITH_TIMEOUT(controller->state(), State::Recording, kWait);
+    QVERIFY(toolbar->recordButton()->isEnabled() && toolbar->stopButton()->isEnabled());
+    QVERIFY(!QAccessible::queryAccessibleInterface(toolbar->stopButton())->state().disabled);
+
+    // From there the pointer works them.
+    QVERIFY(clickAt(globalCentre(toolbar->recordButton())));
+    QTRY_COMPARE_WITH_TIMEOUT(controller->state(), State::Paused, kWait);
+    QVERIFY(clickAt(globalCentre(toolbar->stopButton())));
+    QTRY_COMPARE_WITH_TIMEOUT(controller->state(), State::Idle, kWait);
+    QTRY_VERIFY(controller->uploadFileWindowController() && controller->uploadFileWindowController()->window()->isVisible());
+}
+
 void tst_RecordScreen::aFailedRecordingOffersNoMovie()
 {
     QVERIFY(launchSignedIn(200LL * 1024 * 1024));
@@ -652,7 +682,7 @@ void tst_RecordScreen::withoutAMicrophoneTheScreenIsGivenBack()
     startSelection();
     startRecordingAndWait();
     QTRY_VERIFY_WITH_TIMEOUT(secondsOf(controller->toolbarWindowController()->durationTextField()->text()) >= 1, kWait);
-    QTest::mouseClick(controller->toolbarWindowController()->stopButton(), Qt::LeftButton);
+    QVERIFY(clickAt(globalCentre(controller->toolbarWindowController()->stopButton())));
     QTRY_COMPARE_WITH_TIMEOUT(controller->state(), State::Idle, kWait);
     QVERIFY(controller->uploadFileWindowController());
     QTRY_VERIFY(controller->uploadFileWindowController()->window()->isVisible());

@@ -297,14 +297,14 @@ void tst_RecordScreenController::aRecordingWithAPauseGoesToTheSaveWindow()
     QCOMPARE(m_recorder->state(), State::Recording);
     QCOMPARE(visibleShades().size(), 2);
 
-    QTest::mouseClick(toolbar->recordButton(), Qt::LeftButton);
+    QVERIFY(clickAt(globalCentre(toolbar->recordButton())));
     QTRY_COMPARE_WITH_TIMEOUT(m_recorder->state(), State::Paused, kWait);
     QVERIFY(toolbar->isBlinking());
     QTest::qWait(1500);
     const QString paused = toolbar->durationTextField()->text();
     QTest::qWait(1500);
     QCOMPARE(toolbar->durationTextField()->text(), paused);
-    QTest::mouseClick(toolbar->recordButton(), Qt::LeftButton);
+    QVERIFY(clickAt(globalCentre(toolbar->recordButton())));
     QTRY_COMPARE_WITH_TIMEOUT(m_recorder->state(), State::Recording, kWait);
     QVERIFY(!toolbar->isBlinking());
     QTRY_VERIFY_WITH_TIMEOUT(secondsOf(toolbar->durationTextField()->text()) >= secondsOf(paused) + 1, kWait);
@@ -312,7 +312,7 @@ void tst_RecordScreenController::aRecordingWithAPauseGoesToTheSaveWindow()
     const QString movie = m_recorder->recordFileName();
     QVERIFY(movie.startsWith(m_sdk->getResourceTempFolder()));
     QVERIFY(movie.endsWith(QStringLiteral(".mov")));
-    QTest::mouseClick(toolbar->stopButton(), Qt::LeftButton);
+    QVERIFY(clickAt(globalCentre(toolbar->stopButton())));
     QTRY_COMPARE_WITH_TIMEOUT(m_recorder->state(), State::Idle, kWait);
     QTRY_VERIFY(visibleShades().isEmpty());
     QVERIFY(!m_recorder->toolbarWindowController());
