@@ -12,9 +12,11 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -25,6 +27,7 @@ const QString kDemoEmail = QStringLiteral("demo@ravelo.test");
 const QString kDemoPassword = QStringLiteral("demo-pass-second-road");
 const QString kAppName = QStringLiteral("Ravelo");
 const QString kSearched = QStringLiteral("Design review");
+const QString kMovieComment = QStringLiteral("The walk-through, recorded");
 
 quint16 freePort()
 {
@@ -45,6 +48,7 @@ private slots:
     void signIn();
     void agentSharesOneFolder();
     void preferencesTakeTheShortcutAndStartAtLogin();
+    void shortcutRecordsWithAPauseIntoTheBinder();
     void searchFromThePopoverOpensTheBinder();
     void binderPageSignsInWithTheKeyboard();
     void anotherMembersMeetRingsAndAcceptOpensItsPage();
@@ -59,6 +63,11 @@ private:
     static std::function<bool(const AccessibleNode&)> named(const QString& role, const QString& name)
     {
         return [role, name](const AccessibleNode& n) { return n.role == role && n.name == name; };
+    }
+    // A button a user can press now: shown and enabled.
+    static std::function<bool(const AccessibleNode&)> enabled(const QString& role, const QString& name)
+    {
+        return [=](const AccessibleNode& n) { return n.role == role && n.name == name && n.has(AccessibleNode::Enabled); };
     }
     // Clicks the element once it is on the screen; false when it never came.
     bool clickWhenShown(const std::function<bool(const AccessibleNode&)>& match, int timeoutMs = 30000);
@@ -80,6 +89,7 @@ private:
     QString m_shared;
     QString m_searchedId;
     QString m_failedStep;
+    double m_movieLength = 0;
 };
 
 void tst_SecondRoad::initTestCase()
@@ -92,6 +102,13 @@ void tst_SecondRoad::initTestCase()
     m_notifications = std::make_unique<FakeNotificationServer>(
         QDBusConnection::connectToBus(m_desktop.busAddress(), QStringLiteral("notification-server")));
     QVERIFY(m_notifications->start());
+    // The desktop's microphone: a steady tone on its sound server.
+    for (const QStringList& args : {QStringList{"load-module", "module-sine-source", "source_name=mic", "rate=44100", "frequency=440"},
+                                    QStringList{"set-default-source", "mic"}}) {
+        QProcess pactl;
+        pactl.start("pactl", QStringList{"-s", m_desktop.sound().serverAddress()} + args);
+        QVERIFY(pactl.waitForFinished(10000) && pactl.exitCode() == 0);
+    }
 
     m_service = std::make_unique<ServiceProcess>(m_dir.path() + "/service", kDemoPassword);
     QVERIFY(m_service->start());
@@ -337,6 +354,72 @@ void tst_SecondRoad::preferencesTakeTheShortcutAndStartAtLogin()
             }).path.isEmpty());
 }
 
+void tst_SecondRoad::shortcutRecordsWithAPauseIntoTheBinder()
+{
+    // Out of the field that records shortcuts, the one just recorded starts the recording's selection.
+    QVERIFY(clickWhenShown(named("page tab", "My Account")));
+    QTRY_VERIFY_WITH_TIMEOUT(!find(screen(), named("check box", "Start the app automatically when the user logs in to the computer")).path.isEmpty(), 10000);
+    m_driver.key("ctrl+alt+r");
+    QVERIFY2(clickWhenShown(named("push button", "Start Record")), "the shortcut showed no Start Record");
+    // The toolbar's clock is not on the accessibility bus: the user's own watch times the takes.
+    Screen nodes = waitForScreen([&](const Screen& s) { return !find(s, enabled("push button", "Pause")).path.isEmpty(); });
+    QVERIFY2(!find(nodes, named("push button", "Pause")).path.isEmpty(), "no recording toolbar");
+    QElapsedTimer wall;
+    wall.start();
+    QElapsedTimer take;
+    take.start();
+    QTest::qWait(3000);  // the first take
+    QVERIFY(clickWhenShown(enabled("push button", "Pause")));
+    double recorded = take.elapsed() / 1000.0;
+    nodes = waitForScreen([&](const Screen& s) { return !find(s, enabled("push button", "Restart")).path.isEmpty(); });
+    QVERIFY2(!find(nodes, named("push button", "Restart")).path.isEmpty(), "paused, the toolbar offers no Restart");
+    QTest::qWait(3000);  // the pause
+    QVERIFY(clickWhenShown(enabled("push button", "Restart")));
+    take.restart();
+    nodes = waitForScreen([&](const Screen& s) { return !find(s, enabled("push button", "Pause")).path.isEmpty(); });
+    QVERIFY2(!find(nodes, named("push button", "Pause")).path.isEmpty(), "the recording did not go on");
+    QTest::qWait(3000);  // the second take
+    QVERIFY2(clickWhenShown(enabled("push button", "Stop")), "no Stop on the toolbar");
+    recorded += take.elapsed() / 1000.0;
+    const double overall = wall.elapsed() / 1000.0;
+
+    // Saved into the binder with a comment.
+    auto saveWindow = [](const AccessibleNode& n) { return n.depth == 0 && n.name == "Save to Binder"; };
+    nodes = waitForScreen([&](const Screen& s) { return !find(s, saveWindow).path.isEmpty(); }, 60000);
+    QVERIFY2(!find(nodes, saveWindow).path.isEmpty(), "the recording opened no save-to-binder window");
+    auto inSave = [&](const Screen& s) { return AccessibleTree::inWindow(s, find(s, saveWindow).window); };
+    const AccessibleNode comment = find(inSave(nodes), [](const AccessibleNode& n) { return n.role == "text"; });
+    QVERIFY2(!comment.path.isEmpty(), "no comment field");
+    m_driver.click(comment.extents.center());
+    m_driver.type(kMovieComment);
+    nodes = waitForScreen([&](const Screen& s) { return !find(inSave(s), [](const AccessibleNode& n) { return n.text == kMovieComment; }).path.isEmpty(); }, 10000);
+    m_driver.click(find(inSave(nodes), named("push button", "Continue")).extents.center());
+    auto row = [](const AccessibleNode& n) { return n.name == kSearched && n.extents.isValid(); };
+    nodes = waitForScreen([&](const Screen& s) { return !find(inSave(s), row).path.isEmpty(); });
+    QVERIFY2(!find(inSave(nodes), row).path.isEmpty(), "the binder list has no Design review");
+    m_driver.click(find(inSave(nodes), row).extents.center());
+    QVERIFY(clickWhenShown(named("push button", "Save")));
+
+    // The service holds the movie in that binder, about as long as it ran.
+    QJsonObject upload;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const QJsonValue& v : m_control.result("driver.uploads").value("uploads").toArray())
+                if (v.toObject().value("comment").toString() == kMovieComment)
+                    upload = v.toObject();
+            return !upload.isEmpty();
+        }(),
+        90000);
+    QCOMPARE(upload.value("user_id").toString(), m_demoId);
+    for (const QJsonValue& value : m_control.result("driver.boards", {{"user_id", m_demoId}}).value("boards").toArray())
+        if (value.toObject().value("name").toString() == kSearched)
+            QCOMPARE(upload.value("board_id").toString(), value.toObject().value("id").toString());
+    m_movieLength = upload.value("media_length").toDouble();
+    // The pause is not in the movie.
+    QVERIFY2(m_movieLength > recorded - 1.5 && m_movieLength < recorded + 2.5 && m_movieLength < overall - 1.5,
+             qPrintable(QStringLiteral("%1 s stored, %2 s recorded in %3 s").arg(m_movieLength).arg(recorded).arg(overall)));
+}
+
 void tst_SecondRoad::searchFromThePopoverOpensTheBinder()
 {
     for (const QJsonValue& value : m_control.result("driver.boards", {{"user_id", m_demoId}}).value("boards").toArray())
@@ -381,6 +464,17 @@ void tst_SecondRoad::binderPageSignsInWithTheKeyboard()
     QTRY_COMPARE_WITH_TIMEOUT(m_page->text("raveloWebClient.drawn"), QStringLiteral("binder:") + m_searchedId, 30000);
     QCOMPARE(m_page->text("document.getElementById('binder-name').textContent"), kSearched);
     QVERIFY(m_page->evaluate("document.querySelectorAll('#feed li').length").toInt() > 0);
+    // The recording is in the feed with its comment, and it plays.
+    const QString movie = QStringLiteral("(function () { var v = null; document.querySelectorAll('#feed li').forEach(function (li) {"
+                                         " if (li.textContent.indexOf(%1) >= 0 && li.querySelector('video')) v = li.querySelector('video'); });"
+                                         " return v; })()")
+                              .arg(QString::fromUtf8(QJsonDocument(QJsonArray{kMovieComment}).toJson(QJsonDocument::Compact)).mid(1).chopped(1));
+    QTRY_VERIFY_WITH_TIMEOUT(m_page->evaluate(movie + ".readyState").toInt() >= 1, 30000);
+    const double length = m_page->evaluate(movie + ".duration").toDouble();
+    QVERIFY2(qAbs(length - m_movieLength) < 1.5, qPrintable(QStringLiteral("%1 s in the page, %2 s stored").arg(length).arg(m_movieLength)));
+    // Muted: the ring step counts the sounds the application plays.
+    m_page->evaluate(movie + ".muted = true, " + movie + ".play(), true");
+    QTRY_VERIFY_WITH_TIMEOUT(m_page->evaluate(movie + ".currentTime").toDouble() > 0.5, 30000);
 }
 
 void tst_SecondRoad::anotherMembersMeetRingsAndAcceptOpensItsPage()
