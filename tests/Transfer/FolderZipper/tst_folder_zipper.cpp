@@ -162,6 +162,9 @@ private slots:
     // Past 4 GiB the entry needs the 64-bit sizes; a sparse file keeps the disk free.
     void fileLargerThanFourGigabytes()
     {
+        // Deflating and checking 4 GiB takes over five minutes under the sanitizers; the plain run covers it.
+        if (qEnvironmentVariableIsSet("RAVELO_SANITIZED"))
+            QSKIP("too slow under the sanitizers");
         QTemporaryDir dir;
         const QString source = dir.filePath(QStringLiteral("Big"));
         QDir().mkpath(source);
