@@ -1,6 +1,7 @@
 #include "Agent/PZAgentPreview.h"
 
 #include "Helpers/Utilities/PZLogTrace.h"
+#include "Modules/PZPdfModule.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -8,7 +9,6 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
-#include <QPdfDocument>
 
 #include <cmath>
 
@@ -70,30 +70,33 @@ QSizeF getScaledPageDimension(const QSizeF& contentSize, const QSizeF& maxSize)
 QByteArray createPDFPreviewWithCompression(const QString& path, const QSizeF& maxSize, qint32 page, QString* mimeType)
 {
     PZ_LOG("file path:[%@] page:[%d]", path, page);
-    QPdfDocument document;
-    const QPdfDocument::Error error = document.load(path);
-    if (error == QPdfDocument::Error::IncorrectPassword) {
+    QSize target;
+    PZPdfModule::Page pdf = PZPdfModule::renderPage(path, page, [&](const QSizeF& points) {
+        // Whole points, as the smallest integral box holding the page.
+        const QSizeF crop(std::ceil(points.width()), std::ceil(points.height()));
+        PZ_LOG("KCGPDF crop pagesize {%.02f, %.02f, %.02f, %.02f} pageno [%d]", 0.0, 0.0, crop.width(), crop.height(), page);
+        if (crop.width() <= 1.0 || crop.height() <= 1.0)
+            return QSize();
+        target = pixelSize(getScaledPageDimension(crop, maxSize));
+        return target;
+    });
+    switch (pdf.result) {
+    case PZPdfModule::Result::Locked:
         PZ_LOG_ERROR("PDF locked.");
         return QByteArray();
-    }
-    if (error != QPdfDocument::Error::None || document.status() != QPdfDocument::Status::Ready) {
+    case PZPdfModule::Result::Unreadable:
         PZ_LOG_ERROR("can't open file as PDF: [%@]", path);
         return QByteArray();
-    }
-    const int pages = document.pageCount();
-    if (page < 1 || page > pages) {
-        PZ_LOG_ERROR("PDF total pages [%d], page [%d] extend to total pags.", pages, page);
+    case PZPdfModule::Result::NoSuchPage:
+        PZ_LOG_ERROR("PDF total pages [%d], page [%d] extend to total pags.", pdf.pageCount, page);
         return QByteArray();
-    }
-    const QSizeF points = document.pagePointSize(page - 1);
-    // Whole points, as the smallest integral box holding the page.
-    const QSizeF crop(std::ceil(points.width()), std::ceil(points.height()));
-    PZ_LOG("KCGPDF crop pagesize {%.02f, %.02f, %.02f, %.02f} pageno [%d]", 0.0, 0.0, crop.width(), crop.height(), page);
-    if (crop.width() <= 1.0 || crop.height() <= 1.0)
+    case PZPdfModule::Result::Empty:
+    case PZPdfModule::Result::NoModule:
         return QByteArray();
-    const QSize target = pixelSize(getScaledPageDimension(crop, maxSize));
-    const QImage rendered = document.render(page - 1, target);
-    document.close();
+    case PZPdfModule::Result::Rendered:
+        break;
+    }
+    const QImage rendered = pdf.image;
     if (rendered.isNull())
         return QByteArray();
     const QByteArray bytes = encode(onWhite(rendered, target), "png");

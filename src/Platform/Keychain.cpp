@@ -1,98 +1,53 @@
 #include "Platform/Keychain.h"
 
-// glib names a struct field "signals", which Qt defines as a keyword.
-#undef signals
-#include <libsecret/secret.h>
+#include "Platform/ModuleLoader.h"
 
 namespace {
+// The keychain module's entries: libsecret and glib load with the first
+// request, never at start.
+using StoreEntry = bool(const QString& service, const QString& account, const QString& password, QString* error);
+using LookupEntry = bool(const QString& service, const QString& account, QString* password, bool* found,
+                         QString* error);
+using ClearEntry = bool(const QString& service, const QString& account, QString* error);
 
-const SecretSchema* schema()
+template <typename Entry>
+Entry* entry(const char* symbol, QString* error)
 {
-    static const SecretSchema s = {
-        "org.ravelo.GenericPassword",
-        SECRET_SCHEMA_NONE,
-        {
-            {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-        },
-    };
-    return &s;
+    QString why;
+    auto* function = ModuleLoader::function<Entry>(QStringLiteral("ravelo-keychain"), symbol, &why);
+    if (!function && error)
+        *error = QStringLiteral("the keychain cannot be loaded: %1").arg(why);
+    return function;
 }
-
-// libsecret's own text for a missing service is a D-Bus activation message;
-// say plainly what is missing instead.
-QString describe(GError* gerror)
-{
-    if (!gerror)
-        return QStringLiteral("unknown keychain error");
-    const QString message = QString::fromUtf8(gerror->message);
-    const bool noService = gerror->domain == G_DBUS_ERROR
-        && (gerror->code == G_DBUS_ERROR_SERVICE_UNKNOWN || gerror->code == G_DBUS_ERROR_NAME_HAS_NO_OWNER);
-    const bool noBus = gerror->domain == G_IO_ERROR;
-    if (noService)
-        return QStringLiteral("no Secret Service is running on the session bus (%1)").arg(message);
-    if (noBus)
-        return QStringLiteral("the session bus cannot be reached (%1)").arg(message);
-    return message;
-}
-
-void report(GError* gerror, QString* error)
-{
-    if (error)
-        *error = describe(gerror);
-    if (gerror)
-        g_error_free(gerror);
-}
-
 }  // namespace
 
 bool Keychain::setPassword(const QString& service, const QString& account, const QString& password,
                            QString* error)
 {
-    const QByteArray s = service.toUtf8(), a = account.toUtf8(), p = password.toUtf8();
-    const QByteArray label = "Ravelo: " + s + " (" + a + ")";
-    GError* gerror = nullptr;
-    const gboolean ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.constData(),
-                                                   p.constData(), nullptr, &gerror,
-                                                   "service", s.constData(), "account", a.constData(), nullptr);
-    if (!ok) {
-        report(gerror, error);
-        return false;
-    }
-    return true;
+    auto* store = entry<StoreEntry>("ravelo_keychain_store", error);
+    return store && store(service, account, password, error);
 }
 
 std::optional<QString> Keychain::password(const QString& service, const QString& account, QString* error)
 {
-    const QByteArray s = service.toUtf8(), a = account.toUtf8();
-    GError* gerror = nullptr;
-    gchar* value = secret_password_lookup_sync(schema(), nullptr, &gerror,
-                                               "service", s.constData(), "account", a.constData(), nullptr);
-    if (gerror) {
-        report(gerror, error);
+    auto* lookup = entry<LookupEntry>("ravelo_keychain_lookup", error);
+    if (!lookup)
         return std::nullopt;
-    }
+    QString value;
+    bool found = false;
+    if (!lookup(service, account, &value, &found, error))
+        return std::nullopt;
     if (error)
         error->clear();
-    if (!value)
+    if (!found)
         return std::nullopt;
-    QString result = QString::fromUtf8(value);
-    secret_password_free(value);  // wipes the copy libsecret kept
-    return result;
+    return value;
 }
 
 bool Keychain::deletePassword(const QString& service, const QString& account, QString* error)
 {
-    const QByteArray s = service.toUtf8(), a = account.toUtf8();
-    GError* gerror = nullptr;
-    secret_password_clear_sync(schema(), nullptr, &gerror,
-                               "service", s.constData(), "account", a.constData(), nullptr);
-    if (gerror) {
-        report(gerror, error);
-        return false;
-    }
-    return true;
+    auto* clear = entry<ClearEntry>("ravelo_keychain_clear", error);
+    return clear && clear(service, account, error);
 }
 
 QString Keychain::unavailableReason()

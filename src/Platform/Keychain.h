@@ -1,6 +1,7 @@
 #pragma once
 // Generic passwords in the user's keychain (the Secret Service on the session
-// bus, through libsecret), one item per service and account.
+// bus, through libsecret in the keychain module), one item per service and
+// account. Every call fails with its reason when the module cannot be loaded.
 #include <QString>
 #include <optional>
 

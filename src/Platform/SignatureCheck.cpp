@@ -1,17 +1,18 @@
 #include "Platform/SignatureCheck.h"
 
 #include "Platform/Bundle.h"
+#include "Platform/ModuleLoader.h"
 
 #include <QFile>
-
-#include <openssl/evp.h>
-
-#include <memory>
 
 namespace {
 
 constexpr qsizetype kKeyLength = 32;
 constexpr qsizetype kSignatureLength = 64;
+
+// The crypto module's entry: the Ed25519 check of `data`.
+using VerifyEntry = bool(const QByteArray& data, const QByteArray& signature, const QByteArray& publicKey,
+                         QString* reason);
 
 void setReason(QString* reason, const char* text)
 {
@@ -41,29 +42,16 @@ bool SignatureCheck::verifyData(const QByteArray& data, const QByteArray& signat
         setReason(reason, "signature has the wrong length");
         return false;
     }
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
-        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(publicKey.constData()),
-                                    static_cast<size_t>(publicKey.size())),
-        &EVP_PKEY_free);
-    if (!key) {
-        setReason(reason, "signing public key not usable");
+    // The verifier lives in the crypto module, loaded on the first check:
+    // a start never maps libcrypto. Without it every check fails.
+    QString why;
+    auto* verify = ModuleLoader::function<VerifyEntry>(QStringLiteral("ravelo-crypto"), "ravelo_crypto_verify_ed25519", &why);
+    if (!verify) {
+        if (reason)
+            *reason = QStringLiteral("the signature verifier cannot be loaded: %1").arg(why);
         return false;
     }
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    // Ed25519 hashes internally: no digest, one-shot verify.
-    if (!context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1) {
-        setReason(reason, "verifier not available");
-        return false;
-    }
-    const int result = EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature.constData()),
-                                        static_cast<size_t>(signature.size()),
-                                        reinterpret_cast<const unsigned char*>(data.constData()),
-                                        static_cast<size_t>(data.size()));
-    if (result != 1) {
-        setReason(reason, "signature does not match");
-        return false;
-    }
-    return true;
+    return verify(data, signature, publicKey, reason);
 }
 
 bool SignatureCheck::verifyFile(const QString& path, const QByteArray& signature, QString* reason)

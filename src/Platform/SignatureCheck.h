@@ -1,7 +1,8 @@
 #pragma once
 // Stands in for code-signing verification: a detached Ed25519 signature over a
 // file's bytes, checked against the product's signing public key (the product
-// setting "signingPublicKey", base64 of the raw 32-byte key).
+// setting "signingPublicKey", base64 of the raw 32-byte key). The verifier is
+// the crypto module, loaded on the first check; without it every check fails.
 #include <QByteArray>
 #include <QString>
 

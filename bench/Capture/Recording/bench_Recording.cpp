@@ -75,6 +75,8 @@ private:
 int main(int argc, char** argv)
 {
     const int longSeconds = argc > 1 ? std::atoi(argv[1]) : 120;
+    if (qEnvironmentVariableIsEmpty("RAVELO_MODULE_PATH"))
+        qputenv("RAVELO_MODULE_PATH", RAVELO_MODULE_BUILD_DIR);
     PrivateXServer server("1920x1080x24", "+extension Composite +extension DAMAGE");
     if (server.display().empty()) {
         std::fprintf(stderr, "no private X server\n");

@@ -2,8 +2,8 @@
 
 #include "Capture/Recording/PZCaptureRealSources.h"
 #include "Capture/Recording/PZSerialQueue.h"
+#include "Modules/PZRecordingWriter.h"
 #include "Platform/Recording/AudioInput.h"
-#include "Platform/Recording/MovieWriter.h"
 
 #include <QDeadlineTimer>
 #include <QDebug>
@@ -166,8 +166,8 @@ void PZCaptureScreenSession::recordToPath(const QString& path, const QRectF& rec
     QString writerError;
     bool opened = false;
     m_writingQueue->sync([this, &writerError, &opened] {
-        m_writer = std::make_unique<MovieWriter>();
-        opened = m_writer->open(m_filePath, &writerError);
+        m_writer = PZRecordingWriter::create(&writerError);
+        opened = m_writer && m_writer->open(m_filePath, &writerError);
         if (!opened)
             m_writer.reset();
     });
@@ -295,8 +295,8 @@ void PZCaptureScreenSession::handleAudio(const PZCaptureAudioBuffer& buffer)
             QString error;
             added = m_writer->addAudio(buffer.sampleRate, buffer.channels,
                                        buffer.format == PZCaptureAudioBuffer::Format::Float
-                                           ? MovieWriter::SampleFormat::Float
-                                           : MovieWriter::SampleFormat::Int16,
+                                           ? PZRecordingWriter::SampleFormat::Float
+                                           : PZRecordingWriter::SampleFormat::Int16,
                                        &error);
             if (!added)
                 qWarning("Couldn't add asset writer audio input: %s", qPrintable(error));

@@ -18,7 +18,7 @@
 #include <atomic>
 #include <memory>
 
-class MovieWriter;
+class PZRecordingWriter;
 class PZSerialQueue;
 class QScreen;
 
@@ -148,7 +148,7 @@ private:
     std::atomic<int> m_recordedQuarters{0};
 
     // Used on the writing queue only.
-    std::unique_ptr<MovieWriter> m_writer;
+    std::unique_ptr<PZRecordingWriter> m_writer;
     // Where sound heard between two instants of the sources' clock goes in the
     // movie: one span from the start to the first pause, one from each resume
     // (at the picture clock) to the next pause or the stop.

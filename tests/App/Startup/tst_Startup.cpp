@@ -201,6 +201,14 @@ void tst_Startup::modulesLoadOnFirstUseOnly()
     QVERIFY(!maps.contains("/ravelo-movie.so"));
     QVERIFY(!maps.contains("/libavcodec.so"));
     QVERIFY(!maps.contains("/libavformat.so"));
+    // No PDF page drawn, no signature checked, no password read or written.
+    // (libcrypto itself comes with Qt's TLS backend, which the service's web
+    // socket asks for its default configuration.)
+    if (!restored) {
+        for (const char* library :
+             {"/ravelo-pdf.so", "/libQt6Pdf.so", "/ravelo-crypto.so", "/ravelo-keychain.so", "/libsecret-1.so"})
+            QVERIFY2(!maps.contains(library), library);
+    }
     app.stop();
     // The web engine came up without Qt asking for attributes set too late.
     const QByteArray errors = app.process().readAllStandardError();

@@ -260,6 +260,12 @@ void tst_RecordScreen::initTestCase()
 
     // A sound server of this test alone; its socket is named in main().
     m_sound.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Off the session bus: a sound server of another test there would refuse to start beside ours, and without
+    // a display no bus is started for it through the X server.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    m_sound.setProcessEnvironment(environment);
     m_sound.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_sound.start(QStringLiteral("pulseaudio"), {"--daemonize=no", "-n", "--exit-idle-time=-1", "--load=module-native-protocol-unix", "--load=module-null-sink sink_name=out"});
     QVERIFY(m_sound.waitForStarted());

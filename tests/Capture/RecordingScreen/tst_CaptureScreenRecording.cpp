@@ -119,6 +119,12 @@ private slots:
         qputenv("PULSE_RUNTIME_PATH", runtime.toUtf8());
         qputenv("PULSE_SERVER", ("unix:" + runtime + "/native").toUtf8());
         m_sound.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Off the session bus: a sound server of another test there would refuse to start beside ours, and without
+        // a display no bus is started for it through the X server.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        environment.remove(QStringLiteral("DISPLAY"));
+        m_sound.setProcessEnvironment(environment);
         // Gone with the test, even when it crashes.
         m_sound.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_sound.start(QStringLiteral("pulseaudio"),

@@ -29,6 +29,11 @@ public:
         QMutexLocker locker(&m_lock);
         return m_errorCodes;
     }
+    QStringList errorMessages() const
+    {
+        QMutexLocker locker(&m_lock);
+        return m_errorMessages;
+    }
 
     void captureScreenSessionDidReadyToRecordingToPath(PZCaptureScreenSession*, const QString&) override { add("ready"); }
     void captureScreenSessionDidStartRecordingToPath(PZCaptureScreenSession*, const QString&) override { add("start"); }
@@ -45,6 +50,7 @@ public:
     {
         QMutexLocker locker(&m_lock);
         m_errorCodes.append(error.code);
+        m_errorMessages.append(error.message);
         m_events.append(QStringLiteral("error"));
     }
     void captureScreenSessionStartWriteError(PZCaptureScreenSession*, const PZCaptureError&) override { add("startWriteError"); }
@@ -61,4 +67,5 @@ private:
     QString m_finishPath;
     int m_finishError = -1;
     QList<int> m_errorCodes;
+    QStringList m_errorMessages;
 };

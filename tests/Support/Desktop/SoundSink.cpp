@@ -45,6 +45,10 @@ bool SoundSink::start(const QString& folder, QString* error)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), runtime);
     env.insert(QStringLiteral("HOME"), folder + QStringLiteral("/home"));
+    // Off the session bus: a sound server of another test there would make ours exit, and without
+    // a display no bus is started for it through the X server.
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    env.remove(QStringLiteral("DISPLAY"));
     m_server.setProcessEnvironment(env);
     m_server.setProcessChannelMode(QProcess::MergedChannels);
     m_server.setStandardOutputFile(folder + QStringLiteral("/pulse.log"));

@@ -1,4 +1,4 @@
-#include "Platform/Recording/MovieWriter.h"
+#include "Modules/MovieWriter/MovieWriter.h"
 
 #include "Platform/Recording/YuvPicture.h"
 

@@ -1,0 +1,17 @@
+#include "Modules/PZRecordingWriter.h"
+
+#include "Helpers/Utilities/PZLogTrace.h"
+#include "Platform/ModuleLoader.h"
+
+std::unique_ptr<PZRecordingWriter> PZRecordingWriter::create(QString* error)
+{
+    QString why;
+    auto* make = ModuleLoader::function<Factory>(QString::fromLatin1(kModule), kFactory, &why);
+    if (!make) {
+        PZ_LOG_ERROR("the movie writer cannot be loaded: %@", why);
+        if (error)
+            *error = why;
+        return nullptr;
+    }
+    return std::unique_ptr<PZRecordingWriter>(make());
+}

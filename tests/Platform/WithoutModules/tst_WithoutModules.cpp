@@ -1,0 +1,65 @@
+// Signature checks, the keychain and PDF pages with their modules nowhere to
+// be found (the test's module path names an empty place).
+#include "Modules/PZPdfModule.h"
+#include "Platform/Keychain.h"
+#include "Platform/ModuleLoader.h"
+#include "Platform/SignatureCheck.h"
+
+#include <QtTest>
+
+class tst_WithoutModules : public QObject {
+    Q_OBJECT
+
+private slots:
+    void signatureCheckFailsWithTheReason()
+    {
+        QString reason;
+        QVERIFY(!SignatureCheck::verifyData("data", QByteArray(64, 'x'), QByteArray(32, 'k'), &reason));
+        QVERIFY2(reason.contains(ModuleLoader::fileName(QStringLiteral("ravelo-crypto"))), qPrintable(reason));
+    }
+
+    void keychainFailsWithTheReason_data()
+    {
+        QTest::addColumn<int>("request");
+        QTest::newRow("store") << 0;
+        QTest::newRow("read") << 1;
+        QTest::newRow("remove") << 2;
+    }
+    void keychainFailsWithTheReason()
+    {
+        QFETCH(int, request);
+        const QString service = QStringLiteral("ravelo-test"), account = QStringLiteral("someone");
+        QString error;
+        switch (request) {
+        case 0:
+            QVERIFY(!Keychain::setPassword(service, account, QStringLiteral("secret"), &error));
+            break;
+        case 1:
+            QVERIFY(!Keychain::password(service, account, &error));
+            break;
+        default:
+            QVERIFY(!Keychain::deletePassword(service, account, &error));
+            break;
+        }
+        QVERIFY2(error.contains(ModuleLoader::fileName(QStringLiteral("ravelo-keychain"))), qPrintable(error));
+        QCOMPARE(Keychain::unavailableReason(), error);
+    }
+
+    void pdfPageIsNotDrawn()
+    {
+        bool asked = false;
+        const PZPdfModule::Page page = PZPdfModule::renderPage(QStringLiteral(RAVELO_SOURCE_DIR "/README.md"), 1,
+                                                               [&](const QSizeF&) {
+                                                                   asked = true;
+                                                                   return QSize(10, 10);
+                                                               });
+        QCOMPARE(page.result, PZPdfModule::Result::NoModule);
+        QVERIFY(page.image.isNull());
+        QVERIFY(!asked);
+        QVERIFY2(page.error.contains(ModuleLoader::fileName(QString::fromLatin1(PZPdfModule::kModule))),
+                 qPrintable(page.error));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_WithoutModules)
+#include "tst_WithoutModules.moc"
