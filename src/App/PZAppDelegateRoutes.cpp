@@ -17,6 +17,7 @@
 #include "Popup/PZStatusItemPopupViewController.h"
 #include "Search/PZGlobalSearchResultViewControllerActionDelegate.h"
 #include "Transfer/PZUploadLocalWindowController.h"
+#include "Transfer/PZUploadRequestManager.h"
 #include "Upgrade/PZAutoUpgradeController.h"
 
 #include <QFileDialog>
@@ -445,8 +446,10 @@ void PZAppDelegate::webContentWinodwBecomeKey()
 void PZAppDelegate::uploadFile()
 {
     PZ_LOG_ENTRY();
-    if (!m_uploadLocalWindowController)
+    if (!m_uploadLocalWindowController) {
         m_uploadLocalWindowController = std::make_unique<PZUploadLocalWindowController>();
+        m_uploadLocalWindowController->setUploadRequestManager(PZUploadRequestManager::sharedInstance());
+    }
     m_uploadLocalWindowController->uploadFile();
 }
 

@@ -59,11 +59,6 @@ bool PZUploadLocalWindowController::isWaitingForLimit() const
     return m_limitWaiter && m_limitWaiter->isWaiting();
 }
 
-PZUploadRequestManager* PZUploadLocalWindowController::manager() const
-{
-    return m_manager ? m_manager.data() : PZUploadRequestManager::sharedInstance();
-}
-
 void PZUploadLocalWindowController::loadWindow()
 {
     m_window = std::make_unique<PZUploadFileWindow>();
@@ -200,7 +195,8 @@ void PZUploadLocalWindowController::saveButtonClick()
     }
     slideAwayThen([this] {
         // The binders are read again now: the list may have changed during the slide.
-        manager()->uploadFiles(m_filesArray, m_topicSelectionViewController->selectedBoard());
+        if (m_manager)
+            m_manager->uploadFiles(m_filesArray, m_topicSelectionViewController->selectedBoard());
         emit didHandOver();
     });
 }

@@ -55,7 +55,7 @@ public:
     // True while chosen files wait for the user's limit to be known.
     bool isWaitingForLimit() const;
 
-    // The manager that gets the files; the shared one unless one is given.
+    // The manager that gets the files; not owned.
     void setUploadRequestManager(PZUploadRequestManager* manager);
     // Where the limit comes from; the agent store's unless one is given.
     void setUserCapSource(std::function<quint64()> source);
@@ -71,7 +71,6 @@ private:
     void checkChosen(const QList<QUrl>& urls, quint64 limit);
     void showLimitAlert(quint64 limit);
     void slideAwayThen(std::function<void()> then);
-    PZUploadRequestManager* manager() const;
 
     std::unique_ptr<PZUploadFileWindow> m_window;
     QWidget* m_containerView = nullptr;

@@ -171,7 +171,7 @@ void PZWebContentWindowController::windowDidLoad()
     m_networkWarnningSubTextField->setText(
         localizedString(QStringLiteral("This page can't be displayed beacuse your computer is currently offline")));
 
-    m_modalOverlayController = std::make_unique<PZModalOverlayController>();
+    m_modalOverlayController = std::make_unique<PZModalOverlayController>(m_center);
     NotificationCenter* center = m_center;
     center->addObserver(this, QStringLiteral("kNetworkDisconnectedNotification"),
                         [this](const Notification&) { onNetworkDisconnected(); });

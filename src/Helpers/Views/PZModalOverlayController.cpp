@@ -1,8 +1,8 @@
 #include "Helpers/Views/PZModalOverlayController.h"
 
-PZModalOverlayController::PZModalOverlayController(QObject* parent)
+PZModalOverlayController::PZModalOverlayController(NotificationCenter* center, QObject* parent)
     : QObject(parent)
-    , m_modalOverlay(new VQModalOverlay(this))
+    , m_modalOverlay(new VQModalOverlay(center, this))
 {
     m_modalOverlay->setDelegate(this);
 }

@@ -10,7 +10,8 @@ class PZModalOverlayController : public QObject, public VQModalOverlayDelegate {
 public:
     using Completion = std::function<void()>;
 
-    explicit PZModalOverlayController(QObject* parent = nullptr);
+    // `center` carries the overlay's notifications; not owned.
+    explicit PZModalOverlayController(NotificationCenter* center, QObject* parent = nullptr);
     ~PZModalOverlayController() override;
 
     VQModalOverlay* modalOverlay() const { return m_modalOverlay; }

@@ -20,10 +20,10 @@ const QString VQModalOverlay::kDidShowNotification = QStringLiteral("VQModalOver
 const QString VQModalOverlay::kWillCloseNotification = QStringLiteral("VQModalOverlayWillCloseNotification");
 const QString VQModalOverlay::kDidCloseNotification = QStringLiteral("VQModalOverlayDidCloseNotification");
 
-VQModalOverlay::VQModalOverlay(QObject* parent)
+VQModalOverlay::VQModalOverlay(NotificationCenter* center, QObject* parent)
     : QObject(parent)
+    , m_center(center)
 {
-    NotificationCenter* center = NotificationCenter::defaultCenter();
     const auto forward = [this](void (VQModalOverlayDelegate::*step)(const Notification&)) {
         return [this, step](const Notification& note) {
             if (m_delegate)
@@ -38,7 +38,7 @@ VQModalOverlay::VQModalOverlay(QObject* parent)
 
 VQModalOverlay::~VQModalOverlay()
 {
-    NotificationCenter::defaultCenter()->removeObserver(this);
+    m_center->removeObserver(this);
     if (m_animation)
         m_animation->stop();
     tearDown();
@@ -133,7 +133,7 @@ bool VQModalOverlay::showInWindow(QWidget* window, QString* error)
     if (!m_contentViewController)
         return fail(QStringLiteral("contentViewController is nil"));
 
-    NotificationCenter::defaultCenter()->postNotificationName(kWillShowNotification, this);
+    m_center->postNotificationName(kWillShowNotification, this);
     m_parentWindow = window;
     m_shown = true;
 
@@ -180,7 +180,7 @@ bool VQModalOverlay::showInWindow(QWidget* window, QString* error)
 
 void VQModalOverlay::afterShow()
 {
-    NotificationCenter::defaultCenter()->postNotificationName(kDidShowNotification, this);
+    m_center->postNotificationName(kDidShowNotification, this);
     if (m_modalWindow)
         m_modalWindow->makeKey();
 }
@@ -189,7 +189,7 @@ void VQModalOverlay::close()
 {
     if (!m_shown)
         return;
-    NotificationCenter::defaultCenter()->postNotificationName(kWillCloseNotification, this);
+    m_center->postNotificationName(kWillCloseNotification, this);
     if (m_animation)
         m_animation->stop();
     if (m_animates && m_modalWindow && m_containerView) {
@@ -226,7 +226,7 @@ void VQModalOverlay::afterClose()
 {
     tearDown();
     m_shown = false;
-    NotificationCenter::defaultCenter()->postNotificationName(kDidCloseNotification, this);
+    m_center->postNotificationName(kDidCloseNotification, this);
 }
 
 void VQModalOverlay::performClose(QObject*)

@@ -23,7 +23,8 @@ public:
     static const QString kWillCloseNotification;
     static const QString kDidCloseNotification;
 
-    explicit VQModalOverlay(QObject* parent = nullptr);
+    // `center` carries the four notifications; not owned, it outlives the overlay.
+    explicit VQModalOverlay(NotificationCenter* center, QObject* parent = nullptr);
     ~VQModalOverlay() override;
 
     // The view shown; the overlay never owns it.
@@ -67,6 +68,7 @@ private:
     void tearDown();
     QAbstractAnimation* transition(bool appearing);
 
+    NotificationCenter* m_center;
     QPointer<QWidget> m_contentViewController;
     VQModalOverlayDelegate* m_delegate = nullptr;
     bool m_shown = false;

@@ -4,15 +4,15 @@
 
 namespace {
 
-// Records the overlay notifications of one overlay, in order.
+// Records the overlay notifications of one overlay on one center, in order.
 struct NotificationLog {
     QObject observer;
     QStringList names;
-    explicit NotificationLog(VQModalOverlay* overlay)
+    NotificationLog(NotificationCenter* center, VQModalOverlay* overlay)
     {
         for (const QString& name : {VQModalOverlay::kWillShowNotification, VQModalOverlay::kDidShowNotification,
                                     VQModalOverlay::kWillCloseNotification, VQModalOverlay::kDidCloseNotification}) {
-            NotificationCenter::defaultCenter()->addObserver(
+            center->addObserver(
                 &observer, name,
                 [this, overlay](const Notification& note) {
                     QCOMPARE(note.object, overlay);
@@ -58,8 +58,11 @@ private slots:
     {
         QFETCH(bool, animated);
         Window w;
-        PZModalOverlayController controller;
-        NotificationLog log(controller.modalOverlay());
+        NotificationCenter center;
+        PZModalOverlayController controller(&center);
+        NotificationLog log(&center, controller.modalOverlay());
+        // The overlay speaks only on the center it was given.
+        NotificationLog elsewhere(NotificationCenter::defaultCenter(), controller.modalOverlay());
         QStringList steps;
         controller.presentViewController(w.content, &w.window, animated, [&] {
             steps << QStringLiteral("opened:") + log.names.join(QLatin1Char(','));
@@ -75,6 +78,7 @@ private slots:
             QCOMPARE(steps.size(), 2);  // before dismiss returned
         QTRY_COMPARE(steps.size(), 2);
         QCOMPARE(log.names, kAllFour);
+        QVERIFY(elsewhere.names.isEmpty());
         // The completion runs from the overlay's own observation of the
         // did-show notification, which comes before later observers.
         QCOMPARE(steps.first(), QStringLiteral("opened:VQModalOverlayWillShowNotification"));
@@ -88,7 +92,8 @@ private slots:
     void parentCannotBeResizedWhileShown()
     {
         Window w;
-        PZModalOverlayController controller;
+        NotificationCenter center;
+        PZModalOverlayController controller(&center);
         controller.presentViewController(w.content, &w.window, false, nullptr);
         QCOMPARE(w.window.minimumSize(), w.window.maximumSize());
         controller.dismissViewControllerAnimated(false, nullptr);
@@ -107,7 +112,8 @@ private slots:
     void clickOnTheDimmedAreaDoesNothingThroughTheController()
     {
         Window w;
-        PZModalOverlayController controller;
+        NotificationCenter center;
+        PZModalOverlayController controller(&center);
         controller.presentViewController(w.content, &w.window, false, nullptr);
         QTest::mouseClick(controller.modalOverlay()->overlayView(), Qt::LeftButton, {}, QPoint(5, 5));
         QVERIFY(controller.modalOverlay()->isShown());
@@ -117,7 +123,8 @@ private slots:
     void plainOverlayClosesOnBackgroundClickUnlessRefused()
     {
         Window w;
-        VQModalOverlay overlay;
+        NotificationCenter center;
+        VQModalOverlay overlay(&center);
         overlay.setAnimates(false);
         overlay.setContentViewController(w.content);
         QVERIFY(overlay.showInWindow(&w.window));
@@ -139,8 +146,9 @@ private slots:
     void showingWithoutContentFails()
     {
         Window w;
-        VQModalOverlay overlay;
-        NotificationLog log(&overlay);
+        NotificationCenter center;
+        VQModalOverlay overlay(&center);
+        NotificationLog log(&center, &overlay);
         QString reason;
         QVERIFY(!overlay.showInWindow(&w.window, &reason));
         QCOMPARE(reason, QStringLiteral("contentViewController is nil"));
@@ -156,7 +164,8 @@ private slots:
     void presentingAgainReusesTheOverlay()
     {
         Window w;
-        PZModalOverlayController controller;
+        NotificationCenter center;
+        PZModalOverlayController controller(&center);
         VQModalOverlay* overlay = controller.modalOverlay();
         controller.presentViewController(w.content, &w.window, false, nullptr);
         controller.dismissViewControllerAnimated(false, nullptr);
