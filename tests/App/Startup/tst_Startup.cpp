@@ -201,12 +201,12 @@ void tst_Startup::modulesLoadOnFirstUseOnly()
     QVERIFY(!maps.contains("/ravelo-movie.so"));
     QVERIFY(!maps.contains("/libavcodec.so"));
     QVERIFY(!maps.contains("/libavformat.so"));
-    // No PDF page drawn, no signature checked, no password read or written.
-    // (libcrypto itself comes with Qt's TLS backend, which the service's web
-    // socket asks for its default configuration.)
+    // No PDF page drawn, no signature checked. (libcrypto itself comes with Qt's
+    // TLS backend, which the service's web socket asks for its default
+    // configuration. The keychain is not checked here: entering the signed-out
+    // state clears the agent's stored code from it, so it loads soon after.)
     if (!restored) {
-        for (const char* library :
-             {"/ravelo-pdf.so", "/libQt6Pdf.so", "/ravelo-crypto.so", "/ravelo-keychain.so", "/libsecret-1.so"})
+        for (const char* library : {"/ravelo-pdf.so", "/libQt6Pdf.so", "/ravelo-crypto.so"})
             QVERIFY2(!maps.contains(library), library);
     }
     app.stop();
