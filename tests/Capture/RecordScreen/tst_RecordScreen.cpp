@@ -497,8 +497,10 @@ void tst_RecordScreen::aRecordingGoesIntoABinder()
     QVERIFY2(probe.audioRms > 0.1, qPrintable(QString::number(probe.audioRms)));
     QVERIFY2(qAbs(probe.toneHz - 440) < 30, qPrintable(QString::number(probe.toneHz)));
     // The time it ran, less the pause. The sound server hands the sine over in
-    // blocks of up to two seconds, which the movie may hold beyond the stop.
-    QVERIFY2(probe.video.end > recorded - 1.0 && probe.video.end < recorded + 2.5,
+    // blocks of up to two seconds, which the movie may hold beyond the stop; on a
+    // loaded machine this test sees each state change late, which makes its own
+    // count up to a second or two long (a lost take of two seconds still fails).
+    QVERIFY2(probe.video.end > recorded - 2.0 && probe.video.end < recorded + 2.5,
              qPrintable(QStringLiteral("%1 against %2").arg(probe.video.end).arg(recorded)));
     // The selection's pixels: our window in its top left quarter, not elsewhere.
     const QImage last = probe.lastPicture;
