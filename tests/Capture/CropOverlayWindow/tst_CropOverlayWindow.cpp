@@ -130,10 +130,14 @@ private slots:
         // reaches the window below.
         m_below->setGeometry(kFrame.adjusted(-50, -50, 50, 50));
         const QPoint beside = kFrame.topLeft() - QPoint(25, 25);
+        // The server moves the window below in its own time: once a click beside lands there, it has.
+        QTRY_VERIFY_WITH_TIMEOUT([&] { return clickAt(beside, 1) && m_below->pressedAt.contains(beside); }(), kWait);
+        m_below->pressedAt.clear();
         QVERIFY(clickAt(kFrame.center(), 1));
         QVERIFY(clickAt(beside, 1));
         QTRY_VERIFY_WITH_TIMEOUT(m_below->pressedAt.contains(beside), kWait);
-        QCOMPARE(m_below->pressedAt, QList<QPoint>{beside});
+        // Late presses of the clicks that waited for the move may still arrive: none is the one inside.
+        QVERIFY(std::all_of(m_below->pressedAt.cbegin(), m_below->pressedAt.cend(), [&](const QPoint& at) { return at == beside; }));
         window->destroyFrame();
         QVERIFY(!window->isVisible());
     }
