@@ -17,7 +17,7 @@
 #include "Transfer/PZUploadLocalWindowController.h"
 
 #include "Support/PrivateHome.h"
-#include "Support/SpawnedServer.h"
+#include "Support/Recording/TwoScreenDisplay.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -601,17 +601,12 @@ void tst_ClipScreen::theUploadFileWindowIsMadeOnceAndOutlivesSignOut()
 int main(int argc, char** argv)
 {
     PrivateHome home;
-    SpawnedServer display;
+    TwoScreenDisplay display;
     QString error;
-    if (!display.start({"Xvfb", "-displayfd", "%FD%", "-screen", "0", "1280x800x24", "-screen", "1", "1024x768x24",
-                        "-nolisten", "tcp", "-noreset"},
-                       &error)) {
+    if (!display.start(&error)) {
         fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    qputenv("DISPLAY", (u':' + display.address()).toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qunsetenv("XAUTHORITY");
     int result = 0;
     {
         QApplication app(argc, argv);
