@@ -6,6 +6,7 @@
 #include "Capture/PZClipGeometry.h"
 #include "Capture/PZClipScreenController.h"
 #include "Capture/PZClipShadeWindow.h"
+#include "Capture/PZDurationLabel.h"
 #include "Capture/PZRecordScreenRules.h"
 #include "Capture/PZRecordToolbarViewController.h"
 #include "Capture/PZRecordToolbarWindowController.h"
@@ -296,7 +297,7 @@ void PZRecordScreenController::timerDurationTimeOut()
     const qint64 seconds = qint64(m_captureSession->countRecordedDuration());
     if (seconds < 0)
         return;
-    m_toolbarWindowController->durationTextField()->setText(PZRecordScreenRules::durationText(seconds));
+    m_toolbarWindowController->durationTextField()->setSeconds(seconds);
 }
 
 void PZRecordScreenController::recordToolbarWindowControllerRecord(PZRecordToolbarWindowController*)

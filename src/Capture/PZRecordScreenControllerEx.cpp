@@ -8,6 +8,7 @@
 #include "Capture/PZClipGeometry.h"
 #include "Capture/PZClipShadeWindow.h"
 #include "Capture/PZRecordScreenControllerExDelegate.h"
+#include "Capture/PZDurationLabel.h"
 #include "Capture/PZRecordScreenRules.h"
 #include "Capture/PZRecordToolbarViewController.h"
 #include "Capture/PZRecordToolbarWindowController.h"
@@ -328,7 +329,7 @@ void PZRecordScreenControllerEx::timerDurationTimeOut()
         PZ_LOG_ERROR("get error record duration= %ld", long(seconds));
         return;
     }
-    m_toolbarWindowController->durationTextField()->setText(PZRecordScreenRules::durationText(seconds));
+    m_toolbarWindowController->durationTextField()->setSeconds(seconds);
 }
 
 void PZRecordScreenControllerEx::recordToolbarWindowControllerRecord(PZRecordToolbarWindowController*)

@@ -1,5 +1,6 @@
 #include "Capture/PZRecordToolbarWindowController.h"
 
+#include "Capture/PZDurationLabel.h"
 #include "Capture/PZRecordToolbarStatus.h"
 #include "Capture/PZRecordToolbarWindowControllerDelegate.h"
 #include "Platform/Bundle.h"
@@ -82,10 +83,9 @@ void PZRecordToolbarWindowController::windowDidLoad()
     connect(m_stopButton, &QPushButton::clicked, this, &PZRecordToolbarWindowController::stopButtonClick);
 
     const int fieldX = kMargin + 2 * kButtonSide + 12;
-    m_durationTextField = new QLabel(QStringLiteral("00:00s"), m_window.get());
+    m_durationTextField = new PZDurationLabel(m_window.get());
     m_durationTextField->setGeometry(fieldX, 0, kWidth - fieldX - kMargin, kHeight);
     m_durationTextField->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_durationTextField->setAccessibleName(localizedString(QStringLiteral("Duration")));
     m_durationTextField->setStyleSheet(QStringLiteral("QLabel { color: white; font-size: 15px; }"));
 
     // The blink fades the button's own picture.
@@ -114,7 +114,7 @@ QPushButton* PZRecordToolbarWindowController::stopButton()
     return m_stopButton;
 }
 
-QLabel* PZRecordToolbarWindowController::durationTextField()
+PZDurationLabel* PZRecordToolbarWindowController::durationTextField()
 {
     window();
     return m_durationTextField;

@@ -1,5 +1,6 @@
 // The two record toolbars: "Start Record" in the selection, and the floating
 // bar whose state the recorder drives.
+#include "Capture/PZDurationLabel.h"
 #include "Capture/PZRecordToolbarViewController.h"
 #include "Capture/PZRecordToolbarViewControllerDelegate.h"
 #include "Capture/PZRecordToolbarWindowController.h"
@@ -7,6 +8,7 @@
 #include "Helpers/Views/PZButton.h"
 
 #include <QAbstractAnimation>
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
@@ -23,6 +25,16 @@ public:
     void recordToolbarWindowControllerRecord(PZRecordToolbarWindowController*) override { heard << "record"; }
     void recordToolbarWindowControllerStop(PZRecordToolbarWindowController*) override { heard << "stop"; }
 };
+
+// What the accessibility tree hears change: the values of value changes.
+QStringList g_valuesHeard;
+QObject* g_watched = nullptr;
+
+void hearValues(QAccessibleEvent* event)
+{
+    if (event->type() == QAccessible::ValueChanged && event->object() == g_watched)
+        g_valuesHeard << static_cast<QAccessibleValueChangeEvent*>(event)->value().toString();
+}
 
 QList<unsigned> statuses(const QString& text)
 {
@@ -161,6 +173,43 @@ private slots:
         QCOMPARE(reports.heard, (QStringList{"record", "record", "stop"}));
         QCOMPARE(toolbar.recordButton()->accessibleName(), QStringLiteral("Restart"));
         QCOMPARE(toolbar.stopButton()->accessibleName(), QStringLiteral("Stop"));
+    }
+
+    // A screen reader finds the time in the bar by its name and reads it as the value.
+    void theDurationReachesTheAccessibilityTree_data()
+    {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("minutes") << qint64(75) << "01:15s";
+        QTest::newRow("hours") << qint64(3725) << "1:02:05s";
+    }
+
+    void theDurationReachesTheAccessibilityTree()
+    {
+        QFETCH(qint64, seconds);
+        QFETCH(QString, shown);
+        PZRecordToolbarWindowController toolbar;
+        QAccessible::setActive(true);
+        QAccessible::installUpdateHandler(hearValues);
+        g_watched = toolbar.durationTextField();
+        g_valuesHeard.clear();
+        toolbar.durationTextField()->setSeconds(seconds);
+        QAccessible::installUpdateHandler(nullptr);
+        QAccessible::setActive(false);
+        QCOMPARE(toolbar.durationTextField()->text(), shown);
+        QCOMPARE(g_valuesHeard, QStringList{shown});
+
+        QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(toolbar.window());
+        QVERIFY(bar);
+        QAccessibleInterface* duration = nullptr;
+        for (int i = 0; i < bar->childCount(); ++i)
+            if (bar->child(i)->text(QAccessible::Name) == QStringLiteral("Duration"))
+                duration = bar->child(i);
+        QVERIFY(duration);
+        QCOMPARE(duration->object(), toolbar.durationTextField());
+        QCOMPARE(duration->text(QAccessible::Value), shown);
+        QVERIFY(duration->valueInterface());
+        QCOMPARE(duration->valueInterface()->currentValue().toLongLong(), seconds);
     }
 
     void aGoneRecorderIsNotCalled()
