@@ -102,9 +102,10 @@ void tst_ShellLogoutQuit::init()
 
 void tst_ShellLogoutQuit::cleanup()
 {
-    PZUploadRequestManager::sharedInstance()->cancelAllTask();
-    if (m_delegate)
+    if (m_delegate) {
+        m_delegate->uploadRequestManager()->cancelAllTask();
         m_delegate->applicationWillTerminate();
+    }
     m_delegate.reset();
     QFile::remove(userDataFolder() + "/session.json");
     QVERIFY(serviceIdle());
@@ -212,9 +213,9 @@ bool tst_ShellLogoutQuit::startSlowUpload(int* storedBefore)
     *storedBefore = int(uploads().value("uploads").toArray().size());
     // About 64 KiB each 40 ms: the body takes some ten seconds to arrive.
     m_driver.call("driver.armUploadFault", {{"code", 0}, {"pause_ms", 40}});
-    PZUploadRequestManager::sharedInstance()->uploadFiles({QUrl::fromLocalFile(file)}, {std::make_shared<CUserBoard>(boardId)});
+    m_delegate->uploadRequestManager()->uploadFiles({QUrl::fromLocalFile(file)}, {std::make_shared<CUserBoard>(boardId)});
     return QTest::qWaitFor([this] { return uploads().value("active").toInt() == 1; }, 20000)
-        && PZUploadRequestManager::sharedInstance()->isRunning();
+        && m_delegate->uploadRequestManager()->isRunning();
 }
 
 void tst_ShellLogoutQuit::declinedQuitKeepsTheTransferRunning()
@@ -228,7 +229,7 @@ void tst_ShellLogoutQuit::declinedQuitKeepsTheTransferRunning()
     QCOMPARE(alert.buttons, (QStringList{"Quit", "Cancel"}));
     QVERIFY(m_delegate->binderSDK());
     QCOMPARE(m_delegate->userState(), 2);
-    QVERIFY(PZUploadRequestManager::sharedInstance()->isRunning());
+    QVERIFY(m_delegate->uploadRequestManager()->isRunning());
     QTest::qWait(500);
     QCOMPARE(uploads().value("active").toInt(), 1);
 }
@@ -241,7 +242,7 @@ void tst_ShellLogoutQuit::confirmedQuitCancelsTheTransfer()
     AlertAnswerer alert(PZAlertBlocks::kFirstButtonReturn);
     m_delegate->terminate();
     QCOMPARE(alert.message, QStringLiteral("Upload or download file is in progress, Do you want to quit Plenzo?"));
-    QVERIFY(!PZUploadRequestManager::sharedInstance()->isRunning());
+    QVERIFY(!m_delegate->uploadRequestManager()->isRunning());
     QVERIFY(!m_delegate->binderSDK());
     QVERIFY(serviceIdle());
     QTest::qWait(500);
