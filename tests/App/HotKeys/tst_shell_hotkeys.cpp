@@ -18,7 +18,6 @@
 
 #include <xcb/xcb.h>
 
-
 class tst_ShellHotKeys : public QObject {
     Q_OBJECT
 private slots:

@@ -51,9 +51,9 @@ QString jsString(const QString& s)
 void answer(QWebEngineView* view, const QString& email, const QString& password, bool allow = true)
 {
     PageScript::run(view->page(), QString("document.getElementById('email').value = %1;"
-                                    "document.getElementById('password').value = %2;"
-                                    "document.getElementById('%3').click(); true;")
-                                .arg(jsString(email), jsString(password), allow ? "allow" : "deny"));
+                                          "document.getElementById('password').value = %2;"
+                                          "document.getElementById('%3').click(); true;")
+                                      .arg(jsString(email), jsString(password), allow ? "allow" : "deny"));
 }
 
 }  // namespace

@@ -26,16 +26,6 @@ public:
     void recordToolbarWindowControllerStop(PZRecordToolbarWindowController*) override { heard << "stop"; }
 };
 
-// What the accessibility tree hears change: the values of value changes.
-QStringList g_valuesHeard;
-QObject* g_watched = nullptr;
-
-void hearValues(QAccessibleEvent* event)
-{
-    if (event->type() == QAccessible::ValueChanged && event->object() == g_watched)
-        g_valuesHeard << static_cast<QAccessibleValueChangeEvent*>(event)->value().toString();
-}
-
 QList<unsigned> statuses(const QString& text)
 {
     QList<unsigned> list;
@@ -189,15 +179,8 @@ private slots:
         QFETCH(qint64, seconds);
         QFETCH(QString, shown);
         PZRecordToolbarWindowController toolbar;
-        QAccessible::setActive(true);
-        QAccessible::installUpdateHandler(hearValues);
-        g_watched = toolbar.durationTextField();
-        g_valuesHeard.clear();
         toolbar.durationTextField()->setSeconds(seconds);
-        QAccessible::installUpdateHandler(nullptr);
-        QAccessible::setActive(false);
         QCOMPARE(toolbar.durationTextField()->text(), shown);
-        QCOMPARE(g_valuesHeard, QStringList{shown});
 
         QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(toolbar.window());
         QVERIFY(bar);

@@ -9,7 +9,6 @@
 
 #include <xcb/xcb.h>
 
-
 class tst_HotKeyCenter : public QObject {
     Q_OBJECT
 private slots:

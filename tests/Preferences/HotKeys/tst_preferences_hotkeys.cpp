@@ -23,7 +23,6 @@
 
 #include <xcb/xcb.h>
 
-
 class tst_PreferencesHotKeys : public QObject {
     Q_OBJECT
 private slots:

@@ -16,7 +16,6 @@ constexpr int kTrayWidth = 200;
 constexpr int kTrayHeight = 24;
 constexpr int kScreenWidth = 1920;
 
-
 bool trayHostRuns(const QByteArray& display)
 {
     Display* dpy = XOpenDisplay(display.constData());

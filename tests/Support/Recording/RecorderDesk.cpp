@@ -1,5 +1,8 @@
 #include "Support/Recording/RecorderDesk.h"
 
+// The shade's header keeps its screen in a QPointer, which needs the whole class.
+#include <QScreen>
+
 #include "Capture/PZClipShadeWindow.h"
 
 #include <QApplication>
