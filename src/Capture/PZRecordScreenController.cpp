@@ -147,12 +147,7 @@ void PZRecordScreenController::recordToolbarViewControllerStartNote(PZRecordTool
         || !m_cropOverlayView->contentView() || !m_mainShadeWindow)
         return;
     removeEventMonitor();
-    for (PZClipShadeWindow* shade : std::as_const(m_shadeWindows))
-        shade->setIgnoresMouseEvents(true);
-    if (QWidget* focus = controller->window()->focusWidget())
-        focus->clearFocus();
-
-    m_cropOverlayView->cropBorderView()->setHideHandleRect(true);
+    PZRecordingChrome::freezeSelection(m_shadeWindows, controller, m_cropOverlayView);
     m_dimming = PZRecordingChrome::dim(m_cropOverlayView, kRecordingOverlayAlpha, kDimmingMs, this);
     m_cropOverlayView->cropBorderView()->setBorderColor(QColor::fromRgbF(0.79f, 0.2f, 0.08f, 1.0f));
 

@@ -1,5 +1,6 @@
 #include "Capture/PZRecordingChrome.h"
 
+#include "Capture/FNCropBorderView.h"
 #include "Capture/FNResizeableCropOverlayView.h"
 #include "Capture/PZClipShadeWindow.h"
 #include "Capture/PZRecordScreenRules.h"
@@ -14,6 +15,16 @@
 #include <QScreen>
 #include <QVariantAnimation>
 #include <QWidget>
+
+void PZRecordingChrome::freezeSelection(const QList<PZClipShadeWindow*>& shades, PZRecordToolbarViewController* start,
+                                        FNResizeableCropOverlayView* overlay)
+{
+    for (PZClipShadeWindow* shade : shades)
+        shade->setIgnoresMouseEvents(true);
+    if (QWidget* focus = start->window()->focusWidget())
+        focus->clearFocus();
+    overlay->cropBorderView()->setHideHandleRect(true);
+}
 
 std::unique_ptr<PZRecordToolbarWindowController> PZRecordingChrome::showToolbarInPlaceOf(
     PZButton* start, PZRecordToolbarWindowControllerDelegate* delegate)

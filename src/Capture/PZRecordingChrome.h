@@ -2,6 +2,7 @@
 // The recorders' windows over a selection once "Start Record" is pressed:
 // the floating toolbar where the start button was, the shade dimmed over the
 // selection, the countdown in it, and all of them taken down again.
+#include <QList>
 #include <QPointer>
 #include <memory>
 
@@ -18,6 +19,10 @@ class QVariantAnimation;
 
 class PZRecordingChrome {
 public:
+    // The selection is made: the shades let the pointer through, the start toolbar
+    // lets go of the keyboard and the selection's frame loses its handles.
+    static void freezeSelection(const QList<PZClipShadeWindow*>& shades, PZRecordToolbarViewController* start,
+                                FNResizeableCropOverlayView* overlay);
     // Hides `start` and shows the toolbar with its bottom left corner where the button's was.
     static std::unique_ptr<PZRecordToolbarWindowController> showToolbarInPlaceOf(
         PZButton* start, PZRecordToolbarWindowControllerDelegate* delegate);
