@@ -17,6 +17,7 @@
 #include "Transfer/PZUploadLocalWindowController.h"
 
 #include "Support/PrivateHome.h"
+#include "Support/ShellEntries.h"
 #include "Support/Recording/TwoScreenDisplay.h"
 
 #include <QApplication>
@@ -534,10 +535,7 @@ void tst_ClipScreen::theClipHotKeyShadesTheScreens()
 
 void tst_ClipScreen::eachShellEntryStartsTheClip_data()
 {
-    QTest::addColumn<int>("entry");
-    QTest::newRow("menu item") << 0;
-    QTest::newRow("attach bar") << 1;
-    QTest::newRow("web toolbar") << 2;
+    ShellEntries::addRows();
 }
 
 void tst_ClipScreen::eachShellEntryStartsTheClip()
@@ -602,11 +600,8 @@ int main(int argc, char** argv)
 {
     PrivateHome home;
     TwoScreenDisplay display;
-    QString error;
-    if (!display.start(&error)) {
-        fprintf(stderr, "%s\n", qPrintable(error));
+    if (!display.start())
         return 1;
-    }
     int result = 0;
     {
         QApplication app(argc, argv);

@@ -29,6 +29,7 @@
 #include "Support/PrivateHome.h"
 #include "Support/EarlierSession.h"
 #include "Support/ServiceProcess.h"
+#include "Support/ShellEntries.h"
 #include "Support/Recording/RecorderDesk.h"
 #include "Support/Recording/SineMicrophone.h"
 #include "Support/Recording/TwoScreenDisplay.h"
@@ -606,10 +607,7 @@ void tst_RecordScreen::withoutAMicrophoneTheScreenIsGivenBack()
 
 void tst_RecordScreen::eachEntryShowsTheSelection_data()
 {
-    QTest::addColumn<int>("entry");
-    QTest::newRow("menu item") << 0;
-    QTest::newRow("attach bar") << 1;
-    QTest::newRow("web toolbar") << 2;
+    ShellEntries::addRows();
 }
 
 void tst_RecordScreen::eachEntryShowsTheSelection()
@@ -739,11 +737,8 @@ int main(int argc, char** argv)
     // The sound server's socket, before anything connects to one.
     SineMicrophone::useFolder(home.filePath(QStringLiteral("pulse")));
     TwoScreenDisplay display;
-    QString error;
-    if (!display.start(&error)) {
-        fprintf(stderr, "%s\n", qPrintable(error));
+    if (!display.start())
         return 1;
-    }
     // As the application does: the web client's module finds the engine's GL set up.
     PZWebEngineGraphics::deferUntilFirstWebPage();
     int result = 0;

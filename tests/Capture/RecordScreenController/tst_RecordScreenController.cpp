@@ -348,11 +348,8 @@ int main(int argc, char** argv)
     qputenv("RAVELO_SERVICE_URL", "http://127.0.0.1:9");
     SineMicrophone::useFolder(home.filePath(QStringLiteral("pulse")));
     TwoScreenDisplay display;
-    QString error;
-    if (!display.start(&error)) {
-        fprintf(stderr, "%s\n", qPrintable(error));
+    if (!display.start())
         return 1;
-    }
     int result = 0;
     {
         QApplication app(argc, argv);

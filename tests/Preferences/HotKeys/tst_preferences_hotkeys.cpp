@@ -11,7 +11,7 @@
 #include "Support/PrivateHome.h"
 #include "Support/HotKeys/CountingShell.h"
 #include "Support/HotKeys/OtherKeyClient.h"
-#include "Support/SpawnedServer.h"
+#include "Support/PrivateDisplay.h"
 
 #include <QAction>
 #include <QApplication>
@@ -129,13 +129,9 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    PrivateHome home;
-    SpawnedServer display;
-    QString error;
-    if (!startTestDisplay(display, &error)) {
-        fprintf(stderr, "%s\n", qPrintable(error));
+    PrivateDisplay display;
+    if (!display.start())
         return 1;
-    }
     QApplication app(argc, argv);
     tst_PreferencesHotKeys test;
     return QTest::qExec(&test, argc, argv);
