@@ -17,6 +17,30 @@ namespace {
 constexpr int kButtonSide = 28;
 constexpr int kMargin = 6;
 
+// The toolbar's pictures are drawn at 1x and, as name@2x, at twice the size.
+QIcon toolbarIcon(const QString& name)
+{
+    QIcon icon(Bundle::pixmap(name));
+    QPixmap sharp = Bundle::pixmap(name + QStringLiteral("@2x"));
+    if (!sharp.isNull()) {
+        sharp.setDevicePixelRatio(2);
+        icon.addPixmap(sharp);
+    }
+    return icon;
+}
+
+QPixmap toolbarPixmap(const QString& name, qreal ratio)
+{
+    if (ratio > 1) {
+        QPixmap sharp = Bundle::pixmap(name + QStringLiteral("@2x"));
+        if (!sharp.isNull()) {
+            sharp.setDevicePixelRatio(2);
+            return sharp;
+        }
+    }
+    return Bundle::pixmap(name);
+}
+
 QPushButton* makeButton(QWidget* parent, int x, const QString& image, const QString& name)
 {
     auto* button = new QPushButton(parent);
@@ -24,7 +48,7 @@ QPushButton* makeButton(QWidget* parent, int x, const QString& image, const QStr
     button->setFlat(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::ArrowCursor);
-    button->setIcon(QIcon(Bundle::pixmap(image)));
+    button->setIcon(toolbarIcon(image));
     button->setIconSize(QSize(24, 24));
     button->setAccessibleName(localizedString(name));
     button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
@@ -75,7 +99,7 @@ void PZRecordToolbarWindowController::windowDidLoad()
     m_backgroundImageView = new QLabel(m_window.get());
     m_backgroundImageView->setGeometry(0, 0, kWidth, kHeight);
     m_backgroundImageView->setScaledContents(true);
-    m_backgroundImageView->setPixmap(Bundle::pixmap(QStringLiteral("record_control_bar")));
+    m_backgroundImageView->setPixmap(toolbarPixmap(QStringLiteral("record_control_bar"), m_window->devicePixelRatioF()));
 
     m_recordButton = makeButton(m_window.get(), kMargin, QStringLiteral("pause"), QStringLiteral("Pause"));
     m_stopButton = makeButton(m_window.get(), kMargin + kButtonSide + 4, QStringLiteral("stop"), QStringLiteral("Stop"));
@@ -152,7 +176,7 @@ void PZRecordToolbarWindowController::changeToStatus(unsigned status)
         m_recordButton->setEnabled(*look->recordEnabled);
     if (!look->recordImage.isEmpty()) {
         m_recordImageName = look->recordImage;
-        m_recordButton->setIcon(QIcon(Bundle::pixmap(look->recordImage)));
+        m_recordButton->setIcon(toolbarIcon(look->recordImage));
     }
     if (!look->recordToolTip.isEmpty()) {
         m_recordButton->setToolTip(localizedString(look->recordToolTip));
@@ -170,7 +194,7 @@ void PZRecordToolbarWindowController::changeToStatus(unsigned status)
         m_stopButton->setToolTip(localizedString(look->stopToolTip));
     if (!look->backgroundImage.isEmpty()) {
         m_backgroundImageName = look->backgroundImage;
-        m_backgroundImageView->setPixmap(Bundle::pixmap(look->backgroundImage));
+        m_backgroundImageView->setPixmap(toolbarPixmap(look->backgroundImage, m_window->devicePixelRatioF()));
     }
 }
 

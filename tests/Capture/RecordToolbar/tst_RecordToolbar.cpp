@@ -165,6 +165,27 @@ private slots:
         QCOMPARE(toolbar.stopButton()->accessibleName(), QStringLiteral("Stop"));
     }
 
+    // On a screen of twice the density the buttons show pictures drawn at that size.
+    void theButtonsAreSharpAtTwiceTheDensity_data()
+    {
+        QTest::addColumn<unsigned>("status");
+        QTest::newRow("waiting") << 0u;
+        QTest::newRow("recording") << 1u;
+        QTest::newRow("paused") << 2u;
+    }
+
+    void theButtonsAreSharpAtTwiceTheDensity()
+    {
+        QFETCH(unsigned, status);
+        PZRecordToolbarWindowController toolbar;
+        toolbar.changeToStatus(status);
+        for (QPushButton* button : {toolbar.recordButton(), toolbar.stopButton()}) {
+            const QPixmap shown = button->icon().pixmap(button->iconSize(), 2.0);
+            QCOMPARE(shown.size(), button->iconSize() * 2);
+            QCOMPARE(shown.devicePixelRatio(), 2.0);
+        }
+    }
+
     // A screen reader finds the time in the bar by its name and reads it as the value.
     void theDurationReachesTheAccessibilityTree_data()
     {
