@@ -323,7 +323,7 @@ void tst_SecondRoad::shortcutRecordsWithAPauseIntoTheBinder()
     QTRY_VERIFY_WITH_TIMEOUT(!find(screen(), named("check box", "Start the app automatically when the user logs in to the computer")).path.isEmpty(), 10000);
     m_driver.key("ctrl+alt+r");
     QVERIFY2(clickWhenShown(named("push button", "Start Record")), "the shortcut showed no Start Record");
-    // The toolbar's clock is not on the accessibility bus: the user's own watch times the takes.
+    // The user's own watch times the takes.
     Screen nodes = waitForScreen([&](const Screen& s) { return !find(s, enabled("push button", "Pause")).path.isEmpty(); });
     QVERIFY2(!find(nodes, named("push button", "Pause")).path.isEmpty(), "no recording toolbar");
     QElapsedTimer wall;
@@ -335,6 +335,9 @@ void tst_SecondRoad::shortcutRecordsWithAPauseIntoTheBinder()
     double recorded = take.elapsed() / 1000.0;
     nodes = waitForScreen([&](const Screen& s) { return !find(s, enabled("push button", "Restart")).path.isEmpty(); });
     QVERIFY2(!find(nodes, named("push button", "Restart")).path.isEmpty(), "paused, the toolbar offers no Restart");
+    // Paused, the toolbar's clock tells a screen reader the time recorded so far.
+    const AccessibleNode clock = find(nodes, [](const AccessibleNode& n) { return n.name == "Duration"; });
+    QVERIFY2(clock.hasValue && clock.value >= 1, qPrintable(QStringLiteral("the toolbar's clock reads %1").arg(clock.value)));
     QTest::qWait(3000);  // the pause
     QVERIFY(clickWhenShown(enabled("push button", "Restart")));
     take.restart();
