@@ -295,6 +295,9 @@ int main(int argc, char** argv)
     printBesideFloor("start to status item shown, signed out", "shown signed out", "floor shown", "ms");
     printBesideFloor("start to status item shown, cached session", "shown restored", "floor shown", "ms");
     printBesideFloor("start to the event loop's first turn, signed out", "loop signed out", "floor loop", "ms");
+    // The whole start, which the floor has no part of: beside its first turn.
+    printBesideFloor("start to the signed-out state", "signed out", "floor loop", "ms");
+    printBesideFloor("start to the signed-in state, cached session", "restored", "floor loop", "ms");
     printBesideFloor("idle RSS, signed out", "rss signed out", "rss floor", "MB");
     printBesideFloor("idle RSS, signed in (its timeline window open)", "rss signed in", "rss floor", "MB");
     return 0;
