@@ -12,8 +12,12 @@
 
 int main(int argc, char* argv[])
 {
-    UserDefaults::standardUserDefaults()->setBool(true, QStringLiteral("WebKitDeveloperExtras"));
-    UserDefaults::standardUserDefaults()->synchronize();
+    // Written once: a write at every start costs a rewrite of the settings file.
+    UserDefaults* defaults = UserDefaults::standardUserDefaults();
+    if (!defaults->boolForKey(QStringLiteral("WebKitDeveloperExtras"))) {
+        defaults->setBool(true, QStringLiteral("WebKitDeveloperExtras"));
+        defaults->synchronize();
+    }
 
     // The stored developer-extras flag never turns into a debugging port.
     qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
