@@ -198,7 +198,7 @@ void tst_Startup::modulesLoadOnFirstUseOnly()
     // No sign-in window was asked for, no movie read, no sound played.
     const QByteArray maps = app.maps();
     for (const char* library : {"/ravelo-signin.so", "/ravelo-movie.so", "/libavcodec.so", "/libavformat.so",
-                                "/ravelo-media.so", "/libQt6Multimedia.so", "/libpulse.so"})
+                                "/ravelo-media.so", "/libQt6Multimedia.so", "/libpulse.so", "/libgstreamer-1.0.so"})
         QVERIFY2(!maps.contains(library), library);
     // No PDF page drawn, no signature checked, and no TLS set up for the
     // service's ws:// socket. (The keychain is not checked here: entering the
