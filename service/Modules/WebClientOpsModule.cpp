@@ -53,8 +53,8 @@ void board(const OpCall& call, WebContentLinks& links)
     if (!boardId)
         return;
     BoardActions& a = call.core().boards();
-    const std::optional<BoardRow> row = a.boards().byId(*boardId);
-    if (!row || !row->listed() || !a.boards().member(*boardId, user(call)))
+    const std::optional<BoardRow> row = a.listedBoardOf(*boardId, user(call));
+    if (!row)
         return call.fail(ServiceError::kNotFound);
     BoardJson json(a, call.core().accounts(), user(call));
     QJsonArray pages;
@@ -77,12 +77,9 @@ void board(const OpCall& call, WebContentLinks& links)
 // The meet of a key when the caller is one of its members and it is not over.
 std::optional<BoardRow> openMeet(const OpCall& call, const QString& key)
 {
-    BoardActions& a = call.core().boards();
-    const std::optional<BoardRow> row = a.boards().bySessionKey(key);
-    if (!row || !row->isMeet || !row->listed() || !a.boards().member(row->id, user(call))) {
+    std::optional<BoardRow> row = call.core().boards().openMeetOf(key, user(call));
+    if (!row)
         call.fail(ServiceError::kNotFound);
-        return std::nullopt;
-    }
     return row;
 }
 
