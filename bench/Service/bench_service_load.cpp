@@ -115,8 +115,12 @@ private:
     }
     void onAnswer(const QString& text)
     {
-        const QJsonObject answer = QJsonDocument::fromJson(text.toUtf8()).object();
-        if (!answer.contains(QLatin1String("re")))
+        // The steady clients only count answers: parsing them whole cost the
+        // clients as much as the server's work, and they, not the server, set the pace.
+        if (m_stage == Stage::Steady && !text.contains(QLatin1String("\"re\":")))
+            return;
+        const QJsonObject answer = m_stage == Stage::Steady ? QJsonObject() : QJsonDocument::fromJson(text.toUtf8()).object();
+        if (m_stage != Stage::Steady && !answer.contains(QLatin1String("re")))
             return;
         switch (m_stage) {
         case Stage::SigningIn:
