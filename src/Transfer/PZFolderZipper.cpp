@@ -239,20 +239,21 @@ void collect(const QByteArray& path, const QByteArray& prefix, std::vector<Entry
             folders.emplace_back(n);
             continue;
         }
-        if (::fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        if (S_ISDIR(st.st_mode)) {
-            folders.emplace_back(n);
-            continue;
+        if (d->d_type != DT_REG) {
+            // Only some file systems leave the type to a stat of its own.
+            if (d->d_type != DT_UNKNOWN || ::fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            if (S_ISDIR(st.st_mode)) {
+                folders.emplace_back(n);
+                continue;
+            }
+            if (!S_ISREG(st.st_mode))
+                continue;
         }
-        if (!S_ISREG(st.st_mode))
-            continue;
+        // Sizes and times come later, from all cores (statAll).
         Entry e;
         e.name = prefix + n;
         e.path = path + '/' + n;
-        e.size = qint64(st.st_size);
-        e.modified = qint64(st.st_mtim.tv_sec);
-        e.permissions = quint32(st.st_mode & 0777);
         entries.push_back(std::move(e));
     }
     const bool listed = ::fstat(fd, &st) == 0;
@@ -269,6 +270,41 @@ void collect(const QByteArray& path, const QByteArray& prefix, std::vector<Entry
     }
 }
 
+// A stat costs a few microseconds; for many files they run on all cores.
+// A file gone since it was listed is left out.
+void statAll(std::vector<Entry>& entries)
+{
+    std::vector<char> gone(entries.size(), 0);
+    auto statRange = [&](size_t from, size_t to) {
+        struct stat st {};
+        for (size_t i = from; i < to; ++i) {
+            Entry& e = entries[i];
+            if (e.folder)
+                continue;
+            if (::fstatat(AT_FDCWD, e.path.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+                gone[i] = 1;
+                continue;
+            }
+            e.size = qint64(st.st_size);
+            e.modified = qint64(st.st_mtim.tv_sec);
+            e.permissions = quint32(st.st_mode & 0777);
+        }
+    };
+    constexpr size_t kPerThread = 512;
+    const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), entries.size() / kPerThread + 1);
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < threads; ++t)
+        pool.emplace_back(statRange, entries.size() * t / threads, entries.size() * (t + 1) / threads);
+    statRange(0, entries.size() / threads);
+    for (std::thread& t : pool)
+        t.join();
+    size_t kept = 0;
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (!gone[i])
+            entries[kept++] = std::move(entries[i]);
+    entries.resize(kept);
+}
+
 std::vector<Entry> entriesOf(const QString& folder)
 {
     std::vector<Entry> entries;
@@ -276,6 +312,7 @@ std::vector<Entry> entriesOf(const QString& folder)
     if (root.endsWith('/') && root.size() > 1)
         root.chop(1);
     collect(root, QByteArray(), entries);
+    statAll(entries);
     return entries;
 }
 
