@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLockFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -152,6 +153,14 @@ private slots:
             ok = defaults.synchronize();
             synced = true;
         });
+        // On a failed check: the holder goes, so that the writer can finish.
+        const auto joinWriter = qScopeGuard([&] {
+            if (helper->state() != QProcess::NotRunning) {
+                helper->kill();
+                helper->waitForFinished(30000);
+            }
+            writer.join();
+        });
         // The writer reads who holds the lock, or (ignoring it) writes the file.
         QTRY_VERIFY_WITH_TIMEOUT(events.read().contains(QStringLiteral("open Ravelo.conf.lock"))
                                      || events.read().contains(QStringLiteral("written Ravelo.conf")),
@@ -164,7 +173,6 @@ private slots:
         QVERIFY(helper->waitForFinished(30000));
         QCOMPARE(helper->exitCode(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(synced, 30000);
-        writer.join();
         QVERIFY(ok);
         QSettings back(file, QSettings::IniFormat);
         QCOMPARE(back.value(QStringLiteral("holder")).toString(), QStringLiteral("done"));
