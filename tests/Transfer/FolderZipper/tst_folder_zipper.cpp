@@ -14,7 +14,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <ctime>
+#include <sys/resource.h>
 
 namespace {
 constexpr qint64 kKiB = 1024;
@@ -230,6 +232,42 @@ private slots:
         const QString archive = dir.filePath(QStringLiteral("Docs.zip"));
         const std::atomic_bool stop{true};
         QVERIFY(!PZFolderZipper::zipFolder(source, archive, 6, &stop));
+        QVERIFY(!QFile::exists(archive));
+    }
+
+    // A full disk, made by a file size limit: the zip fails and leaves nothing.
+    void writeFailureLeavesNoArchive_data()
+    {
+        QTest::addColumn<Folder>("folder");
+        QTest::addColumn<qint64>("limit");
+        QTest::newRow("inside one large file") << Folder{{QStringLiteral("noise.bin"), 3 * kMiB, true}} << 2 * kMiB;
+        QTest::newRow("in the list at the end") << manySmallFiles(2000) << 0LL;
+    }
+
+    void writeFailureLeavesNoArchive()
+    {
+        QFETCH(Folder, folder);
+        QFETCH(qint64, limit);
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("Docs"));
+        QVERIFY(makeFolder(source, folder));
+        const QString archive = dir.filePath(QStringLiteral("Docs.zip"));
+        if (limit == 0) {
+            // Just short of the whole archive: only its central directory is cut.
+            QVERIFY(PZFolderZipper::zipFolder(source, archive));
+            limit = QFileInfo(archive).size() - 100;
+            QVERIFY(QFile::remove(archive));
+        }
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        rlimit small = old;
+        small.rlim_cur = rlim_t(limit);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool zipped = PZFolderZipper::zipFolder(source, archive);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        QVERIFY(!zipped);
         QVERIFY(!QFile::exists(archive));
     }
 
