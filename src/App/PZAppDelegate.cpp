@@ -134,6 +134,7 @@ void PZAppDelegate::setupBinderSDK()
     // The SDK's own lines (dropped messages among them) join the log.
     SdkLog::setHandler([](const QString& line) { PZ_LOG("SDK: %@", line); });
     m_binderSDK = std::make_unique<RiZevadoRED>(sdkAppName(), folder, this);
+    m_uploadRequestManager->setSession(m_binderSDK.get());
     // What an earlier run left of its uploads goes; the user hears what did not finish.
     const QList<PZUnfinishedUploads::Upload> unfinished
         = PZUnfinishedUploads::takeLeftovers(m_binderSDK->getResourceTempFolder());

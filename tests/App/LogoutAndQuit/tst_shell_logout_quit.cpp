@@ -21,6 +21,7 @@
 #include "Support/ServiceProcess.h"
 #include "Support/SpawnedServer.h"
 #include "Transfer/PZUploadRequestManager.h"
+#include "Transfer/PZUploadTask.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -235,6 +236,12 @@ void tst_ShellLogoutQuit::declinedQuitKeepsTheTransferRunning()
     QVERIFY(launchSignedIn(false));
     int before = 0;
     QVERIFY(startSlowUpload(&before));
+    // The hub's transfer manager works in the hub's session.
+    const QList<PZBaseTask*> tasks = m_delegate->uploadRequestManager()->taskArray();
+    QCOMPARE(tasks.size(), 1);
+    auto* task = qobject_cast<PZUploadTask*>(tasks.first());
+    QVERIFY(task);
+    QVERIFY2(task->workFolder().startsWith(m_delegate->binderSDK()->getResourceTempFolder() + u'/'), qPrintable(task->workFolder()));
     AlertAnswerer alert(PZAlertBlocks::kFirstButtonReturn + 1);
     m_delegate->terminate();
     QCOMPARE(alert.message, QStringLiteral("Upload or download file is in progress, Do you want to quit Plenzo?"));

@@ -234,6 +234,7 @@ private slots:
         QImage clip(320, 200, QImage::Format_RGB32);
         clip.fill(QColor(200, 40, 30));
         PZUploadRequestManager manager;
+        manager.setSession(m_session.get());
         PZUploadFileWindowController c(clip);
         c.setUploadRequestManager(&manager);
         c.show();
@@ -353,6 +354,7 @@ private slots:
         QVERIFY(!m_driver.result(QStringLiteral("driver.startMeet"), meet).value(QStringLiteral("board_id")).toString().isEmpty());
 
         PZUploadRequestManager manager;
+        manager.setSession(m_session.get());
         QImage clip(40, 40, QImage::Format_RGB32);
         clip.fill(Qt::gray);
         PZUploadFileWindowController c(clip);
@@ -383,6 +385,7 @@ private slots:
         QImage clip(50, 50, QImage::Format_RGB32);
         clip.fill(Qt::blue);
         PZUploadRequestManager manager;
+        manager.setSession(m_session.get());
         PZUploadFileWindowController c(clip);
         c.setUploadRequestManager(&manager);
         c.show();
@@ -433,6 +436,7 @@ private slots:
         const qsizetype before = uploadsTo(QStringLiteral("Movies")).size();
 
         PZUploadRequestManager manager;
+        manager.setSession(m_session.get());
         PZUploadFileWindowController c(movie, false);
         c.setUploadRequestManager(&manager);
         c.show();
@@ -484,6 +488,7 @@ private slots:
         m_revealed.clear();
 
         PZUploadRequestManager manager;
+        manager.setSession(m_session.get());
         PZUploadFileWindowController c(movie, true);
         c.setUploadRequestManager(&manager);
         c.show();
@@ -532,6 +537,7 @@ private slots:
         const QString movie = m_files.filePath(QStringLiteral("dropped.mov"));
         QVERIFY(makeMovie(movie, QStringLiteral("1")));
         PZUploadRequestManager manager;
+        manager.setSession(m_session.get());
         PZUploadFileWindowController c(movie, false);
         c.setUploadRequestManager(&manager);
         c.show();
@@ -555,6 +561,7 @@ private slots:
         QVERIFY(writeBytes(QDir(folder).filePath(QStringLiteral("data.bin")), data));
 
         PZUploadRequestManager manager;
+        manager.setSession(m_session.get());
         PZUploadLocalWindowController c;
         c.setUploadRequestManager(&manager);
         c.showUploadWindowToFront();
@@ -610,6 +617,7 @@ private slots:
         const qsizetype before = uploads().size();
 
         PZUploadRequestManager manager;
+        manager.setSession(m_session.get());
         PZUploadLocalWindowController c;
         c.setUploadRequestManager(&manager);
         c.setUserCapSource([] { return quint64(3 * kMiB); });
@@ -652,6 +660,7 @@ private slots:
         store->setUserCap(0);
 
         PZUploadRequestManager manager;
+        manager.setSession(m_session.get());
         PZUploadLocalWindowController c;
         c.setUploadRequestManager(&manager);
         c.uploadFile();
@@ -736,6 +745,7 @@ private slots:
 
         // The same work through a handed manager arrives, and alone.
         PZUploadRequestManager manager;
+        manager.setSession(m_session.get());
         std::unique_ptr<PZUploadFileWindowController> handed = makeWindow();
         handed->setUploadRequestManager(&manager);
         QVERIFY(save(handed.get()));
