@@ -8,6 +8,7 @@
 #include "Helpers/Views/PZAlertBlocks.h"
 #include "Modules/PZWebEngineGraphics.h"
 #include "Platform/Popover.h"
+#include "Platform/UserDefaults.h"
 #include "Popup/HUStatusItemPopup.h"
 #include "Popup/PZStatusItemPopupTopViewController.h"
 #include "SDK/CUserBoard.h"
@@ -100,7 +101,7 @@ void tst_ShellLogoutQuit::initTestCase()
 
 void tst_ShellLogoutQuit::init()
 {
-    PZAgentInformation::sharedInfomation()->clearAll();
+    PZAgentInformation(UserDefaults::standardUserDefaults()).clearAll();
 }
 
 void tst_ShellLogoutQuit::cleanup()
@@ -153,7 +154,8 @@ bool tst_ShellLogoutQuit::launchSignedIn(bool withAgent)
     }
     if (withAgent) {
         // This computer was set up as the user's agent by an earlier run.
-        PZAgentInformation* info = PZAgentInformation::sharedInfomation();
+        PZAgentInformation earlier(UserDefaults::standardUserDefaults());
+        PZAgentInformation* info = &earlier;
         info->setPreferencesAgentName(QStringLiteral("Lou's desk"));
         info->setPreferencesAgentToken(PZAgentManager::agentUniqueId());
         info->setPreferencesPassCode(kAgentCode);
@@ -167,7 +169,7 @@ bool tst_ShellLogoutQuit::launchSignedIn(bool withAgent)
         return true;
     return QTest::qWaitFor([&] {
         const QJsonArray list = agents();
-        return PZAgentManager::sharedInstance()->isRegistered() && list.size() == 1
+        return m_delegate->agentManager()->isRegistered() && list.size() == 1
             && list.first().toObject().value("online").toBool();
     },
                            10000);
@@ -192,8 +194,8 @@ void tst_ShellLogoutQuit::logoutUnregistersTheAgentFirst()
     QTRY_COMPARE_WITH_TIMEOUT(m_delegate->userState(), 0, 10000);
     QCOMPARE(agents().size(), 0);
     QCOMPARE(connectionKinds().last(), QStringLiteral("logged_out"));
-    QVERIFY(!PZAgentManager::sharedInstance()->isRegistered());
-    QVERIFY(PZAgentInformation::sharedInfomation()->getPreferencesAgentToken().isEmpty());
+    QVERIFY(!m_delegate->agentManager()->isRegistered());
+    QVERIFY(m_delegate->agentInformation()->getPreferencesAgentToken().isEmpty());
     QVERIFY(!QFile::exists(userDataFolder() + "/session.json"));
 }
 

@@ -6,6 +6,7 @@
 #include "Capture/MediaPlayer/PZMediaPlayerView.h"
 #include "Helpers/Views/PZAlertBlocks.h"
 #include "Helpers/Views/PZChatInputView.h"
+#include "Platform/UserDefaults.h"
 #include "SDK/CachedSession.h"
 #include "SDK/RiZevadoRED.h"
 #include "SDK/UserRegisterLoginModel.h"
@@ -553,7 +554,8 @@ private slots:
 
     void chosenFilesGoIntoTheCheckedBinder()
     {
-        PZAgentInformation::sharedInfomation()->setUserCap(100 * kMiB);
+        PZAgentInformation store(UserDefaults::standardUserDefaults());
+        store.setUserCap(100 * kMiB);
         const QString folder = m_files.filePath(QStringLiteral("chosen"));
         QDir().mkpath(folder);
         QVERIFY(writeBytes(QDir(folder).filePath(QStringLiteral("notes.txt")), "meeting notes"));
@@ -564,6 +566,7 @@ private slots:
         manager.setSession(m_session.get());
         PZUploadLocalWindowController c;
         c.setUploadRequestManager(&manager);
+        c.setAgentInformation(&store);
         c.showUploadWindowToFront();
         QVERIFY(!c.window()->isVisible());
         c.uploadFile();
@@ -656,13 +659,15 @@ private slots:
         const QString folder = m_files.filePath(QStringLiteral("waiting"));
         QDir().mkpath(folder);
         QVERIFY(writeBytes(QDir(folder).filePath(QStringLiteral("two.bin")), QByteArray(2 * kMiB, 'w')));
-        PZAgentInformation* store = PZAgentInformation::sharedInfomation();
+        PZAgentInformation information(UserDefaults::standardUserDefaults());
+        PZAgentInformation* store = &information;
         store->setUserCap(0);
 
         PZUploadRequestManager manager;
         manager.setSession(m_session.get());
         PZUploadLocalWindowController c;
         c.setUploadRequestManager(&manager);
+        c.setAgentInformation(store);
         c.uploadFile();
         QVERIFY(QTest::qWaitForWindowExposed(c.window()));
         choose(c.openPanel(), folder, {QStringLiteral("two.bin")});
