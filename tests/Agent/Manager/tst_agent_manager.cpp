@@ -96,7 +96,6 @@ private:
     {
         auto c = std::make_unique<Client>();
         c->manager = std::make_unique<PZAgentManager>(info());
-        c->manager->setTemporaryFolderSource([session = &c->session] { return *session ? (*session)->getResourceTempFolder() : QString(); });
         const QString email = QStringLiteral("manager%1@example.test").arg(++m_accounts);
         QJsonObject args;
         args.insert(QStringLiteral("email"), email);
