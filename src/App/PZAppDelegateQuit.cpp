@@ -135,7 +135,7 @@ void PZAppDelegate::logoutConfirmed()
         return;
     }
     m_uploadRequestManager->cancelAllTask();
-    PZAgentManager* agent = PZAgentManager::sharedInstance();
+    PZAgentManager* agent = agentManager();
     if (!agent->isRegistered()) {
         m_userProfileModel->logout();
         return;

@@ -78,7 +78,7 @@ void PZAppDelegate::recordScreen()
     PZ_LOG_ENTRY();
     if (!m_recordScreenController) {
         m_recordScreenController = std::make_unique<PZRecordScreenControllerEx>(
-            this, m_binderSDK.get(), PZAgentInformation::sharedInfomation());
+            this, m_binderSDK.get(), agentInformation());
         m_recordScreenController->setUploadRequestManager(m_uploadRequestManager.get());
     }
     m_recordScreenController->recordScreen(PZClipScreenController::mainScreen());
@@ -453,6 +453,7 @@ void PZAppDelegate::uploadFile()
     if (!m_uploadLocalWindowController) {
         m_uploadLocalWindowController = std::make_unique<PZUploadLocalWindowController>();
         m_uploadLocalWindowController->setUploadRequestManager(m_uploadRequestManager.get());
+        m_uploadLocalWindowController->setAgentInformation(agentInformation());
     }
     m_uploadLocalWindowController->uploadFile();
 }
@@ -550,7 +551,7 @@ void PZAppDelegate::setupAutoUpgrade()
         return;
     m_autoUpgradeController = std::make_unique<PZAutoUpgradeController>();
     m_autoUpgradeController->setDelegate(this);
-    if (PZAgentInformation::sharedInfomation()->getPreferencesAutoUpdate())
+    if (agentInformation()->getPreferencesAutoUpdate())
         m_autoUpgradeController->startAutoUpgrade();
 }
 

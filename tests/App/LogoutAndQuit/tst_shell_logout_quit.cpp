@@ -8,6 +8,7 @@
 #include "Helpers/Views/PZAlertBlocks.h"
 #include "Modules/PZWebEngineGraphics.h"
 #include "Platform/Popover.h"
+#include "Platform/UserDefaults.h"
 #include "Popup/HUStatusItemPopup.h"
 #include "Popup/PZStatusItemPopupTopViewController.h"
 #include "SDK/CUserBoard.h"
@@ -19,6 +20,7 @@
 #include "Support/ServiceProcess.h"
 #include "Support/PrivateDisplay.h"
 #include "Transfer/PZUploadRequestManager.h"
+#include "Transfer/PZUploadTask.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -97,7 +99,7 @@ void tst_ShellLogoutQuit::initTestCase()
 
 void tst_ShellLogoutQuit::init()
 {
-    PZAgentInformation::sharedInfomation()->clearAll();
+    PZAgentInformation(UserDefaults::standardUserDefaults()).clearAll();
 }
 
 void tst_ShellLogoutQuit::cleanup()
@@ -140,7 +142,8 @@ bool tst_ShellLogoutQuit::launchSignedIn(bool withAgent)
         return false;
     if (withAgent) {
         // This computer was set up as the user's agent by an earlier run.
-        PZAgentInformation* info = PZAgentInformation::sharedInfomation();
+        PZAgentInformation earlier(UserDefaults::standardUserDefaults());
+        PZAgentInformation* info = &earlier;
         info->setPreferencesAgentName(QStringLiteral("Lou's desk"));
         info->setPreferencesAgentToken(PZAgentManager::agentUniqueId());
         info->setPreferencesPassCode(kAgentCode);
@@ -154,7 +157,7 @@ bool tst_ShellLogoutQuit::launchSignedIn(bool withAgent)
         return true;
     return QTest::qWaitFor([&] {
         const QJsonArray list = agents();
-        return PZAgentManager::sharedInstance()->isRegistered() && list.size() == 1
+        return m_delegate->agentManager()->isRegistered() && list.size() == 1
             && list.first().toObject().value("online").toBool();
     },
                            10000);
@@ -179,8 +182,8 @@ void tst_ShellLogoutQuit::logoutUnregistersTheAgentFirst()
     QTRY_COMPARE_WITH_TIMEOUT(m_delegate->userState(), 0, 10000);
     QCOMPARE(agents().size(), 0);
     QCOMPARE(connectionKinds().last(), QStringLiteral("logged_out"));
-    QVERIFY(!PZAgentManager::sharedInstance()->isRegistered());
-    QVERIFY(PZAgentInformation::sharedInfomation()->getPreferencesAgentToken().isEmpty());
+    QVERIFY(!m_delegate->agentManager()->isRegistered());
+    QVERIFY(m_delegate->agentInformation()->getPreferencesAgentToken().isEmpty());
     QVERIFY(!QFile::exists(userDataFolder() + "/session.json"));
 }
 
@@ -223,6 +226,12 @@ void tst_ShellLogoutQuit::declinedQuitKeepsTheTransferRunning()
     QVERIFY(launchSignedIn(false));
     int before = 0;
     QVERIFY(startSlowUpload(&before));
+    // The hub's transfer manager works in the hub's session.
+    const QList<PZBaseTask*> tasks = m_delegate->uploadRequestManager()->taskArray();
+    QCOMPARE(tasks.size(), 1);
+    auto* task = qobject_cast<PZUploadTask*>(tasks.first());
+    QVERIFY(task);
+    QVERIFY2(task->workFolder().startsWith(m_delegate->binderSDK()->getResourceTempFolder() + u'/'), qPrintable(task->workFolder()));
     AlertAnswerer alert(PZAlertBlocks::kFirstButtonReturn + 1);
     m_delegate->terminate();
     QCOMPARE(alert.message, QStringLiteral("Upload or download file is in progress, Do you want to quit Plenzo?"));

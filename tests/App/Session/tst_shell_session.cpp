@@ -21,11 +21,14 @@
 #include "Support/ServiceProcess.h"
 #include "Support/PrivateDisplay.h"
 #include "Support/TestAccount.h"
+#include "Transfer/PZUploadLocalWindowController.h"
 
 #include "Modules/PZWebClientLoader.h"
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -54,6 +57,7 @@ private slots:
     void clickWhileSignedOutBringsTheSignInWindowBack();
     void unreadReportKeepsTheInMeetImage();
     void signingInDropsTheEarlierSearch();
+    void chosenFilesMeetTheLimitTheHubRead();
 
 private:
     QString newAccount(QString* email);
@@ -351,6 +355,47 @@ void tst_ShellSession::signingInDropsTheEarlierSearch()
     m_delegate->onUserStateChanged(2);
     QCOMPARE(top->searchContentKey(), QString());
     QCOMPARE(top->searchField()->text(), QString());
+}
+
+// The hub's Upload File window checks chosen files against the limit the hub
+// read for the signed-in user.
+void tst_ShellSession::chosenFilesMeetTheLimitTheHubRead()
+{
+    constexpr qint64 kMiB = 1024 * 1024;
+    QString email;
+    const QString userId = newAccount(&email);
+    QVERIFY(cacheSession(email));
+    m_driver.call("driver.setCap", {{"user_id", userId}, {"client_max_body_size", double(2 * kMiB)}});
+    launch();
+    QTRY_COMPARE_WITH_TIMEOUT(m_delegate->userCap(), quint64(2 * kMiB), 10000);
+    QFile big(m_dir.filePath("three.bin"));
+    QVERIFY(big.open(QIODevice::WriteOnly) && big.write(QByteArray(3 * kMiB, 'x')) == 3 * kMiB);
+    big.close();
+
+    m_delegate->uploadFileMenuClick();
+    PZUploadLocalWindowController* upload = m_delegate->uploadLocalWindowController();
+    QVERIFY(upload);
+    QTRY_VERIFY(upload->openPanel());
+    QFileDialog* panel = upload->openPanel();
+    panel->setDirectory(m_dir.path());
+    auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name);
+    name->setText(QStringLiteral("three.bin"));
+    static_cast<QDialog*>(panel)->accept();
+    const QString refusal = QStringLiteral("You have exceeded the limit on file size, maxsize is 2 mb");
+    const auto refused = [&] {
+        for (PZAlertBlocks* alert : upload->window()->findChildren<PZAlertBlocks*>())
+            if (alert->isVisible() && alert->text() == refusal)
+                return alert;
+        return static_cast<PZAlertBlocks*>(nullptr);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(refused(), 10000);
+    QVERIFY(!upload->isWaitingForLimit());
+    QVERIFY(upload->filesArray().isEmpty());
+    refused()->buttonWithCode(PZAlertBlocks::kFirstButtonReturn)->click();
+    QTRY_VERIFY(upload->openPanel());
+    upload->openPanel()->reject();
+    QTRY_VERIFY(!upload->window()->isVisible());
 }
 
 #include "tst_shell_session.moc"

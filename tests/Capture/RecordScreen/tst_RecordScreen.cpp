@@ -264,7 +264,7 @@ bool tst_RecordScreen::launchSignedIn(qint64 cap)
     return QTest::qWaitFor(
         [&] {
             return m_shell->userState() == 2 && m_shell->statusItemPopup()->isEnable()
-                && PZAgentInformation::sharedInfomation()->getUserCap() == quint64(cap);
+                && m_shell->agentInformation()->getUserCap() == quint64(cap);
         },
         15000);
 }
