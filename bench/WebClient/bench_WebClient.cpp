@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,6 +39,7 @@
 namespace {
 
 const char kMeasureEnv[] = "RAVELO_BENCH_MEASURE";
+constexpr int kCycles = 10;
 
 long residentKilobytes()
 {
@@ -232,7 +234,7 @@ int measure(int argc, char** argv, const QByteArray& mode)
     if (mode == "cycles") {
         long firstClose = 0, firstTree = 0;
         int firstHelpers = 0, pages = 0;
-        for (int cycle = 0; cycle < 10; ++cycle) {
+        for (int cycle = 0; cycle < kCycles; ++cycle) {
             bool done = false;
             manager->openTimeline();
             if (PZWebContentWindowController* window = manager->workWindowControllers().value(0))
@@ -245,6 +247,13 @@ int measure(int argc, char** argv, const QByteArray& mode)
             manager->closeAllWindow();
             // The profile goes once the pages are gone; the trim comes two seconds later.
             settle(3000);
+            // Each close, to tell growth that goes on from a level reached once.
+            QString unused;
+            // What the allocator holds for live blocks, against what it keeps free.
+            const struct mallinfo2 heap = ::mallinfo2();
+            std::fprintf(stderr, "smaps close %d: rss %.1f MB, anonymous %.1f MB, allocated %.2f MB, free in the heap %.2f MB\n",
+                         cycle + 1, residentKilobytes() / 1024.0, anonymousKilobytes(&unused) / 1024.0,
+                         (heap.uordblks + heap.hblkhd) / 1048576.0, heap.fordblks / 1048576.0);
             if (cycle == 0) {
                 printBreakdown("after the first close");
                 firstClose = residentKilobytes();

@@ -18,7 +18,7 @@ PZSignInWebWindow PZSignInWebWindow::create(QSize size)
     PZWebEngineGraphics::prepare();
     // Also over the GL the engine asks for when it is linked into a program
     // before its application object; read as the first view is made.
-    if (PZWebEngineGraphics::drawsInSoftware() && QQuickWindow::graphicsApi() != QSGRendererInterface::Software)
+    if (PZWebEngineGraphics::drawsInSoftware() && QQuickWindow::sceneGraphBackend() != QLatin1String("software"))
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     made.view = new QWebEngineView(made.window);
     layout->addWidget(made.view);

@@ -91,7 +91,7 @@ QWebEngineProfile* PZWebEngineProfile::shared()
     PZWebEngineGraphics::prepare();
     // Also over the GL the engine asks for when it is linked into a program
     // before its application object; read as the first view is made.
-    if (PZWebEngineGraphics::drawsInSoftware() && QQuickWindow::graphicsApi() != QSGRendererInterface::Software)
+    if (PZWebEngineGraphics::drawsInSoftware() && QQuickWindow::sceneGraphBackend() != QLatin1String("software"))
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     g_profile = new QWebEngineProfile(QStringLiteral("Ravelo"), QCoreApplication::instance());
     // The smallest cache: the web client is always fetched fresh.

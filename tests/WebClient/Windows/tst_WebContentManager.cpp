@@ -799,6 +799,8 @@ void tst_WebContentManager::webWindowsDrawWithoutGL()
     QVERIFY(PZWebEngineGraphics::drawsInSoftware());
     QVERIFY(!PZWebEngineGraphics::hasGLContext());
     QVERIFY(!glDriverMapped());
+    // Programs started from here (a browser, a file manager) keep their GL.
+    QVERIFY(qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"));
     // The page is painted all the same: the view holds more than its background.
     QTRY_VERIFY_WITH_TIMEOUT(
         [window] {
