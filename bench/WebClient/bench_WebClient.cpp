@@ -149,6 +149,11 @@ QString smapsBreakdown(const QString& pid, int shown = 8)
         .arg(parts.join(QStringLiteral(", ")));
 }
 
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
 // The processes whose parent is `pid`, and theirs.
 QStringList descendants(const QString& pid)
 {
@@ -251,9 +256,10 @@ int measure(int argc, char** argv, const QByteArray& mode)
             QString unused;
             // What the allocator holds for live blocks, against what it keeps free.
             const struct mallinfo2 heap = ::mallinfo2();
-            std::fprintf(stderr, "smaps close %d: rss %.1f MB, anonymous %.1f MB, allocated %.2f MB, free in the heap %.2f MB\n",
+            std::fprintf(stderr,
+                         "smaps close %d: rss %.1f MB, anonymous %.1f MB, allocated %.2f MB, free in the heap %.2f MB, threads %d\n",
                          cycle + 1, residentKilobytes() / 1024.0, anonymousKilobytes(&unused) / 1024.0,
-                         (heap.uordblks + heap.hblkhd) / 1048576.0, heap.fordblks / 1048576.0);
+                         (heap.uordblks + heap.hblkhd) / 1048576.0, heap.fordblks / 1048576.0, threadCount());
             if (cycle == 0) {
                 printBreakdown("after the first close");
                 firstClose = residentKilobytes();
