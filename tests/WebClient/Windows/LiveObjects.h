@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QThread>
 
 // Qt's hook table (qhooks_p.h): the version, the table's size, Qt's version,
 // then the callbacks as objects are added and removed.
@@ -33,17 +34,24 @@ public:
     LiveObjects(const LiveObjects&) = delete;
     LiveObjects& operator=(const LiveObjects&) = delete;
 
-    // Class name to how many of them are alive.
+    // Class name to how many of them are alive. A thread pool's workers (and
+    // what lives in them) are left out: they end by themselves once idle.
     QMap<QString, int> alive() const
     {
         QMutexLocker lock(&m_mutex);
         QMap<QString, int> counts;
         for (QObject* object : m_alive)
-            ++counts[QString::fromLatin1(object->metaObject()->className())];
+            if (!isPoolWorker(object) && !isPoolWorker(object->thread()))
+                ++counts[QString::fromLatin1(object->metaObject()->className())];
         return counts;
     }
 
 private:
+    static bool isPoolWorker(const QObject* object)
+    {
+        return object && qstrcmp(object->metaObject()->className(), "QThreadPoolThread") == 0;
+    }
+
     static constexpr int kAddQObject = 3;
     static constexpr int kRemoveQObject = 4;
     using Callback = void (*)(QObject*);
