@@ -4,7 +4,9 @@
 // one web window showing the service's web client, with ten windows opened
 // and closed one after another (after the first close and after the tenth:
 // the process, the process with the engine's helpers, and how many helpers
-// are left); and the application itself, signed out and idle. Each figure
+// are left), both as the program draws (in software) and through Qt Quick's
+// GL back end; the memory of each process by mapping from its smaps at each
+// point; and the application itself, signed out and idle. Each figure
 // comes from a fresh process, so one measurement never carries another's
 // pages, and each is printed at the end beside the floor (a minimal Qt tray
 // program, bench_floor_tray) measured in the same run.
@@ -28,6 +30,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -36,6 +39,7 @@
 namespace {
 
 const char kMeasureEnv[] = "RAVELO_BENCH_MEASURE";
+constexpr int kCycles = 10;
 
 long residentKilobytes()
 {
@@ -96,6 +100,60 @@ long anonymousKilobytes(QString* biggestFiles)
     return anonymous;
 }
 
+// A process's memory by mapping, from its smaps: resident, proportional and
+// private dirty (what it wrote) kilobytes for each file or kind of anonymous
+// memory, the biggest first. One line: "total ... | name rss/pss/dirty ...".
+QString smapsBreakdown(const QString& pid, int shown = 8)
+{
+    QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return QString();
+    struct Figures {
+        long rss = 0, pss = 0, dirty = 0;
+    };
+    QMap<QString, Figures> byName;
+    Figures total;
+    QString current;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() >= 5 && words.value(0).contains('-') && !line.endsWith(':')) {
+            const QString name = words.size() >= 6 ? QString::fromLocal8Bit(words.value(5)) : QString();
+            current = name.isEmpty() ? QStringLiteral("[anon]") : name.startsWith(u'/') ? name.section(u'/', -1)
+                                                                                        : name;
+            continue;
+        }
+        const long kb = words.value(1).toLong();
+        Figures& f = byName[current];
+        if (line.startsWith("Rss:")) {
+            f.rss += kb;
+            total.rss += kb;
+        } else if (line.startsWith("Pss:")) {
+            f.pss += kb;
+            total.pss += kb;
+        } else if (line.startsWith("Private_Dirty:")) {
+            f.dirty += kb;
+            total.dirty += kb;
+        }
+    }
+    QList<QPair<QString, Figures>> sorted;
+    for (auto it = byName.cbegin(); it != byName.cend(); ++it)
+        sorted.append({it.key(), it.value()});
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second.rss > b.second.rss; });
+    QStringList parts;
+    for (const auto& entry : sorted.mid(0, shown))
+        parts << QStringLiteral("%1 %2/%3/%4").arg(entry.first).arg(entry.second.rss / 1024.0, 0, 'f', 1).arg(entry.second.pss / 1024.0, 0, 'f', 1).arg(entry.second.dirty / 1024.0, 0, 'f', 1);
+    return QStringLiteral("rss/pss/dirty MB total %1/%2/%3 | %4")
+        .arg(total.rss / 1024.0, 0, 'f', 1)
+        .arg(total.pss / 1024.0, 0, 'f', 1)
+        .arg(total.dirty / 1024.0, 0, 'f', 1)
+        .arg(parts.join(QStringLiteral(", ")));
+}
+
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
 // The processes whose parent is `pid`, and theirs.
 QStringList descendants(const QString& pid)
 {
@@ -116,6 +174,28 @@ QStringList descendants(const QString& pid)
             found << entry << descendants(entry);
     }
     return found;
+}
+
+QString commandOf(const QString& pid)
+{
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!cmdline.open(QIODevice::ReadOnly))
+        return QString();
+    const QList<QByteArray> args = cmdline.readAll().split('\0');
+    QString type;
+    for (const QByteArray& arg : args)
+        if (arg.startsWith("--type="))
+            type = QString::fromLatin1(arg.mid(7));
+    return type.isEmpty() ? QString::fromLocal8Bit(args.value(0)).section(u'/', -1) : type;
+}
+
+// The breakdown of this process and of each helper, on stderr, for the summary.
+void printBreakdown(const char* point)
+{
+    std::fprintf(stderr, "smaps %s: process: %s\n", point, qPrintable(smapsBreakdown(QStringLiteral("self"))));
+    for (const QString& child : descendants(QString::number(::getpid())))
+        std::fprintf(stderr, "smaps %s: helper %s (%s): %s\n", point, qPrintable(child), qPrintable(commandOf(child)),
+                     qPrintable(smapsBreakdown(child, 4)));
 }
 
 // The process with every helper it started.
@@ -159,7 +239,7 @@ int measure(int argc, char** argv, const QByteArray& mode)
     if (mode == "cycles") {
         long firstClose = 0, firstTree = 0;
         int firstHelpers = 0, pages = 0;
-        for (int cycle = 0; cycle < 10; ++cycle) {
+        for (int cycle = 0; cycle < kCycles; ++cycle) {
             bool done = false;
             manager->openTimeline();
             if (PZWebContentWindowController* window = manager->workWindowControllers().value(0))
@@ -172,11 +252,21 @@ int measure(int argc, char** argv, const QByteArray& mode)
             manager->closeAllWindow();
             // The profile goes once the pages are gone; the trim comes two seconds later.
             settle(3000);
+            // Each close, to tell growth that goes on from a level reached once.
+            QString unused;
+            // What the allocator holds for live blocks, against what it keeps free.
+            const struct mallinfo2 heap = ::mallinfo2();
+            std::fprintf(stderr,
+                         "smaps close %d: rss %.1f MB, anonymous %.1f MB, allocated %.2f MB, free in the heap %.2f MB, threads %d\n",
+                         cycle + 1, residentKilobytes() / 1024.0, anonymousKilobytes(&unused) / 1024.0,
+                         (heap.uordblks + heap.hblkhd) / 1048576.0, heap.fordblks / 1048576.0, threadCount());
             if (cycle == 0) {
+                printBreakdown("after the first close");
                 firstClose = residentKilobytes();
                 firstTree = treeKilobytes(&firstHelpers);
             }
         }
+        printBreakdown("after ten closes");
         int helpers = 0;
         const long tree = treeKilobytes(&helpers);
         QString files;
@@ -193,6 +283,8 @@ int measure(int argc, char** argv, const QByteArray& mode)
         return 0;
     }
     settle(1500);
+    printBreakdown(mode == "window" ? "one web window" : mode == "eager" ? "no web window, GL made at once"
+                                                                         : "before the first web window");
     int helpers = 0;
     const long tree = treeKilobytes(&helpers);
     std::printf("rss_kB=%ld tree_kB=%ld helpers=%d engine=%d gl=%d page=%d\n", residentKilobytes(), tree, helpers,
@@ -221,13 +313,17 @@ QProcessEnvironment childEnvironment()
     return env;
 }
 
-void runChild(benchmark::State& state, const char* mode)
+// `figure` names the run in the summary; a run through GL asks Qt Quick for
+// its GL back end, as a user could, in place of the software drawing.
+void runChild(benchmark::State& state, const char* mode, const char* figure = nullptr, bool throughGL = false)
 {
     QMap<QString, double> figures;
     for (auto _ : state) {
         QProcess child;
         QProcessEnvironment env = childEnvironment();
         env.insert(QString::fromLatin1(kMeasureEnv), QString::fromLatin1(mode));
+        if (throughGL)
+            env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("rhi"));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::SeparateChannels);
         child.start(QCoreApplication::applicationFilePath(), {});
@@ -235,8 +331,8 @@ void runChild(benchmark::State& state, const char* mode)
             return state.SkipWithError("the measuring process failed");
         const QByteArray out = child.readAllStandardOutput();
         for (const QByteArray& line : child.readAllStandardError().split('\n'))
-            if (line.startsWith("after ten closes"))
-                std::printf("%s\n", line.constData());
+            if (line.startsWith("after ten closes") || line.startsWith("smaps "))
+                std::printf("%s%s\n", throughGL ? "[GL] " : "", line.constData());
         const qsizetype at = out.indexOf("rss_kB=");
         if (at < 0)
             return state.SkipWithError("the measuring process printed no figures");
@@ -246,7 +342,7 @@ void runChild(benchmark::State& state, const char* mode)
                 figures[QString::fromLatin1(kv[0])] = kv[1].toDouble();
         }
     }
-    g_figures[mode] = figures;
+    g_figures[figure ? figure : mode] = figures;
     for (auto it = figures.cbegin(); it != figures.cend(); ++it) {
         const QString key = it.key();
         const bool kilobytes = key.endsWith(QLatin1String("_kB"));
@@ -327,6 +423,16 @@ void BM_ResidentWithOneWebWindow(benchmark::State& state)
     runChild(state, "window");
 }
 
+void BM_ResidentWithOneWebWindowThroughGL(benchmark::State& state)
+{
+    runChild(state, "window", "window_gl", true);
+}
+
+void BM_OpenAndCloseTenWebWindowsThroughGL(benchmark::State& state)
+{
+    runChild(state, "cycles", "cycles_gl", true);
+}
+
 }  // namespace
 
 BENCHMARK(BM_FloorResident)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -334,6 +440,8 @@ BENCHMARK(BM_ResidentWithoutWebWindow)->Iterations(1)->Unit(benchmark::kMillisec
 BENCHMARK(BM_ResidentWithoutWebWindowEagerGL)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ResidentWithOneWebWindow)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenAndCloseTenWebWindows)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ResidentWithOneWebWindowThroughGL)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenAndCloseTenWebWindowsThroughGL)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AppResidentSignedOut)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
@@ -367,6 +475,13 @@ int main(int argc, char** argv)
     printBesideFloor("after ten windows opened and closed: with the helpers", "cycles", "tree_kB");
     printBesideFloor("after ten windows opened and closed: pages the process wrote", "cycles", "anon_kB");
     printBesideFloor("the application, signed out", "app", "rss_kB");
+    std::printf("The same through GL (Qt Quick's GL back end asked for):\n");
+    printBesideFloor("one web window: the process", "window_gl", "rss_kB");
+    printBesideFloor("one web window: with the engine's helpers", "window_gl", "tree_kB");
+    printBesideFloor("after the first window closed: the process", "cycles_gl", "first_close_kB");
+    printBesideFloor("after ten windows opened and closed: the process", "cycles_gl", "rss_kB");
+    printBesideFloor("after ten windows opened and closed: with the helpers", "cycles_gl", "tree_kB");
+    printBesideFloor("after ten windows opened and closed: pages the process wrote", "cycles_gl", "anon_kB");
     const QMap<QString, double> cycles = g_figures["cycles"];
     std::printf("engine helpers left after the first close: %d, after the tenth: %d\n",
                 int(cycles.value(QStringLiteral("first_helpers"))), int(cycles.value(QStringLiteral("helpers"))));

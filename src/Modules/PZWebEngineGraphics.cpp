@@ -15,6 +15,7 @@ QT_END_NAMESPACE
 namespace {
 QOpenGLContext* g_placeholder = nullptr;
 bool g_prepared = false;
+const char kGLIntegrationVariable[] = "QT_XCB_GL_INTEGRATION";
 
 void releasePlaceholder()
 {
@@ -43,14 +44,34 @@ void PZWebEngineGraphics::deferUntilFirstWebPage()
 
 void PZWebEngineGraphics::prepare()
 {
-    if (!g_placeholder || g_prepared)
+    if (g_prepared)
         return;
     g_prepared = true;
+    if (drawsInSoftware()) {
+        // Qt's X11 GL integration, chosen once on its first use: none, so
+        // that the engine's look at what GL could do loads no driver. Set
+        // only while it is read: programs started from here keep their GL.
+        if (qEnvironmentVariableIsEmpty(kGLIntegrationVariable)) {
+            qputenv(kGLIntegrationVariable, "none");
+            (void)QOpenGLContext::supportsThreadedOpenGL();
+            qunsetenv(kGLIntegrationVariable);
+        }
+        return;
+    }
+    if (!g_placeholder)
+        return;
     // Made before the application object, it knows no screen yet.
     g_placeholder->setScreen(QGuiApplication::primaryScreen());
     g_placeholder->setFormat(QSurfaceFormat::defaultFormat());
     if (!g_placeholder->create())
         PZ_LOG_ERROR("the shared GL context could not be made; the web engine draws without it");
+}
+
+bool PZWebEngineGraphics::drawsInSoftware()
+{
+    // Another Qt Quick back end asked for by the user draws through GL.
+    const QByteArray backend = qgetenv("QT_QUICK_BACKEND");
+    return backend.isEmpty() || backend == "software";
 }
 
 bool PZWebEngineGraphics::canLoadEngine()
@@ -64,6 +85,11 @@ bool PZWebEngineGraphics::isDeferred()
 }
 
 bool PZWebEngineGraphics::isPrepared()
+{
+    return g_prepared;
+}
+
+bool PZWebEngineGraphics::hasGLContext()
 {
     return g_placeholder && g_placeholder->isValid();
 }

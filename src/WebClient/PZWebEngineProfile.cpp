@@ -12,6 +12,7 @@
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QTimer>
 #include <QWebEngineCookieStore>
 #include <QWebEngineDownloadRequest>
@@ -22,8 +23,14 @@
 #include <unistd.h>
 
 namespace {
+// The cookies of the profile of the moment, emptied when a new profile starts.
+class ProfileCookieJar : public QNetworkCookieJar {
+public:
+    void clear() { setAllCookies({}); }
+};
+
 QWebEngineProfile* g_profile = nullptr;
-QNetworkCookieJar* g_cookies = nullptr;
+ProfileCookieJar* g_cookies = nullptr;
 int g_pages = 0;
 int g_downloads = 0;
 // What the engine frees is handed back to the system once its own clean-up
@@ -82,6 +89,10 @@ QWebEngineProfile* PZWebEngineProfile::shared()
         return g_profile;
     prepareEnvironment();
     PZWebEngineGraphics::prepare();
+    // Also over the GL the engine asks for when it is linked into a program
+    // before its application object; read as the first view is made.
+    if (PZWebEngineGraphics::drawsInSoftware() && QQuickWindow::sceneGraphBackend() != QLatin1String("software"))
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     g_profile = new QWebEngineProfile(QStringLiteral("Ravelo"), QCoreApplication::instance());
     // The smallest cache: the web client is always fetched fresh.
     g_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
@@ -91,9 +102,12 @@ QWebEngineProfile* PZWebEngineProfile::shared()
     // Continuous spell checking in the language of the user's locale.
     g_profile->setSpellCheckLanguages({QLocale::system().bcp47Name()});
     g_profile->setSpellCheckEnabled(true);
-    // A jar for each profile, fed by its cookie store. Never deleted: a check
-    // may still use the jar of a profile that was released.
-    g_cookies = new QNetworkCookieJar;
+    // One jar for the run, fed by the cookie store of the profile of the
+    // moment. Never deleted: a check may still use it after a profile was
+    // released.
+    if (!g_cookies)
+        g_cookies = new ProfileCookieJar;
+    g_cookies->clear();
     QNetworkCookieJar* jar = g_cookies;
     QWebEngineCookieStore* store = g_profile->cookieStore();
     QObject::connect(store, &QWebEngineCookieStore::cookieAdded, store,

@@ -12,6 +12,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -116,6 +117,8 @@ void tst_WebClientPages::initTestCase()
                  .toInt(-1),
              0);
 
+    // Drawn in software, as the application draws its web windows.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     m_profile = std::make_unique<QWebEngineProfile>();  // off the record: nothing kept between runs
     m_view = std::make_unique<QWebEngineView>();
     m_view->setPage(new QWebEnginePage(m_profile.get(), m_view.get()));

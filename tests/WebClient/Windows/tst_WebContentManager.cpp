@@ -6,6 +6,7 @@
 #include "Modules/PZWebContentWindowControllerActionsDelegate.h"
 #include "Modules/PZWebEngineGraphics.h"
 #include "Platform/NotificationCenter.h"
+#include "LiveObjects.h"
 #include "Support/PrivateHome.h"
 #include "Support/ServiceProcess.h"
 #include "Transfer/PZRevealInFolder.h"
@@ -37,6 +38,7 @@
 #include <QWebEngineView>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -175,6 +177,8 @@ private slots:
     void meetLinkCarriesTheOpenersAppStatus();
     void copyRequestReplacesTheClipboard();
     void lastWindowClosedReleasesTheProfileAndItsRenderers();
+    void webWindowsDrawWithoutGL();
+    void closedWindowLeavesNoObjectBehind();
 
 private:
     PZWebContentWindowController* onlyWindow();
@@ -785,6 +789,64 @@ void tst_WebContentManager::lastWindowClosedReleasesTheProfileAndItsRenderers()
     m_manager->openBoard(QStringLiteral("B2"));
     QVERIFY(PZWebEngineProfile::isLoaded());
     QVERIFY(waitForView(onlyWindow(), QStringLiteral("Binder B2")));
+}
+
+void tst_WebContentManager::webWindowsDrawWithoutGL()
+{
+    m_manager->openTimeline();
+    PZWebContentWindowController* window = onlyWindow();
+    QVERIFY(waitForView(window, QStringLiteral("Timeline")));
+    QVERIFY(PZWebEngineGraphics::drawsInSoftware());
+    QVERIFY(!PZWebEngineGraphics::hasGLContext());
+    QVERIFY(!glDriverMapped());
+    // Programs started from here (a browser, a file manager) keep their GL.
+    QVERIFY(qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"));
+    // The page is painted all the same: the view holds more than its background.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [window] {
+            const QImage picture = window->webView()->grab().toImage();
+            QSet<QRgb> colours;
+            for (int y = 0; y < picture.height(); y += 7)
+                for (int x = 0; x < picture.width(); x += 7)
+                    colours.insert(picture.pixel(x, y));
+            return colours.size() > 4;
+        }(),
+        10000);
+}
+
+namespace {
+// One web window opened until its page shows, then closed until the profile
+// and its renderers are gone and every deferred delete has run.
+bool openAndClose(PZWebContentManager* manager, const std::function<bool(PZWebContentWindowController*)>& shown)
+{
+    manager->openTimeline();
+    if (manager->workWindowControllers().size() != 1 || !shown(manager->workWindowControllers().first()))
+        return false;
+    manager->closeAllWindow();
+    if (!QTest::qWaitFor([] { return !PZWebEngineProfile::isLoaded() && rendererCount() == 0; }, 20000))
+        return false;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    return true;
+}
+}  // namespace
+
+void tst_WebContentManager::closedWindowLeavesNoObjectBehind()
+{
+    const auto shown = [this](PZWebContentWindowController* window) {
+        return waitForView(window, QStringLiteral("Timeline"));
+    };
+    // The first window also makes what a run keeps once made.
+    QVERIFY(openAndClose(m_manager.get(), shown));
+    QMap<QString, int> left;
+    {
+        LiveObjects watch;
+        QVERIFY(openAndClose(m_manager.get(), shown));
+        // What ends by itself later (the trim after the profile) is given its time.
+        (void)QTest::qWaitFor([&] { return watch.alive().isEmpty(); }, 10000);
+        left = watch.alive();
+    }
+    QVERIFY2(left.isEmpty(), qPrintable(QDebug::toString(left)));
 }
 
 int main(int argc, char** argv)
