@@ -18,8 +18,6 @@
 #include <QLocale>
 #include <QSaveFile>
 
-#include <mutex>
-
 namespace {
 constexpr qint64 kDefaultPassCodeTime = 7200;
 const QString kKeyName = QStringLiteral("MacAgentName");
@@ -42,14 +40,6 @@ bool isSeparator(QChar c)
 }
 }
 
-PZAgentInformation* PZAgentInformation::sharedInfomation()
-{
-    static std::once_flag once;
-    static PZAgentInformation* instance = nullptr;
-    std::call_once(once, [] { instance = new PZAgentInformation(); });
-    return instance;
-}
-
 QString PZAgentInformation::keychainService()
 {
     return QStringLiteral("ravelo");
@@ -60,7 +50,8 @@ QString PZAgentInformation::keychainAccount()
     return QStringLiteral("agent-access-code");
 }
 
-PZAgentInformation::PZAgentInformation()
+PZAgentInformation::PZAgentInformation(UserDefaults* settings)
+    : m_defaults(settings)
 {
     UserDefaults* d = defaults();
     m_agentName = d->stringForKey(kKeyName);
@@ -95,11 +86,6 @@ PZAgentInformation::PZAgentInformation()
     m_version = Bundle::infoValue(QStringLiteral("CFBundleVersion"));
     m_offlineMode = 0;
     loadAgentConfig();
-}
-
-UserDefaults* PZAgentInformation::defaults() const
-{
-    return UserDefaults::standardUserDefaults();
 }
 
 void PZAgentInformation::setText(QString& field, const QString& value, const char* name)

@@ -2,6 +2,7 @@
 // The agent's and the user's persisted settings: agent name and token, access
 // code (in the keychain, never in the defaults), shared folders, start at
 // log-in, auto update, the disable-agent flag and the user's upload limit.
+// The hub makes the one of a run over the settings it holds and hands it on.
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -15,9 +16,8 @@ public:
     // A shared folder: {"name": display name, "path": absolute path}.
     using FolderList = QList<QVariantMap>;
 
-    static PZAgentInformation* sharedInfomation();
-    // Tests make their own on the standard defaults of the moment.
-    PZAgentInformation();
+    // Reads and writes `defaults` (not owned), which must outlive it.
+    explicit PZAgentInformation(UserDefaults* defaults);
 
     // Keychain item of the access code.
     static QString keychainService();
@@ -115,7 +115,9 @@ private:
     void removeText(QString& field, const char* key);
     void setFlag(bool& field, bool value, const char* key);
     bool storeCodeInKeychain();
-    UserDefaults* defaults() const;
+    UserDefaults* defaults() const { return m_defaults; }
+
+    UserDefaults* m_defaults;
 
     QString m_agentName;
     QString m_agentId;

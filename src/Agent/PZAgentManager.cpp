@@ -7,7 +7,6 @@
 #include "Agent/PZAgentVolumes.h"
 #include "Helpers/Utilities/PZFileUtility.h"
 #include "Platform/Paths.h"
-#include "SDK/RiZevadoRED.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Helpers/Utilities/PZSystemInfo.h"
 #include "Helpers/Utilities/UIDevice.h"
@@ -22,8 +21,6 @@
 #include <QTemporaryDir>
 #include <QMutexLocker>
 #include <QSysInfo>
-
-#include <mutex>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -59,15 +56,10 @@ struct PZAgentManager::Fetch {
     }
 };
 
-PZAgentManager* PZAgentManager::sharedInstance()
+PZAgentManager::PZAgentManager(PZAgentInformation* information)
+    : m_information(information)
 {
-    static std::once_flag once;
-    static PZAgentManager* instance = nullptr;
-    std::call_once(once, [] { instance = new PZAgentManager(); });
-    return instance;
 }
-
-PZAgentManager::PZAgentManager() = default;
 
 PZAgentManager::~PZAgentManager()
 {
@@ -238,7 +230,7 @@ void PZAgentManager::unregisterAgentWithDelegate(PZAgentManagerDelegate* delegat
 
 void PZAgentManager::persistIdentity()
 {
-    PZAgentInformation* info = PZAgentInformation::sharedInfomation();
+    PZAgentInformation* info = m_information;
     info->setPreferencesAgentName(name());
     info->setPreferencesAgentToken(uniqueId());
     info->setPreferencesPassCode(passcode());
@@ -330,7 +322,7 @@ void PZAgentManager::onUnregisterSuccess()
     }
     setText(m_uniqueId, QString());
     setText(m_name, QString());
-    PZAgentInformation* info = PZAgentInformation::sharedInfomation();
+    PZAgentInformation* info = m_information;
     info->remPreferencesAgentName();
     info->remPreferencesAgentToken();
     info->remPreferencesPassCode();
@@ -372,8 +364,6 @@ std::unique_ptr<QTemporaryDir> PZAgentManager::answerFolder() const
     QString base;
     if (m_temporaryFolder)
         base = m_temporaryFolder();
-    else if (RiZevadoRED* session = RiZevadoRED::sharedInstance())
-        base = session->getResourceTempFolder();
     if (base.isEmpty() || !QDir().mkpath(base))
         return nullptr;
     // Private to this answer, so nothing else in the folder is ever replaced.
@@ -383,7 +373,7 @@ std::unique_ptr<QTemporaryDir> PZAgentManager::answerFolder() const
 
 QString PZAgentManager::localPathOf(const QString& devicePath) const
 {
-    const QString path = PZAgentInformation::sharedInfomation()->getPath(devicePath);
+    const QString path = m_information->getPath(devicePath);
     PZ_LOG("full path [%@]", path);
     if (path.isEmpty())
         return path;
@@ -427,7 +417,7 @@ void PZAgentManager::addChildToEntry(const QoAgentRequestPtr& request, const QSt
 bool PZAgentManager::listFolderForEntity(const QoAgentRequestPtr& request)
 {
     PZ_LOG_ENTRY();
-    const PZAgentInformation* info = PZAgentInformation::sharedInfomation();
+    const PZAgentInformation* info = m_information;
     const QString parent = request->getParentPath();
     const PZAgentSharedReach reach = PZAgentSharedReach::ofInformation(*info);
     if (parent.isEmpty() && info->hasFolders()) {
@@ -438,7 +428,7 @@ bool PZAgentManager::listFolderForEntity(const QoAgentRequestPtr& request)
         }
         return true;
     }
-    const QString path = PZAgentInformation::sharedInfomation()->getPath(parent);
+    const QString path = m_information->getPath(parent);
     PZ_LOG("full path [%@]", path);
     if (path.isEmpty() || !isDirectoryPath(path) || isHiddenPath(path) || reach.realPathInReach(path).isEmpty())
         return false;
@@ -502,7 +492,7 @@ qint32 PZAgentManager::previewFileForEntry(const QoAgentRequestPtr& request)
     const QString name = QFileInfo(path).fileName();
     PZ_LOG("path [%@] name [%@] page [%d] size [%llux%llu]", path, name, 1, width, height);
     qint32 code = 0;
-    const int fd = openInReach(path, PZAgentSharedReach::ofInformation(*PZAgentInformation::sharedInfomation()), 403, &code);
+    const int fd = openInReach(path, PZAgentSharedReach::ofInformation(*m_information), 403, &code);
     if (fd < 0)
         return code;
     QFile file;
@@ -545,7 +535,7 @@ qint32 PZAgentManager::uploadFileWithEntry(const QoAgentRequestPtr& request)
     const QString name = QFileInfo(path).fileName();
     PZ_LOG("full path=[%@] name=[%@]", path, name);
     qint32 code = 0;
-    const int fd = openInReach(path, PZAgentSharedReach::ofInformation(*PZAgentInformation::sharedInfomation()), 404, &code);
+    const int fd = openInReach(path, PZAgentSharedReach::ofInformation(*m_information), 404, &code);
     if (fd < 0)
         return code;
     std::unique_ptr<QTemporaryDir> folder = answerFolder();

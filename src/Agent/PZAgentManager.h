@@ -19,6 +19,7 @@
 #include <memory>
 
 class PZAgentFileCopy;
+class PZAgentInformation;
 class PZAgentSharedReach;
 class QoAgentServeModel;
 class QTemporaryDir;
@@ -26,8 +27,9 @@ class QTemporaryDir;
 class PZAgentManager : public QObject, public QoAgentServeModelDelegate {
     Q_OBJECT
 public:
-    static PZAgentManager* sharedInstance();
-    PZAgentManager();
+    // Keeps the agent's identity and reads the shared folders in `information`
+    // (not owned), which must outlive it.
+    explicit PZAgentManager(PZAgentInformation* information);
     ~PZAgentManager() override;
 
     // "QOAGENT" and the hardware address as 12 upper-case hex digits.
@@ -74,8 +76,8 @@ public:
                               EntryDrive = 30 };
     static qint32 entryTypeForPath(const QString& path);
 
-    // Where previews and copies are written, each in a folder of its own;
-    // the SDK session's temporary folder unless told otherwise.
+    // Where previews and copies are written, each in a folder of its own
+    // (the session's temporary folder); without it, nothing is answered with a file.
     void setTemporaryFolderSource(std::function<QString()> source);
 
 private:
@@ -118,6 +120,7 @@ private:
     void setText(QString& field, const QString& value);
     void runPendingUnregister();
 
+    PZAgentInformation* m_information;
     mutable QMutex m_fieldLock;
     QString m_uniqueId;
     QString m_name;

@@ -19,6 +19,7 @@
 #include "Helpers/Views/PZAlertBlocks.h"
 #include "Platform/LocalizedString.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/UserDefaults.h"
 #include "Popup/HUStatusItemPopup.h"
 #include "Popup/PZStatusItemPopupViewController.h"
 #include "SDK/LiveSessionModel.h"
@@ -42,6 +43,7 @@ PZAppDelegate::PZAppDelegate(QObject* parent)
     buildMenu();
     connectMenuActions();
     m_dockTile = std::make_unique<DockTile>();
+    m_uploadRequestManager = std::make_unique<PZUploadRequestManager>();
     // The web client's module is loaded with its first window.
     m_webClient = std::make_unique<PZWebClientLoader>(NotificationCenter::defaultCenter());
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -75,7 +77,28 @@ PZAppDelegate::~PZAppDelegate()
     delete m_userStoryWindowController;
     delete m_setUpAgentWindowController;
     m_uploadLocalWindowController.reset();
+    // Its tasks go with it, before the session they upload through.
+    m_uploadRequestManager.reset();
+    m_agentManager.reset();
+    m_agentInformation.reset();
     m_firstMenu.reset();
+}
+
+PZAgentInformation* PZAppDelegate::agentInformation() const
+{
+    if (!m_agentInformation)
+        m_agentInformation = std::make_unique<PZAgentInformation>(UserDefaults::standardUserDefaults());
+    return m_agentInformation.get();
+}
+
+PZAgentManager* PZAppDelegate::agentManager() const
+{
+    if (!m_agentManager) {
+        m_agentManager = std::make_unique<PZAgentManager>(agentInformation());
+        // Its previews and copies go where the session keeps its temporary files.
+        m_agentManager->setTemporaryFolderSource([this] { return m_binderSDK ? m_binderSDK->getResourceTempFolder() : QString(); });
+    }
+    return m_agentManager.get();
 }
 
 void PZAppDelegate::applicationWillFinishLaunching()
@@ -124,8 +147,7 @@ void PZAppDelegate::applicationDidFinishLaunching()
     m_webClient->setDelegate(this);
     m_webClient->setActionsDelegate(this);
     // Attachments served by the web windows download through the transfer manager.
-    m_webClient->setDownloadHandler(
-        [](PZDownloadTask* task) { PZUploadRequestManager::sharedInstance()->addDownloadTask(task); });
+    m_webClient->setDownloadHandler([this](PZDownloadTask* task) { m_uploadRequestManager->addDownloadTask(task); });
 
     setupBinderSDK();
     setUpCrashCatcher();
@@ -141,6 +163,7 @@ void PZAppDelegate::setupBinderSDK()
     // The SDK's own lines (dropped messages among them) join the log.
     SdkLog::setHandler([](const QString& line) { PZ_LOG("SDK: %@", line); });
     m_binderSDK = std::make_unique<RiZevadoRED>(sdkAppName(), folder, this);
+    m_uploadRequestManager->setSession(m_binderSDK.get());
     // What an earlier run left of its uploads goes; the user hears what did not finish.
     const QList<PZUnfinishedUploads::Upload> unfinished
         = PZUnfinishedUploads::takeLeftovers(m_binderSDK->getResourceTempFolder());
@@ -283,11 +306,11 @@ void PZAppDelegate::enterSignedIn()
 
 void PZAppDelegate::startAgentOrShowSetUp()
 {
-    PZAgentInformation* info = PZAgentInformation::sharedInfomation();
+    PZAgentInformation* info = agentInformation();
     const QString token = info->getPreferencesAgentToken();
     const QString name = info->getPreferencesAgentName();
     if (!token.isEmpty() && !name.isEmpty()) {
-        PZAgentManager::sharedInstance()->startAgentWithName(name, info->getPreferencesPassCode(), this);
+        agentManager()->startAgentWithName(name, info->getPreferencesPassCode(), this);
         return;
     }
     if (info->disableAgent())
@@ -299,7 +322,7 @@ void PZAppDelegate::startAgentOrShowSetUp()
         m_preferencesWindowController->close();
         m_preferencesWindowController->deleteLater();
     }
-    m_setUpAgentWindowController = new PZSetUpAgentWindowController(PZAgentManager::sharedInstance(), PZAgentInformation::sharedInfomation());
+    m_setUpAgentWindowController = new PZSetUpAgentWindowController(agentManager(), agentInformation());
     m_setUpAgentWindowController->showWindow();
 }
 
@@ -348,7 +371,7 @@ void PZAppDelegate::enterSignedOut()
     isUserLogin = false;
     if (logoutMenuItem)
         logoutMenuItem->setText(localizedString(QStringLiteral("Logout")));
-    PZAgentInformation::sharedInfomation()->clearAll();
+    agentInformation()->clearAll();
 }
 
 void PZAppDelegate::closeAllOpendWindow()
@@ -395,7 +418,7 @@ void PZAppDelegate::onReadUserCapSuccess(const QVariantMap& cap)
         return;
     }
     m_userCap = *limit;
-    PZAgentInformation::sharedInfomation()->setUserCap(*limit);
+    agentInformation()->setUserCap(*limit);
 }
 
 void PZAppDelegate::onReadUserCapFailed(qint32 code, const QString& message)

@@ -19,7 +19,8 @@
 // with deleteLater() and watched through a QPointer, which the destructor
 // deletes if it is still there; the ring window deletes itself once closed. A QPointer also watches the popup's content,
 // which the popup owns. Delegates are never owned. Shared objects are looked
-// up here and in main() only, and handed to what the hub creates.
+// up here and in main() only, and handed to what the hub creates; the run's
+// one transfer manager, agent settings and agent manager are the hub's own.
 #include "App/PZAboutWindowController.h"
 #include "Agent/PZAgentManagerDelegate.h"
 #include "App/PZUserNotificationCenterDelegate.h"
@@ -61,6 +62,9 @@ class PZRecordScreenControllerEx;
 class PZPluginUpgradeController;
 class PZAutoUpgradeController;
 class PZUploadLocalWindowController;
+class PZUploadRequestManager;
+class PZAgentInformation;
+class PZAgentManager;
 class PZSetUpAgentWindowController;
 class PZPreferencesWindowController;
 class PZWebClient;
@@ -131,6 +135,12 @@ public:
     PZRecordScreenControllerEx* recordScreenController() const { return m_recordScreenController.get(); }
     // The Upload File window, made on the first upload request.
     PZUploadLocalWindowController* uploadLocalWindowController() const { return m_uploadLocalWindowController.get(); }
+    // The one transfer manager: every upload and download of the run goes through it.
+    PZUploadRequestManager* uploadRequestManager() const { return m_uploadRequestManager.get(); }
+    // The agent's settings over the application's defaults, and the agent manager
+    // over them: one each for the run, made on first use.
+    PZAgentInformation* agentInformation() const;
+    PZAgentManager* agentManager() const;
 
     // The attach bar of the popup.
     void statusItemPopupViewControllerUploadFile(PZStatusItemPopupViewController*) override;
@@ -361,6 +371,9 @@ private:
     std::unique_ptr<QMenu> m_firstMenu;
     std::unique_ptr<RiZevadoRED> m_binderSDK;
     std::unique_ptr<PZWebClientLoader> m_webClient;
+    mutable std::unique_ptr<PZAgentInformation> m_agentInformation;
+    mutable std::unique_ptr<PZAgentManager> m_agentManager;
+    std::unique_ptr<PZUploadRequestManager> m_uploadRequestManager;
     std::unique_ptr<HUStatusItemPopup> m_statusItemPopup;
     QPointer<PZStatusItemPopupTopViewController> m_popupViewController;
     std::unique_ptr<DockTile> m_dockTile;

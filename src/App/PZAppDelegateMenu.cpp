@@ -190,7 +190,7 @@ void PZAppDelegate::preferencesMenuClick()
     PZ_LOG_ENTRY();
     if (!m_preferencesWindowController) {
         m_preferencesWindowController = new PZPreferencesWindowController(
-            PZAgentManager::sharedInstance(), PZAgentInformation::sharedInfomation(), UserDefaults::standardUserDefaults());
+            agentManager(), agentInformation(), UserDefaults::standardUserDefaults());
         m_preferencesWindowController->setDelegate(this);
     }
     m_preferencesWindowController->showWindow();

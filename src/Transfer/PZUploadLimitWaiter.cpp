@@ -4,10 +4,15 @@
 
 PZUploadLimitWaiter::PZUploadLimitWaiter(Source source, QObject* parent)
     : QObject(parent)
-    , m_source(source ? std::move(source) : Source([] { return PZAgentInformation::sharedInfomation()->getUserCap(); }))
+    , m_source(source ? std::move(source) : Source([] { return quint64(0); }))
 {
     m_poll.setInterval(kPollMs);
     connect(&m_poll, &QTimer::timeout, this, &PZUploadLimitWaiter::check);
+}
+
+PZUploadLimitWaiter::PZUploadLimitWaiter(const PZAgentInformation* information, QObject* parent)
+    : PZUploadLimitWaiter(Source([information] { return information ? information->getUserCap() : 0; }), parent)
+{
 }
 
 void PZUploadLimitWaiter::whenKnown(std::function<void(quint64)> then)

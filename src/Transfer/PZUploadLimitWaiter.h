@@ -7,12 +7,16 @@
 
 #include <functional>
 
+class PZAgentInformation;
+
 class PZUploadLimitWaiter : public QObject {
     Q_OBJECT
 public:
     using Source = std::function<quint64()>;
-    // Without a source, the agent store's limit.
-    explicit PZUploadLimitWaiter(Source source = {}, QObject* parent = nullptr);
+    // The limit `source` tells; without one it is never known.
+    explicit PZUploadLimitWaiter(Source source, QObject* parent = nullptr);
+    // The limit kept in `information` (not owned), which must outlive it.
+    explicit PZUploadLimitWaiter(const PZAgentInformation* information, QObject* parent = nullptr);
 
     // Runs `then` with the limit: at once when it is known, else when it
     // arrives. A later call replaces a waiting one.

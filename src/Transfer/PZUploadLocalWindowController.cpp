@@ -25,7 +25,7 @@ constexpr int kContainerHeight = 460;
 PZUploadLocalWindowController::PZUploadLocalWindowController(QObject* parent)
     : QObject(parent)
     , m_topicSelectionViewController(std::make_unique<PZTopicSelectionViewController>())
-    , m_limitWaiter(std::make_unique<PZUploadLimitWaiter>())
+    , m_limitWaiter(std::make_unique<PZUploadLimitWaiter>(PZUploadLimitWaiter::Source()))
 {
 }
 
@@ -47,6 +47,11 @@ QWidget* PZUploadLocalWindowController::window() const
 void PZUploadLocalWindowController::setUploadRequestManager(PZUploadRequestManager* manager)
 {
     m_manager = manager;
+}
+
+void PZUploadLocalWindowController::setAgentInformation(const PZAgentInformation* information)
+{
+    m_limitWaiter = std::make_unique<PZUploadLimitWaiter>(information);
 }
 
 void PZUploadLocalWindowController::setUserCapSource(std::function<quint64()> source)

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class PZAgentInformation;
 class PZTopicSelectionViewController;
 class PZUploadFileWindow;
 class PZUploadLimitWaiter;
@@ -57,7 +58,9 @@ public:
 
     // The manager that gets the files; not owned.
     void setUploadRequestManager(PZUploadRequestManager* manager);
-    // Where the limit comes from; the agent store's unless one is given.
+    // Where the limit comes from: the agent store handed in (not owned), or
+    // another source. With neither, chosen files wait for a limit.
+    void setAgentInformation(const PZAgentInformation* information);
     void setUserCapSource(std::function<quint64()> source);
 
 signals:

@@ -97,7 +97,8 @@ private:
     std::unique_ptr<PZAgentManager> m_manager;
     QByteArray m_big;
 
-    static PZAgentInformation* info() { return PZAgentInformation::sharedInfomation(); }
+    std::unique_ptr<PZAgentInformation> m_info;
+    PZAgentInformation* info() const { return m_info.get(); }
 
     void shareSpecificFolder() { info()->setPreferencesFolders({QVariantMap{{"name", "Shared"}, {"path", m_shared}}}); }
     void shareAllFolders() { info()->setPreferencesFolders({}); }
@@ -203,7 +204,9 @@ private slots:
         m_login = std::make_unique<UserRegisterLoginModel>(&m_rec);
         m_login->loginUserWithEmail(kEmail, kPassword);
         QTRY_COMPARE_WITH_TIMEOUT(m_session->userState(), 2, 10000);
-        m_manager = std::make_unique<PZAgentManager>();
+        m_info = std::make_unique<PZAgentInformation>(UserDefaults::standardUserDefaults());
+        m_manager = std::make_unique<PZAgentManager>(info());
+        m_manager->setTemporaryFolderSource([this] { return m_session->getResourceTempFolder(); });
         StartRecorder start;
         m_manager->startAgentWithName(QStringLiteral("Answering computer"), QString(), &start);
         QTRY_VERIFY_WITH_TIMEOUT(start.started || start.failed, 10000);

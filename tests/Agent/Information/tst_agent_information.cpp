@@ -9,6 +9,8 @@
 
 #include <QtTest>
 
+#include <vector>
+
 #include <memory>
 
 namespace {
@@ -30,10 +32,13 @@ private:
     PrivateKeyring m_keyring;
     std::unique_ptr<QTemporaryDir> m_defaultsDir;
     int m_files = 0;
+    // The settings each later start of a case reads.
+    std::vector<std::unique_ptr<UserDefaults>> m_laterStarts;
 
     // A fresh defaults file, as on a new user account; `seed` runs on it first.
     void freshDefaults(const std::function<void(UserDefaults*)>& seed = {})
     {
+        m_laterStarts.clear();
         m_defaultsDir = std::make_unique<QTemporaryDir>();
         qputenv("RAVELO_DEFAULTS_FILE", m_defaultsDir->filePath(QStringLiteral("defaults%1.conf").arg(++m_files)).toLocal8Bit());
         UserDefaults::resetStandardUserDefaults();
@@ -54,8 +59,8 @@ private:
     std::unique_ptr<PZAgentInformation> restart()
     {
         UserDefaults::standardUserDefaults()->synchronize();
-        UserDefaults::resetStandardUserDefaults();
-        return std::make_unique<PZAgentInformation>();
+        m_laterStarts.push_back(std::make_unique<UserDefaults>(UserDefaults::standardFilePath()));
+        return std::make_unique<PZAgentInformation>(m_laterStarts.back().get());
     }
 
 private slots:
@@ -91,7 +96,7 @@ private slots:
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.close();
 
-        PZAgentInformation info;
+        PZAgentInformation info(UserDefaults::standardUserDefaults());
         QCOMPARE(info.getPreferencesStartupMode(), mode);
         QCOMPARE(LoginItems::isPresent(), loginItem);
         QCOMPARE(info.isLaunchAtStartup(), loginItem);
@@ -112,7 +117,7 @@ private slots:
             d->setBool(false, QStringLiteral("AutoUpdate"));
             d->setInteger(0, QStringLiteral("PassCodeTime"));
         });
-        PZAgentInformation info;
+        PZAgentInformation info(UserDefaults::standardUserDefaults());
         QCOMPARE(info.getPreferencesStartupMode(), 1);
         QVERIFY(!LoginItems::isPresent());
         QVERIFY(!info.getPreferencesAutoUpdate());
@@ -134,7 +139,7 @@ private slots:
     {
         freshDefaults();
         const QString code = QStringLiteral("zq482913unmistakable");
-        auto info = std::make_unique<PZAgentInformation>();
+        auto info = std::make_unique<PZAgentInformation>(UserDefaults::standardUserDefaults());
         info->setPreferencesFolders({folder(QStringLiteral("Docs"), QStringLiteral("/home/u/Documents"))});
         info->setPreferencesPassCode(code);
         QCOMPARE(info->getPreferencesPassCode(), code);
@@ -164,7 +169,7 @@ private slots:
             d->setObject(blob.data(), QStringLiteral("AgentConfig"));
         });
         QVERIFY(defaultsBytes().contains(code.toUtf8()));
-        PZAgentInformation info;
+        PZAgentInformation info(UserDefaults::standardUserDefaults());
         QCOMPARE(info.getPreferencesPassCode(), code);
         QCOMPARE(storedCode(), std::optional<QString>(code));
         QVERIFY(!defaultsBytes().contains(code.toUtf8()));
@@ -178,7 +183,7 @@ private slots:
             d->setObject(AgentConfig::builder().setPasscode(QStringLiteral("stale")).build().data(), QStringLiteral("AgentConfig"));
         });
         QVERIFY(Keychain::setPassword(PZAgentInformation::keychainService(), PZAgentInformation::keychainAccount(), QStringLiteral("current")));
-        PZAgentInformation info;
+        PZAgentInformation info(UserDefaults::standardUserDefaults());
         QCOMPARE(info.getPreferencesPassCode(), QStringLiteral("current"));
         QVERIFY(!defaultsBytes().contains("stale"));
     }
@@ -189,7 +194,7 @@ private slots:
             d->setObject(QStringLiteral("1"), QStringLiteral("FirstInstall"));
             d->setObject(QByteArray("not a config"), QStringLiteral("AgentConfig"));
         });
-        PZAgentInformation info;
+        PZAgentInformation info(UserDefaults::standardUserDefaults());
         QVERIFY(!info.hasFolders());
         QVERIFY(info.getPreferencesPassCode().isEmpty());
     }
@@ -235,7 +240,7 @@ private slots:
         QFETCH(QString, devicePath);
         QFETCH(QString, local);
         freshDefaults([](UserDefaults* d) { d->setObject(QStringLiteral("1"), QStringLiteral("FirstInstall")); });
-        PZAgentInformation info;
+        PZAgentInformation info(UserDefaults::standardUserDefaults());
         if (specific)
             info.setPreferencesFolders({folder(QStringLiteral("Docs"), QStringLiteral("/Users/u/Documents")),
                                         folder(QStringLiteral("Pics"), QStringLiteral("/srv/pics"))});
@@ -245,7 +250,7 @@ private slots:
     void clearAllKeepsStartupAutoUpdateAndFirstInstall()
     {
         freshDefaults();
-        PZAgentInformation info;
+        PZAgentInformation info(UserDefaults::standardUserDefaults());
         info.setPreferencesAgentName(QStringLiteral("Studio"));
         info.setPreferencesAgentToken(QStringLiteral("QOAGENT0A1B2C3D4E5F"));
         info.setPreferencesUserId(QStringLiteral("U1"));
@@ -271,7 +276,7 @@ private slots:
     void textsAndFlagsSurviveARestart()
     {
         freshDefaults();
-        PZAgentInformation info;
+        PZAgentInformation info(UserDefaults::standardUserDefaults());
         info.setPreferencesAgentName(QStringLiteral("Kim's computer"));
         info.setPreferencesAgentToken(QStringLiteral("QOAGENT0A1B2C3D4E5F"));
         info.setPreferencesDisableAgent(true);

@@ -89,12 +89,13 @@ private:
         QString userId;
         std::unique_ptr<RiZevadoRED> session;
         std::unique_ptr<UserRegisterLoginModel> login;
-        std::unique_ptr<PZAgentManager> manager = std::make_unique<PZAgentManager>();
+        std::unique_ptr<PZAgentManager> manager;
     };
 
     std::unique_ptr<Client> signedIn()
     {
         auto c = std::make_unique<Client>();
+        c->manager = std::make_unique<PZAgentManager>(info());
         const QString email = QStringLiteral("manager%1@example.test").arg(++m_accounts);
         QJsonObject args;
         args.insert(QStringLiteral("email"), email);
@@ -147,7 +148,9 @@ private:
         fault.insert(QStringLiteral("code"), code);
         QCOMPARE(m_driver.call(QStringLiteral("driver.armFault"), fault).value(QStringLiteral("code")).toInt(), 0);
     }
-    static PZAgentInformation* info() { return PZAgentInformation::sharedInfomation(); }
+    // The agent's settings of the case under way, on the test's defaults.
+    std::unique_ptr<PZAgentInformation> m_info;
+    PZAgentInformation* info() const { return m_info.get(); }
     static UserDefaults* defaults() { return UserDefaults::standardUserDefaults(); }
     static std::optional<QString> keychainCode()
     {
@@ -168,6 +171,9 @@ private slots:
         qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());
         QVERIFY(m_driver.connectTo(m_service->port()));
     }
+
+    void init() { m_info = std::make_unique<PZAgentInformation>(UserDefaults::standardUserDefaults()); }
+    void cleanup() { m_info.reset(); }
 
     void uniqueIdIsQoagentAndTheAddress()
     {
@@ -354,7 +360,7 @@ private slots:
 
     void withoutAModelNothingIsReported()
     {
-        PZAgentManager manager;
+        PZAgentManager manager(info());
         ManagerRecorder d(kPreferences + kAppDelegate);
         manager.updateName(QStringLiteral("x"), &d);
         manager.unregisterAgentWithDelegate(&d);

@@ -40,12 +40,15 @@ class tst_SetUpAgentWindow : public QObject {
 
 private:
     PrivateHome m_home;
-    static PZAgentInformation* info() { return PZAgentInformation::sharedInfomation(); }
+    // The agent's settings and manager of the case under way.
+    std::unique_ptr<PZAgentInformation> m_info;
+    std::unique_ptr<PZAgentManager> m_manager;
+    PZAgentInformation* info() const { return m_info.get(); }
+    PZAgentManager* manager() const { return m_manager.get(); }
 
     std::unique_ptr<PZSetUpAgentWindowController> shown(FinishRecorder* delegate = nullptr)
     {
-        auto window = std::make_unique<PZSetUpAgentWindowController>(PZAgentManager::sharedInstance(),
-                                                                     PZAgentInformation::sharedInfomation());
+        auto window = std::make_unique<PZSetUpAgentWindowController>(manager(), info());
         window->setDelegate(delegate);
         window->showWindow();
         return window;
@@ -60,8 +63,16 @@ private slots:
 
     void init()
     {
+        m_info = std::make_unique<PZAgentInformation>(UserDefaults::standardUserDefaults());
+        m_manager = std::make_unique<PZAgentManager>(info());
         info()->setPreferencesFolders({});
         info()->remPreferencesDisableAgent();
+    }
+
+    void cleanup()
+    {
+        m_manager.reset();
+        m_info.reset();
     }
 
     void opensWithItsTextsAndDefaults()
@@ -120,8 +131,8 @@ private slots:
         w->doneButton->click();
         QVERIFY(!w->isVisible());
         QCOMPARE(delegate.finished, 1);
-        QVERIFY(!PZAgentManager::sharedInstance()->isRegistered());
-        QVERIFY(PZAgentManager::sharedInstance()->name().isEmpty());
+        QVERIFY(!manager()->isRegistered());
+        QVERIFY(manager()->name().isEmpty());
 
         // Checking it again switches the agent back on.
         auto again = shown();
@@ -164,7 +175,7 @@ private slots:
         QVERIFY(w->isVisible());
         QCOMPARE(delegate.finished, 0);
         QCOMPARE(w->errorTextField->text(), w->folderSelectionDescription->text());
-        QVERIFY(PZAgentManager::sharedInstance()->name().isEmpty());
+        QVERIFY(manager()->name().isEmpty());
     }
 
     void doneStartsWithTheDefaultNameAndKeepsTheWindowOnFailure()
@@ -174,7 +185,7 @@ private slots:
         w->computerNameTextField->clear();
         w->accessCodeTextField->clear();
         w->doneButton->click();
-        PZAgentManager* manager = PZAgentManager::sharedInstance();
+        PZAgentManager* manager = this->manager();
         QCOMPARE(manager->name(), PZSetUpAgentWindowController::defaultComputerName());
         QVERIFY(manager->passcode().isEmpty());
         QVERIFY(w->progressCoverView() && w->progressCoverView()->parentWidget() == w.get());
@@ -199,9 +210,9 @@ private slots:
     {
         FinishRecorder delegate;
         auto w = shown(&delegate);
-        w->agentManagerRegisterSuccess(PZAgentManager::sharedInstance(), QStringLiteral("QOAGENT0A1B2C3D4E5F"));
+        w->agentManagerRegisterSuccess(manager(), QStringLiteral("QOAGENT0A1B2C3D4E5F"));
         QVERIFY(w->isVisible());
-        w->agentManagerStartAgentSuccess(PZAgentManager::sharedInstance(), QStringLiteral("QOAGENT0A1B2C3D4E5F"));
+        w->agentManagerStartAgentSuccess(manager(), QStringLiteral("QOAGENT0A1B2C3D4E5F"));
         QVERIFY(!w->isVisible());
         QCOMPARE(delegate.finished, 1);
     }

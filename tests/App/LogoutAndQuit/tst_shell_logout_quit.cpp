@@ -8,6 +8,7 @@
 #include "Helpers/Views/PZAlertBlocks.h"
 #include "Modules/PZWebEngineGraphics.h"
 #include "Platform/Popover.h"
+#include "Platform/UserDefaults.h"
 #include "Popup/HUStatusItemPopup.h"
 #include "Popup/PZStatusItemPopupTopViewController.h"
 #include "SDK/CUserBoard.h"
@@ -21,6 +22,7 @@
 #include "Support/ServiceProcess.h"
 #include "Support/SpawnedServer.h"
 #include "Transfer/PZUploadRequestManager.h"
+#include "Transfer/PZUploadTask.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -99,14 +101,15 @@ void tst_ShellLogoutQuit::initTestCase()
 
 void tst_ShellLogoutQuit::init()
 {
-    PZAgentInformation::sharedInfomation()->clearAll();
+    PZAgentInformation(UserDefaults::standardUserDefaults()).clearAll();
 }
 
 void tst_ShellLogoutQuit::cleanup()
 {
-    PZUploadRequestManager::sharedInstance()->cancelAllTask();
-    if (m_delegate)
+    if (m_delegate) {
+        m_delegate->uploadRequestManager()->cancelAllTask();
         m_delegate->applicationWillTerminate();
+    }
     m_delegate.reset();
     QFile::remove(userDataFolder() + "/session.json");
     QVERIFY(serviceIdle());
@@ -151,7 +154,8 @@ bool tst_ShellLogoutQuit::launchSignedIn(bool withAgent)
     }
     if (withAgent) {
         // This computer was set up as the user's agent by an earlier run.
-        PZAgentInformation* info = PZAgentInformation::sharedInfomation();
+        PZAgentInformation earlier(UserDefaults::standardUserDefaults());
+        PZAgentInformation* info = &earlier;
         info->setPreferencesAgentName(QStringLiteral("Lou's desk"));
         info->setPreferencesAgentToken(PZAgentManager::agentUniqueId());
         info->setPreferencesPassCode(kAgentCode);
@@ -165,7 +169,7 @@ bool tst_ShellLogoutQuit::launchSignedIn(bool withAgent)
         return true;
     return QTest::qWaitFor([&] {
         const QJsonArray list = agents();
-        return PZAgentManager::sharedInstance()->isRegistered() && list.size() == 1
+        return m_delegate->agentManager()->isRegistered() && list.size() == 1
             && list.first().toObject().value("online").toBool();
     },
                            10000);
@@ -190,8 +194,8 @@ void tst_ShellLogoutQuit::logoutUnregistersTheAgentFirst()
     QTRY_COMPARE_WITH_TIMEOUT(m_delegate->userState(), 0, 10000);
     QCOMPARE(agents().size(), 0);
     QCOMPARE(connectionKinds().last(), QStringLiteral("logged_out"));
-    QVERIFY(!PZAgentManager::sharedInstance()->isRegistered());
-    QVERIFY(PZAgentInformation::sharedInfomation()->getPreferencesAgentToken().isEmpty());
+    QVERIFY(!m_delegate->agentManager()->isRegistered());
+    QVERIFY(m_delegate->agentInformation()->getPreferencesAgentToken().isEmpty());
     QVERIFY(!QFile::exists(userDataFolder() + "/session.json"));
 }
 
@@ -224,9 +228,9 @@ bool tst_ShellLogoutQuit::startSlowUpload(int* storedBefore)
     *storedBefore = int(uploads().value("uploads").toArray().size());
     // About 64 KiB each 40 ms: the body takes some ten seconds to arrive.
     m_driver.call("driver.armUploadFault", {{"code", 0}, {"pause_ms", 40}});
-    PZUploadRequestManager::sharedInstance()->uploadFiles({QUrl::fromLocalFile(file)}, {std::make_shared<CUserBoard>(boardId)});
+    m_delegate->uploadRequestManager()->uploadFiles({QUrl::fromLocalFile(file)}, {std::make_shared<CUserBoard>(boardId)});
     return QTest::qWaitFor([this] { return uploads().value("active").toInt() == 1; }, 20000)
-        && PZUploadRequestManager::sharedInstance()->isRunning();
+        && m_delegate->uploadRequestManager()->isRunning();
 }
 
 void tst_ShellLogoutQuit::declinedQuitKeepsTheTransferRunning()
@@ -234,13 +238,19 @@ void tst_ShellLogoutQuit::declinedQuitKeepsTheTransferRunning()
     QVERIFY(launchSignedIn(false));
     int before = 0;
     QVERIFY(startSlowUpload(&before));
+    // The hub's transfer manager works in the hub's session.
+    const QList<PZBaseTask*> tasks = m_delegate->uploadRequestManager()->taskArray();
+    QCOMPARE(tasks.size(), 1);
+    auto* task = qobject_cast<PZUploadTask*>(tasks.first());
+    QVERIFY(task);
+    QVERIFY2(task->workFolder().startsWith(m_delegate->binderSDK()->getResourceTempFolder() + u'/'), qPrintable(task->workFolder()));
     AlertAnswerer alert(PZAlertBlocks::kFirstButtonReturn + 1);
     m_delegate->terminate();
     QCOMPARE(alert.message, QStringLiteral("Upload or download file is in progress, Do you want to quit Plenzo?"));
     QCOMPARE(alert.buttons, (QStringList{"Quit", "Cancel"}));
     QVERIFY(m_delegate->binderSDK());
     QCOMPARE(m_delegate->userState(), 2);
-    QVERIFY(PZUploadRequestManager::sharedInstance()->isRunning());
+    QVERIFY(m_delegate->uploadRequestManager()->isRunning());
     QTest::qWait(500);
     QCOMPARE(uploads().value("active").toInt(), 1);
 }
@@ -253,7 +263,7 @@ void tst_ShellLogoutQuit::confirmedQuitCancelsTheTransfer()
     AlertAnswerer alert(PZAlertBlocks::kFirstButtonReturn);
     m_delegate->terminate();
     QCOMPARE(alert.message, QStringLiteral("Upload or download file is in progress, Do you want to quit Plenzo?"));
-    QVERIFY(!PZUploadRequestManager::sharedInstance()->isRunning());
+    QVERIFY(!m_delegate->uploadRequestManager()->isRunning());
     QVERIFY(!m_delegate->binderSDK());
     QVERIFY(serviceIdle());
     QTest::qWait(500);

@@ -300,9 +300,10 @@ void tst_RecordScreen::cleanupTestCase()
 
 void tst_RecordScreen::cleanup()
 {
-    PZUploadRequestManager::sharedInstance()->cancelAllTask();
-    if (m_shell)
+    if (m_shell) {
+        m_shell->uploadRequestManager()->cancelAllTask();
         m_shell->applicationWillTerminate();
+    }
     m_shell.reset();
     HotKeyCenter::sharedCenter()->unregisterAll();
     QFile::remove(userDataFolder() + QStringLiteral("/session.json"));
@@ -350,7 +351,7 @@ bool tst_RecordScreen::launchSignedIn(qint64 cap)
     return QTest::qWaitFor(
         [&] {
             return m_shell->userState() == 2 && m_shell->statusItemPopup()->isEnable()
-                && PZAgentInformation::sharedInfomation()->getUserCap() == quint64(cap);
+                && m_shell->agentInformation()->getUserCap() == quint64(cap);
         },
         15000);
 }

@@ -16,6 +16,7 @@
 #include "Helpers/Views/CircleCounterView.h"
 #include "Helpers/Views/PZAlertBlocks.h"
 #include "Helpers/Views/PZButton.h"
+#include "Platform/UserDefaults.h"
 #include "SDK/RiZevadoRED.h"
 #include "Support/AlertAnswerer.h"
 #include "Support/PrivateHome.h"
@@ -129,7 +130,7 @@ private:
     QProcess m_sound;
     std::unique_ptr<SdkRecorder> m_sdkDelegate;
     std::unique_ptr<RiZevadoRED> m_sdk;
-    PZAgentInformation m_agent;
+    PZAgentInformation m_agent{UserDefaults::standardUserDefaults()};
     std::unique_ptr<PZRecordScreenController> m_recorder;
     QList<State> m_states;
 };

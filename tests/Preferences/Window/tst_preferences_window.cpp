@@ -82,7 +82,8 @@ private:
     std::unique_ptr<PZAgentManager> m_manager;
     WindowDelegate m_delegate;
 
-    static PZAgentInformation* info() { return PZAgentInformation::sharedInfomation(); }
+    std::unique_ptr<PZAgentInformation> m_info;
+    PZAgentInformation* info() const { return m_info.get(); }
 
     std::unique_ptr<PZPreferencesWindowController> window()
     {
@@ -126,7 +127,8 @@ private slots:
         m_login = std::make_unique<UserRegisterLoginModel>(&m_rec);
         m_login->loginUserWithEmail(QStringLiteral("demo@ravelo.test"), m_service->demoPassword());
         QTRY_COMPARE_WITH_TIMEOUT(m_session->userState(), 2, 10000);
-        m_manager = std::make_unique<PZAgentManager>();
+        m_info = std::make_unique<PZAgentInformation>(UserDefaults::standardUserDefaults());
+        m_manager = std::make_unique<PZAgentManager>(info());
     }
 
     void accountTabShowsTheUserAndLogoutIsTheApplicationsOwn()
@@ -179,7 +181,11 @@ private slots:
                      text.constData());
         }
         // A new start reads the settings afresh.
+        m_manager.reset();
+        m_info.reset();
         UserDefaults::resetStandardUserDefaults();
+        m_info = std::make_unique<PZAgentInformation>(UserDefaults::standardUserDefaults());
+        m_manager = std::make_unique<PZAgentManager>(info());
         {
             auto w = window();
             QVERIFY(w->autoStartCheckBox->isChecked());
