@@ -15,19 +15,20 @@
 #include "Platform/UserDefaults.h"
 #include "Popup/HUStatusItemPopup.h"
 #include "Popup/PZStatusItemPopupTopViewController.h"
-#include "SDK/RiZevadoRED.h"
-#include "SDK/UserRegisterLoginModel.h"
 #include "Support/AlertAnswerer.h"
 #include "Support/PrivateHome.h"
-#include "Support/SdkRecorder.h"
+#include "Support/EarlierSession.h"
 #include "Support/ServiceProcess.h"
-#include "Support/SpawnedServer.h"
+#include "Support/PrivateDisplay.h"
 #include "Support/TestAccount.h"
+#include "Transfer/PZUploadLocalWindowController.h"
 
 #include "Modules/PZWebClientLoader.h"
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -56,6 +57,7 @@ private slots:
     void clickWhileSignedOutBringsTheSignInWindowBack();
     void unreadReportKeepsTheInMeetImage();
     void signingInDropsTheEarlierSearch();
+    void chosenFilesMeetTheLimitTheHubRead();
 
 private:
     QString newAccount(QString* email);
@@ -96,16 +98,7 @@ QString tst_ShellSession::newAccount(QString* email)
 
 bool tst_ShellSession::cacheSession(const QString& email)
 {
-    // Signs in on the application's own data folder, as an earlier run did.
-    QDir().mkpath(userDataFolder());
-    SdkRecorder recorder;
-    RiZevadoRED sdk(sdkAppName(), userDataFolder(), &recorder);
-    UserRegisterLoginModel login(&recorder);
-    login.loginUserWithEmail(email, kPassword);
-    const bool ok = QTest::qWaitFor([&] { return sdk.userState() == 2; }, 10000);
-    login.cleanup();
-    sdk.cleanup();
-    return ok;
+    return EarlierSession::signIn(email, kPassword);
 }
 
 void tst_ShellSession::launch()
@@ -338,14 +331,9 @@ void tst_ShellSession::unreadReportKeepsTheInMeetImage()
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    usePrivateHome(home.path());
-    SpawnedServer display;
-    QString error;
-    if (!startTestDisplay(display, &error)) {
-        fprintf(stderr, "%s\n", qPrintable(error));
+    PrivateDisplay display;
+    if (!display.start())
         return 1;
-    }
     // As the application does: the web client's module finds the engine's GL set up.
     PZWebEngineGraphics::deferUntilFirstWebPage();
     QApplication app(argc, argv);
@@ -367,6 +355,47 @@ void tst_ShellSession::signingInDropsTheEarlierSearch()
     m_delegate->onUserStateChanged(2);
     QCOMPARE(top->searchContentKey(), QString());
     QCOMPARE(top->searchField()->text(), QString());
+}
+
+// The hub's Upload File window checks chosen files against the limit the hub
+// read for the signed-in user.
+void tst_ShellSession::chosenFilesMeetTheLimitTheHubRead()
+{
+    constexpr qint64 kMiB = 1024 * 1024;
+    QString email;
+    const QString userId = newAccount(&email);
+    QVERIFY(cacheSession(email));
+    m_driver.call("driver.setCap", {{"user_id", userId}, {"client_max_body_size", double(2 * kMiB)}});
+    launch();
+    QTRY_COMPARE_WITH_TIMEOUT(m_delegate->userCap(), quint64(2 * kMiB), 10000);
+    QFile big(m_dir.filePath("three.bin"));
+    QVERIFY(big.open(QIODevice::WriteOnly) && big.write(QByteArray(3 * kMiB, 'x')) == 3 * kMiB);
+    big.close();
+
+    m_delegate->uploadFileMenuClick();
+    PZUploadLocalWindowController* upload = m_delegate->uploadLocalWindowController();
+    QVERIFY(upload);
+    QTRY_VERIFY(upload->openPanel());
+    QFileDialog* panel = upload->openPanel();
+    panel->setDirectory(m_dir.path());
+    auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name);
+    name->setText(QStringLiteral("three.bin"));
+    static_cast<QDialog*>(panel)->accept();
+    const QString refusal = QStringLiteral("You have exceeded the limit on file size, maxsize is 2 mb");
+    const auto refused = [&] {
+        for (PZAlertBlocks* alert : upload->window()->findChildren<PZAlertBlocks*>())
+            if (alert->isVisible() && alert->text() == refusal)
+                return alert;
+        return static_cast<PZAlertBlocks*>(nullptr);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(refused(), 10000);
+    QVERIFY(!upload->isWaitingForLimit());
+    QVERIFY(upload->filesArray().isEmpty());
+    refused()->buttonWithCode(PZAlertBlocks::kFirstButtonReturn)->click();
+    QTRY_VERIFY(upload->openPanel());
+    upload->openPanel()->reject();
+    QTRY_VERIFY(!upload->window()->isVisible());
 }
 
 #include "tst_shell_session.moc"
