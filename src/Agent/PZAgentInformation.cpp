@@ -28,6 +28,7 @@ const QString kKeyPassCodeTime = QStringLiteral("PassCodeTime");
 const QString kKeyNotification = QStringLiteral("Notification");
 const QString kKeyAgentConfig = QStringLiteral("AgentConfig");
 const QString kKeyDisableAgent = QStringLiteral("DisableAgent");
+const QString kKeyCodeInKeychain = QStringLiteral("AgentCodeInKeychain");
 
 QString key(const char* name)
 {
@@ -70,6 +71,9 @@ PZAgentInformation::PZAgentInformation(UserDefaults* settings)
         if (!hasStartupMode || m_startupMode == 1)
             setPreferencesStartupMode(1);
         removeUserStartup();
+        // New settings: no earlier version left a code to look for.
+        if (!d->hasKey(kKeyCodeInKeychain))
+            d->setBool(false, kKeyCodeInKeychain);
         d->setObject(QStringLiteral("1"), kKeyFirstInstall);
         d->synchronize();
     }
@@ -292,13 +296,30 @@ void PZAgentInformation::clearAll()
     remPreferencesDisableAgent();
 }
 
+bool PZAgentInformation::keychainMayHoldCode() const
+{
+    // Settings of an earlier version say nothing: its code may be there.
+    return !defaults()->hasKey(kKeyCodeInKeychain) || defaults()->boolForKey(kKeyCodeInKeychain);
+}
+
+void PZAgentInformation::noteCodeInKeychain(bool stored)
+{
+    defaults()->setBool(stored, kKeyCodeInKeychain);
+    defaults()->synchronize();
+}
+
 bool PZAgentInformation::storeCodeInKeychain()
 {
+    // Nothing to clear: the keychain module stays unloaded.
+    if (m_passCode.isEmpty() && !keychainMayHoldCode())
+        return true;
     QString error;
     const bool ok = m_passCode.isEmpty()
         ? Keychain::deletePassword(keychainService(), keychainAccount(), &error)
         : Keychain::setPassword(keychainService(), keychainAccount(), m_passCode, &error);
-    if (!ok)
+    if (ok)
+        noteCodeInKeychain(!m_passCode.isEmpty());
+    else
         PZ_LOG_ERROR("keychain: %@", error);
     return ok;
 }
@@ -320,7 +341,14 @@ void PZAgentInformation::saveAgentConfig()
 void PZAgentInformation::loadAgentConfig()
 {
     PZ_LOG_ENTRY();
-    m_passCode = Keychain::password(keychainService(), keychainAccount()).value_or(QString());
+    m_passCode.clear();
+    if (keychainMayHoldCode()) {
+        QString error;
+        const std::optional<QString> stored = Keychain::password(keychainService(), keychainAccount(), &error);
+        m_passCode = stored.value_or(QString());
+        if (error.isEmpty())
+            noteCodeInKeychain(stored.has_value());
+    }
     if (!defaults()->hasKey(kKeyAgentConfig))
         return;
     const std::optional<AgentConfig> config = AgentConfig::parseFromData(defaults()->objectForKey(kKeyAgentConfig).toByteArray());
@@ -350,7 +378,8 @@ void PZAgentInformation::remAgentConfig()
 {
     PZ_LOG_ENTRY();
     m_passCode.clear();
-    Keychain::deletePassword(keychainService(), keychainAccount());
+    if (keychainMayHoldCode() && Keychain::deletePassword(keychainService(), keychainAccount()))
+        noteCodeInKeychain(false);
     m_folders.clear();
     defaults()->removeObjectForKey(kKeyAgentConfig);
     defaults()->synchronize();

@@ -114,6 +114,10 @@ private:
     void setText(QString& field, const QString& value, const char* key);
     void removeText(QString& field, const char* key);
     void setFlag(bool& field, bool value, const char* key);
+    // The settings remember whether a code went into the keychain, so that a
+    // start or a clean-up with none loads no keychain.
+    bool keychainMayHoldCode() const;
+    void noteCodeInKeychain(bool stored);
     bool storeCodeInKeychain();
     UserDefaults* defaults() const { return m_defaults; }
 

@@ -273,6 +273,40 @@ private slots:
         QVERIFY(again->getPreferencesPassCode().isEmpty());
     }
 
+    void clearAllRemovesTheStoredCode_data()
+    {
+        QTest::addColumn<QString>("storedBy");
+        QTest::newRow("this start") << "this start";
+        QTest::newRow("an earlier start") << "an earlier start";
+        // Its settings never said whether a code was stored.
+        QTest::newRow("an earlier version") << "an earlier version";
+    }
+    void clearAllRemovesTheStoredCode()
+    {
+        QFETCH(QString, storedBy);
+        const QString code = QStringLiteral("clear-me-3141");
+        std::unique_ptr<PZAgentInformation> info;
+        if (storedBy == QLatin1String("an earlier version")) {
+            freshDefaults([](UserDefaults* d) { d->setObject(QStringLiteral("1"), QStringLiteral("FirstInstall")); });
+            QVERIFY(Keychain::setPassword(PZAgentInformation::keychainService(), PZAgentInformation::keychainAccount(), code));
+            info = std::make_unique<PZAgentInformation>(UserDefaults::standardUserDefaults());
+            QCOMPARE(info->getPreferencesPassCode(), code);
+        } else {
+            freshDefaults();
+            info = std::make_unique<PZAgentInformation>(UserDefaults::standardUserDefaults());
+            info->setPreferencesPassCode(code);
+            if (storedBy == QLatin1String("an earlier start"))
+                info = restart();
+        }
+        QCOMPARE(storedCode(), std::optional<QString>(code));
+        info->clearAll();
+        QCOMPARE(storedCode(), std::nullopt);
+        QVERIFY(restart()->getPreferencesPassCode().isEmpty());
+        // A code stored after the clean-up is found again.
+        restart()->setPreferencesPassCode(code);
+        QCOMPARE(restart()->getPreferencesPassCode(), code);
+    }
+
     void textsAndFlagsSurviveARestart()
     {
         freshDefaults();

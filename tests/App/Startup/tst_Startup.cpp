@@ -195,15 +195,22 @@ void tst_Startup::modulesLoadOnFirstUseOnly()
         QVERIFY(!maps.contains("/libQt6WebEngineCore.so"));
         QVERIFY(!maps.contains("/libQt6WebEngineWidgets.so"));
     }
-    // No sign-in window was asked for, no movie read, no sound played.
+    // A new user has stored no agent code: neither the start nor the signed-out
+    // clean-up that follows reads or clears the keychain.
+    if (!restored) {
+        QVERIFY(!app.waitForTrace("PZAgentInformation::remAgentConfig").isEmpty());
+        // Set up right after the clean-up, on the same turn.
+        QVERIFY(!app.waitForTrace("PZAppDelegate::setUpCrashCatcher").isEmpty());
+    }
+    // No sign-in window was asked for, no movie read, no sound played, no
+    // keychain looked at.
     const QByteArray maps = app.maps();
     for (const char* library : {"/ravelo-signin.so", "/ravelo-movie.so", "/libavcodec.so", "/libavformat.so",
-                                "/ravelo-media.so", "/libQt6Multimedia.so", "/libpulse.so", "/libgstreamer-1.0.so"})
+                                "/ravelo-media.so", "/libQt6Multimedia.so", "/libpulse.so", "/libgstreamer-1.0.so",
+                                "/ravelo-keychain.so", "/libsecret-1.so"})
         QVERIFY2(!maps.contains(library), library);
     // No PDF page drawn, no signature checked, and no TLS set up for the
-    // service's ws:// socket. (The keychain is not checked here: entering the
-    // signed-out state clears the agent's stored code from it, so it loads soon
-    // after.)
+    // service's ws:// socket.
     if (!restored) {
         for (const char* library :
              {"/ravelo-pdf.so", "/libQt6Pdf.so", "/ravelo-crypto.so", "/libcrypto.so", "/libssl.so"})
