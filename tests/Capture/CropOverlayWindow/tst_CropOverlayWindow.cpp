@@ -9,6 +9,7 @@
 #include "Capture/PZGlobalMonitor.h"
 #include "Helpers/Views/CircleCounterView.h"
 #include "Helpers/Views/PZIndicatorView.h"
+#include "Support/SpawnedServer.h"
 
 #include <QMouseEvent>
 #include <QPointer>
@@ -321,5 +322,7 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_CropOverlayWindow)
+// Its own X server: other tests moving the shared pointer or stacking windows
+// over this one would take its clicks.
+RAVELO_X11_TEST_MAIN(tst_CropOverlayWindow)
 #include "tst_CropOverlayWindow.moc"
