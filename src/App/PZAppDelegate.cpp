@@ -42,6 +42,7 @@ PZAppDelegate::PZAppDelegate(QObject* parent)
     buildMenu();
     connectMenuActions();
     m_dockTile = std::make_unique<DockTile>();
+    m_uploadRequestManager = std::make_unique<PZUploadRequestManager>();
     // The web client's module is loaded with its first window.
     m_webClient = std::make_unique<PZWebClientLoader>(NotificationCenter::defaultCenter());
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -75,6 +76,8 @@ PZAppDelegate::~PZAppDelegate()
     delete m_userStoryWindowController;
     delete m_setUpAgentWindowController;
     m_uploadLocalWindowController.reset();
+    // Its tasks go with it, before the session they upload through.
+    m_uploadRequestManager.reset();
     m_firstMenu.reset();
 }
 
@@ -83,10 +86,10 @@ void PZAppDelegate::applicationWillFinishLaunching()
     PZ_LOG_ENTRY();
 }
 
-void PZAppDelegate::applicationDidFinishLaunching()
+void PZAppDelegate::showStatusItem()
 {
-    PZ_LOG("ProductVersion= %@", productVersion());
-
+    if (m_statusItemPopup)
+        return;
     preferenceMenuItem->setText(localizedString(QStringLiteral("Preferences...")));
     logoutMenuItem->setText(localizedString(QStringLiteral("Logout")));
     uploadFileMenuItem->setText(localizedString(QStringLiteral("Upload File...")));
@@ -99,10 +102,19 @@ void PZAppDelegate::applicationDidFinishLaunching()
 
     checkUpdatesMenuItem->setVisible(false);
 
+    setUpStatusItemPopup();
+}
+
+void PZAppDelegate::applicationDidFinishLaunching()
+{
+    // A run ended before its start was over starts nothing more.
+    if (m_terminated)
+        return;
+    PZ_LOG("ProductVersion= %@", productVersion());
     webJumpBlockArray.clear();
 
     // The icon is shown first; the popover's content is built and handed to it after.
-    setUpStatusItemPopup();
+    showStatusItem();
     setUpPopupViewController();
     m_statusItemPopup->setViewController(m_popupViewController);
     PZUserNotificationCenter::defaultUserNotificationCenter()->setDelegate(this);
@@ -115,8 +127,7 @@ void PZAppDelegate::applicationDidFinishLaunching()
     m_webClient->setDelegate(this);
     m_webClient->setActionsDelegate(this);
     // Attachments served by the web windows download through the transfer manager.
-    m_webClient->setDownloadHandler(
-        [](PZDownloadTask* task) { PZUploadRequestManager::sharedInstance()->addDownloadTask(task); });
+    m_webClient->setDownloadHandler([this](PZDownloadTask* task) { m_uploadRequestManager->addDownloadTask(task); });
 
     setupBinderSDK();
     setUpCrashCatcher();

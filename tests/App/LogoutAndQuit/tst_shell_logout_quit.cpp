@@ -11,15 +11,13 @@
 #include "Popup/HUStatusItemPopup.h"
 #include "Popup/PZStatusItemPopupTopViewController.h"
 #include "SDK/CUserBoard.h"
-#include "SDK/RiZevadoRED.h"
-#include "SDK/UserRegisterLoginModel.h"
 #include "Support/AlertAnswerer.h"
 #include "Support/TestAccount.h"
 #include "Support/PrivateHome.h"
 #include "Support/PrivateKeyring.h"
-#include "Support/SdkRecorder.h"
+#include "Support/EarlierSession.h"
 #include "Support/ServiceProcess.h"
-#include "Support/SpawnedServer.h"
+#include "Support/PrivateDisplay.h"
 #include "Transfer/PZUploadRequestManager.h"
 
 #include <QAbstractButton>
@@ -104,9 +102,10 @@ void tst_ShellLogoutQuit::init()
 
 void tst_ShellLogoutQuit::cleanup()
 {
-    PZUploadRequestManager::sharedInstance()->cancelAllTask();
-    if (m_delegate)
+    if (m_delegate) {
+        m_delegate->uploadRequestManager()->cancelAllTask();
         m_delegate->applicationWillTerminate();
+    }
     m_delegate.reset();
     QFile::remove(userDataFolder() + "/session.json");
     QVERIFY(serviceIdle());
@@ -136,19 +135,9 @@ bool tst_ShellLogoutQuit::launchSignedIn(bool withAgent)
     m_userId = TestAccount::create(m_driver, email, kPassword, "Lou", "Quinn").userId;
     if (m_userId.isEmpty())
         return false;
-    {
-        // Signed in on the application's own data folder, as an earlier run did.
-        QDir().mkpath(userDataFolder());
-        SdkRecorder recorder;
-        RiZevadoRED sdk(sdkAppName(), userDataFolder(), &recorder);
-        UserRegisterLoginModel login(&recorder);
-        login.loginUserWithEmail(email, kPassword);
-        const bool ok = QTest::qWaitFor([&] { return sdk.userState() == 2; }, 10000);
-        login.cleanup();
-        sdk.cleanup();
-        if (!ok)
-            return false;
-    }
+    // Signed in on the application's own data folder, as an earlier run did.
+    if (!EarlierSession::signIn(email, kPassword))
+        return false;
     if (withAgent) {
         // This computer was set up as the user's agent by an earlier run.
         PZAgentInformation* info = PZAgentInformation::sharedInfomation();
@@ -224,9 +213,9 @@ bool tst_ShellLogoutQuit::startSlowUpload(int* storedBefore)
     *storedBefore = int(uploads().value("uploads").toArray().size());
     // About 64 KiB each 40 ms: the body takes some ten seconds to arrive.
     m_driver.call("driver.armUploadFault", {{"code", 0}, {"pause_ms", 40}});
-    PZUploadRequestManager::sharedInstance()->uploadFiles({QUrl::fromLocalFile(file)}, {std::make_shared<CUserBoard>(boardId)});
+    m_delegate->uploadRequestManager()->uploadFiles({QUrl::fromLocalFile(file)}, {std::make_shared<CUserBoard>(boardId)});
     return QTest::qWaitFor([this] { return uploads().value("active").toInt() == 1; }, 20000)
-        && PZUploadRequestManager::sharedInstance()->isRunning();
+        && m_delegate->uploadRequestManager()->isRunning();
 }
 
 void tst_ShellLogoutQuit::declinedQuitKeepsTheTransferRunning()
@@ -240,7 +229,7 @@ void tst_ShellLogoutQuit::declinedQuitKeepsTheTransferRunning()
     QCOMPARE(alert.buttons, (QStringList{"Quit", "Cancel"}));
     QVERIFY(m_delegate->binderSDK());
     QCOMPARE(m_delegate->userState(), 2);
-    QVERIFY(PZUploadRequestManager::sharedInstance()->isRunning());
+    QVERIFY(m_delegate->uploadRequestManager()->isRunning());
     QTest::qWait(500);
     QCOMPARE(uploads().value("active").toInt(), 1);
 }
@@ -253,7 +242,7 @@ void tst_ShellLogoutQuit::confirmedQuitCancelsTheTransfer()
     AlertAnswerer alert(PZAlertBlocks::kFirstButtonReturn);
     m_delegate->terminate();
     QCOMPARE(alert.message, QStringLiteral("Upload or download file is in progress, Do you want to quit Plenzo?"));
-    QVERIFY(!PZUploadRequestManager::sharedInstance()->isRunning());
+    QVERIFY(!m_delegate->uploadRequestManager()->isRunning());
     QVERIFY(!m_delegate->binderSDK());
     QVERIFY(serviceIdle());
     QTest::qWait(500);
@@ -280,14 +269,9 @@ void tst_ShellLogoutQuit::quitFromThePopupClosesThePopoverFirst()
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    usePrivateHome(home.path());
-    SpawnedServer display;
-    QString error;
-    if (!startTestDisplay(display, &error)) {
-        fprintf(stderr, "%s\n", qPrintable(error));
+    PrivateDisplay display;
+    if (!display.start())
         return 1;
-    }
     // As the application does: the web client's module finds the engine's GL set up.
     PZWebEngineGraphics::deferUntilFirstWebPage();
     QApplication app(argc, argv);

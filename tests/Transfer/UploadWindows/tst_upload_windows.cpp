@@ -686,6 +686,63 @@ private slots:
         QVERIFY(c.filesArray().isEmpty());
         QVERIFY(manager.taskArray().isEmpty());
     }
+
+    // The window sends its work only to the manager it was handed: with none,
+    // Save slides it away and sends nothing anywhere.
+    void saveWithoutAManagerSendsNothing_data()
+    {
+        QTest::addColumn<bool>("recording");
+        QTest::newRow("clip") << false;
+        QTest::newRow("recording") << true;
+    }
+    void saveWithoutAManagerSendsNothing()
+    {
+        QFETCH(bool, recording);
+        const QString binder = recording ? QStringLiteral("Unsent movies") : QStringLiteral("Unsent clips");
+        QVERIFY(createBoard(binder));
+        const QString movie = m_files.filePath(QStringLiteral("unsent.mov"));
+        QImage clip(60, 40, QImage::Format_RGB32);
+        clip.fill(Qt::yellow);
+        if (recording)
+            QVERIFY(makeMovie(movie, QStringLiteral("1.0")));
+        const auto makeWindow = [&] {
+            return recording ? std::make_unique<PZUploadFileWindowController>(movie, false)
+                             : std::make_unique<PZUploadFileWindowController>(clip);
+        };
+        const auto save = [&](PZUploadFileWindowController* c) {
+            c->show();
+            if (!QTest::qWaitForWindowExposed(c->window()))
+                return false;
+            QTest::mouseClick(c->actionButton(), Qt::LeftButton);
+            if (!clickBinder(c->topicSelectionViewController(), binder))
+                return false;
+            QSignalSpy handed(c, &PZUploadFileWindowController::didHandOver);
+            QTest::mouseClick(c->actionButton(), Qt::LeftButton);
+            return QTest::qWaitFor([&] { return handed.size() == 1; }, 10000);
+        };
+        const auto progressWindows = [] {
+            QList<QWidget*> shown;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QStringLiteral("PZUploadProgressWindow") && w->isVisible())
+                    shown.append(w);
+            return shown;
+        };
+
+        std::unique_ptr<PZUploadFileWindowController> unhanded = makeWindow();
+        QVERIFY(save(unhanded.get()));
+        QVERIFY(!unhanded->window()->isVisible());
+        // A task handed anywhere would show its progress window at once.
+        QVERIFY(progressWindows().isEmpty());
+
+        // The same work through a handed manager arrives, and alone.
+        PZUploadRequestManager manager;
+        std::unique_ptr<PZUploadFileWindowController> handed = makeWindow();
+        handed->setUploadRequestManager(&manager);
+        QVERIFY(save(handed.get()));
+        QCOMPARE(manager.taskArray().size(), 1);
+        QVERIFY(managerIdle(manager));
+        QCOMPARE(uploadsTo(binder).size(), 1);
+    }
 };
 
 QTEST_MAIN(TestUploadWindows)
