@@ -14,7 +14,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <sys/resource.h>
 
@@ -274,20 +276,17 @@ private slots:
     // Past 4 GiB the entry needs the 64-bit sizes; a sparse file keeps the disk free.
     void fileLargerThanFourGigabytes()
     {
-        // Deflating and checking 4 GiB takes over five minutes under the sanitizers; the plain run covers it.
-        if (qEnvironmentVariableIsSet("RAVELO_SANITIZED"))
-            QSKIP("too slow under the sanitizers");
         QTemporaryDir dir;
         const QString source = dir.filePath(QStringLiteral("Big"));
         QDir().mkpath(source);
         const QString path = QDir(source).filePath(QStringLiteral("disk.img"));
         const qint64 size = 4 * 1024 * kMiB + 3 * kMiB;
+        const QByteArray head = textBytes(kMiB, 3);
+        const QByteArray tail = randomBytes(kMiB, 4);
         {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
-            const QByteArray head = textBytes(kMiB, 3);
             QCOMPARE(f.write(head), head.size());
-            const QByteArray tail = randomBytes(kMiB, 4);
             QVERIFY(f.seek(size - tail.size()));
             QCOMPARE(f.write(tail), tail.size());
         }
@@ -296,21 +295,53 @@ private slots:
         QVERIFY(PZFolderZipper::zipFolder(source, archive));
         QCOMPARE(runUnzip({QStringLiteral("-tq"), archive}), 0);
 
+        // The file is known byte for byte (text, a hole that reads as zeros,
+        // random bytes), so each piece of the stream is compared with what
+        // stands at its place: the first offset that differs, or -1.
+        const QByteArray zeros(4 * kMiB, '\0');
+        const auto differsAt = [&](const char* data, qint64 n, qint64 at) -> qint64 {
+            while (n > 0) {
+                if (at >= size)
+                    return at;
+                const char* want = zeros.constData();
+                qint64 length = std::min({n, size - tail.size() - at, zeros.size()});
+                if (at < head.size()) {
+                    want = head.constData() + at;
+                    length = std::min(n, head.size() - at);
+                } else if (at >= size - tail.size()) {
+                    want = tail.constData() + (at - (size - tail.size()));
+                    length = std::min(n, size - at);
+                }
+                if (std::memcmp(data, want, size_t(length)) != 0)
+                    return at;
+                data += length;
+                at += length;
+                n -= length;
+            }
+            return -1;
+        };
         QProcess unzip;
         unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), archive, QStringLiteral("disk.img")});
         QVERIFY(unzip.waitForStarted());
-        QCryptographicHash got(QCryptographicHash::Sha256);
         qint64 total = 0;
+        qint64 firstDifference = -1;
+        // One buffer for the whole stream: a read gives what the pipe holds,
+        // far less than 4 MiB, and a fresh 4 MiB buffer for each read made
+        // the instrumented run take minutes.
+        QByteArray piece(4 * kMiB, Qt::Uninitialized);
         while (unzip.state() != QProcess::NotRunning || unzip.bytesAvailable() > 0) {
             if (unzip.bytesAvailable() == 0)
                 unzip.waitForReadyRead(1000);
-            const QByteArray piece = unzip.read(4 * kMiB);
-            total += piece.size();
-            got.addData(piece);
+            const qint64 n = unzip.read(piece.data(), piece.size());
+            if (n < 0)
+                break;
+            if (firstDifference < 0)
+                firstDifference = differsAt(piece.constData(), n, total);
+            total += n;
         }
         QCOMPARE(unzip.exitCode(), 0);
         QCOMPARE(total, size);
-        QCOMPARE(got.result(), digestsOf(source).value(QStringLiteral("disk.img")));
+        QCOMPARE(firstDifference, qint64(-1));
     }
 };
 
