@@ -5,6 +5,7 @@
 #include "Capture/FNResizeableCropOverlayView.h"
 #include "Capture/PZClipGeometry.h"
 #include "Capture/PZClipScreenControllerDelegate.h"
+#include "Capture/PZClipShadeSetup.h"
 #include "Capture/PZClipShadeWindow.h"
 #include "Capture/PZClipToolbarViewController.h"
 #include "Capture/PZWindowSystem.h"
@@ -63,28 +64,17 @@ void PZClipScreenController::clipRectangleScreen(QScreen* screen)
     if (ScreenCapture::shared().isAvailable())
         ScreenCapture::shared().prepare();
 
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    for (QScreen* each : screens) {
-        auto* shade = new PZClipShadeWindow(each);
-        FNResizeableCropOverlayView* overlay = shade->cropOverlayView();
-        if (each == screen) {
-            m_cropOverlayView = overlay;
-            m_mainShadeWindow = shade;
-            auto* toolbar = new PZClipToolbarViewController();
-            toolbar->setDelegate(this);
-            m_toolbarViewController = toolbar;
-            overlay->showCropOverlayWithFrame(PZClipGeometry::initialSelection(each->geometry().size()), toolbar);
-        }
-        shade->makeKeyAndOrderFront();
-        m_shadeWindows.append(shade);
-    }
+    const PZClipShadeSetup setup(screen, [this] {
+        auto* toolbar = new PZClipToolbarViewController();
+        toolbar->setDelegate(this);
+        m_toolbarViewController = toolbar;
+        return toolbar;
+    });
+    m_shadeWindows = setup.shades();
+    m_mainShadeWindow = setup.mainShade();
+    m_cropOverlayView = setup.mainOverlay();
     if (!m_mainShadeWindow)
         PZ_LOG_ERROR("the screen asked for is not among the screens: every screen stays dimmed until Escape");
-
-    if (m_mainShadeWindow) {
-        m_mainShadeWindow->makeKeyAndOrderFront();
-        m_cropOverlayView->setFocus(Qt::ActiveWindowFocusReason);
-    }
 
     m_eventMonitor = EventMonitor::addLocalMonitor(
         {QEvent::KeyPress}, [this](QObject*, QEvent* event) { return handleKey(event); }, this);
