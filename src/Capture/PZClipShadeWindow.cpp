@@ -1,11 +1,14 @@
 #include "Capture/PZClipShadeWindow.h"
 
 #include "Capture/FNResizeableCropOverlayView.h"
+#include "Capture/PZClipBackdrop.h"
 #include "Capture/PZWindowSystem.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Platform/ScreenCapture.h"
 
+#include <QBackingStore>
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>
@@ -88,6 +91,9 @@ void PZClipShadeWindow::removeShades(QList<PZClipShadeWindow*>& shades)
         return;
     for (PZClipShadeWindow* shade : std::as_const(shades)) {
         shade->hide();
+        // Its picture goes now, not with the window: the capture that follows
+        // may take the memory it held.
+        shade->m_backdrop = QImage();
         shade->deleteLater();
     }
     shades.clear();
@@ -103,16 +109,28 @@ bool PZClipShadeWindow::eventFilter(QObject* watched, QEvent* event)
         PZWindowSystem::setInputFocus(winId());
     }
     if (watched == m_overlay && event->type() == QEvent::Paint) {
-        paintOverlayWithBackdrop();
+        paintOverlayWithBackdrop(static_cast<QPaintEvent*>(event)->region());
         return true;
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void PZClipShadeWindow::paintOverlayWithBackdrop()
+void PZClipShadeWindow::paintOverlayWithBackdrop(const QRegion& region)
 {
     // The overlay's own painting clears the selection to transparent, which an
     // opaque window would show as black.
+    const QWidget* content = m_overlay->contentView();
+    const QRect clear = content ? content->geometry() : QRect();
+    // Straight from the grab into the window's buffer, one pass.
+    QBackingStore* store = backingStore();
+    QPaintDevice* device = store ? store->paintDevice() : nullptr;
+    if (device && device->devType() == QInternal::Image && m_overlay->mapTo(this, QPoint()) == QPoint()) {
+        auto* buffer = static_cast<QImage*>(device);
+        if (PZClipBackdrop::canPaintInto(*buffer) && buffer->size() == size()) {
+            PZClipBackdrop::paint(*buffer, m_backdrop, region, clear, m_overlay->overlayAlpha());
+            return;
+        }
+    }
     QPainter painter(m_overlay);
     const QRect all = m_overlay->rect();
     if (m_backdrop.isNull())
@@ -120,8 +138,8 @@ void PZClipShadeWindow::paintOverlayWithBackdrop()
     else
         painter.drawImage(all, m_backdrop);
     QRegion dimmed(all);
-    if (QWidget* content = m_overlay->contentView())
-        dimmed -= content->geometry();
+    if (content)
+        dimmed -= clear;
     painter.setClipRegion(dimmed);
     painter.fillRect(all, QColor::fromRgbF(0, 0, 0, m_overlay->overlayAlpha()));
 }

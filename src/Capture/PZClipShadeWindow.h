@@ -41,7 +41,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void paintOverlayWithBackdrop();
+    void paintOverlayWithBackdrop(const QRegion& region);
 
     QPointer<QScreen> m_screen;
     FNResizeableCropOverlayView* m_overlay;
