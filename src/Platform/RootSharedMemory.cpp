@@ -67,12 +67,18 @@ void destroySegment(Pool& pool, Segment* segment)
     delete segment;
 }
 
+// The largest idle segments stay: they serve a picture of any size, and one
+// of the screen's size is what a fresh segment costs the most for.
 void trimIdle(Pool& pool)
 {
     auto idle = std::count_if(pool.segments.begin(), pool.segments.end(), [](const Segment* each) { return !each->busy; });
     while (idle > kKeptIdle) {
-        const auto found = std::find_if(pool.segments.begin(), pool.segments.end(), [](const Segment* each) { return !each->busy; });
-        destroySegment(pool, *found);
+        Segment* smallest = nullptr;
+        for (Segment* each : pool.segments) {
+            if (!each->busy && (!smallest || each->size < smallest->size))
+                smallest = each;
+        }
+        destroySegment(pool, smallest);
         --idle;
     }
 }
