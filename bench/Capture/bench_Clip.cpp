@@ -1,5 +1,5 @@
 // The screen clip on a private 4K X server: from the clip hot key pressed to
-// the shade with its selection shown, and from the area button to the picture
+// the shade with its selection painted and on the screen, and from the area button to the picture
 // of a selection as large as the screen. Beside them, floors of the same run:
 // the same hot key showing a minimal full-screen window that paints a grab of
 // the screen, and a bare grab of the screen.
@@ -7,6 +7,7 @@
 #include "Capture/PZClipScreenController.h"
 #include "Capture/PZClipScreenControllerDelegate.h"
 #include "Capture/PZClipShadeWindow.h"
+#include "Capture/PZWindowSystem.h"
 #include "Platform/HotKeyCenter.h"
 #include "Platform/ScreenCapture.h"
 #include "Platform/ScreenCapture/PrivateXServer.h"
@@ -81,6 +82,22 @@ void pressClipHotKey()
     pressHotKey(XK_k);
 }
 
+// Counts the paints of the selection's overlay: a paint event is handled at
+// once and its backing store flushed before the event loop turns again.
+class OverlayPaints : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && controller && watched == controller->cropOverlayView())
+            ++count;
+        return false;
+    }
+};
+OverlayPaints overlayPaints;
+
 bool mainShadeExposed()
 {
     for (PZClipShadeWindow* shade : controller->shadeWindows()) {
@@ -89,6 +106,11 @@ bool mainShadeExposed()
             return true;
     }
     return false;
+}
+
+bool selectionPainted()
+{
+    return mainShadeExposed() && overlayPaints.count > 0;
 }
 
 bool waitFor(const std::function<bool()>& condition)
@@ -123,12 +145,15 @@ void cancelClip()
 void hotKeyToSelectionShown(benchmark::State& state)
 {
     for (auto _ : state) {
+        overlayPaints.count = 0;
         const auto start = std::chrono::steady_clock::now();
         pressClipHotKey();
-        if (!waitFor(mainShadeExposed)) {
+        if (!waitFor(selectionPainted)) {
             state.SkipWithError("the shade never showed");
             return;
         }
+        // Until the server has put the painted picture on the screen.
+        PZWindowSystem::sync();
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         cancelClip();
     }
@@ -145,6 +170,7 @@ void floorHotKeyToMinimalWindowPainted(benchmark::State& state)
             state.SkipWithError("the minimal window never showed");
             return;
         }
+        PZWindowSystem::sync();
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         floorShade.reset();
         settle();
@@ -159,8 +185,9 @@ void areaClipOfTheWholeScreen(benchmark::State& state)
                                                           [&taken](const QImage& image) { taken = image; });
     for (auto _ : state) {
         state.PauseTiming();
+        overlayPaints.count = 0;
         controller->clipRectangleScreen(QGuiApplication::primaryScreen());
-        waitFor(mainShadeExposed);
+        waitFor(selectionPainted);
         FNResizeableCropOverlayView* overlay = controller->cropOverlayView();
         overlay->setContentFrame(QRectF(QPointF(0, 0), QSizeF(overlay->size())));
         taken = QImage();
@@ -201,6 +228,7 @@ int main(int argc, char** argv)
     if (!keyboard)
         return 1;
     controller = std::make_unique<PZClipScreenController>(&delegate);
+    app.installEventFilter(&overlayPaints);
     HotKeyCenter::sharedCenter()->registerHotKey(QStringLiteral("clipScreen"), QKeySequence(QStringLiteral("Ctrl+Alt+K")),
                                                  [] { controller->clipRectangleScreen(PZClipScreenController::mainScreen()); });
     HotKeyCenter::sharedCenter()->registerHotKey(QStringLiteral("floor"), QKeySequence(QStringLiteral("Ctrl+Alt+J")), [] {
