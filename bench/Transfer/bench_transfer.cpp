@@ -170,6 +170,7 @@ void BM_UploadOneGigabyteMemory(benchmark::State& state)
     double seconds = 0;
     for (auto _ : state) {
         PZUploadRequestManager manager;
+        manager.setSession(&session);
         resetPeakRss();
         before = peakRssKiB();
         QElapsedTimer t;

@@ -42,6 +42,7 @@ PZAppDelegate::PZAppDelegate(QObject* parent)
     buildMenu();
     connectMenuActions();
     m_dockTile = std::make_unique<DockTile>();
+    m_uploadRequestManager = std::make_unique<PZUploadRequestManager>();
     // The web client's module is loaded with its first window.
     m_webClient = std::make_unique<PZWebClientLoader>(NotificationCenter::defaultCenter());
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -75,6 +76,8 @@ PZAppDelegate::~PZAppDelegate()
     delete m_userStoryWindowController;
     delete m_setUpAgentWindowController;
     m_uploadLocalWindowController.reset();
+    // Its tasks go with it, before the session they upload through.
+    m_uploadRequestManager.reset();
     m_firstMenu.reset();
 }
 
@@ -115,8 +118,7 @@ void PZAppDelegate::applicationDidFinishLaunching()
     m_webClient->setDelegate(this);
     m_webClient->setActionsDelegate(this);
     // Attachments served by the web windows download through the transfer manager.
-    m_webClient->setDownloadHandler(
-        [](PZDownloadTask* task) { PZUploadRequestManager::sharedInstance()->addDownloadTask(task); });
+    m_webClient->setDownloadHandler([this](PZDownloadTask* task) { m_uploadRequestManager->addDownloadTask(task); });
 
     setupBinderSDK();
     setUpCrashCatcher();
@@ -132,6 +134,7 @@ void PZAppDelegate::setupBinderSDK()
     // The SDK's own lines (dropped messages among them) join the log.
     SdkLog::setHandler([](const QString& line) { PZ_LOG("SDK: %@", line); });
     m_binderSDK = std::make_unique<RiZevadoRED>(sdkAppName(), folder, this);
+    m_uploadRequestManager->setSession(m_binderSDK.get());
     // What an earlier run left of its uploads goes; the user hears what did not finish.
     const QList<PZUnfinishedUploads::Upload> unfinished
         = PZUnfinishedUploads::takeLeftovers(m_binderSDK->getResourceTempFolder());

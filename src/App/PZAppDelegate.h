@@ -61,6 +61,7 @@ class PZRecordScreenControllerEx;
 class PZPluginUpgradeController;
 class PZAutoUpgradeController;
 class PZUploadLocalWindowController;
+class PZUploadRequestManager;
 class PZSetUpAgentWindowController;
 class PZPreferencesWindowController;
 class PZWebClient;
@@ -128,6 +129,8 @@ public:
     PZRecordScreenControllerEx* recordScreenController() const { return m_recordScreenController.get(); }
     // The Upload File window, made on the first upload request.
     PZUploadLocalWindowController* uploadLocalWindowController() const { return m_uploadLocalWindowController.get(); }
+    // The one transfer manager: every upload and download of the run goes through it.
+    PZUploadRequestManager* uploadRequestManager() const { return m_uploadRequestManager.get(); }
 
     // The attach bar of the popup.
     void statusItemPopupViewControllerUploadFile(PZStatusItemPopupViewController*) override;
@@ -358,6 +361,7 @@ private:
     std::unique_ptr<QMenu> m_firstMenu;
     std::unique_ptr<RiZevadoRED> m_binderSDK;
     std::unique_ptr<PZWebClientLoader> m_webClient;
+    std::unique_ptr<PZUploadRequestManager> m_uploadRequestManager;
     std::unique_ptr<HUStatusItemPopup> m_statusItemPopup;
     QPointer<PZStatusItemPopupTopViewController> m_popupViewController;
     std::unique_ptr<DockTile> m_dockTile;

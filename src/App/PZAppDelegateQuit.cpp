@@ -32,7 +32,7 @@ void PZAppDelegate::agentManagerUnregisterAgentFailedWithMessage(PZAgentManager*
 
 bool PZAppDelegate::isTransferRunning() const
 {
-    return PZUploadRequestManager::sharedInstance()->isRunning();
+    return m_uploadRequestManager->isRunning();
 }
 
 void PZAppDelegate::terminate()
@@ -48,7 +48,7 @@ void PZAppDelegate::terminate()
 void PZAppDelegate::terminateOnSignal(int signal)
 {
     PZ_LOG("signal %d: quitting", signal);
-    PZUploadRequestManager::sharedInstance()->cancelAllTask();
+    m_uploadRequestManager->cancelAllTask();
     applicationWillTerminate();
     // Queued behind the dropped tasks' deletion, which removes their copies.
     QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
@@ -68,7 +68,7 @@ PZAppDelegate::TerminateReply PZAppDelegate::applicationShouldTerminate()
                 reply = TerminateReply::TerminateNow;
         });
     if (reply == TerminateReply::TerminateNow)
-        PZUploadRequestManager::sharedInstance()->cancelAllTask();
+        m_uploadRequestManager->cancelAllTask();
     return reply;
 }
 
@@ -134,7 +134,7 @@ void PZAppDelegate::logoutConfirmed()
         PZ_LOG_ERROR("no profile model to log out with");
         return;
     }
-    PZUploadRequestManager::sharedInstance()->cancelAllTask();
+    m_uploadRequestManager->cancelAllTask();
     PZAgentManager* agent = PZAgentManager::sharedInstance();
     if (!agent->isRegistered()) {
         m_userProfileModel->logout();

@@ -60,8 +60,10 @@ void PZAppDelegate::onNotification(const QString& json)
 void PZAppDelegate::clipRectangleScreen()
 {
     PZ_LOG_ENTRY();
-    if (!m_clipScreenController)
+    if (!m_clipScreenController) {
         m_clipScreenController = std::make_unique<PZClipScreenController>(this);
+        m_clipScreenController->setUploadRequestManager(m_uploadRequestManager.get());
+    }
     m_clipScreenController->clipRectangleScreen(PZClipScreenController::mainScreen());
 }
 
@@ -74,9 +76,11 @@ void PZAppDelegate::clipScreenControllerDidCliped(PZClipScreenController*)
 void PZAppDelegate::recordScreen()
 {
     PZ_LOG_ENTRY();
-    if (!m_recordScreenController)
+    if (!m_recordScreenController) {
         m_recordScreenController = std::make_unique<PZRecordScreenControllerEx>(
             this, m_binderSDK.get(), PZAgentInformation::sharedInfomation());
+        m_recordScreenController->setUploadRequestManager(m_uploadRequestManager.get());
+    }
     m_recordScreenController->recordScreen(PZClipScreenController::mainScreen());
 }
 
@@ -448,7 +452,7 @@ void PZAppDelegate::uploadFile()
     PZ_LOG_ENTRY();
     if (!m_uploadLocalWindowController) {
         m_uploadLocalWindowController = std::make_unique<PZUploadLocalWindowController>();
-        m_uploadLocalWindowController->setUploadRequestManager(PZUploadRequestManager::sharedInstance());
+        m_uploadLocalWindowController->setUploadRequestManager(m_uploadRequestManager.get());
     }
     m_uploadLocalWindowController->uploadFile();
 }

@@ -197,6 +197,7 @@ void PZClipScreenController::handOffImage(const QImage& image)
         m_uploadFileWindowController->setUploadImage(image);
     else
         m_uploadFileWindowController = new PZUploadFileWindowController(image, this);
+    m_uploadFileWindowController->setUploadRequestManager(m_uploadRequestManager);
     m_uploadFileWindowController->show();
 }
 

@@ -18,6 +18,7 @@
 class EventMonitor;
 class PZClipScreenControllerDelegate;
 class PZUploadFileWindowController;
+class PZUploadRequestManager;
 class Sound;
 
 class PZClipScreenController : public QObject, public PZClipToolbarViewControllerDelegate {
@@ -51,6 +52,8 @@ public:
     bool isSelecting() const { return !m_shadeWindows.isEmpty(); }
     // Made on the first clip and reused for every later one.
     PZUploadFileWindowController* uploadFileWindowController() const { return m_uploadFileWindowController; }
+    // Where the save-to-binder window sends its work (not owned); with none, Save sends nothing.
+    void setUploadRequestManager(PZUploadRequestManager* manager) { m_uploadRequestManager = manager; }
 
 signals:
     // The picture of a finished clip, just before the save-to-binder window gets it.
@@ -77,4 +80,5 @@ private:
     Sound* m_audioPlayer = nullptr;
     QPointer<QVariantAnimation> m_animation;
     PZUploadFileWindowController* m_uploadFileWindowController = nullptr;
+    PZUploadRequestManager* m_uploadRequestManager = nullptr;
 };

@@ -430,6 +430,7 @@ void PZRecordScreenController::finishRecording(const QString& path, unsigned err
         m_uploadFileWindowController->setUploadvideoFile(movie);
     else
         m_uploadFileWindowController = new PZUploadFileWindowController(movie, false, this);
+    m_uploadFileWindowController->setUploadRequestManager(m_uploadRequestManager);
     m_uploadFileWindowController->show();
 }
 

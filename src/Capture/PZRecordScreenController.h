@@ -30,6 +30,7 @@ class PZAgentInformation;
 class PZCaptureScreenSession;
 class PZRecordToolbarWindowController;
 class PZUploadFileWindowController;
+class PZUploadRequestManager;
 class QTimer;
 class QVariantAnimation;
 class RiZevadoRED;
@@ -79,6 +80,8 @@ public:
     PZCaptureScreenSession* captureSession() const { return m_captureSession.get(); }
     const std::optional<PZRecordScreenSettings>& settings() const { return m_settings; }
     PZUploadFileWindowController* uploadFileWindowController() const { return m_uploadFileWindowController; }
+    // Where the save-to-binder window sends its work (not owned); with none, Save sends nothing.
+    void setUploadRequestManager(PZUploadRequestManager* manager) { m_uploadRequestManager = manager; }
     CircleCounterView* countdownView() const { return m_countdown; }
     EventMonitor* eventMonitor() const { return m_eventMonitor; }
     QScreen* display() const { return m_display; }
@@ -137,6 +140,7 @@ private:
     std::optional<PZRecordScreenSettings> m_settings;
     // Ours: made on the first movie, reused for the next ones.
     PZUploadFileWindowController* m_uploadFileWindowController = nullptr;
+    PZUploadRequestManager* m_uploadRequestManager = nullptr;
     QPointer<CircleCounterView> m_countdown;
     QPointer<QVariantAnimation> m_dimming;
     QPointer<QScreen> m_display;

@@ -486,6 +486,7 @@ void PZRecordScreenControllerEx::showMovie(const QString& path, bool saveToLocal
     } else {
         m_uploadFileWindowController = new PZUploadFileWindowController(path, saveToLocal, this);
     }
+    m_uploadFileWindowController->setUploadRequestManager(m_uploadRequestManager);
     m_uploadFileWindowController->show();
 }
 

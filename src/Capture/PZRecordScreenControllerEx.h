@@ -30,6 +30,7 @@ class PZAgentInformation;
 class PZCaptureScreenSession;
 class PZRecordToolbarWindowController;
 class PZUploadFileWindowController;
+class PZUploadRequestManager;
 class QTimer;
 class QVariantAnimation;
 class RiZevadoRED;
@@ -87,6 +88,8 @@ public:
     PZRecordToolbarWindowController* toolbarWindowController() const { return m_toolbarWindowController.get(); }
     PZCaptureScreenSession* captureSession() const { return m_captureSession.get(); }
     PZUploadFileWindowController* uploadFileWindowController() const { return m_uploadFileWindowController; }
+    // Where the save-to-binder window sends its work (not owned); with none, Save sends nothing.
+    void setUploadRequestManager(PZUploadRequestManager* manager) { m_uploadRequestManager = manager; }
     CircleCounterView* countdownView() const { return m_countdown; }
     EventMonitor* eventMonitor() const { return m_eventMonitor; }
     QRect selectedRegion() const { return m_selectedRegion; }
@@ -153,6 +156,7 @@ private:
     std::unique_ptr<PZCaptureScreenSession> m_captureSession;
     // Ours: made on the first movie, reused for the next ones.
     PZUploadFileWindowController* m_uploadFileWindowController = nullptr;
+    PZUploadRequestManager* m_uploadRequestManager = nullptr;
     QPointer<CircleCounterView> m_countdown;
     QPointer<QVariantAnimation> m_dimming;
     QRect m_selectedRegion;

@@ -9,7 +9,6 @@
 #include "Platform/Popover.h"
 #include "Platform/StringFormat.h"
 #include "SDK/BoardDocumentUploadModel.h"
-#include "SDK/RiZevadoRED.h"
 #include "SDK/SdkFunctions.h"
 #include "Transfer/PZDragDropImageView.h"
 #include "Transfer/PZTopicSelectionViewController.h"
@@ -19,8 +18,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-PZDragFileWindowController::PZDragFileWindowController(QObject* parent)
+PZDragFileWindowController::PZDragFileWindowController(const QString& temporaryFolder, QObject* parent)
     : QObject(parent)
+    , m_temporaryFolder(temporaryFolder)
     , m_topicSelectionViewController(std::make_unique<PZTopicSelectionViewController>())
 {
     m_window = new QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
@@ -97,8 +97,7 @@ void PZDragFileWindowController::uploadFileButtonClick()
                                         localizedString(QStringLiteral("Error")));
         return;
     }
-    const QString tempFolder = RiZevadoRED::sharedInstance() ? RiZevadoRED::sharedInstance()->getResourceTempFolder()
-                                                             : QString();
+    const QString& tempFolder = m_temporaryFolder;
     QStringList failed;
     for (const QString& file : m_dragImageView->files()) {
         const QString name = QFileInfo(file).fileName();

@@ -1,7 +1,8 @@
 #pragma once
 // A floating window onto which local files are dropped and uploaded straight
 // into one binder chosen in a popover, each file with a circular progress
-// overlay on the drop area.
+// overlay on the drop area. Each file is copied first into its own folder
+// below the temporary folder it was given (the session's).
 #include "SDK/BoardDocumentUploadModelDelegate.h"
 #include "SDK/CUserBoard.h"
 #include "Helpers/Views/OWProgressOverlayView.h"
@@ -21,7 +22,7 @@ class QPushButton;
 class PZDragFileWindowController : public QObject, public BoardDocumentUploadModelDelegate {
     Q_OBJECT
 public:
-    explicit PZDragFileWindowController(QObject* parent = nullptr);
+    explicit PZDragFileWindowController(const QString& temporaryFolder, QObject* parent = nullptr);
     ~PZDragFileWindowController() override;
 
     QWidget* window() const { return m_window; }
@@ -50,6 +51,7 @@ private:
     void showFailure(const QString& message);
     void uploadFinished();
 
+    QString m_temporaryFolder;
     QPointer<QWidget> m_window;
     QPushButton* m_topicSelectionButton = nullptr;
     QPushButton* m_uploadFileButton = nullptr;

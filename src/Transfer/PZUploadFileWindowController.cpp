@@ -76,7 +76,7 @@ void PZUploadFileWindowController::setUploadRequestManager(PZUploadRequestManage
 
 PZUploadRequestManager* PZUploadFileWindowController::manager() const
 {
-    return m_manager ? m_manager.data() : PZUploadRequestManager::sharedInstance();
+    return m_manager.data();
 }
 
 void PZUploadFileWindowController::loadWindow()
@@ -402,9 +402,10 @@ void PZUploadFileWindowController::uploadImageToBoards()
 {
     const QList<CUserBoardPtr> boards = m_topicSelectionViewController->selectedBoard();
     slideAwayThen([this, boards] {
-        if (m_uploadImage.isNull() || m_imageView->pixmap().isNull())
+        PZUploadRequestManager* transfers = manager();
+        if (!transfers || m_uploadImage.isNull() || m_imageView->pixmap().isNull())
             return;
-        manager()->uploadImage(m_uploadImage, m_commentInputView->toPlainText(), boards);
+        transfers->uploadImage(m_uploadImage, m_commentInputView->toPlainText(), boards);
     });
 }
 
@@ -412,10 +413,11 @@ void PZUploadFileWindowController::uploadNoteToBoards()
 {
     const QList<CUserBoardPtr> boards = m_topicSelectionViewController->selectedBoard();
     slideAwayThen([this, boards] {
-        if (m_uploadvideoFile.isEmpty())
+        PZUploadRequestManager* transfers = manager();
+        if (!transfers || m_uploadvideoFile.isEmpty())
             return;
         // Read from the file: a player that has not loaded the movie yet reports 0.
         const quint64 duration = PZMovieDuration::wholeSecondsOfFile(m_uploadvideoFile);
-        manager()->uploadMedia(m_uploadvideoFile, m_commentInputView->toPlainText(), duration, boards);
+        transfers->uploadMedia(m_uploadvideoFile, m_commentInputView->toPlainText(), duration, boards);
     });
 }

@@ -70,7 +70,7 @@ public:
     // True from "Save" until the window has slid away and handed on its work.
     bool isSlidingAway() const { return m_slidingAway; }
 
-    // The manager that gets the work; the shared one unless one is given.
+    // The manager that gets the work (not owned); with none, Save sends nothing.
     void setUploadRequestManager(PZUploadRequestManager* manager);
 
 signals:

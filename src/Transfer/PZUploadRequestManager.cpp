@@ -2,6 +2,7 @@
 
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Platform/Sound.h"
+#include "SDK/RiZevadoRED.h"
 #include "Transfer/PZDownloadTask.h"
 #include "Transfer/PZProgressWindowPresenter.h"
 #include "Transfer/PZUploadTask.h"
@@ -27,10 +28,9 @@ PZUploadRequestManager::~PZUploadRequestManager()
         delete task.data();
 }
 
-PZUploadRequestManager* PZUploadRequestManager::sharedInstance()
+void PZUploadRequestManager::setSession(RiZevadoRED* session)
 {
-    static PZUploadRequestManager* instance = new PZUploadRequestManager();
-    return instance;
+    m_session = session;
 }
 
 QList<PZBaseTask*> PZUploadRequestManager::taskArray() const
@@ -60,20 +60,20 @@ void PZUploadRequestManager::uploadFiles(const QList<QUrl>& files, const QList<C
     PZ_LOG_ENTRY();
     if (files.isEmpty() || boards.isEmpty())
         return;
-    addUploadTask(new PZUploadTask(files, boards));
+    addUploadTask(new PZUploadTask(m_session.data(), files, boards));
 }
 
 void PZUploadRequestManager::uploadImage(const QImage& image, const QString& comment, const QList<CUserBoardPtr>& boards)
 {
     PZ_LOG_ENTRY();
-    addUploadTask(new PZUploadTask(image, comment, boards));
+    addUploadTask(new PZUploadTask(m_session.data(), image, comment, boards));
 }
 
 void PZUploadRequestManager::uploadMedia(const QString& mediaFile, const QString& comment, quint64 duration,
                                          const QList<CUserBoardPtr>& boards)
 {
     PZ_LOG_ENTRY();
-    addUploadTask(new PZUploadTask(mediaFile, comment, duration, boards));
+    addUploadTask(new PZUploadTask(m_session.data(), mediaFile, comment, duration, boards));
 }
 
 void PZUploadRequestManager::addUploadTask(PZUploadTask* task)

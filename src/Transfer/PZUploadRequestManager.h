@@ -2,7 +2,7 @@
 // Every transfer of the application goes through here: uploads wait in line
 // and run one at a time, downloads start at once. The presenter shows the
 // tasks (their progress windows, when a display is there); a finished upload
-// plays the "upload" sound.
+// plays the "upload" sound. The hub owns the one manager of a run.
 #include "SDK/CUserBoard.h"
 #include "Transfer/PZDownloadTaskDelegate.h"
 #include "Transfer/PZUploadChannel.h"
@@ -24,6 +24,7 @@ class PZBaseTask;
 class PZDownloadTask;
 class PZTransferPresenter;
 class PZUploadTask;
+class RiZevadoRED;
 
 class PZUploadRequestManager : public QObject,
                                public PZUploadTaskDelegate,
@@ -36,7 +37,8 @@ public:
     // Shows them through `presenter` (not owned; none: no windows at all).
     explicit PZUploadRequestManager(PZTransferPresenter* presenter);
     ~PZUploadRequestManager() override;
-    static PZUploadRequestManager* sharedInstance();
+    // The session the uploads handed in from now on work in (not owned); none: the system's temporary folder.
+    void setSession(RiZevadoRED* session);
 
     void uploadFiles(const QList<QUrl>& files, const QList<CUserBoardPtr>& boards);
     void uploadImage(const QImage& image, const QString& comment, const QList<CUserBoardPtr>& boards);
@@ -84,6 +86,7 @@ private:
     std::unique_ptr<PZTransferPresenter> m_ownPresenter;
     PZTransferPresenter* m_presenter = nullptr;
     PZUploadChannelFactory m_channelFactory;
+    QPointer<RiZevadoRED> m_session;
     quint64 m_generation = 0;
     bool m_isRunning = false;
 };

@@ -26,10 +26,9 @@
 #include <vector>
 
 namespace {
-QString tempFolder()
+QString tempFolder(RiZevadoRED* session)
 {
-    RiZevadoRED* sdk = RiZevadoRED::sharedInstance();
-    return sdk ? sdk->getResourceTempFolder() : QDir::tempPath();
+    return session ? session->getResourceTempFolder() : QDir::tempPath();
 }
 
 QString pageName(const QString& format)
@@ -38,24 +37,25 @@ QString pageName(const QString& format)
 }
 }  // namespace
 
-PZUploadTask::PZUploadTask(const QList<QUrl>& files, const QList<CUserBoardPtr>& boards)
+PZUploadTask::PZUploadTask(RiZevadoRED* session, const QList<QUrl>& files, const QList<CUserBoardPtr>& boards)
     : m_taskType(Files)
     , m_boardsArray(boards)
     , m_files(files)
 {
-    setup();
+    setup(session);
 }
 
-PZUploadTask::PZUploadTask(const QImage& image, const QString& comment, const QList<CUserBoardPtr>& boards)
+PZUploadTask::PZUploadTask(RiZevadoRED* session, const QImage& image, const QString& comment,
+                           const QList<CUserBoardPtr>& boards)
     : m_taskType(Image)
     , m_boardsArray(boards)
     , m_image(image)
     , m_comment(comment)
 {
-    setup();
+    setup(session);
 }
 
-PZUploadTask::PZUploadTask(const QString& mediaFile, const QString& comment, quint64 duration,
+PZUploadTask::PZUploadTask(RiZevadoRED* session, const QString& mediaFile, const QString& comment, quint64 duration,
                            const QList<CUserBoardPtr>& boards)
     : m_taskType(Media)
     , m_boardsArray(boards)
@@ -63,7 +63,7 @@ PZUploadTask::PZUploadTask(const QString& mediaFile, const QString& comment, qui
     , m_mediaFile(mediaFile)
     , m_mediaDuration(duration)
 {
-    setup();
+    setup(session);
 }
 
 PZUploadTask::~PZUploadTask()
@@ -76,13 +76,13 @@ PZUploadTask::~PZUploadTask()
     removeWorkFolder();
 }
 
-void PZUploadTask::setup()
+void PZUploadTask::setup(RiZevadoRED* session)
 {
     m_preparation = std::make_shared<Preparation>();
     setTitle(localizedString(QStringLiteral("Preparing to upload...")));
     setIndeterminate(true);
     // A folder of this task's own: two tasks never write over each other's copies.
-    m_workFolder = QDir(tempFolder()).filePath(QStringLiteral("upload-") + createGUID());
+    m_workFolder = QDir(tempFolder(session)).filePath(QStringLiteral("upload-") + createGUID());
     // Kept until the upload ends by success or by the user's Cancel: a run
     // that ends otherwise tells the user at the next start.
     PZUnfinishedUploads::Upload note;

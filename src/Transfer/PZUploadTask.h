@@ -1,7 +1,8 @@
 #pragma once
 // One upload job (a clip, a recording or chosen files) into one or more
 // binders: the material is prepared, then one request per binder goes through
-// the task's own SDK upload model, one after another.
+// the task's own SDK upload model, one after another. Its work folder is made
+// in the session's temporary folder (the system's when it has no session).
 #include "SDK/BoardDocumentUploadModelDelegate.h"
 #include "Transfer/PZBaseTask.h"
 #include "Transfer/PZUploadChannel.h"
@@ -17,6 +18,8 @@
 #include <memory>
 #include <mutex>
 
+class RiZevadoRED;
+
 class PZUploadTask : public PZBaseTask, public BoardDocumentUploadModelDelegate {
     Q_OBJECT
 public:
@@ -24,9 +27,11 @@ public:
                     Image = 1,
                     Media = 2 };
 
-    PZUploadTask(const QList<QUrl>& files, const QList<CUserBoardPtr>& boards);
-    PZUploadTask(const QImage& image, const QString& comment, const QList<CUserBoardPtr>& boards);
-    PZUploadTask(const QString& mediaFile, const QString& comment, quint64 duration, const QList<CUserBoardPtr>& boards);
+    // `session` (not owned) may be null.
+    PZUploadTask(RiZevadoRED* session, const QList<QUrl>& files, const QList<CUserBoardPtr>& boards);
+    PZUploadTask(RiZevadoRED* session, const QImage& image, const QString& comment, const QList<CUserBoardPtr>& boards);
+    PZUploadTask(RiZevadoRED* session, const QString& mediaFile, const QString& comment, quint64 duration,
+                 const QList<CUserBoardPtr>& boards);
     ~PZUploadTask() override;
 
     void setDelegate(PZUploadTaskDelegate* delegate) { m_delegate = delegate; }
@@ -78,7 +83,7 @@ private:
         std::atomic_bool stop = false;
     };
 
-    void setup();
+    void setup(RiZevadoRED* session);
     PZUploadChannel* channel();
     void runImage();
     void runMedia();

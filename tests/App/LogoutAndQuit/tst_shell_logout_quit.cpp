@@ -21,6 +21,7 @@
 #include "Support/ServiceProcess.h"
 #include "Support/SpawnedServer.h"
 #include "Transfer/PZUploadRequestManager.h"
+#include "Transfer/PZUploadTask.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -104,9 +105,10 @@ void tst_ShellLogoutQuit::init()
 
 void tst_ShellLogoutQuit::cleanup()
 {
-    PZUploadRequestManager::sharedInstance()->cancelAllTask();
-    if (m_delegate)
+    if (m_delegate) {
+        m_delegate->uploadRequestManager()->cancelAllTask();
         m_delegate->applicationWillTerminate();
+    }
     m_delegate.reset();
     QFile::remove(userDataFolder() + "/session.json");
     QVERIFY(serviceIdle());
@@ -224,9 +226,9 @@ bool tst_ShellLogoutQuit::startSlowUpload(int* storedBefore)
     *storedBefore = int(uploads().value("uploads").toArray().size());
     // About 64 KiB each 40 ms: the body takes some ten seconds to arrive.
     m_driver.call("driver.armUploadFault", {{"code", 0}, {"pause_ms", 40}});
-    PZUploadRequestManager::sharedInstance()->uploadFiles({QUrl::fromLocalFile(file)}, {std::make_shared<CUserBoard>(boardId)});
+    m_delegate->uploadRequestManager()->uploadFiles({QUrl::fromLocalFile(file)}, {std::make_shared<CUserBoard>(boardId)});
     return QTest::qWaitFor([this] { return uploads().value("active").toInt() == 1; }, 20000)
-        && PZUploadRequestManager::sharedInstance()->isRunning();
+        && m_delegate->uploadRequestManager()->isRunning();
 }
 
 void tst_ShellLogoutQuit::declinedQuitKeepsTheTransferRunning()
@@ -234,13 +236,19 @@ void tst_ShellLogoutQuit::declinedQuitKeepsTheTransferRunning()
     QVERIFY(launchSignedIn(false));
     int before = 0;
     QVERIFY(startSlowUpload(&before));
+    // The hub's transfer manager works in the hub's session.
+    const QList<PZBaseTask*> tasks = m_delegate->uploadRequestManager()->taskArray();
+    QCOMPARE(tasks.size(), 1);
+    auto* task = qobject_cast<PZUploadTask*>(tasks.first());
+    QVERIFY(task);
+    QVERIFY2(task->workFolder().startsWith(m_delegate->binderSDK()->getResourceTempFolder() + u'/'), qPrintable(task->workFolder()));
     AlertAnswerer alert(PZAlertBlocks::kFirstButtonReturn + 1);
     m_delegate->terminate();
     QCOMPARE(alert.message, QStringLiteral("Upload or download file is in progress, Do you want to quit Plenzo?"));
     QCOMPARE(alert.buttons, (QStringList{"Quit", "Cancel"}));
     QVERIFY(m_delegate->binderSDK());
     QCOMPARE(m_delegate->userState(), 2);
-    QVERIFY(PZUploadRequestManager::sharedInstance()->isRunning());
+    QVERIFY(m_delegate->uploadRequestManager()->isRunning());
     QTest::qWait(500);
     QCOMPARE(uploads().value("active").toInt(), 1);
 }
@@ -253,7 +261,7 @@ void tst_ShellLogoutQuit::confirmedQuitCancelsTheTransfer()
     AlertAnswerer alert(PZAlertBlocks::kFirstButtonReturn);
     m_delegate->terminate();
     QCOMPARE(alert.message, QStringLiteral("Upload or download file is in progress, Do you want to quit Plenzo?"));
-    QVERIFY(!PZUploadRequestManager::sharedInstance()->isRunning());
+    QVERIFY(!m_delegate->uploadRequestManager()->isRunning());
     QVERIFY(!m_delegate->binderSDK());
     QVERIFY(serviceIdle());
     QTest::qWait(500);

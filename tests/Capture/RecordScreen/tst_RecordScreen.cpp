@@ -300,9 +300,10 @@ void tst_RecordScreen::cleanupTestCase()
 
 void tst_RecordScreen::cleanup()
 {
-    PZUploadRequestManager::sharedInstance()->cancelAllTask();
-    if (m_shell)
+    if (m_shell) {
+        m_shell->uploadRequestManager()->cancelAllTask();
         m_shell->applicationWillTerminate();
+    }
     m_shell.reset();
     HotKeyCenter::sharedCenter()->unregisterAll();
     QFile::remove(userDataFolder() + QStringLiteral("/session.json"));

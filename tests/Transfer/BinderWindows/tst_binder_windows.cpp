@@ -206,14 +206,16 @@ private slots:
         const QString a = writeFile(QStringLiteral("first.bin"), first);
         const QString b = writeFile(QStringLiteral("notes.txt"), second);
         QVERIFY(!a.isEmpty() && !b.isEmpty());
+        // The copies go below the folder handed in, not the session's.
+        const QString handed = m_files.filePath(QStringLiteral("drop copies"));
         // A stale file of the same name in the temporary folder is never sent instead.
-        QVERIFY(QDir().mkpath(m_session->getResourceTempFolder()));
-        QFile stale(m_session->getResourceTempFolder() + QStringLiteral("/notes.txt"));
+        QVERIFY(QDir().mkpath(handed));
+        QFile stale(handed + QStringLiteral("/notes.txt"));
         QVERIFY(stale.open(QIODevice::WriteOnly));
         stale.write("stale");
         stale.close();
 
-        PZDragFileWindowController controller;
+        PZDragFileWindowController controller(handed);
         controller.window()->show();
         QVERIFY(QTest::qWaitForWindowExposed(controller.window()));
         QVERIFY(controller.window()->windowFlags() & Qt::WindowStaysOnTopHint);
@@ -254,11 +256,16 @@ private slots:
                                   30000);
         QVERIFY(uploadsTo(QStringLiteral("Inbox")).isEmpty());
         QVERIFY(uploadsTo(QStringLiteral("Other")).isEmpty());
+        QStringList copied;
+        for (const QString& folder : QDir(handed).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            copied += QDir(QDir(handed).filePath(folder)).entryList(QDir::Files);
+        copied.sort();
+        QCOMPARE(copied, (QStringList{QStringLiteral("first.bin"), QStringLiteral("notes.txt")}));
     }
 
     void dragOfTextIsRefused()
     {
-        PZDragFileWindowController controller;
+        PZDragFileWindowController controller(m_session->getResourceTempFolder());
         QMimeData text;
         text.setText(QStringLiteral("just text"));
         bool accepted = true;

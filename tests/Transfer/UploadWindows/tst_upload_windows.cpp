@@ -234,6 +234,7 @@ private slots:
         QImage clip(320, 200, QImage::Format_RGB32);
         clip.fill(QColor(200, 40, 30));
         PZUploadRequestManager manager;
+        manager.setSession(m_session.get());
         PZUploadFileWindowController c(clip);
         c.setUploadRequestManager(&manager);
         c.show();
@@ -353,6 +354,7 @@ private slots:
         QVERIFY(!m_driver.result(QStringLiteral("driver.startMeet"), meet).value(QStringLiteral("board_id")).toString().isEmpty());
 
         PZUploadRequestManager manager;
+        manager.setSession(m_session.get());
         QImage clip(40, 40, QImage::Format_RGB32);
         clip.fill(Qt::gray);
         PZUploadFileWindowController c(clip);
@@ -383,6 +385,7 @@ private slots:
         QImage clip(50, 50, QImage::Format_RGB32);
         clip.fill(Qt::blue);
         PZUploadRequestManager manager;
+        manager.setSession(m_session.get());
         PZUploadFileWindowController c(clip);
         c.setUploadRequestManager(&manager);
         c.show();
@@ -433,6 +436,7 @@ private slots:
         const qsizetype before = uploadsTo(QStringLiteral("Movies")).size();
 
         PZUploadRequestManager manager;
+        manager.setSession(m_session.get());
         PZUploadFileWindowController c(movie, false);
         c.setUploadRequestManager(&manager);
         c.show();
@@ -484,6 +488,7 @@ private slots:
         m_revealed.clear();
 
         PZUploadRequestManager manager;
+        manager.setSession(m_session.get());
         PZUploadFileWindowController c(movie, true);
         c.setUploadRequestManager(&manager);
         c.show();
@@ -532,6 +537,7 @@ private slots:
         const QString movie = m_files.filePath(QStringLiteral("dropped.mov"));
         QVERIFY(makeMovie(movie, QStringLiteral("1")));
         PZUploadRequestManager manager;
+        manager.setSession(m_session.get());
         PZUploadFileWindowController c(movie, false);
         c.setUploadRequestManager(&manager);
         c.show();
@@ -555,6 +561,7 @@ private slots:
         QVERIFY(writeBytes(QDir(folder).filePath(QStringLiteral("data.bin")), data));
 
         PZUploadRequestManager manager;
+        manager.setSession(m_session.get());
         PZUploadLocalWindowController c;
         c.setUploadRequestManager(&manager);
         c.showUploadWindowToFront();
@@ -610,6 +617,7 @@ private slots:
         const qsizetype before = uploads().size();
 
         PZUploadRequestManager manager;
+        manager.setSession(m_session.get());
         PZUploadLocalWindowController c;
         c.setUploadRequestManager(&manager);
         c.setUserCapSource([] { return quint64(3 * kMiB); });
@@ -652,6 +660,7 @@ private slots:
         store->setUserCap(0);
 
         PZUploadRequestManager manager;
+        manager.setSession(m_session.get());
         PZUploadLocalWindowController c;
         c.setUploadRequestManager(&manager);
         c.uploadFile();
@@ -685,6 +694,64 @@ private slots:
         QTest::qWait(600);
         QVERIFY(c.filesArray().isEmpty());
         QVERIFY(manager.taskArray().isEmpty());
+    }
+
+    // The window sends its work only to the manager it was handed: with none,
+    // Save slides it away and sends nothing anywhere.
+    void saveWithoutAManagerSendsNothing_data()
+    {
+        QTest::addColumn<bool>("recording");
+        QTest::newRow("clip") << false;
+        QTest::newRow("recording") << true;
+    }
+    void saveWithoutAManagerSendsNothing()
+    {
+        QFETCH(bool, recording);
+        const QString binder = recording ? QStringLiteral("Unsent movies") : QStringLiteral("Unsent clips");
+        QVERIFY(createBoard(binder));
+        const QString movie = m_files.filePath(QStringLiteral("unsent.mov"));
+        QImage clip(60, 40, QImage::Format_RGB32);
+        clip.fill(Qt::yellow);
+        if (recording)
+            QVERIFY(makeMovie(movie, QStringLiteral("1.0")));
+        const auto makeWindow = [&] {
+            return recording ? std::make_unique<PZUploadFileWindowController>(movie, false)
+                             : std::make_unique<PZUploadFileWindowController>(clip);
+        };
+        const auto save = [&](PZUploadFileWindowController* c) {
+            c->show();
+            if (!QTest::qWaitForWindowExposed(c->window()))
+                return false;
+            QTest::mouseClick(c->actionButton(), Qt::LeftButton);
+            if (!clickBinder(c->topicSelectionViewController(), binder))
+                return false;
+            QSignalSpy handed(c, &PZUploadFileWindowController::didHandOver);
+            QTest::mouseClick(c->actionButton(), Qt::LeftButton);
+            return QTest::qWaitFor([&] { return handed.size() == 1; }, 10000);
+        };
+        const auto progressWindows = [] {
+            QList<QWidget*> shown;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QStringLiteral("PZUploadProgressWindow") && w->isVisible())
+                    shown.append(w);
+            return shown;
+        };
+
+        std::unique_ptr<PZUploadFileWindowController> unhanded = makeWindow();
+        QVERIFY(save(unhanded.get()));
+        QVERIFY(!unhanded->window()->isVisible());
+        // A task handed anywhere would show its progress window at once.
+        QVERIFY(progressWindows().isEmpty());
+
+        // The same work through a handed manager arrives, and alone.
+        PZUploadRequestManager manager;
+        manager.setSession(m_session.get());
+        std::unique_ptr<PZUploadFileWindowController> handed = makeWindow();
+        handed->setUploadRequestManager(&manager);
+        QVERIFY(save(handed.get()));
+        QCOMPARE(manager.taskArray().size(), 1);
+        QVERIFY(managerIdle(manager));
+        QCOMPARE(uploadsTo(binder).size(), 1);
     }
 };
 

@@ -250,6 +250,7 @@ private slots:
         QCOMPARE(chosen.size(), 1000);
 
         PZUploadRequestManager manager;
+        manager.setSession(m_session.get());
         manager.uploadFiles({QUrl::fromLocalFile(big), QUrl::fromLocalFile(folder)}, {board(QStringLiteral("B-first")), board(QStringLiteral("B-second"))});
         QVERIFY(manager.isRunning());
         PZUploadTask* task = onlyUploadTask(manager);
@@ -293,6 +294,7 @@ private slots:
         const QString file = m_files.filePath(QStringLiteral("report.bin"));
         const QString sha = writeRandomFile(file, 48 * kMiB);
         PZUploadRequestManager manager;
+        manager.setSession(m_session.get());
         // The first body runs slowly; the fault is armed for the body after it.
         QVERIFY(armUploadFault(-1, 0, 2));
         manager.uploadFiles({QUrl::fromLocalFile(file)}, {board(QStringLiteral("B-ok")), board(QStringLiteral("B-fails"))});
@@ -326,6 +328,7 @@ private slots:
         QImage clip(640, 400, QImage::Format_RGB32);
         clip.fill(QColor(20, 120, 220));
         PZUploadRequestManager manager;
+        manager.setSession(m_session.get());
         QVERIFY(armUploadFault(0, 503, 0));
         manager.uploadImage(clip, QStringLiteral("look"), {board(QStringLiteral("B-local"))});
         PZUploadTask* task = onlyUploadTask(manager);
@@ -370,6 +373,7 @@ private slots:
         QVERIFY(!writeRandomFile(file, 32 * kMiB).isEmpty());
         const qsizetype before = uploads().size();
         PZUploadRequestManager manager;
+        manager.setSession(m_session.get());
         QVERIFY(armUploadFault(-1, 0, 20));
         manager.uploadFiles({QUrl::fromLocalFile(file)}, {board(QStringLiteral("B-cancel"))});
         PZUploadTask* task = onlyUploadTask(manager);
@@ -392,6 +396,7 @@ private slots:
         QVERIFY(!writeRandomFile(QDir(folder).filePath(QStringLiteral("a.bin")), 160 * kMiB).isEmpty());
         const qsizetype before = uploads().size();
         PZUploadRequestManager manager;
+        manager.setSession(m_session.get());
         manager.uploadFiles({QUrl::fromLocalFile(folder)}, {board(QStringLiteral("B-prep"))});
         PZUploadTask* task = onlyUploadTask(manager);
         QVERIFY(task && task->isPreparing());
@@ -421,6 +426,7 @@ private slots:
         existing.close();
 
         PZUploadRequestManager manager;
+        manager.setSession(m_session.get());
         const QUrl url(m_service->baseURL() + QStringLiteral("/client/notes.txt?sig=abc"));
         manager.downloadFileWithURLRequest(QNetworkRequest(url));
         manager.downloadFileWithURLRequest(QNetworkRequest(url));
@@ -468,6 +474,7 @@ private slots:
         QCOMPARE(m_driver.call(QStringLiteral("driver.setClientFile"), file).value(QStringLiteral("code")).toInt(-1), 0);
 
         PZUploadRequestManager manager;
+        manager.setSession(m_session.get());
         manager.downloadFileWithURLRequest(QNetworkRequest(QUrl(m_service->baseURL() + QStringLiteral("/client/broken.bin?sig=abc"))));
         auto* task = qobject_cast<PZDownloadTask*>(manager.taskArray().value(0));
         QVERIFY(task);
@@ -511,6 +518,7 @@ private slots:
         file.insert(QStringLiteral("attachment_name"), offered);
         QCOMPARE(m_driver.call(QStringLiteral("driver.setClientFile"), file).value(QStringLiteral("code")).toInt(-1), 0);
         PZUploadRequestManager manager;
+        manager.setSession(m_session.get());
         manager.downloadFileWithURLRequest(QNetworkRequest(QUrl(m_service->baseURL() + QStringLiteral("/client/long.bin"))));
         QVERIFY(managerIdle(manager, 20000));
         QCOMPARE(m_revealed.size(), 1);
@@ -559,6 +567,33 @@ private slots:
         picker.searchField()->clear();
         QTRY_COMPARE(picker.contentArray().size(), listed + 2);
         QCOMPARE(picker.selectedBoard().size(), 1);
+    }
+
+    // A task works in the session its manager was handed, and in no other:
+    // a manager handed none keeps its tasks' copies out of the session's folder.
+    void tasksWorkInTheHandedSession_data()
+    {
+        QTest::addColumn<bool>("handed");
+        QTest::newRow("handed the session") << true;
+        QTest::newRow("handed none") << false;
+    }
+    void tasksWorkInTheHandedSession()
+    {
+        QFETCH(bool, handed);
+        const QString file = m_files.filePath(QStringLiteral("where.txt"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write("where it is copied") > 0);
+        f.close();
+        PZUploadRequestManager manager;
+        if (handed)
+            manager.setSession(m_session.get());
+        manager.uploadFiles({QUrl::fromLocalFile(file)}, {board(QStringLiteral("B-nowhere"))});
+        PZUploadTask* task = onlyUploadTask(manager);
+        QVERIFY(task);
+        const QString sessionFolder = QDir(m_session->getResourceTempFolder()).absolutePath() + QLatin1Char('/');
+        QVERIFY2(QDir(task->workFolder()).absolutePath().startsWith(sessionFolder) == handed, qPrintable(task->workFolder()));
+        manager.cancelAllTask();
+        QVERIFY(managerIdle(manager, 60000));
     }
 };
 

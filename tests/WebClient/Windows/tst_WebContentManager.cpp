@@ -189,6 +189,8 @@ private:
     quint16 m_port = 0;
     std::unique_ptr<Recorder> m_recorder;
     std::unique_ptr<PZWebContentManager> m_manager;
+    // The transfers of this run, as the application's hub holds them.
+    PZUploadRequestManager m_transfers;
 };
 
 void tst_WebContentManager::initTestCase()
@@ -506,8 +508,7 @@ void tst_WebContentManager::attachmentLandsWholeInTheDownloadsFolder()
         QVERIFY(own.open(QIODevice::WriteOnly) && own.write(mine) == mine.size());
     }
     // Wired as the application does it.
-    PZWebDownloadHandoff::setHandler(
-        [](PZDownloadTask* task) { PZUploadRequestManager::sharedInstance()->addDownloadTask(task); });
+    PZWebDownloadHandoff::setHandler([this](PZDownloadTask* task) { m_transfers.addDownloadTask(task); });
     QStringList revealed;
     PZRevealInFolder::setRevealer([&revealed](const QString& path) { revealed.append(path); });
 
@@ -539,7 +540,7 @@ void tst_WebContentManager::attachmentLandsWholeInTheDownloadsFolder()
     expectedFiles.sort();
     QCOMPARE(inbox.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), expectedFiles);
     QCOMPARE(view(window), QStringLiteral("Timeline"));
-    QTRY_VERIFY_WITH_TIMEOUT(!PZUploadRequestManager::sharedInstance()->isRunning(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_transfers.isRunning(), 10000);
 }
 
 void tst_WebContentManager::onlyTheAttachmentHeaderMakesADownload_data()
@@ -610,8 +611,7 @@ void tst_WebContentManager::attachmentIsFetchedWithThePageSession()
     // Served only with the HttpOnly cookie the page got: a bare request is refused.
     const QUrl url(m_service->baseURL() + QStringLiteral("/service/files/private.txt"));
     QVERIFY(served(url).isEmpty());
-    PZWebDownloadHandoff::setHandler(
-        [](PZDownloadTask* task) { PZUploadRequestManager::sharedInstance()->addDownloadTask(task); });
+    PZWebDownloadHandoff::setHandler([this](PZDownloadTask* task) { m_transfers.addDownloadTask(task); });
     QStringList revealed;
     PZRevealInFolder::setRevealer([&revealed](const QString& path) { revealed.append(path); });
 
@@ -630,7 +630,7 @@ void tst_WebContentManager::attachmentIsFetchedWithThePageSession()
     QCOMPARE(inbox.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("notes.txt")});
     QCOMPARE(view(window), QStringLiteral("Timeline"));
-    QTRY_VERIFY_WITH_TIMEOUT(!PZUploadRequestManager::sharedInstance()->isRunning(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_transfers.isRunning(), 10000);
 }
 
 void tst_WebContentManager::bridgeExposesOnlyItsMethodsAndOnlyToTheService()

@@ -51,31 +51,34 @@ void tst_BoardModelExtensions::uploadPlaceholder()
 {
     BoardViewModel model(nullptr, CUserBoard::fromJson(QJsonObject{{"id", "B7"}}));
     const auto before = quint64(QDateTime::currentMSecsSinceEpoch());
-    const CObjectFeedPtr feed = BoardViewModelConversation::newFeedForUploadBoardResourceWithFilename(&model, "clip 1.png");
+    const CObjectFeedPtr feed = BoardViewModelConversation::newFeedForUploadBoardResourceWithFilename(&model, "clip 1.png", "U7");
     QVERIFY(feed);
     QCOMPARE(feed->getFeedType(), 200);
     QCOMPARE(feed->getFileName(), "clip 1.png");
     QCOMPARE(feed->getBoardResource().name(), "clip 1.png");
     QCOMPARE(feed->getBoardId(), "B7");
+    // The user handed in made it.
+    QCOMPARE(feed->getActorId(), "U7");
     QVERIFY(QRegularExpression("^[0-9A-F]{8}-([0-9A-F]{4}-){3}[0-9A-F]{12}$").match(feed->uploadUUID()).hasMatch());
     QVERIFY(feed->getTimestamp() >= before && feed->getTimestamp() <= quint64(QDateTime::currentMSecsSinceEpoch()));
     QCOMPARE(model.board_feeds().value(feed->uploadUUID()), feed);
     QCOMPARE(feed->delegate(), &model);
 
     // Two uploads get two entries.
-    const CObjectFeedPtr second = BoardViewModelConversation::newFeedForUploadBoardResourceWithFilename(&model, "b.pdf");
+    const CObjectFeedPtr second = BoardViewModelConversation::newFeedForUploadBoardResourceWithFilename(&model, "b.pdf", "U7");
     QVERIFY(second->uploadUUID() != feed->uploadUUID());
     QCOMPARE(model.board_feeds().size(), 2);
-    QVERIFY(!BoardViewModelConversation::newFeedForUploadBoardResourceWithFilename(nullptr, "x"));
+    QVERIFY(!BoardViewModelConversation::newFeedForUploadBoardResourceWithFilename(nullptr, "x", "U7"));
     model.cleanup();
 }
 
 void tst_BoardModelExtensions::audioPlaceholder()
 {
     BoardViewModel model(nullptr, CUserBoard::fromJson(QJsonObject{{"id", "B8"}}));
-    const CObjectFeedPtr feed = BoardViewModelConversation::newFeedForRecordAudioWithFilePath(&model, "/tmp/rec.m4a");
+    const CObjectFeedPtr feed = BoardViewModelConversation::newFeedForRecordAudioWithFilePath(&model, "/tmp/rec.m4a", "U8");
     QVERIFY(feed);
     QCOMPARE(feed->getFeedType(), 102);
+    QCOMPARE(feed->getActorId(), "U8");
     QVERIFY(CObjectFeedConversation::isBoardComment(feed));
     QCOMPARE(model.board_feeds().size(), 1);
     QCOMPARE(model.board_feeds().constBegin().value(), feed);
