@@ -9,6 +9,7 @@
 #include <QBackingStore>
 #include <QEvent>
 #include <QPaintEvent>
+#include <QShowEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>
@@ -33,9 +34,6 @@ PZClipShadeWindow::PZClipShadeWindow(QScreen* screen, QWidget* parent)
     }
     m_paintsBackdrop = !PZWindowSystem::hasCompositor(screen);
     if (m_paintsBackdrop) {
-        // Taken before the window maps, so the shade is not in it.
-        if (screen && PZWindowSystem::isOnCaptureRoot(screen) && ScreenCapture::shared().isAvailable())
-            m_backdrop = ScreenCapture::shared().grabRect(screen->geometry());
         setAttribute(Qt::WA_OpaquePaintEvent);
     } else {
         setAttribute(Qt::WA_TranslucentBackground);
@@ -48,6 +46,40 @@ PZClipShadeWindow::PZClipShadeWindow(QScreen* screen, QWidget* parent)
 }
 
 PZClipShadeWindow::~PZClipShadeWindow() = default;
+
+void PZClipShadeWindow::setBackdrop(const QImage& picture)
+{
+    m_backdrop = picture;
+}
+
+QImage PZClipShadeWindow::pictureOf(const QRect& rect) const
+{
+    if (m_backdrop.isNull() || !m_screen)
+        return {};
+    const QRect part = rect.translated(-m_screen->geometry().topLeft());
+    if (part.isEmpty() || !m_backdrop.rect().contains(part))
+        return {};
+    if (part == m_backdrop.rect())
+        return m_backdrop;
+    // A small part is copied rather than hold the whole picture; a large one
+    // shares its memory.
+    if (m_backdrop.depth() != 32 || qint64(part.width()) * part.height() * 2 < qint64(m_backdrop.width()) * m_backdrop.height())
+        return m_backdrop.copy(part);
+    auto* whole = new QImage(m_backdrop);
+    const uchar* bits = whole->constBits() + qsizetype(part.y()) * whole->bytesPerLine() + qsizetype(part.x()) * 4;
+    return QImage(
+        bits, part.width(), part.height(), whole->bytesPerLine(), whole->format(),
+        [](void* info) { delete static_cast<QImage*>(info); }, whole);
+}
+
+void PZClipShadeWindow::showEvent(QShowEvent* event)
+{
+    // Taken before the window maps, so the shade is not in it.
+    if (m_paintsBackdrop && m_backdrop.isNull() && m_screen && PZWindowSystem::isOnCaptureRoot(m_screen)
+        && ScreenCapture::shared().isAvailable())
+        m_backdrop = ScreenCapture::shared().grabRect(m_screen->geometry());
+    QWidget::showEvent(event);
+}
 
 void PZClipShadeWindow::makeKeyAndOrderFront()
 {
