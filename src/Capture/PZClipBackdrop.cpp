@@ -1,6 +1,8 @@
 #include "Capture/PZClipBackdrop.h"
 
 #include <QtGlobal>
+#include <thread>
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -8,6 +10,8 @@
 namespace {
 
 constexpr quint32 kOpaque = 0xff000000u;
+constexpr qint64 kPixelsPerBand = 1 << 20;
+constexpr qint64 kMaxBands = 4;
 
 // Every pixel scaled by `factor`/256 and made opaque.
 void dimRow(quint32* target, const quint32* source, int count, quint32 factor)
@@ -74,11 +78,16 @@ void PZClipBackdrop::paint(QImage& target, const QImage& picture, const QRegion&
     const QRect pictureRect = hasPicture ? picture.rect() : QRect();
     // What black paint of this alpha leaves of each channel, in 256ths.
     const auto factor = quint32(qBound(0, qRound((1.0 - qBound(0.0, dimAlpha, 1.0)) * 256), 256));
-    for (const QRect& part : area& target.rect()) {
-        for (int y = part.top(); y <= part.bottom(); ++y) {
-            auto* row = reinterpret_cast<quint32*>(target.scanLine(y));
-            const auto* source = y < pictureRect.height() && hasPicture
-                ? reinterpret_cast<const quint32*>(picture.constScanLine(y))
+    uchar* targetBits = target.bits();
+    const qsizetype targetStride = target.bytesPerLine();
+    const uchar* pictureBits = hasPicture ? picture.constBits() : nullptr;
+    const qsizetype pictureStride = hasPicture ? picture.bytesPerLine() : 0;
+
+    const auto paintRows = [=](const QRect& part, int top, int bottom) {
+        for (int y = top; y <= bottom; ++y) {
+            auto* row = reinterpret_cast<quint32*>(targetBits + qsizetype(y) * targetStride);
+            const auto* source = y < pictureRect.height() && pictureBits
+                ? reinterpret_cast<const quint32*>(pictureBits + qsizetype(y) * pictureStride)
                 : nullptr;
             const bool rowCrossesClear = y >= clear.top() && y <= clear.bottom();
             // Spans of this row: dimmed, clear, dimmed.
@@ -100,5 +109,28 @@ void PZClipBackdrop::paint(QImage& target, const QImage& picture, const QRegion&
             span(clearLeft, clearRight, false);
             span(clearRight, part.right() + 1, true);
         }
-    }
+    };
+
+    const QRegion parts = area & target.rect();
+    qint64 pixels = 0;
+    for (const QRect& part : parts)
+        pixels += qint64(part.width()) * part.height();
+    // A fresh window buffer costs a page fault every few rows, which several
+    // threads take at once.
+    const int bands = pixels >= kPixelsPerBand * 2 ? int(qMin<qint64>(kMaxBands, pixels / kPixelsPerBand)) : 1;
+    const auto paintBand = [=](int band) {
+        for (const QRect& part : parts) {
+            const int rows = part.height();
+            const int top = part.top() + int(qint64(rows) * band / bands);
+            const int bottom = part.top() + int(qint64(rows) * (band + 1) / bands) - 1;
+            if (top <= bottom)
+                paintRows(part, top, bottom);
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (int band = 1; band < bands; ++band)
+        helpers.emplace_back(paintBand, band);
+    paintBand(0);
+    for (std::thread& helper : helpers)
+        helper.join();
 }
