@@ -61,6 +61,7 @@ private slots:
     void windowListKnowsTheWindows();
     void picturesOfAThreadOutliveItsConnection();
     void theScreensSegmentOutlivesASmallerOne();
+    void idleMemoryIsLetGoOfAfterAWhile();
 
 private:
     std::unique_ptr<QProcess> m_otherProcess;
@@ -252,6 +253,20 @@ void tst_ScreenCapture::theScreensSegmentOutlivesASmallerOne()
     part = QImage();
     const QImage again = ScreenCapture::shared().grabRect(screen);
     QCOMPARE(segmentHolding(again.constBits()), segment);
+}
+
+void tst_ScreenCapture::idleMemoryIsLetGoOfAfterAWhile()
+{
+    const QRect screen = X11Display::shared().rootBounds();
+    QImage whole = ScreenCapture::shared().grabRect(screen);
+    const void* bits = whole.constBits();
+    const QByteArray segment = segmentHolding(bits);
+    if (segment.isEmpty())
+        QSKIP("the X server gives no shared memory");
+    whole = QImage();
+    // Kept for the next picture at first, let go of when none comes.
+    QCOMPARE(segmentHolding(bits), segment);
+    QTRY_VERIFY_WITH_TIMEOUT(segmentHolding(bits) != segment, 60000);
 }
 
 int main(int argc, char** argv)
