@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
@@ -23,6 +24,7 @@
 #include <X11/keysym.h>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #undef KeyPress
 
@@ -142,9 +144,20 @@ void cancelClip()
     settle();
 }
 
+// Idle memory is let go of some seconds after the last use.
+void idle(int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
 void hotKeyToSelectionShown(benchmark::State& state)
 {
+    const int idleFirst = int(state.range(0));
     for (auto _ : state) {
+        idle(idleFirst);
         overlayPaints.count = 0;
         const auto start = std::chrono::steady_clock::now();
         pressClipHotKey();
@@ -158,7 +171,9 @@ void hotKeyToSelectionShown(benchmark::State& state)
         cancelClip();
     }
 }
-BENCHMARK(hotKeyToSelectionShown)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Clip after clip, and the first clip after a while without one.
+BENCHMARK(hotKeyToSelectionShown)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(hotKeyToSelectionShown)->Arg(12000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void floorHotKeyToMinimalWindowPainted(benchmark::State& state)
 {
@@ -214,6 +229,22 @@ void floorBareGrabOfTheWholeScreen(benchmark::State& state)
 }
 BENCHMARK(floorBareGrabOfTheWholeScreen)->Unit(benchmark::kMillisecond);
 
+// Resident memory, and of it what is shared memory (the grabs' segments).
+void printMemory(const char* when)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return;
+    QByteArray rss, shmem;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            rss = line.mid(6).trimmed();
+        else if (line.startsWith("RssShmem:"))
+            shmem = line.mid(9).trimmed();
+    }
+    std::printf("%s: RSS %s, of it shared memory %s\n", when, rss.constData(), shmem.constData());
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -235,8 +266,14 @@ int main(int argc, char** argv)
         if (floorShade)
             floorShade->showOver(QGuiApplication::primaryScreen());
     });
+    settle();
+    printMemory("idle before the first clip (floor)");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    settle();
+    printMemory("just after the clips");
+    idle(12000);
+    printMemory("idle after the clips");
     controller.reset();
     XCloseDisplay(keyboard);
     return 0;
