@@ -75,7 +75,7 @@ function(ravelo_test name)
   # A test that drives the application in its own process loads the modules
   # from the build; they bind to the test's copies of what they share.
   set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
-  add_dependencies(${name} ravelo-webclient ravelo-signin ravelo-movie ravelo-moviewriter ravelo-pdf ravelo-crypto ravelo-keychain)
+  add_dependencies(${name} ravelo-webclient ravelo-signin ravelo-movie ravelo-moviewriter ravelo-pdf ravelo-crypto ravelo-keychain ravelo-media)
   set(env "RAVELO_TESTING=1" "RAVELO_MODULE_PATH=${RAVELO_MODULE_BUILD_DIR}")
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)

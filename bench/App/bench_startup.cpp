@@ -1,7 +1,8 @@
 // Process start of ravelo until the SDK's first user state, signed out and
 // restored from the cached session, until the status item is shown and until
 // the event loop's first turn, and the idle memory of a signed-out and a
-// signed-in run (the test tracer reports the lines). Each figure is printed
+// signed-in run, with the timeline's web window open and with none ever
+// opened (the test tracer reports the lines). Each figure is printed
 // at the end beside the same figure of a minimal Qt tray program (the floor,
 // bench_floor_tray) measured in the same run, as a ratio of medians.
 #include "Helpers/Utilities/PZProductIdentity.h"
@@ -32,6 +33,9 @@ struct Fixture {
     QTemporaryDir dir;
     std::unique_ptr<ServiceProcess> service;
     QString appPath;
+    // A copy without the web client's module: a cached session's start opens
+    // no web window there, the signed-in program on its own.
+    QString appWithoutWebPath;
     QString floorPath;
 };
 
@@ -233,6 +237,15 @@ void BM_IdleMemorySignedIn(benchmark::State& state)
     idleMemory(state, "rss signed in", cachedHome(), "state = 2");
 }
 
+// Signed in from the cached session, with no web window ever opened (the copy
+// has no web client module to open the timeline's window with).
+void BM_IdleMemorySignedInWithoutWebWindow(benchmark::State& state)
+{
+    if (!ensureCachedSession(cachedHome()))
+        return state.SkipWithError("sign-in failed");
+    idleMemory(state, "rss signed in, no web window", cachedHome(), "state = 2", g_fixture->appWithoutWebPath);
+}
+
 void BM_IdleMemorySignedOut(benchmark::State& state)
 {
     idleMemory(state, "rss signed out", g_fixture->dir.path() + "/fresh", "state = 0");
@@ -267,6 +280,7 @@ BENCHMARK(BM_StartToStatusItemShownRestored)->Unit(benchmark::kMillisecond)->Use
 BENCHMARK(BM_FloorIdleMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_IdleMemorySignedOut)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_IdleMemorySignedIn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_IdleMemorySignedInWithoutWebWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 int main(int argc, char** argv)
 {
@@ -284,6 +298,14 @@ int main(int argc, char** argv)
     const QDir built = QFileInfo(QStringLiteral(RAVELO_APP_PATH)).absoluteDir();
     for (const QString& module : built.entryList({QStringLiteral("ravelo-*.so")}, QDir::Files))
         QFile::copy(built.filePath(module), fixture.dir.path() + "/bin/" + module);
+    fixture.appWithoutWebPath = fixture.dir.path() + "/bin-without-web/ravelo";
+    QDir().mkpath(fixture.dir.path() + "/bin-without-web");
+    QFile::copy(RAVELO_APP_PATH, fixture.appWithoutWebPath);
+    QFile::copy(TRACER_PATH, fixture.dir.path() + "/bin-without-web/plztracer.bundle");
+    for (const QString& module : built.entryList({QStringLiteral("ravelo-*.so")}, QDir::Files)) {
+        if (module != QLatin1String("ravelo-webclient.so"))
+            QFile::copy(built.filePath(module), fixture.dir.path() + "/bin-without-web/" + module);
+    }
     fixture.floorPath = QStringLiteral(FLOOR_PATH);
     qunsetenv("RAVELO_MODULE_PATH");
 
@@ -295,7 +317,12 @@ int main(int argc, char** argv)
     printBesideFloor("start to status item shown, signed out", "shown signed out", "floor shown", "ms");
     printBesideFloor("start to status item shown, cached session", "shown restored", "floor shown", "ms");
     printBesideFloor("start to the event loop's first turn, signed out", "loop signed out", "floor loop", "ms");
+    // The whole start, which the floor has no part of: beside its first turn.
+    printBesideFloor("start to the signed-out state", "signed out", "floor loop", "ms");
+    printBesideFloor("start to the signed-in state, cached session", "restored", "floor loop", "ms");
     printBesideFloor("idle RSS, signed out", "rss signed out", "rss floor", "MB");
     printBesideFloor("idle RSS, signed in (its timeline window open)", "rss signed in", "rss floor", "MB");
+    printBesideFloor("idle RSS, signed in, no web window ever opened", "rss signed in, no web window", "rss floor",
+                     "MB");
     return 0;
 }

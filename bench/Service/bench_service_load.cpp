@@ -3,6 +3,11 @@
 // server; the same clients alone, beside a client signing in again and again
 // and beside a 1 GiB upload; the upload's time against a plain receiver doing
 // the same hashing and temporary file. Figures are printed as ratios.
+//
+// On a shared machine the load of others changes from second to second, so
+// what is compared is measured in short windows taken in turn (floor, ours,
+// ours beside the other load, and again), and the median of the windows'
+// ratios is printed beside the median rates.
 #include "Support/ServiceProcess.h"
 
 #include <QCoreApplication>
@@ -26,6 +31,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -36,7 +42,9 @@
 namespace {
 constexpr int kSteadyClients = 4;
 constexpr int kWindow = 8;
-constexpr int kPhaseMs = 3000;
+constexpr int kWindowMs = 1000;
+constexpr int kWindows = 7;
+constexpr int kSettleMs = 50;
 constexpr qint64 kMiB = 1024 * 1024;
 const QString kPassword = QStringLiteral("bench pass 1");
 
@@ -51,16 +59,28 @@ QByteArray request(qint64 id, const QString& op, const QJsonObject& args = {})
 
 // A client on a thread of its own: signs in (unless `email` is empty), then
 // keeps `kWindow` requests under way, counting answers; or, with `signIns`,
-// signs in and out again and again.
+// signs in and out again and again. While `paused` holds it lets what is
+// under way finish and sends nothing new until resume().
 class LoadClient : public QObject {
 public:
-    LoadClient(quint16 port, QString email, bool signIns, std::atomic<qint64>* count, std::atomic<int>* ready)
+    LoadClient(quint16 port, QString email, bool signIns, std::atomic<qint64>* count, std::atomic<int>* ready,
+               const std::atomic_bool* paused)
         : m_port(port)
         , m_email(std::move(email))
         , m_signIns(signIns)
         , m_count(count)
         , m_ready(ready)
+        , m_paused(paused)
     {
+    }
+    void resume()
+    {
+        if (m_stage == Stage::Steady) {
+            for (; m_underWay < kWindow; ++m_underWay)
+                m_socket->sendTextMessage(QString::fromUtf8(request(m_next++, QStringLiteral("user.profile"))));
+        } else if (m_stage == Stage::Idle) {
+            signIn();
+        }
     }
     void start()
     {
@@ -77,6 +97,10 @@ public:
 private:
     void signIn()
     {
+        if (m_paused->load() && m_counted) {
+            m_stage = Stage::Idle;
+            return;
+        }
         QJsonObject args;
         args.insert(QLatin1String("email"), m_email);
         args.insert(QLatin1String("password"), kPassword);
@@ -87,13 +111,16 @@ private:
     {
         m_stage = Stage::Steady;
         ++*m_ready;
-        for (int i = 0; i < kWindow; ++i)
-            m_socket->sendTextMessage(QString::fromUtf8(request(m_next++, QStringLiteral("user.profile"))));
+        resume();
     }
     void onAnswer(const QString& text)
     {
-        const QJsonObject answer = QJsonDocument::fromJson(text.toUtf8()).object();
-        if (!answer.contains(QLatin1String("re")))
+        // The steady clients only count answers: parsing them whole cost the
+        // clients as much as the server's work, and they, not the server, set the pace.
+        if (m_stage == Stage::Steady && !text.contains(QLatin1String("\"re\":")))
+            return;
+        const QJsonObject answer = m_stage == Stage::Steady ? QJsonObject() : QJsonDocument::fromJson(text.toUtf8()).object();
+        if (m_stage != Stage::Steady && !answer.contains(QLatin1String("re")))
             return;
         switch (m_stage) {
         case Stage::SigningIn:
@@ -113,20 +140,29 @@ private:
             break;
         case Stage::Steady:
             ++*m_count;
+            if (m_paused->load()) {
+                --m_underWay;
+                break;
+            }
             m_socket->sendTextMessage(QString::fromUtf8(request(m_next++, QStringLiteral("user.profile"))));
+            break;
+        case Stage::Idle:
             break;
         }
     }
 
     enum class Stage { SigningIn,
                        SigningOut,
-                       Steady };
+                       Steady,
+                       Idle };
     quint16 m_port;
     QString m_email;
     bool m_signIns;
     std::atomic<qint64>* m_count;
     std::atomic<int>* m_ready;
+    const std::atomic_bool* m_paused;
     QWebSocket* m_socket = nullptr;
+    int m_underWay = 0;
     Stage m_stage = Stage::Steady;
     qint64 m_next = 1;
     bool m_counted = false;
@@ -139,7 +175,8 @@ public:
     {
         for (const QString& email : emails) {
             auto thread = std::make_unique<QThread>();
-            auto* client = new LoadClient(port, email, signIns, &count, &ready);
+            auto* client = new LoadClient(port, email, signIns, &count, &ready, &m_paused);
+            m_clients.push_back(client);
             client->moveToThread(thread.get());
             QObject::connect(thread.get(), &QThread::finished, client, &QObject::deleteLater);
             thread->start();
@@ -159,6 +196,14 @@ public:
             t->wait();
         }
     }
+    void pause() { m_paused = true; }
+    void resume()
+    {
+        m_paused = false;
+        for (LoadClient* client : m_clients)
+            QMetaObject::invokeMethod(
+                client, [client] { client->resume(); }, Qt::QueuedConnection);
+    }
     // Answers a second over `ms`, or while `busy` holds.
     double rate(int ms, const std::function<bool()>& busy = {})
     {
@@ -177,8 +222,29 @@ public:
     std::atomic<int> ready{0};
 
 private:
+    std::atomic_bool m_paused{false};
+    std::vector<LoadClient*> m_clients;
     std::vector<std::unique_ptr<QThread>> m_threads;
 };
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// One crowd runs while the others wait; its rate over one window.
+double windowOf(Crowd& running, std::initializer_list<Crowd*> waiting)
+{
+    for (Crowd* c : waiting)
+        c->pause();
+    running.resume();
+    QThread::msleep(kSettleMs);
+    return running.rate(kWindowMs);
+}
 
 class Child {
 public:
@@ -274,9 +340,16 @@ QString uploadPath(quint16 port, const QString& boardId, qint64 size)
     return path;
 }
 
-void print(const char* what, double ours, double floor, const char* unit)
+// The medians of both sides and of the windows' ratios.
+void print(const char* what, const std::vector<double>& ours, const std::vector<double>& floor, const char* unit)
 {
-    std::printf("%-46s %10.1f %-6s floor %10.1f   ratio %.2f\n", what, ours, unit, floor, floor > 0 ? ours / floor : 0.0);
+    std::vector<double> ratios;
+    for (size_t i = 0; i < std::min(ours.size(), floor.size()); ++i)
+        ratios.push_back(floor[i] > 0 ? ours[i] / floor[i] : 0.0);
+    std::vector<double> sorted = ratios;
+    std::sort(sorted.begin(), sorted.end());
+    std::printf("%-46s %10.1f %-6s floor %10.1f   ratio %.2f (windows %.2f-%.2f)\n", what, median(ours), unit, median(floor),
+                median(ratios), sorted.empty() ? 0.0 : sorted.front(), sorted.empty() ? 0.0 : sorted.back());
     std::fflush(stdout);
 }
 }  // namespace
@@ -326,52 +399,68 @@ int main(int argc, char** argv)
     QDir().mkpath(received);
 
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 1;
+    std::printf("%d steady clients, %d requests under way each; %d windows of %d ms taken in turn\n", kSteadyClients, kWindow,
+                kWindows, kWindowMs);
     for (int round = 0; round < rounds; ++round) {
-        std::printf("-- round %d, %d steady clients, %d requests under way each\n", round + 1, kSteadyClients, kWindow);
-        double floorRate = 0;
+        std::printf("-- round %d\n", round + 1);
+        std::vector<double> floorRates, alone, withSignIns, signIns;
+        std::vector<double> aloneAround, beside, uploadAlone, receiver, uploadBeside;
         {
             Child ws({QStringLiteral("ws")});
             QStringList anonymous;
             for (int i = 0; i < kSteadyClients; ++i)
                 anonymous.append(QString());
-            Crowd crowd(ws.port, anonymous, false);
-            floorRate = crowd.rate(kPhaseMs);
-        }
-        double alone = 0;
-        double withSignIns = 0;
-        double signIns = 0;
-        double beside = 0;
-        double uploadBeside = 0;
-        {
+            Crowd floorCrowd(ws.port, anonymous, false);
+            floorCrowd.pause();
             Crowd crowd(service.port(), steady, false);
-            alone = crowd.rate(kPhaseMs);
-            {
-                Crowd signer(service.port(), {others.at(0)}, true);
+            crowd.pause();
+            Crowd signer(service.port(), {others.at(0)}, true);
+            signer.pause();
+            for (int w = 0; w < kWindows; ++w) {
+                floorRates.push_back(windowOf(floorCrowd, {&crowd, &signer}));
+                alone.push_back(windowOf(crowd, {&floorCrowd, &signer}));
+                signer.resume();
                 const qint64 before = signer.count.load();
-                withSignIns = crowd.rate(kPhaseMs);
-                signIns = (signer.count.load() - before) * 1000.0 / kPhaseMs;
+                QElapsedTimer t;
+                t.start();
+                withSignIns.push_back(windowOf(crowd, {&floorCrowd}));
+                signIns.push_back((signer.count.load() - before) * 1000.0 / std::max<qint64>(1, t.elapsed()));
+                signer.pause();
             }
-            const QString path = uploadPath(service.port(), boardId, size);
-            std::atomic_bool uploading{true};
-            std::thread upload([&] {
-                uploadBeside = post(service.port(), path, file);
-                uploading = false;
-            });
-            beside = crowd.rate(0, [&] { return uploading.load(); });
-            upload.join();
+            floorCrowd.pause();
+            signer.pause();
+            // The upload against the same clients just before and just after it.
+            for (int w = 0; w < 2; ++w) {
+                const double before = windowOf(crowd, {});
+                const QString path = uploadPath(service.port(), boardId, size);
+                std::atomic_bool uploading{true};
+                double took = -1;
+                std::thread upload([&] {
+                    took = post(service.port(), path, file);
+                    uploading = false;
+                });
+                beside.push_back(crowd.rate(0, [&] { return uploading.load(); }));
+                upload.join();
+                uploadBeside.push_back(took);
+                aloneAround.push_back((before + windowOf(crowd, {})) / 2);
+            }
+            crowd.pause();
+            QThread::msleep(kSettleMs);
         }
-        const double uploadAlone = post(service.port(), uploadPath(service.port(), boardId, size), file);
-        double receiver = 0;
         {
             Child floor({QStringLiteral("receiver"), received});
-            receiver = post(floor.port, QStringLiteral("/upload"), file);
+            for (int w = 0; w < 3; ++w) {
+                receiver.push_back(post(floor.port, QStringLiteral("/upload"), file));
+                uploadAlone.push_back(post(service.port(), uploadPath(service.port(), boardId, size), file));
+            }
         }
-        print("requests/s, service vs minimal WebSocket server", alone, floorRate, "req/s");
+        std::vector<double> receiverBeside(receiver.begin(), receiver.begin() + long(uploadBeside.size()));
+        print("requests/s, service vs minimal WebSocket server", alone, floorRates, "req/s");
         print("requests/s beside sign-ins vs alone", withSignIns, alone, "req/s");
-        std::printf("%-46s %10.1f /s\n", "  sign-ins completed meanwhile", signIns);
-        print("requests/s beside a 1 GiB upload vs alone", beside, alone, "req/s");
+        std::printf("%-46s %10.1f /s\n", "  sign-ins completed meanwhile", median(signIns));
+        print("requests/s beside a 1 GiB upload vs alone", beside, aloneAround, "req/s");
         print("1 GiB upload alone vs plain receiver", uploadAlone, receiver, "s");
-        print("1 GiB upload beside clients vs plain receiver", uploadBeside, receiver, "s");
+        print("1 GiB upload beside clients vs plain receiver", uploadBeside, receiverBeside, "s");
     }
     return 0;
 }

@@ -24,6 +24,8 @@
 #include <QThread>
 #include <QUrl>
 
+#include <thread>
+
 namespace {
 constexpr qint64 kMiB = 1024 * 1024;
 
@@ -64,6 +66,15 @@ void resetPeakRss()
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");
+}
+
+// The machine's load over the last minute, printed beside the figures.
+double loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    return file.readAll().split(' ').value(0).toDouble();
 }
 
 // Arguments: how many files, and their largest size (sizes spread below it).
@@ -107,6 +118,8 @@ void BM_ZipFolderAgainstZip(benchmark::State& state)
         theirs = t.nsecsElapsed() / 1e9;
     }
     state.counters["files"] = files;
+    state.counters["workers"] = std::max(1u, std::thread::hardware_concurrency());
+    state.counters["load1"] = loadAverage();
     state.counters["folder_MB"] = double(total) / kMiB;
     state.counters["ours_s"] = ours;
     state.counters["zip_s"] = theirs;

@@ -36,6 +36,18 @@ BoardActions::BoardActions(ServiceCore& core)
 {
 }
 
+std::optional<BoardRow> BoardActions::listedBoardOf(const QString& boardId, const QString& userId) const
+{
+    std::optional<BoardRow> row = m_boards.byId(boardId);
+    return row && row->listed() && m_boards.member(row->id, userId) ? row : std::nullopt;
+}
+
+std::optional<BoardRow> BoardActions::openMeetOf(const QString& sessionKey, const QString& userId) const
+{
+    std::optional<BoardRow> row = m_boards.bySessionKey(sessionKey);
+    return row && row->isMeet && row->listed() && m_boards.member(row->id, userId) ? row : std::nullopt;
+}
+
 qint64 BoardActions::now() const
 {
     return QDateTime::currentMSecsSinceEpoch();
@@ -269,14 +281,19 @@ int BoardActions::cancelInvite(const QString& boardId, const QString& actorId, c
     return 0;
 }
 
-int BoardActions::accept(const QString& boardId, const QString& userId)
+int BoardActions::pendingInvitation(const QString& boardId, const QString& userId) const
 {
     const std::optional<BoardRow> row = m_boards.byId(boardId);
     const std::optional<MemberRow> m = m_boards.member(boardId, userId);
     if (!row || !row->listed() || !m)
         return ServiceError::kNotFound;
-    if (m->status != BoardStore::kStatusInvited)
-        return ServiceError::kInvalid;
+    return m->status == BoardStore::kStatusInvited ? 0 : ServiceError::kInvalid;
+}
+
+int BoardActions::accept(const QString& boardId, const QString& userId)
+{
+    if (const int refused = pendingInvitation(boardId, userId))
+        return refused;
     m_boards.setStatus(boardId, userId, BoardStore::kStatusMember);
     m_records.add(boardId, userId, QStringLiteral("accepted"), now());
     postFeed(boardId, userId, 500, effected(userId));
@@ -285,12 +302,9 @@ int BoardActions::accept(const QString& boardId, const QString& userId)
 
 int BoardActions::decline(const QString& boardId, const QString& userId)
 {
+    if (const int refused = pendingInvitation(boardId, userId))
+        return refused;
     const std::optional<BoardRow> row = m_boards.byId(boardId);
-    const std::optional<MemberRow> m = m_boards.member(boardId, userId);
-    if (!row || !row->listed() || !m)
-        return ServiceError::kNotFound;
-    if (m->status != BoardStore::kStatusInvited)
-        return ServiceError::kInvalid;
     m_boards.removeMember(boardId, userId);
     m_records.add(boardId, userId, QStringLiteral("declined"), now());
     tellGone(*row, {userId});

@@ -50,6 +50,11 @@ public:
     int leave(const QString& boardId, const QString& userId);
     int setRole(const QString& boardId, const QString& actorId, const QString& userId, int accessType);
     int deleteBoard(const QString& boardId);
+    // The binder when it is in the user's list: not deleted, not a meet that
+    // is over, and the user among its members. What every reader of a binder asks.
+    std::optional<BoardRow> listedBoardOf(const QString& boardId, const QString& userId) const;
+    // The same for the meet of a session key.
+    std::optional<BoardRow> openMeetOf(const QString& sessionKey, const QString& userId) const;
 
     // ---- Invitations ----
     int invite(const QString& boardId, const QString& inviterId, const QString& userId);
@@ -112,6 +117,8 @@ public:
     QString nameOf(const QString& userId) const;
 
 private:
+    // 0 when the user has an invitation to the binder to answer; else the refusal.
+    int pendingInvitation(const QString& boardId, const QString& userId) const;
     // Sends conversation.<kind> with the binder as each user sees it, to the
     // users who are connected.
     void tellBoard(const QString& kind, const BoardRow& row, const QStringList& userIds);

@@ -29,12 +29,9 @@ void answerCode(const OpCall& call, int code)
 // The binder when it is in the caller's list; answers 404 otherwise.
 std::optional<BoardRow> listedBoard(const OpCall& call, const QString& boardId)
 {
-    BoardActions& a = call.core().boards();
-    std::optional<BoardRow> row = a.boards().byId(boardId);
-    if (!row || !row->listed() || !a.boards().member(boardId, user(call))) {
+    std::optional<BoardRow> row = call.core().boards().listedBoardOf(boardId, user(call));
+    if (!row)
         call.fail(ServiceError::kNotFound);
-        return std::nullopt;
-    }
     return row;
 }
 

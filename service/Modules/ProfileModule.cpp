@@ -10,12 +10,17 @@ void ProfileModule::install(ServiceCore&, ServiceDispatcher& d)
 {
     using A = ServiceDispatcher::Access;
     d.add(QStringLiteral("user.profile"), A::SignedIn, [](const OpCall& call) {
-        const std::optional<Account> account = call.core().accounts().byId(call.session()->userId());
-        if (!account)
+        // Nearly every client asks this again and again: the kept text, not a new object.
+        const QByteArray profile = call.core().accounts().profileText(call.session()->userId());
+        if (profile.isEmpty())
             return call.fail(ServiceError::kNotFound);
-        QJsonObject result;
-        result.insert(QLatin1String("user"), account->profileJson());
-        call.answer(result);
+        static constexpr QByteArrayView head = "{\"user\":";
+        QByteArray result;
+        result.reserve(head.size() + profile.size() + 1);
+        result += head;
+        result += profile;
+        result += '}';
+        call.answerText(result);
     });
     d.add(QStringLiteral("user.cap"), A::SignedIn, [](const OpCall& call) {
         const std::optional<Account> account = call.core().accounts().byId(call.session()->userId());

@@ -20,23 +20,33 @@ void SessionModule::install(ServiceCore&, ServiceDispatcher& d)
     d.add(QStringLiteral("session.logout"), A::SignedIn, &SessionModule::logout);
 }
 
+std::optional<std::pair<QString, QString>> SessionModule::credentials(const OpCall& call, const char* name, qsizetype nameLength,
+                                                                      const char* secret, qsizetype secretLength)
+{
+    if (call.session()->isSignedIn()) {
+        call.fail(ServiceError::kInvalid);
+        return std::nullopt;
+    }
+    const auto first = call.requireString(name, nameLength);
+    const auto second = first ? call.requireString(secret, secretLength) : std::nullopt;
+    if (!second)
+        return std::nullopt;
+    return std::pair{*first, *second};
+}
+
 void SessionModule::login(const OpCall& call)
 {
-    if (call.session()->isSignedIn())
-        return call.fail(ServiceError::kInvalid);
-    const auto email = call.requireString("email", 320);
-    if (!email)
+    const auto given = credentials(call, "email", 320, "password", 1024);
+    if (!given)
         return;
-    const auto password = call.requireString("password", 1024);
-    if (!password)
-        return;
+    const auto& [email, password] = *given;
     SignInBrake& brake = call.core().signInBrake();
-    if (brake.refuses(*email, call.session()))
+    if (brake.refuses(email, call.session()))
         return call.fail(ServiceError::kTooManyAttempts);
     // The password is hashed off this thread; other clients are answered meanwhile.
     const QObject* connection = call.session();
-    brake.checking(*email, connection);
-    call.core().accounts().verifyLater(*email, *password, [call, email = *email, connection](std::optional<Account> account) {
+    brake.checking(email, connection);
+    call.core().accounts().verifyLater(email, password, [call, email, connection](std::optional<Account> account) {
         SignInBrake& brake = call.core().signInBrake();
         brake.settled(email, connection);
         if (!account) {
@@ -60,17 +70,13 @@ void SessionModule::login(const OpCall& call)
 
 void SessionModule::loginSingleSignOn(const OpCall& call)
 {
-    if (call.session()->isSignedIn())
-        return call.fail(ServiceError::kInvalid);
-    const auto userId = call.requireString("user_id", 64);
-    if (!userId)
+    const auto given = credentials(call, "user_id", 64, "token", 256);
+    if (!given)
         return;
-    const auto token = call.requireString("token", 256);
-    if (!token)
-        return;
-    if (!call.core().tokens().consumeSingleSignOn(*userId, *token))
+    const auto& [userId, token] = *given;
+    if (!call.core().tokens().consumeSingleSignOn(userId, token))
         return call.fail(ServiceError::kUnauthorized);
-    const std::optional<Account> account = call.core().accounts().byId(*userId);
+    const std::optional<Account> account = call.core().accounts().byId(userId);
     if (!account)
         return call.fail(ServiceError::kUnauthorized);
     admit(call, *account, QStringLiteral("signed_in_sso"));
@@ -78,65 +84,53 @@ void SessionModule::loginSingleSignOn(const OpCall& call)
 
 void SessionModule::registerAccount(const OpCall& call)
 {
-    if (call.session()->isSignedIn())
-        return call.fail(ServiceError::kInvalid);
-    const auto email = call.requireString("email", 320);
-    if (!email)
+    const auto given = credentials(call, "email", 320, "password", 1024);
+    if (!given)
         return;
-    const auto password = call.requireString("password", 1024);
-    if (!password)
-        return;
+    const auto& [email, password] = *given;
     const QString firstName = call.args().value(QLatin1String("first_name")).toString().left(256);
     const QString lastName = call.args().value(QLatin1String("last_name")).toString().left(256);
-    if (email->trimmed().isEmpty() || password->isEmpty())
+    if (email.trimmed().isEmpty() || password.isEmpty())
         return call.fail(ServiceError::kInvalid);
-    if (call.core().accounts().byEmail(*email))
+    if (call.core().accounts().byEmail(email))
         return call.fail(ServiceError::kConflict);
-    const std::optional<Account> account = call.core().accounts().create(*email, *password, firstName, lastName);
+    const std::optional<Account> account = call.core().accounts().create(email, password, firstName, lastName);
     if (!account)
         return call.fail(ServiceError::kServiceError);
     admit(call, *account, QStringLiteral("registered"));
 }
 
-void SessionModule::admit(const OpCall& call, const Account& account, const QString& how)
+void SessionModule::admit(const OpCall& call, const Account& account, const QString& how, std::optional<QString> token)
 {
     if (account.disabled)
         return call.fail(ServiceError::kForbidden, ServiceError::disabledAccount());
-    const QString app = call.args().value(QLatin1String("app")).toString();
-    const QString token = call.core().tokens().issueSession(account.id, app);
-    if (token.isEmpty())
+    const bool issued = !token;
+    if (issued)
+        token = call.core().tokens().issueSession(account.id, call.args().value(QLatin1String("app")).toString());
+    if (token->isEmpty())
         return call.fail(ServiceError::kServiceError);
-    call.session()->signIn(account.id, token);
+    call.session()->signIn(account.id, *token);
     call.core().connectionLog().record(account.id, how);
     QJsonObject result;
     result.insert(QLatin1String("user_id"), account.id);
-    result.insert(QLatin1String("token"), token);
+    if (issued)
+        result.insert(QLatin1String("token"), *token);
     result.insert(QLatin1String("user"), account.profileJson());
     call.answer(result);
 }
 
 void SessionModule::resume(const OpCall& call)
 {
-    if (call.session()->isSignedIn())
-        return call.fail(ServiceError::kInvalid);
-    const auto userId = call.requireString("user_id", 64);
-    if (!userId)
+    const auto given = credentials(call, "user_id", 64, "token", 256);
+    if (!given)
         return;
-    const auto token = call.requireString("token", 256);
-    if (!token)
-        return;
-    const std::optional<QString> owner = call.core().tokens().sessionUser(*token);
-    const std::optional<Account> account = owner && *owner == *userId ? call.core().accounts().byId(*userId) : std::nullopt;
+    const auto& [userId, token] = *given;
+    const std::optional<QString> owner = call.core().tokens().sessionUser(token);
+    const std::optional<Account> account = owner && *owner == userId ? call.core().accounts().byId(userId) : std::nullopt;
     if (!account)
         return call.fail(ServiceError::kUnauthorized);
-    if (account->disabled)
-        return call.fail(ServiceError::kForbidden, ServiceError::disabledAccount());
-    call.session()->signIn(account->id, *token);
-    call.core().connectionLog().record(account->id, QStringLiteral("resumed"));
-    QJsonObject result;
-    result.insert(QLatin1String("user_id"), account->id);
-    result.insert(QLatin1String("user"), account->profileJson());
-    call.answer(result);
+    // The session goes on: no new token.
+    admit(call, *account, QStringLiteral("resumed"), token);
 }
 
 void SessionModule::logout(const OpCall& call)

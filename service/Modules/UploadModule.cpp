@@ -353,11 +353,13 @@ public:
     {
         const QByteArray auth = head.header("authorization");
         const QString token = auth.startsWith("Bearer ") ? QString::fromLatin1(auth.mid(7)) : QString();
-        if (token.isEmpty() || !m_core.tokens().sessionUser(token))
+        const std::optional<QString> userId = token.isEmpty() ? std::nullopt : m_core.tokens().sessionUser(token);
+        if (!userId)
             return std::make_unique<ImmediateExchange>(failure(401));
+        // Bytes nobody let this user see are as good as absent.
         const QString sha = head.path.mid(kFilePrefix.size());
         const QString path = m_core.content().pathOf(sha);
-        if (path.isEmpty() || !m_state->store.hasContent(sha))
+        if (path.isEmpty() || !m_state->store.readableBy(sha, *userId))
             return std::make_unique<ImmediateExchange>(failure(ServiceError::kNotFound));
         auto file = std::make_shared<QFile>(path);
         if (!file->open(QIODevice::ReadOnly))

@@ -53,8 +53,8 @@ void board(const OpCall& call, WebContentLinks& links)
     if (!boardId)
         return;
     BoardActions& a = call.core().boards();
-    const std::optional<BoardRow> row = a.boards().byId(*boardId);
-    if (!row || !row->listed() || !a.boards().member(*boardId, user(call)))
+    const std::optional<BoardRow> row = a.listedBoardOf(*boardId, user(call));
+    if (!row)
         return call.fail(ServiceError::kNotFound);
     BoardJson json(a, call.core().accounts(), user(call));
     QJsonArray pages;
@@ -74,15 +74,16 @@ void board(const OpCall& call, WebContentLinks& links)
     call.answer(result);
 }
 
-// The meet of a key when the caller is one of its members and it is not over.
-std::optional<BoardRow> openMeet(const OpCall& call, const QString& key)
+// The meet of the call's `session_key` when the caller is one of its members
+// and it is not over; answers 400 or 404 otherwise.
+std::optional<BoardRow> openMeet(const OpCall& call)
 {
-    BoardActions& a = call.core().boards();
-    const std::optional<BoardRow> row = a.boards().bySessionKey(key);
-    if (!row || !row->isMeet || !row->listed() || !a.boards().member(row->id, user(call))) {
-        call.fail(ServiceError::kNotFound);
+    const auto key = call.requireString("session_key", 64);
+    if (!key)
         return std::nullopt;
-    }
+    std::optional<BoardRow> row = call.core().boards().openMeetOf(*key, user(call));
+    if (!row)
+        call.fail(ServiceError::kNotFound);
     return row;
 }
 
@@ -137,19 +138,13 @@ void meetStart(const OpCall& call)
 
 void meetEnter(const OpCall& call)
 {
-    const auto key = call.requireString("session_key", 64);
-    if (!key)
-        return;
-    if (const std::optional<BoardRow> row = openMeet(call, *key))
+    if (const std::optional<BoardRow> row = openMeet(call))
         enterMeet(call, *row);
 }
 
 void meetLeave(const OpCall& call)
 {
-    const auto key = call.requireString("session_key", 64);
-    if (!key)
-        return;
-    const std::optional<BoardRow> row = openMeet(call, *key);
+    const std::optional<BoardRow> row = openMeet(call);
     if (!row)
         return;
     // The user leaves the meet, from whatever device they were in it.
@@ -160,10 +155,7 @@ void meetLeave(const OpCall& call)
 
 void meetEnd(const OpCall& call)
 {
-    const auto key = call.requireString("session_key", 64);
-    if (!key)
-        return;
-    const std::optional<BoardRow> row = openMeet(call, *key);
+    const std::optional<BoardRow> row = openMeet(call);
     if (!row)
         return;
     if (row->ownerId != user(call))

@@ -4,6 +4,7 @@
 #include "service/Stores/ServiceDatabase.h"
 
 #include <QDateTime>
+#include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 
@@ -81,17 +82,34 @@ std::optional<Account> AccountStore::create(const QString& email, const QString&
     return byId(id);
 }
 
+AccountStore::Cached* AccountStore::cached(const QString& id) const
+{
+    auto it = m_byId.find(id);
+    if (it != m_byId.end())
+        return &*it;
+    std::optional<Account> account = one(QStringLiteral("id = ?"), id);
+    if (!account)
+        return nullptr;
+    if (m_byId.size() >= kMaxCached)
+        m_byId.clear();
+    return &*m_byId.insert(id, Cached{std::move(*account), {}});
+}
+
 std::optional<Account> AccountStore::byId(const QString& id) const
 {
-    if (const auto it = m_byId.constFind(id); it != m_byId.constEnd())
-        return *it;
-    std::optional<Account> account = one(QStringLiteral("id = ?"), id);
-    if (account) {
-        if (m_byId.size() >= kMaxCached)
-            m_byId.clear();
-        m_byId.insert(id, *account);
-    }
-    return account;
+    if (const Cached* entry = cached(id))
+        return entry->account;
+    return std::nullopt;
+}
+
+QByteArray AccountStore::profileText(const QString& id) const
+{
+    Cached* entry = cached(id);
+    if (!entry)
+        return {};
+    if (entry->profileText.isEmpty())
+        entry->profileText = QJsonDocument(entry->account.profileJson()).toJson(QJsonDocument::Compact);
+    return entry->profileText;
 }
 
 std::optional<Account> AccountStore::byEmail(const QString& email) const

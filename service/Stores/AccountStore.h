@@ -21,6 +21,10 @@ public:
     std::optional<Account> create(const QString& email, const QString& password,
                                   const QString& firstName, const QString& lastName);
     std::optional<Account> byId(const QString& id) const;
+    // The account's profile object (Account::profileJson) as compact JSON
+    // text, written once and kept until the account changes; empty when there
+    // is no such account.
+    QByteArray profileText(const QString& id) const;
     std::optional<Account> byEmail(const QString& email) const;
     // An e-mail address (it has an "@") or an id.
     std::optional<Account> byIdOrEmail(const QString& idOrEmail) const;
@@ -38,12 +42,19 @@ public:
     static QByteArray hashPassword(const QString& password, const QByteArray& salt, int iterations);
 
 private:
+    struct Cached {
+        Account account;
+        QByteArray profileText;  // empty until asked for
+    };
     std::optional<Account> one(const QString& where, const QVariant& value) const;
+    // The entry of the account, read on the first ask; null when there is none.
+    Cached* cached(const QString& id) const;
     // Every change of an account goes through here, so the cache stays true.
     void forget(const QString& id) const { m_byId.remove(id); }
 
     ServiceDatabase& m_db;
     std::unique_ptr<PasswordHasher> m_hasher;
-    // Accounts as read by id: almost every request reads its caller's.
-    mutable QHash<QString, Account> m_byId;
+    // Accounts as read by id, with their profile's text: almost every request
+    // reads its caller's.
+    mutable QHash<QString, Cached> m_byId;
 };

@@ -2,6 +2,9 @@
 
 #include <openssl/evp.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 PasswordHasher::PasswordHasher(QObject* parent)
     : QObject(parent)
 {
@@ -27,6 +30,9 @@ void PasswordHasher::deriveLater(const QByteArray& password, const QByteArray& s
                                  std::function<void(const QByteArray&)> done)
 {
     m_pool.start([this, password, salt, iterations, bytes, done = std::move(done)]() mutable {
+        // Where cores are short, answering requests goes first; a sign-in may wait.
+        static thread_local const bool lowered = ::setpriority(PRIO_PROCESS, ::gettid(), 10) == 0;
+        (void)lowered;
         const QByteArray key = derive(password, salt, iterations, bytes);
         // The pool is waited for in the destructor, so the hasher is alive here.
         QMetaObject::invokeMethod(

@@ -84,8 +84,15 @@ QJsonArray UploadStore::list() const
     return out;
 }
 
-bool UploadStore::hasContent(const QString& sha256) const
+bool UploadStore::readableBy(const QString& sha256, const QString& userId) const
 {
-    QSqlQuery q = m_db.run(QStringLiteral("SELECT 1 FROM uploads WHERE sha256 = ? OR thumbnail_sha256 = ? LIMIT 1"), {sha256, sha256});
+    QSqlQuery q = m_db.run(QStringLiteral("SELECT 1 FROM uploads WHERE user_id = ? AND (sha256 = ? OR thumbnail_sha256 = ?)"
+                                          " UNION ALL"
+                                          " SELECT 1 FROM pages p JOIN board_members m ON m.board_id = p.board_id"
+                                          " JOIN boards b ON b.id = p.board_id"
+                                          " WHERE m.user_id = ? AND b.deleted = 0 AND b.meet_ended = 0"
+                                          " AND (p.file_ref = ? OR p.thumbnail_ref = ?)"
+                                          " LIMIT 1"),
+                           {userId, sha256, sha256, userId, sha256, sha256});
     return q.next();
 }

@@ -35,8 +35,9 @@ public:
     qint64 add(UploadRow row);
     // Every upload in the order they landed; for the driver's read-back.
     QJsonArray list() const;
-    // True when some upload stored these bytes (downloads of stored files).
-    bool hasContent(const QString& sha256) const;
+    // True when the user may download these stored bytes (a file or its
+    // thumbnail): they uploaded them, or a binder in their list holds a page of them.
+    bool readableBy(const QString& sha256, const QString& userId) const;
 
 private:
     ServiceDatabase& m_db;

@@ -20,6 +20,15 @@ void OpCall::answer(const QJsonObject& result) const
         m_session->send(WireMessage::answer(m_request.id, result));
 }
 
+void OpCall::answerText(QByteArrayView resultJson) const
+{
+    if (*m_answered)
+        return;
+    *m_answered = true;
+    if (m_session)
+        m_session->send(WireMessage::answerText(m_request.id, resultJson));
+}
+
 void OpCall::fail(qint32 code, const QString& message) const
 {
     if (*m_answered)

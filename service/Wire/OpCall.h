@@ -22,6 +22,8 @@ public:
     const QJsonObject& args() const { return m_request.args; }
 
     void answer(const QJsonObject& result = {}) const;
+    // The result already written as one compact JSON object (kept texts).
+    void answerText(QByteArrayView resultJson) const;
     void fail(qint32 code, const QString& message = QString()) const;
 
     // A non-empty string argument (at most maxLength), or empty after answering 400.

@@ -70,10 +70,19 @@ QByteArray WireMessage::answer(qint64 id, const QJsonObject& result)
 {
     // Written around the result's own text: putting the result into a second
     // object copies it whole, on every answer.
-    QByteArray out = QByteArrayLiteral("{\"code\":0,\"re\":");
+    return answerText(id, QJsonDocument(result).toJson(QJsonDocument::Compact));
+}
+
+QByteArray WireMessage::answerText(qint64 id, QByteArrayView resultJson)
+{
+    static constexpr QByteArrayView head = "{\"code\":0,\"re\":";
+    static constexpr QByteArrayView middle = ",\"result\":";
+    QByteArray out;
+    out.reserve(head.size() + 20 + middle.size() + resultJson.size() + 1);
+    out += head;
     out += QByteArray::number(id);
-    out += QByteArrayLiteral(",\"result\":");
-    out += QJsonDocument(result).toJson(QJsonDocument::Compact);
+    out += middle;
+    out += resultJson;
     out += '}';
     return out;
 }

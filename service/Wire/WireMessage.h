@@ -29,6 +29,8 @@ inline constexpr qsizetype kMaxOpLength = 64;
 
 WireParse parseRequest(const QByteArray& text, qsizetype maxSize = kMaxRequestSize);
 QByteArray answer(qint64 id, const QJsonObject& result);
+// The same around a result already written as one compact JSON object.
+QByteArray answerText(qint64 id, QByteArrayView resultJson);
 QByteArray failure(qint64 id, qint32 code, const QString& message);
 QByteArray event(const QString& name, QJsonObject fields = {});
 }

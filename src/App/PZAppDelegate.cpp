@@ -86,10 +86,10 @@ void PZAppDelegate::applicationWillFinishLaunching()
     PZ_LOG_ENTRY();
 }
 
-void PZAppDelegate::applicationDidFinishLaunching()
+void PZAppDelegate::showStatusItem()
 {
-    PZ_LOG("ProductVersion= %@", productVersion());
-
+    if (m_statusItemPopup)
+        return;
     preferenceMenuItem->setText(localizedString(QStringLiteral("Preferences...")));
     logoutMenuItem->setText(localizedString(QStringLiteral("Logout")));
     uploadFileMenuItem->setText(localizedString(QStringLiteral("Upload File...")));
@@ -102,10 +102,19 @@ void PZAppDelegate::applicationDidFinishLaunching()
 
     checkUpdatesMenuItem->setVisible(false);
 
+    setUpStatusItemPopup();
+}
+
+void PZAppDelegate::applicationDidFinishLaunching()
+{
+    // A run ended before its start was over starts nothing more.
+    if (m_terminated)
+        return;
+    PZ_LOG("ProductVersion= %@", productVersion());
     webJumpBlockArray.clear();
 
     // The icon is shown first; the popover's content is built and handed to it after.
-    setUpStatusItemPopup();
+    showStatusItem();
     setUpPopupViewController();
     m_statusItemPopup->setViewController(m_popupViewController);
     PZUserNotificationCenter::defaultUserNotificationCenter()->setDelegate(this);

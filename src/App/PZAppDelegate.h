@@ -95,6 +95,9 @@ public:
     ~PZAppDelegate() override;
 
     void applicationWillFinishLaunching();
+    // The status item with its menu, and nothing else; applicationDidFinishLaunching()
+    // shows it first if it is not shown yet.
+    void showStatusItem();
     void applicationDidFinishLaunching();
     // A URL handed over by a later launch; it never signs in.
     void handleGetURLEvent(const QUrl& url);

@@ -12,8 +12,12 @@
 
 int main(int argc, char* argv[])
 {
-    UserDefaults::standardUserDefaults()->setBool(true, QStringLiteral("WebKitDeveloperExtras"));
-    UserDefaults::standardUserDefaults()->synchronize();
+    // Written once: a write at every start costs a rewrite of the settings file.
+    UserDefaults* defaults = UserDefaults::standardUserDefaults();
+    if (!defaults->boolForKey(QStringLiteral("WebKitDeveloperExtras"))) {
+        defaults->setBool(true, QStringLiteral("WebKitDeveloperExtras"));
+        defaults->synchronize();
+    }
 
     // The stored developer-extras flag never turns into a debugging port.
     qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
@@ -56,8 +60,11 @@ int main(int argc, char* argv[])
     posixSignals.watch(SIGTERM);
     posixSignals.watch(SIGINT);
     QObject::connect(&posixSignals, &PosixSignalWatcher::received, &delegate, &PZAppDelegate::terminateOnSignal);
-    delegate.applicationDidFinishLaunching();
-    // The icon is drawn once the loop runs: the start is over at its first turn.
+    // The icon is shown before the loop runs; the rest of the start (the
+    // popover's content, the session, the sign-in window) follows on the
+    // loop's first turn, after the icon's own events.
+    delegate.showStatusItem();
     QTimer::singleShot(0, &app, [] { PZ_LOG("event loop running"); });
+    QTimer::singleShot(0, &delegate, &PZAppDelegate::applicationDidFinishLaunching);
     return app.exec();
 }

@@ -6,47 +6,35 @@
 #include "Capture/PZClipGeometry.h"
 #include "Capture/PZClipScreenController.h"
 #include "Capture/PZClipShadeWindow.h"
+#include "Capture/PZDurationLabel.h"
 #include "Capture/PZRecordScreenRules.h"
 #include "Capture/PZRecordToolbarViewController.h"
 #include "Capture/PZRecordToolbarWindowController.h"
-#include "Capture/PZRecordingSessionFactory.h"
-#include "Capture/PZWindowSystem.h"
+#include "Capture/PZRecordingChrome.h"
+#include "Capture/PZRecordingHandOff.h"
 #include "Capture/Recording/PZCaptureScreenSession.h"
 #include "Helpers/Utilities/PZLogTrace.h"
-#include "Helpers/Views/CircleDownCounter.h"
-#include "Helpers/Views/PZAlertBlocks.h"
-#include "Helpers/Views/PZButton.h"
 #include "Platform/EventMonitor.h"
 #include "Platform/LocalizedString.h"
 #include "SDK/RiZevadoRED.h"
 #include "SDK/SdkFunctions.h"
-#include "Transfer/PZUploadFileWindowController.h"
 
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
-
-namespace {
-
-QString cannotStart()
-{
-    return localizedString(QStringLiteral("The recording could not be started: no microphone or no screen to record."));
-}
-
-}  // namespace
 
 PZRecordScreenController::PZRecordScreenController(RiZevadoRED* sdk, PZAgentInformation* agentInformation,
                                                    QObject* parent)
     : QObject(parent)
     , m_sdk(sdk)
     , m_agentInformation(agentInformation)
+    , m_run(new PZRecordingRun(this))
+    , m_handOff(this)
     , m_timerDuration(new QTimer(this))
     , m_startTimeout(new QTimer(this))
 {
@@ -159,36 +147,11 @@ void PZRecordScreenController::recordToolbarViewControllerStartNote(PZRecordTool
         || !m_cropOverlayView->contentView() || !m_mainShadeWindow)
         return;
     removeEventMonitor();
-    for (PZClipShadeWindow* shade : std::as_const(m_shadeWindows))
-        shade->setIgnoresMouseEvents(true);
-    if (QWidget* focus = controller->window()->focusWidget())
-        focus->clearFocus();
-
-    PZButton* start = controller->startNoteButton();
-    const QRect startRect(start->mapToGlobal(QPoint(0, 0)), start->size());
-    start->hide();
-
-    m_cropOverlayView->cropBorderView()->setHideHandleRect(true);
-    auto* dimming = new QVariantAnimation(this);
-    dimming->setDuration(kDimmingMs);
-    dimming->setStartValue(m_cropOverlayView->overlayAlpha());
-    dimming->setEndValue(kRecordingOverlayAlpha);
-    QPointer<FNResizeableCropOverlayView> overlay = m_cropOverlayView;
-    connect(dimming, &QVariantAnimation::valueChanged, this, [overlay](const QVariant& value) {
-        if (overlay)
-            overlay->setOverlayAlpha(value.toReal());
-    });
-    m_dimming = dimming;
-    dimming->start(QAbstractAnimation::DeleteWhenStopped);
+    PZRecordingChrome::freezeSelection(m_shadeWindows, controller, m_cropOverlayView);
+    m_dimming = PZRecordingChrome::dim(m_cropOverlayView, kRecordingOverlayAlpha, kDimmingMs, this);
     m_cropOverlayView->cropBorderView()->setBorderColor(QColor::fromRgbF(0.79f, 0.2f, 0.08f, 1.0f));
 
-    m_toolbarWindowController = std::make_unique<PZRecordToolbarWindowController>();
-    m_toolbarWindowController->setDelegate(this);
-    QWidget* bar = m_toolbarWindowController->window();
-    // Where the start button was: the bars share their bottom left corner.
-    bar->move(startRect.left(), startRect.bottom() + 1 - bar->height());
-    bar->show();
-    bar->raise();
+    m_toolbarWindowController = PZRecordingChrome::showToolbarInPlaceOf(controller->startNoteButton(), this);
     m_toolbarWindowController->recordButton()->setEnabled(false);
     m_toolbarWindowController->stopButton()->setEnabled(false);
 
@@ -205,15 +168,14 @@ void PZRecordScreenController::recordToolbarViewControllerStartNote(PZRecordTool
 bool PZRecordScreenController::createCaptureSessionWithCropRect(const QRect& rect)
 {
     PZ_LOG(">");
-    m_captureSession = PZRecordingSessionFactory::createSession();
-    m_captureSession->setDelegate(this);
+    PZCaptureScreenSession* session = m_run->start(this);
     QList<quint32> ours;
     for (PZClipShadeWindow* shade : std::as_const(m_shadeWindows))
         ours << shade->windowNumber();
     if (m_toolbarWindowController)
         ours << quint32(m_toolbarWindowController->window()->winId());
     // Our shades and the toolbar stay out of the picture.
-    m_captureSession->setExceptWinodwArray(ours);
+    session->setExceptWinodwArray(ours);
     m_settings.emplace(QRectF(rect), m_frameRate, m_agentInformation ? m_agentInformation->getUserCap() : 0);
     return true;
 }
@@ -231,41 +193,19 @@ void PZRecordScreenController::setMaximumScreenInputFramerate(float rate)
 
 void PZRecordScreenController::showCircleDownCounter()
 {
-    QWidget* content = m_cropOverlayView ? m_cropOverlayView->contentView() : nullptr;
-    if (!content)
-        return;
-    const int side = PZRecordScreenRules::countdownSide(content->size());
-    CircleCounterView* counter
-        = CircleDownCounter::showCircleDownWithSeconds(kCountdownSeconds, content, QSizeF(side, side), 0);
-    if (!counter)
-        return;
-    counter->setDelegate(this);
-    counter->setNumberColor(Qt::white);
-    QFont font(QStringLiteral("Courier"));
-    font.setBold(true);
-    font.setPixelSize(60);
-    counter->setNumberFont(font);
-    counter->setCircleColor(Qt::white);
-    counter->setCircleBorderWidth(10);
-    m_countdown = counter;
-    setState(State::CountingDown);
+    m_countdown = PZRecordingChrome::showCountdown(m_cropOverlayView, kCountdownSeconds, this);
+    if (m_countdown)
+        setState(State::CountingDown);
 }
 
 void PZRecordScreenController::counterDownFinished(CircleCounterView* view)
 {
     PZ_LOG_ENTRY();
-    if (view) {
-        view->setDelegate(nullptr);
-        view->hide();
-        view->deleteLater();
-    }
+    PZRecordingChrome::dismissCountdown(view);
     if (m_state != State::CountingDown || view != m_countdown)
         return;
     m_countdown = nullptr;
-    // From here on the area's shade covers none of the recorded pixels.
-    if (m_mainShadeWindow && m_cropOverlayView && m_cropOverlayView->contentView())
-        m_mainShadeWindow->setUncoveredRect(m_cropOverlayView->contentView()->geometry());
-    PZWindowSystem::sync();
+    PZRecordingChrome::uncoverSelection(m_mainShadeWindow, m_cropOverlayView);
     m_timerDuration->start();
     startRecording();
 }
@@ -276,38 +216,29 @@ void PZRecordScreenController::startRecording()
     setState(State::Starting);
     const QString folder = m_sdk ? m_sdk->getResourceTempFolder() : QString();
     m_recordFileName = PZRecordScreenRules::claimMovieName(folder, createGUID());
-    if (m_recordFileName.isEmpty() || !m_captureSession || !m_settings) {
+    PZCaptureScreenSession* session = m_run->session();
+    if (m_recordFileName.isEmpty() || !session || !m_settings) {
         PZ_LOG_ERROR("no file name could be claimed in %@", folder);
         failToStart();
         return;
     }
     PZ_LOG(">record file path= %@", m_recordFileName);
-    m_settings->apply(*m_captureSession);
+    m_settings->apply(*session);
     m_startTimeout->start();
-    m_captureSession->recordToPath(m_recordFileName, QRectF(m_cropRect), m_display);
-    m_captureSession->startRecording();
+    session->recordToPath(m_recordFileName, QRectF(m_cropRect), m_display);
+    session->startRecording();
     PZ_LOG(">end");
 }
 
 void PZRecordScreenController::timerDurationTimeOut()
 {
-    if (!m_captureSession || !m_toolbarWindowController)
-        return;
-    const qint64 seconds = qint64(m_captureSession->countRecordedDuration());
-    if (seconds < 0)
-        return;
-    m_toolbarWindowController->durationTextField()->setText(PZRecordScreenRules::durationText(seconds));
+    m_run->showDuration(m_toolbarWindowController.get());
 }
 
 void PZRecordScreenController::recordToolbarWindowControllerRecord(PZRecordToolbarWindowController*)
 {
     PZ_LOG_ENTRY();
-    if (!m_captureSession)
-        return;
-    if (m_captureSession->status() == PZCaptureScreenSession::Paused)
-        m_captureSession->resumeRecording();
-    else if (m_captureSession->status() == PZCaptureScreenSession::Recording)
-        m_captureSession->pauseRecording();
+    m_run->togglePause();
 }
 
 void PZRecordScreenController::recordToolbarWindowControllerStop(PZRecordToolbarWindowController*)
@@ -321,20 +252,7 @@ void PZRecordScreenController::stopRecording()
     if (m_state != State::Recording && m_state != State::Paused)
         return;
     setState(State::Finishing);
-    m_captureSession->stopRecording();
-}
-
-void PZRecordScreenController::onMain(PZCaptureScreenSession* session, std::function<void()> work)
-{
-    // Reports of a session that is no longer ours are dropped.
-    QPointer<PZCaptureScreenSession> from(session);
-    QMetaObject::invokeMethod(
-        this,
-        [this, from, work = std::move(work)] {
-            if (from && from == m_captureSession.get())
-                work();
-        },
-        Qt::QueuedConnection);
+    m_run->session()->stopRecording();
 }
 
 void PZRecordScreenController::captureScreenSessionDidReadyToRecordingToPath(PZCaptureScreenSession*, const QString&)
@@ -344,7 +262,7 @@ void PZRecordScreenController::captureScreenSessionDidReadyToRecordingToPath(PZC
 void PZRecordScreenController::captureScreenSessionDidStartRecordingToPath(PZCaptureScreenSession* session,
                                                                            const QString&)
 {
-    onMain(session, [this] {
+    m_run->onMain(session, [this] {
         if (m_state != State::Starting)
             return;
         m_startTimeout->stop();
@@ -357,7 +275,7 @@ void PZRecordScreenController::captureScreenSessionDidStartRecordingToPath(PZCap
 void PZRecordScreenController::captureScreenSessionDidPauseRecordingToPath(PZCaptureScreenSession* session,
                                                                            const QString&)
 {
-    onMain(session, [this] {
+    m_run->onMain(session, [this] {
         if (m_state != State::Recording)
             return;
         if (m_toolbarWindowController)
@@ -369,7 +287,7 @@ void PZRecordScreenController::captureScreenSessionDidPauseRecordingToPath(PZCap
 void PZRecordScreenController::captureScreenSessionDidResumeRecordingToPath(PZCaptureScreenSession* session,
                                                                             const QString&)
 {
-    onMain(session, [this] {
+    m_run->onMain(session, [this] {
         if (m_state != State::Paused)
             return;
         if (m_toolbarWindowController)
@@ -381,22 +299,22 @@ void PZRecordScreenController::captureScreenSessionDidResumeRecordingToPath(PZCa
 void PZRecordScreenController::captureScreenSessionDidFinishRecordingToPath(PZCaptureScreenSession* session,
                                                                             const QString& path, unsigned error)
 {
-    onMain(session, [this, path, error] { finishRecording(path, error); });
+    m_run->onMain(session, [this, path, error] { finishRecording(path, error); });
 }
 
 void PZRecordScreenController::captureScreenSessionRuntimeErrorDidOccur(PZCaptureScreenSession* session,
                                                                         const PZCaptureError& error)
 {
-    onMain(session, [error] { PZ_LOG_ERROR("*** ERROR ****** >error = %@< *************", error.message); });
+    m_run->onMain(session, [error] { PZ_LOG_ERROR("*** ERROR ****** >error = %@< *************", error.message); });
 }
 
 void PZRecordScreenController::captureScreenSessionStartWriteError(PZCaptureScreenSession* session,
                                                                    const PZCaptureError& error)
 {
-    onMain(session, [this, error] {
+    m_run->onMain(session, [this, error] {
         PZ_LOG_ERROR("*** ERROR ****** >error = %@< *************", error.message);
-        if (m_captureSession)
-            m_captureSession->stopRecording();
+        if (PZCaptureScreenSession* running = m_run->session())
+            running->stopRecording();
     });
 }
 
@@ -409,29 +327,20 @@ void PZRecordScreenController::finishRecording(const QString& path, unsigned err
     takeDownWindows();
     setState(State::Idle);
 
-    const bool good = started && !path.isEmpty() && QFileInfo(movie).size() > 0
-        && (error == PZCaptureScreenSession::NoError || error == PZCaptureScreenSession::SizeLimit);
     // The alerts run their own loop, in which the owner may let go of us.
     QPointer<PZRecordScreenController> self(this);
-    if (!good) {
+    if (!PZRecordingHandOff::isKept(started, path, error)) {
         PZ_LOG_ERROR("the recording failed (error %d); no movie is offered", int(error));
         QFile::remove(movie);
-        PZAlertBlocks::showModleMessage(localizedString(QStringLiteral("The recording failed and no movie was kept.")),
-                                        localizedString(QStringLiteral("Error")));
+        PZRecordingHandOff::showRecordingFailed();
         return;
     }
     if (error == PZCaptureScreenSession::SizeLimit) {
-        PZAlertBlocks::showModleMessage(localizedString(QStringLiteral("reach the maximum file size")),
-                                        localizedString(QStringLiteral("Error")));
+        PZRecordingHandOff::showSizeLimitReached();
         if (!self)
             return;
     }
-    if (m_uploadFileWindowController)
-        m_uploadFileWindowController->setUploadvideoFile(movie);
-    else
-        m_uploadFileWindowController = new PZUploadFileWindowController(movie, false, this);
-    m_uploadFileWindowController->setUploadRequestManager(m_uploadRequestManager);
-    m_uploadFileWindowController->show();
+    m_handOff.showMovie(movie, false);
 }
 
 void PZRecordScreenController::failToStart()
@@ -443,39 +352,22 @@ void PZRecordScreenController::failToStart()
         QFile::remove(m_recordFileName);
     setState(State::Idle);
     // After the shades are gone, so the screen is usable under the alert.
-    PZAlertBlocks::showModleMessage(cannotStart(), localizedString(QStringLiteral("Error")));
+    PZRecordingHandOff::showError(PZRecordingHandOff::cannotStartMessage());
 }
 
 void PZRecordScreenController::destoryCaptureSession()
 {
     m_settings.reset();
-    if (!m_captureSession)
-        return;
-    m_captureSession->setDelegate(nullptr);
-    // Its destructor stops what still runs and waits for its queues.
-    m_captureSession.release()->deleteLater();
+    m_run->release();
 }
 
 void PZRecordScreenController::takeDownWindows()
 {
     m_timerDuration->stop();
-    if (m_dimming)
-        m_dimming->stop();
-    if (m_countdown) {
-        m_countdown->setDelegate(nullptr);
-        m_countdown = nullptr;
-    }
     removeEventMonitor();
     removeShadeWindows();
     m_cropOverlayView = nullptr;
-    if (m_toolbarViewController)
-        m_toolbarViewController->deleteLater();
-    m_toolbarViewController = nullptr;
-    if (m_toolbarWindowController) {
-        m_toolbarWindowController->setDelegate(nullptr);
-        m_toolbarWindowController->close();
-        m_toolbarWindowController.release()->deleteLater();
-    }
+    PZRecordingChrome::takeDown(m_dimming, m_countdown, m_toolbarViewController, m_toolbarWindowController);
 }
 
 void PZRecordScreenController::removeEventMonitor()
@@ -485,13 +377,6 @@ void PZRecordScreenController::removeEventMonitor()
 
 void PZRecordScreenController::removeShadeWindows()
 {
-    if (m_shadeWindows.isEmpty())
-        return;
-    for (PZClipShadeWindow* shade : std::as_const(m_shadeWindows)) {
-        shade->hide();
-        shade->deleteLater();
-    }
-    m_shadeWindows.clear();
+    PZClipShadeWindow::removeShades(m_shadeWindows);
     m_mainShadeWindow = nullptr;
-    PZWindowSystem::sync();
 }

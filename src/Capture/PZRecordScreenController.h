@@ -10,6 +10,8 @@
 #include "Capture/PZRecordToolbarViewController.h"
 #include "Capture/PZRecordToolbarViewControllerDelegate.h"
 #include "Capture/PZRecordToolbarWindowControllerDelegate.h"
+#include "Capture/PZRecordingHandOff.h"
+#include "Capture/PZRecordingRun.h"
 #include "Capture/Recording/PZCaptureScreenSessionDelegate.h"
 #include "Capture/Recording/PZRecordScreenSettings.h"
 #include "Helpers/Views/CircleCounterView.h"
@@ -21,7 +23,6 @@
 #include <QRect>
 #include <QScreen>
 #include <QString>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -77,11 +78,11 @@ public:
     FNResizeableCropOverlayView* cropOverlayView() const { return m_cropOverlayView; }
     PZRecordToolbarViewController* toolbarViewController() const { return m_toolbarViewController; }
     PZRecordToolbarWindowController* toolbarWindowController() const { return m_toolbarWindowController.get(); }
-    PZCaptureScreenSession* captureSession() const { return m_captureSession.get(); }
+    PZCaptureScreenSession* captureSession() const { return m_run->session(); }
     const std::optional<PZRecordScreenSettings>& settings() const { return m_settings; }
-    PZUploadFileWindowController* uploadFileWindowController() const { return m_uploadFileWindowController; }
+    PZUploadFileWindowController* uploadFileWindowController() const { return m_handOff.window(); }
     // Where the save-to-binder window sends its work (not owned); with none, Save sends nothing.
-    void setUploadRequestManager(PZUploadRequestManager* manager) { m_uploadRequestManager = manager; }
+    void setUploadRequestManager(PZUploadRequestManager* manager) { m_handOff.setUploadRequestManager(manager); }
     CircleCounterView* countdownView() const { return m_countdown; }
     EventMonitor* eventMonitor() const { return m_eventMonitor; }
     QScreen* display() const { return m_display; }
@@ -112,7 +113,6 @@ signals:
 
 private:
     void setState(State state);
-    void onMain(PZCaptureScreenSession* session, std::function<void()> work);
     bool handleKey(QEvent* event);
     void bringToFront();
     bool createCaptureSessionWithCropRect(const QRect& rect);
@@ -136,11 +136,9 @@ private:
     QPointer<FNResizeableCropOverlayView> m_cropOverlayView;
     QPointer<PZRecordToolbarViewController> m_toolbarViewController;
     std::unique_ptr<PZRecordToolbarWindowController> m_toolbarWindowController;
-    std::unique_ptr<PZCaptureScreenSession> m_captureSession;
+    PZRecordingRun* m_run;
     std::optional<PZRecordScreenSettings> m_settings;
-    // Ours: made on the first movie, reused for the next ones.
-    PZUploadFileWindowController* m_uploadFileWindowController = nullptr;
-    PZUploadRequestManager* m_uploadRequestManager = nullptr;
+    PZRecordingHandOff m_handOff;
     QPointer<CircleCounterView> m_countdown;
     QPointer<QVariantAnimation> m_dimming;
     QPointer<QScreen> m_display;

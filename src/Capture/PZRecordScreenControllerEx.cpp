@@ -8,30 +8,25 @@
 #include "Capture/PZClipShadeSetup.h"
 #include "Capture/PZClipShadeWindow.h"
 #include "Capture/PZRecordScreenControllerExDelegate.h"
+#include "Capture/PZDurationLabel.h"
 #include "Capture/PZRecordScreenRules.h"
 #include "Capture/PZRecordToolbarViewController.h"
 #include "Capture/PZRecordToolbarWindowController.h"
-#include "Capture/PZRecordingSessionFactory.h"
-#include "Capture/PZWindowSystem.h"
+#include "Capture/PZRecordingChrome.h"
+#include "Capture/PZRecordingHandOff.h"
 #include "Capture/Recording/PZCaptureScreenSession.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Helpers/Views/CircleCounterView.h"
-#include "Helpers/Views/CircleDownCounter.h"
-#include "Helpers/Views/PZAlertBlocks.h"
-#include "Helpers/Views/PZButton.h"
 #include "Platform/EventMonitor.h"
 #include "Platform/LocalizedString.h"
 #include "SDK/RiZevadoRED.h"
 #include "SDK/SdkFunctions.h"
-#include "Transfer/PZUploadFileWindowController.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -42,6 +37,8 @@ PZRecordScreenControllerEx::PZRecordScreenControllerEx(PZRecordScreenControllerE
     : QObject(parent)
     , m_sdk(sdk)
     , m_agentInformation(agentInformation)
+    , m_run(new PZRecordingRun(this))
+    , m_handOff(this)
     , m_timerDuration(new QTimer(this))
     , m_startTimeout(new QTimer(this))
 {
@@ -52,7 +49,7 @@ PZRecordScreenControllerEx::PZRecordScreenControllerEx(PZRecordScreenControllerE
     m_startTimeout->setInterval(kStartTimeoutMs);
     connect(m_startTimeout, &QTimer::timeout, this, [this] {
         PZ_LOG_ERROR("the recording did not start in time");
-        failToStart(localizedString(QStringLiteral("The recording could not be started: no microphone or no screen to record.")));
+        failToStart(PZRecordingHandOff::cannotStartMessage());
     });
 }
 
@@ -60,7 +57,7 @@ PZRecordScreenControllerEx::~PZRecordScreenControllerEx()
 {
     if (m_countdown)
         m_countdown->setDelegate(nullptr);
-    releaseSession();
+    m_run->release();
     removeEventMonitor();
     qDeleteAll(m_shadeWindows);
     m_shadeWindows.clear();
@@ -172,46 +169,21 @@ void PZRecordScreenControllerEx::recordToolbarViewControllerStartNote(PZRecordTo
         || !m_cropOverlayView->contentView() || !m_mainShadeWindow)
         return;
     removeEventMonitor();
-    for (PZClipShadeWindow* shade : std::as_const(m_shadeWindows))
-        shade->setIgnoresMouseEvents(true);
-    if (QWidget* focus = controller->window()->focusWidget())
-        focus->clearFocus();
-
-    PZButton* start = controller->startNoteButton();
-    const QRect startRect(start->mapToGlobal(QPoint(0, 0)), start->size());
-    start->hide();
-
-    m_cropOverlayView->cropBorderView()->setHideHandleRect(true);
+    PZRecordingChrome::freezeSelection(m_shadeWindows, controller, m_cropOverlayView);
     m_cropOverlayView->indicatorField()->hide();
     m_cropOverlayView->cropBorderView()->setBorderColor(QColor::fromRgbF(0.79f, 0.2f, 0.08f, 1.0f));
 
-    m_toolbarWindowController = std::make_unique<PZRecordToolbarWindowController>();
-    m_toolbarWindowController->setDelegate(this);
-    QWidget* bar = m_toolbarWindowController->window();
-    // Where the start button was: the bars share their bottom left corner.
-    bar->move(startRect.left(), startRect.bottom() + 1 - bar->height());
-    bar->show();
-    bar->raise();
+    m_toolbarWindowController = PZRecordingChrome::showToolbarInPlaceOf(controller->startNoteButton(), this);
     m_toolbarWindowController->changeToStatus(0);
-
-    m_captureSession = PZRecordingSessionFactory::createSession();
-    m_captureSession->setDelegate(this);
-    m_captureSession->setExceptWinodwArray({m_mainShadeWindow->windowNumber(), quint32(bar->winId())});
+    m_run->start(this)->setExceptWinodwArray(
+        {m_mainShadeWindow->windowNumber(), quint32(m_toolbarWindowController->window()->winId())});
 
     const QWidget* content = m_cropOverlayView->contentView();
     m_selectedRegion = QRect(content->mapToGlobal(QPoint(0, 0)), content->size());
     setState(State::Preparing);
 
     m_cropOverlayView->showOrHiddenProgressIndicator(true);
-    auto* dimming = new QVariantAnimation(this);
-    dimming->setDuration(kDimmingMs);
-    dimming->setStartValue(m_cropOverlayView->overlayAlpha());
-    dimming->setEndValue(kRecordingOverlayAlpha);
-    QPointer<FNResizeableCropOverlayView> overlay = m_cropOverlayView;
-    connect(dimming, &QVariantAnimation::valueChanged, this, [overlay](const QVariant& value) {
-        if (overlay)
-            overlay->setOverlayAlpha(value.toReal());
-    });
+    QVariantAnimation* dimming = PZRecordingChrome::dim(m_cropOverlayView, kRecordingOverlayAlpha, kDimmingMs, this);
     connect(dimming, &QVariantAnimation::finished, this, [this] {
         if (m_state != State::Preparing)
             return;
@@ -221,7 +193,6 @@ void PZRecordScreenControllerEx::recordToolbarViewControllerStartNote(PZRecordTo
         startRecording();
     });
     m_dimming = dimming;
-    dimming->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void PZRecordScreenControllerEx::startRecording()
@@ -231,7 +202,7 @@ void PZRecordScreenControllerEx::startRecording()
     m_recordFileName = PZRecordScreenRules::claimMovieName(folder, createGUID());
     if (m_recordFileName.isEmpty()) {
         PZ_LOG_ERROR("no file name could be claimed in %@", folder);
-        failToStart(localizedString(QStringLiteral("The recording could not be started: no microphone or no screen to record.")));
+        failToStart(PZRecordingHandOff::cannotStartMessage());
         return;
     }
     PZ_LOG("record file path= %@, clip region = %@", m_recordFileName,
@@ -240,10 +211,11 @@ void PZRecordScreenControllerEx::startRecording()
                .arg(m_selectedRegion.y())
                .arg(m_selectedRegion.width())
                .arg(m_selectedRegion.height()));
-    m_captureSession->setMaximumFileSize(m_agentInformation ? m_agentInformation->getUserCap() : 0);
-    m_captureSession->setFrameRate(kFrameRate);
+    PZCaptureScreenSession* session = m_run->session();
+    session->setMaximumFileSize(m_agentInformation ? m_agentInformation->getUserCap() : 0);
+    session->setFrameRate(kFrameRate);
     armStartTimeout();
-    m_captureSession->recordToPath(m_recordFileName, QRectF(m_selectedRegion), m_selectedScreen);
+    session->recordToPath(m_recordFileName, QRectF(m_selectedRegion), m_selectedScreen);
     PZ_LOG("end");
 }
 
@@ -265,45 +237,23 @@ void PZRecordScreenControllerEx::readyToRecord()
 void PZRecordScreenControllerEx::showCircleDownCounter()
 {
     PZ_LOG_ENTRY();
-    QWidget* content = m_cropOverlayView ? m_cropOverlayView->contentView() : nullptr;
-    if (!content)
-        return;
-    const int side = PZRecordScreenRules::countdownSide(content->size());
-    CircleCounterView* counter
-        = CircleDownCounter::showCircleDownWithSeconds(kCountdownSeconds, content, QSizeF(side, side), 0);
-    if (!counter)
-        return;
-    counter->setDelegate(this);
-    counter->setNumberColor(Qt::white);
-    QFont font(QStringLiteral("Courier"));
-    font.setBold(true);
-    font.setPixelSize(60);
-    counter->setNumberFont(font);
-    counter->setCircleColor(Qt::white);
-    counter->setCircleBorderWidth(10);
-    m_countdown = counter;
-    setState(State::CountingDown);
+    m_countdown = PZRecordingChrome::showCountdown(m_cropOverlayView, kCountdownSeconds, this);
+    if (m_countdown)
+        setState(State::CountingDown);
 }
 
 void PZRecordScreenControllerEx::counterDownFinished(CircleCounterView* view)
 {
     PZ_LOG_ENTRY();
-    if (view) {
-        view->setDelegate(nullptr);
-        view->hide();
-        view->deleteLater();
-    }
+    PZRecordingChrome::dismissCountdown(view);
     if (m_state != State::CountingDown || view != m_countdown)
         return;
     m_countdown = nullptr;
-    // From here on the selection's shade covers none of the recorded pixels.
-    if (m_mainShadeWindow && m_cropOverlayView && m_cropOverlayView->contentView())
-        m_mainShadeWindow->setUncoveredRect(m_cropOverlayView->contentView()->geometry());
-    PZWindowSystem::sync();
+    PZRecordingChrome::uncoverSelection(m_mainShadeWindow, m_cropOverlayView);
     m_timerDuration->start();
     setState(State::WaitingForWriter);
     armStartTimeout();
-    m_captureSession->startRecording();
+    m_run->session()->startRecording();
 }
 
 void PZRecordScreenControllerEx::writerStarted()
@@ -318,25 +268,14 @@ void PZRecordScreenControllerEx::writerStarted()
 
 void PZRecordScreenControllerEx::timerDurationTimeOut()
 {
-    if (!m_captureSession || !m_toolbarWindowController)
-        return;
-    const qint64 seconds = qint64(m_captureSession->countRecordedDuration());
-    if (seconds < 0) {
-        PZ_LOG_ERROR("get error record duration= %ld", long(seconds));
-        return;
-    }
-    m_toolbarWindowController->durationTextField()->setText(PZRecordScreenRules::durationText(seconds));
+    if (!m_run->showDuration(m_toolbarWindowController.get()))
+        PZ_LOG_ERROR("get error record duration");
 }
 
 void PZRecordScreenControllerEx::recordToolbarWindowControllerRecord(PZRecordToolbarWindowController*)
 {
     PZ_LOG_ENTRY();
-    if (!m_captureSession)
-        return;
-    if (m_captureSession->status() == PZCaptureScreenSession::Recording)
-        m_captureSession->pauseRecording();
-    else if (m_captureSession->status() == PZCaptureScreenSession::Paused)
-        m_captureSession->resumeRecording();
+    m_run->togglePause();
 }
 
 void PZRecordScreenControllerEx::recordToolbarWindowControllerStop(PZRecordToolbarWindowController*)
@@ -355,26 +294,13 @@ void PZRecordScreenControllerEx::stopRecording()
     removeShadeWindows();
     m_cropOverlayView = nullptr;
     setState(State::Finishing);
-    m_captureSession->stopRecording();
-}
-
-void PZRecordScreenControllerEx::onMain(PZCaptureScreenSession* session, std::function<void()> work)
-{
-    // Reports of a session that is no longer ours are dropped.
-    QPointer<PZCaptureScreenSession> from(session);
-    QMetaObject::invokeMethod(
-        this,
-        [this, from, work = std::move(work)] {
-            if (from && from == m_captureSession.get())
-                work();
-        },
-        Qt::QueuedConnection);
+    m_run->session()->stopRecording();
 }
 
 void PZRecordScreenControllerEx::captureScreenSessionDidReadyToRecordingToPath(PZCaptureScreenSession* session,
                                                                                const QString&)
 {
-    onMain(session, [this] {
+    m_run->onMain(session, [this] {
         PZ_LOG("ready");
         readyToRecord();
     });
@@ -383,7 +309,7 @@ void PZRecordScreenControllerEx::captureScreenSessionDidReadyToRecordingToPath(P
 void PZRecordScreenControllerEx::captureScreenSessionDidStartRecordingToPath(PZCaptureScreenSession* session,
                                                                              const QString&)
 {
-    onMain(session, [this] {
+    m_run->onMain(session, [this] {
         PZ_LOG("started");
         writerStarted();
     });
@@ -392,7 +318,7 @@ void PZRecordScreenControllerEx::captureScreenSessionDidStartRecordingToPath(PZC
 void PZRecordScreenControllerEx::captureScreenSessionDidPauseRecordingToPath(PZCaptureScreenSession* session,
                                                                              const QString&)
 {
-    onMain(session, [this] {
+    m_run->onMain(session, [this] {
         PZ_LOG("paused");
         if (m_state != State::Recording)
             return;
@@ -405,7 +331,7 @@ void PZRecordScreenControllerEx::captureScreenSessionDidPauseRecordingToPath(PZC
 void PZRecordScreenControllerEx::captureScreenSessionDidResumeRecordingToPath(PZCaptureScreenSession* session,
                                                                               const QString&)
 {
-    onMain(session, [this] {
+    m_run->onMain(session, [this] {
         PZ_LOG("resumed");
         writerStarted();
     });
@@ -414,7 +340,7 @@ void PZRecordScreenControllerEx::captureScreenSessionDidResumeRecordingToPath(PZ
 void PZRecordScreenControllerEx::captureScreenSessionDidFinishRecordingToPath(PZCaptureScreenSession* session,
                                                                               const QString& path, unsigned error)
 {
-    onMain(session, [this, path, error] {
+    m_run->onMain(session, [this, path, error] {
         PZ_LOG("finished, error %d", int(error));
         finishRecording(path, error);
     });
@@ -423,16 +349,16 @@ void PZRecordScreenControllerEx::captureScreenSessionDidFinishRecordingToPath(PZ
 void PZRecordScreenControllerEx::captureScreenSessionRuntimeErrorDidOccur(PZCaptureScreenSession* session,
                                                                           const PZCaptureError& error)
 {
-    onMain(session, [error] { PZ_LOG("record failed, reson=%@", error.message); });
+    m_run->onMain(session, [error] { PZ_LOG("record failed, reson=%@", error.message); });
 }
 
 void PZRecordScreenControllerEx::captureScreenSessionStartWriteError(PZCaptureScreenSession* session,
                                                                      const PZCaptureError& error)
 {
-    onMain(session, [this, error] {
+    m_run->onMain(session, [this, error] {
         PZ_LOG("record failed, reson=%@", error.message);
-        if (m_captureSession)
-            m_captureSession->stopRecording();
+        if (PZCaptureScreenSession* running = m_run->session())
+            running->stopRecording();
     });
 }
 
@@ -444,20 +370,17 @@ void PZRecordScreenControllerEx::finishRecording(const QString& path, unsigned e
     m_startTimeout->stop();
     m_timerDuration->stop();
     takeDownWindows();
-    releaseSession();
+    m_run->release();
     setState(State::Idle);
     if (m_cleaningUp)
         return;
 
-    const bool good = started && !path.isEmpty() && QFileInfo(movie).size() > 0
-        && (error == PZCaptureScreenSession::NoError || error == PZCaptureScreenSession::SizeLimit);
-    if (!good) {
+    if (!PZRecordingHandOff::isKept(started, path, error)) {
         PZ_LOG_ERROR("the recording failed (error %d); no movie is offered", int(error));
         QFile::remove(movie);
         if (auto* delegate = m_delegate.get())
             delegate->recordScreenControllerDidCliped(this);
-        PZAlertBlocks::showModleMessage(localizedString(QStringLiteral("The recording failed and no movie was kept.")),
-                                        localizedString(QStringLiteral("Error")));
+        PZRecordingHandOff::showRecordingFailed();
         return;
     }
 
@@ -467,36 +390,21 @@ void PZRecordScreenControllerEx::finishRecording(const QString& path, unsigned e
         // recorder up, or let go of it, before it returns.
         QPointer<PZRecordScreenControllerEx> self(this);
         const int cleanups = m_cleanups;
-        PZAlertBlocks::showModleMessage(localizedString(QStringLiteral("reach the maximum file size")),
-                                        localizedString(QStringLiteral("Error")));
+        PZRecordingHandOff::showSizeLimitReached();
         if (!self || m_cleanups != cleanups)
             return;
         saveToLocal = true;
     }
     if (auto* delegate = m_delegate.get())
         delegate->recordScreenControllerDidCliped(this);
-    showMovie(movie, saveToLocal);
-}
-
-void PZRecordScreenControllerEx::showMovie(const QString& path, bool saveToLocal)
-{
-    if (m_uploadFileWindowController) {
-        m_uploadFileWindowController->setSaveToLocal(saveToLocal);
-        m_uploadFileWindowController->setUploadvideoFile(path);
-    } else {
-        m_uploadFileWindowController = new PZUploadFileWindowController(path, saveToLocal, this);
-    }
-    m_uploadFileWindowController->setUploadRequestManager(m_uploadRequestManager);
-    m_uploadFileWindowController->show();
+    m_handOff.showMovie(movie, saveToLocal);
 }
 
 void PZRecordScreenControllerEx::failToStart(const QString& why)
 {
     m_startTimeout->stop();
     m_timerDuration->stop();
-    if (m_captureSession)
-        m_captureSession->setDelegate(nullptr);
-    releaseSession();
+    m_run->release();
     takeDownWindows();
     if (!m_recordFileName.isEmpty())
         QFile::remove(m_recordFileName);
@@ -504,37 +412,15 @@ void PZRecordScreenControllerEx::failToStart(const QString& why)
     if (auto* delegate = m_delegate.get())
         delegate->recordScreenControllerDidCliped(this);
     // After the shades are gone, so the screen is usable under the alert.
-    PZAlertBlocks::showModleMessage(why, localizedString(QStringLiteral("Error")));
+    PZRecordingHandOff::showError(why);
 }
 
 void PZRecordScreenControllerEx::takeDownWindows()
 {
-    if (m_dimming)
-        m_dimming->stop();
-    if (m_countdown) {
-        m_countdown->setDelegate(nullptr);
-        m_countdown = nullptr;
-    }
     removeEventMonitor();
     removeShadeWindows();
     m_cropOverlayView = nullptr;
-    if (m_toolbarViewController)
-        m_toolbarViewController->deleteLater();
-    m_toolbarViewController = nullptr;
-    if (m_toolbarWindowController) {
-        m_toolbarWindowController->setDelegate(nullptr);
-        m_toolbarWindowController->close();
-        m_toolbarWindowController.release()->deleteLater();
-    }
-}
-
-void PZRecordScreenControllerEx::releaseSession()
-{
-    if (!m_captureSession)
-        return;
-    m_captureSession->setDelegate(nullptr);
-    // Its destructor stops what still runs and waits for its queues.
-    m_captureSession.release()->deleteLater();
+    PZRecordingChrome::takeDown(m_dimming, m_countdown, m_toolbarViewController, m_toolbarWindowController);
 }
 
 void PZRecordScreenControllerEx::removeEventMonitor()
@@ -550,13 +436,7 @@ void PZRecordScreenControllerEx::removeShadeWindows()
 
 void PZRecordScreenControllerEx::showUploadWindowToFront()
 {
-    if (!m_uploadFileWindowController)
-        return;
-    QWidget* window = m_uploadFileWindowController->window();
-    if (!window || !window->isVisible())
-        return;
-    window->raise();
-    window->activateWindow();
+    m_handOff.raiseWindow();
 }
 
 void PZRecordScreenControllerEx::cleanup()
@@ -566,12 +446,13 @@ void PZRecordScreenControllerEx::cleanup()
     m_cleaningUp = true;
     m_startTimeout->stop();
     m_timerDuration->stop();
-    if (m_captureSession
-        && (m_captureSession->status() == PZCaptureScreenSession::Recording
-            || m_captureSession->status() == PZCaptureScreenSession::Paused)) {
+    PZCaptureScreenSession* session = m_run->session();
+    if (session
+        && (session->status() == PZCaptureScreenSession::Recording
+            || session->status() == PZCaptureScreenSession::Paused)) {
         const bool writing = m_state == State::Recording || m_state == State::Paused || m_state == State::Finishing;
         m_finishSeen = false;
-        m_captureSession->stopRecording();
+        session->stopRecording();
         if (writing) {
             // The movie is kept: wait a while for the session to finish it.
             QEventLoop loop;
@@ -586,10 +467,7 @@ void PZRecordScreenControllerEx::cleanup()
         }
     }
     // At once: quit may leave no later turn of the loop for a deferred delete.
-    if (m_captureSession) {
-        m_captureSession->setDelegate(nullptr);
-        m_captureSession.reset();
-    }
+    m_run->destroyNow();
     takeDownWindows();
     setState(State::Idle);
     m_cleaningUp = false;

@@ -11,6 +11,8 @@
 #include "Capture/PZRecordToolbarViewController.h"
 #include "Capture/PZRecordToolbarViewControllerDelegate.h"
 #include "Capture/PZRecordToolbarWindowControllerDelegate.h"
+#include "Capture/PZRecordingHandOff.h"
+#include "Capture/PZRecordingRun.h"
 #include "Capture/Recording/PZCaptureScreenSessionDelegate.h"
 #include "Helpers/Utilities/PZDelegatePointer.h"
 #include "Helpers/Views/CircleCounterView.h"
@@ -22,7 +24,6 @@
 #include <QRect>
 #include <QScreen>
 #include <QString>
-#include <functional>
 #include <memory>
 
 class EventMonitor;
@@ -86,10 +87,10 @@ public:
     FNResizeableCropOverlayView* cropOverlayView() const { return m_cropOverlayView; }
     PZRecordToolbarViewController* toolbarViewController() const { return m_toolbarViewController; }
     PZRecordToolbarWindowController* toolbarWindowController() const { return m_toolbarWindowController.get(); }
-    PZCaptureScreenSession* captureSession() const { return m_captureSession.get(); }
-    PZUploadFileWindowController* uploadFileWindowController() const { return m_uploadFileWindowController; }
+    PZCaptureScreenSession* captureSession() const { return m_run->session(); }
+    PZUploadFileWindowController* uploadFileWindowController() const { return m_handOff.window(); }
     // Where the save-to-binder window sends its work (not owned); with none, Save sends nothing.
-    void setUploadRequestManager(PZUploadRequestManager* manager) { m_uploadRequestManager = manager; }
+    void setUploadRequestManager(PZUploadRequestManager* manager) { m_handOff.setUploadRequestManager(manager); }
     CircleCounterView* countdownView() const { return m_countdown; }
     EventMonitor* eventMonitor() const { return m_eventMonitor; }
     QRect selectedRegion() const { return m_selectedRegion; }
@@ -121,7 +122,6 @@ signals:
 
 private:
     void setState(State state);
-    void onMain(PZCaptureScreenSession* session, std::function<void()> work);
     bool handleKey(QEvent* event);
     void cancelSelection();
     void bringToFront();
@@ -137,8 +137,6 @@ private:
     void takeDownWindows();
     void removeShadeWindows();
     void removeEventMonitor();
-    void releaseSession();
-    void showMovie(const QString& path, bool saveToLocal);
 
     PZDelegatePointer<PZRecordScreenControllerExDelegate> m_delegate;
     RiZevadoRED* m_sdk = nullptr;
@@ -153,10 +151,8 @@ private:
     QPointer<FNResizeableCropOverlayView> m_cropOverlayView;
     QPointer<PZRecordToolbarViewController> m_toolbarViewController;
     std::unique_ptr<PZRecordToolbarWindowController> m_toolbarWindowController;
-    std::unique_ptr<PZCaptureScreenSession> m_captureSession;
-    // Ours: made on the first movie, reused for the next ones.
-    PZUploadFileWindowController* m_uploadFileWindowController = nullptr;
-    PZUploadRequestManager* m_uploadRequestManager = nullptr;
+    PZRecordingRun* m_run;
+    PZRecordingHandOff m_handOff;
     QPointer<CircleCounterView> m_countdown;
     QPointer<QVariantAnimation> m_dimming;
     QRect m_selectedRegion;

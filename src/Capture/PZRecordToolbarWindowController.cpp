@@ -1,5 +1,6 @@
 #include "Capture/PZRecordToolbarWindowController.h"
 
+#include "Capture/PZDurationLabel.h"
 #include "Capture/PZRecordToolbarStatus.h"
 #include "Capture/PZRecordToolbarWindowControllerDelegate.h"
 #include "Platform/Bundle.h"
@@ -16,6 +17,30 @@ namespace {
 constexpr int kButtonSide = 28;
 constexpr int kMargin = 6;
 
+// The toolbar's pictures are drawn at 1x and, as name@2x, at twice the size.
+QIcon toolbarIcon(const QString& name)
+{
+    QIcon icon(Bundle::pixmap(name));
+    QPixmap sharp = Bundle::pixmap(name + QStringLiteral("@2x"));
+    if (!sharp.isNull()) {
+        sharp.setDevicePixelRatio(2);
+        icon.addPixmap(sharp);
+    }
+    return icon;
+}
+
+QPixmap toolbarPixmap(const QString& name, qreal ratio)
+{
+    if (ratio > 1) {
+        QPixmap sharp = Bundle::pixmap(name + QStringLiteral("@2x"));
+        if (!sharp.isNull()) {
+            sharp.setDevicePixelRatio(2);
+            return sharp;
+        }
+    }
+    return Bundle::pixmap(name);
+}
+
 QPushButton* makeButton(QWidget* parent, int x, const QString& image, const QString& name)
 {
     auto* button = new QPushButton(parent);
@@ -23,7 +48,7 @@ QPushButton* makeButton(QWidget* parent, int x, const QString& image, const QStr
     button->setFlat(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::ArrowCursor);
-    button->setIcon(QIcon(Bundle::pixmap(image)));
+    button->setIcon(toolbarIcon(image));
     button->setIconSize(QSize(24, 24));
     button->setAccessibleName(localizedString(name));
     button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
@@ -74,7 +99,7 @@ void PZRecordToolbarWindowController::windowDidLoad()
     m_backgroundImageView = new QLabel(m_window.get());
     m_backgroundImageView->setGeometry(0, 0, kWidth, kHeight);
     m_backgroundImageView->setScaledContents(true);
-    m_backgroundImageView->setPixmap(Bundle::pixmap(QStringLiteral("record_control_bar")));
+    m_backgroundImageView->setPixmap(toolbarPixmap(QStringLiteral("record_control_bar"), m_window->devicePixelRatioF()));
 
     m_recordButton = makeButton(m_window.get(), kMargin, QStringLiteral("pause"), QStringLiteral("Pause"));
     m_stopButton = makeButton(m_window.get(), kMargin + kButtonSide + 4, QStringLiteral("stop"), QStringLiteral("Stop"));
@@ -82,10 +107,9 @@ void PZRecordToolbarWindowController::windowDidLoad()
     connect(m_stopButton, &QPushButton::clicked, this, &PZRecordToolbarWindowController::stopButtonClick);
 
     const int fieldX = kMargin + 2 * kButtonSide + 12;
-    m_durationTextField = new QLabel(QStringLiteral("00:00s"), m_window.get());
+    m_durationTextField = new PZDurationLabel(m_window.get());
     m_durationTextField->setGeometry(fieldX, 0, kWidth - fieldX - kMargin, kHeight);
     m_durationTextField->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_durationTextField->setAccessibleName(localizedString(QStringLiteral("Duration")));
     m_durationTextField->setStyleSheet(QStringLiteral("QLabel { color: white; font-size: 15px; }"));
 
     // The blink fades the button's own picture.
@@ -114,7 +138,7 @@ QPushButton* PZRecordToolbarWindowController::stopButton()
     return m_stopButton;
 }
 
-QLabel* PZRecordToolbarWindowController::durationTextField()
+PZDurationLabel* PZRecordToolbarWindowController::durationTextField()
 {
     window();
     return m_durationTextField;
@@ -152,7 +176,7 @@ void PZRecordToolbarWindowController::changeToStatus(unsigned status)
         m_recordButton->setEnabled(*look->recordEnabled);
     if (!look->recordImage.isEmpty()) {
         m_recordImageName = look->recordImage;
-        m_recordButton->setIcon(QIcon(Bundle::pixmap(look->recordImage)));
+        m_recordButton->setIcon(toolbarIcon(look->recordImage));
     }
     if (!look->recordToolTip.isEmpty()) {
         m_recordButton->setToolTip(localizedString(look->recordToolTip));
@@ -170,7 +194,7 @@ void PZRecordToolbarWindowController::changeToStatus(unsigned status)
         m_stopButton->setToolTip(localizedString(look->stopToolTip));
     if (!look->backgroundImage.isEmpty()) {
         m_backgroundImageName = look->backgroundImage;
-        m_backgroundImageView->setPixmap(Bundle::pixmap(look->backgroundImage));
+        m_backgroundImageView->setPixmap(toolbarPixmap(look->backgroundImage, m_window->devicePixelRatioF()));
     }
 }
 

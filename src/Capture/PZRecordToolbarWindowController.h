@@ -2,6 +2,7 @@
 // The floating toolbar of a running recording: pause and resume, stop, the
 // elapsed time over a background bar; the pause button blinks while paused.
 // The window is made on first use and starts with both buttons disabled.
+#include "Capture/PZDurationLabel.h"
 #include "Capture/PZRecordToolbarWindowControllerDelegate.h"
 #include "Helpers/Utilities/PZDelegatePointer.h"
 
@@ -36,7 +37,7 @@ public:
 
     QPushButton* recordButton();
     QPushButton* stopButton();
-    QLabel* durationTextField();
+    PZDurationLabel* durationTextField();
     QLabel* backgroundImageView();
     QAbstractAnimation* freshAnimation();
     // The record button's opacity as the blink has it now.
@@ -59,7 +60,7 @@ private:
     std::unique_ptr<QWidget> m_window;
     QPushButton* m_recordButton = nullptr;
     QPushButton* m_stopButton = nullptr;
-    QLabel* m_durationTextField = nullptr;
+    PZDurationLabel* m_durationTextField = nullptr;
     QLabel* m_backgroundImageView = nullptr;
     QGraphicsOpacityEffect* m_recordOpacity = nullptr;
     QPointer<QAbstractAnimation> m_freshAnimation;

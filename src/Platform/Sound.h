@@ -1,17 +1,14 @@
 #pragma once
 // A bundled sound by name and type ("1356" "wav", "upload" "aiff", "meetcalling"
-// "caf"). WAV files go through QSoundEffect (low latency); linear-PCM CAF files,
-// which the media back ends do not read, are decoded here and played straight
-// to the audio output; other types go through QMediaPlayer.
+// "caf"). The playing itself is the media module's (loaded with the first sound
+// asked for): WAV files through a low-latency effect, linear-PCM CAF files
+// decoded here and played straight to the audio output, other types through
+// the media back end.
 #include <QObject>
 #include <QString>
 #include <memory>
 
-class QAudioOutput;
-class QAudioSink;
-class QBuffer;
-class QMediaPlayer;
-class QSoundEffect;
+class SoundPlayback;
 
 class Sound : public QObject {
     Q_OBJECT
@@ -19,8 +16,8 @@ public:
     Sound(const QString& name, const QString& type, QObject* parent = nullptr);
     ~Sound() override;
 
-    // Plays from the start. False, and nothing heard, when the sound or an
-    // audio output is missing; unavailableReason() says which.
+    // Plays from the start. False, and nothing heard, when the sound, the
+    // media module or an audio output is missing; unavailableReason() says which.
     bool play();
     void stop();
     bool isPlaying() const;
@@ -39,17 +36,13 @@ signals:
     void finished();
 
 private:
-    bool playCaf();
-    void cafStateChanged();
+    // Made on first use, so that a sound never played never loads the module.
+    SoundPlayback* playback() const;
 
     QString m_name;
     QString m_type;
     QString m_path;
     int m_loops = 1;
-    QSoundEffect* m_effect = nullptr;
-    QMediaPlayer* m_player = nullptr;
-    QAudioOutput* m_output = nullptr;
-    QAudioSink* m_sink = nullptr;
-    QBuffer* m_pcm = nullptr;
-    int m_playsLeft = 0;
+    mutable std::unique_ptr<SoundPlayback> m_playback;
+    mutable QString m_moduleError;
 };

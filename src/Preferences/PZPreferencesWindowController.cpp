@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -67,6 +68,10 @@ PZPreferencesWindowController::PZPreferencesWindowController(PZAgentManager* man
     connect(remoteAgentView, &PZRemoteAgentPreferencesView::buttonsChanged, this, &PZPreferencesWindowController::applyTabLayout);
     connect(rightButton, &QPushButton::clicked, this, &PZPreferencesWindowController::rightButtonClick);
     connect(leftButton, &QPushButton::clicked, this, &PZPreferencesWindowController::leftButtonClick);
+    // Escape and the desktop's Close keys close it, as other windows; a recorder
+    // with the focus takes them as the combination it records.
+    for (QKeySequence::StandardKey keys : {QKeySequence::Cancel, QKeySequence::Close})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, &QWidget::close);
     updateUserProfile();
     applyTabLayout();
     setFixedWidth(kWidth);

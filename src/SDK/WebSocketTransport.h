@@ -2,8 +2,15 @@
 #include "SDK/SdkTransport.h"
 
 #include <QUrl>
-#include <QWebSocket>
 
+#include <memory>
+
+class PlainWebSocket;
+class QWebSocket;
+
+// The service's socket: ws:// addresses over PlainWebSocket, wss:// ones over
+// QWebSocket, made with the first connection so that a run against a ws://
+// address never sets up TLS.
 class WebSocketTransport : public SdkTransport {
     Q_OBJECT
 public:
@@ -16,10 +23,12 @@ public:
     void send(const QByteArray& text) override;
 
 private:
+    void makeSocket();
     void onDisconnected();
 
     QUrl m_url;
-    QWebSocket m_socket;
+    std::unique_ptr<PlainWebSocket> m_plain;
+    std::unique_ptr<QWebSocket> m_secure;
     bool m_closing = false;
     bool m_active = false;
 };

@@ -2,21 +2,22 @@
 
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Transfer/PZRawDeflater.h"
+#include "Transfer/PZZipWriter.h"
 
-#include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
-#include <minizip/zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <condition_variable>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -28,16 +29,14 @@ constexpr qint64 kWindow = 32 * 1024;
 // Small files go to the workers in batches of about this many bytes, so that
 // handing out work costs little beside deflating it.
 constexpr qint64 kBatch = 256 * 1024;
-// Unix, spec 2.0: unzip then takes the mode bits and leaves UTF-8 names alone.
-constexpr uLong kMadeByUnix = (3 << 8) | 20;
-constexpr uLong kUtf8Names = 1 << 11;
 
 struct Entry {
-    QString path;
+    QByteArray path;
     QByteArray name;
     qint64 size = 0;
-    QDateTime modified;
-    bool ownerReads = true;
+    qint64 modified = 0;
+    quint32 permissions = 0644;
+    bool folder = false;
 };
 
 struct Piece {
@@ -172,9 +171,13 @@ private:
     Deflated deflate(PZRawDeflater& deflater, QByteArray& buffer, const Piece& piece)
     {
         Deflated result;
+        if (m_entries[size_t(piece.entry)].folder) {
+            result.ok = true;
+            return result;
+        }
         if (!deflater.isValid() || (m_stop && m_stop->load()))
             return result;
-        const int fd = ::open(QFile::encodeName(m_entries[size_t(piece.entry)].path).constData(), O_RDONLY | O_CLOEXEC);
+        const int fd = ::open(m_entries[size_t(piece.entry)].path.constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             return result;
         const qint64 before = std::min(kWindow, piece.offset);
@@ -207,45 +210,109 @@ private:
     std::vector<std::thread> m_threads;
 };
 
-zip_fileinfo fileInfoOf(const Entry& entry)
-{
-    zip_fileinfo zi{};
-    const QDateTime& t = entry.modified;
-    zi.tmz_date.tm_sec = uInt(t.time().second());
-    zi.tmz_date.tm_min = uInt(t.time().minute());
-    zi.tmz_date.tm_hour = uInt(t.time().hour());
-    zi.tmz_date.tm_mday = uInt(t.date().day());
-    zi.tmz_date.tm_mon = uInt(t.date().month() - 1);
-    zi.tmz_date.tm_year = uInt(t.date().year());
-    // A regular file's mode in the upper half, as Unix-made archives hold it.
-    zi.external_fa = (uLong(0100000 | (entry.ownerReads ? 0644 : 0600)) << 16);
-    return zi;
-}
-
 bool needsZip64(qint64 size)
 {
     // Incompressible data grows a little when deflated; stay clear of the 32-bit limit.
     return size + size / 128 + (1 << 20) >= qint64(0xffffffffLL);
 }
 
-std::vector<Entry> entriesOf(const QString& folder)
+// Walks the folder with plain system calls: tens of thousands of files are
+// listed in a few milliseconds, their names kept as the bytes on disk.
+// Symbolic links are left out, as are folders that cannot be listed; a folder
+// with nothing below it gets an entry of its own so that it comes back.
+void collect(const QByteArray& path, const QByteArray& prefix, std::vector<Entry>& entries)
 {
-    const QDir root(folder);
-    std::vector<Entry> entries;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        if (info.isSymLink())
+    DIR* dir = ::opendir(path.constData());
+    if (!dir)
+        return;
+    const int fd = ::dirfd(dir);
+    const size_t before = entries.size();
+    std::vector<QByteArray> folders;
+    struct stat st {};
+    while (const dirent* d = ::readdir(dir)) {
+        const char* n = d->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
             continue;
+        if (d->d_type == DT_LNK)
+            continue;
+        if (d->d_type == DT_DIR) {
+            folders.emplace_back(n);
+            continue;
+        }
+        if (d->d_type != DT_REG) {
+            // Only some file systems leave the type to a stat of its own.
+            if (d->d_type != DT_UNKNOWN || ::fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            if (S_ISDIR(st.st_mode)) {
+                folders.emplace_back(n);
+                continue;
+            }
+            if (!S_ISREG(st.st_mode))
+                continue;
+        }
+        // Sizes and times come later, from all cores (statAll).
         Entry e;
-        e.path = info.filePath();
-        e.name = root.relativeFilePath(e.path).toUtf8();
-        e.size = info.size();
-        e.modified = info.lastModified();
-        e.ownerReads = info.permissions() & QFile::ReadOwner;
+        e.name = prefix + n;
+        e.path = path + '/' + n;
         entries.push_back(std::move(e));
     }
+    const bool listed = ::fstat(fd, &st) == 0;
+    ::closedir(dir);
+    for (const QByteArray& f : folders)
+        collect(path + '/' + f, prefix + f + '/', entries);
+    if (listed && !prefix.isEmpty() && entries.size() == before) {
+        Entry e;
+        e.name = prefix;
+        e.path = path;
+        e.modified = qint64(st.st_mtim.tv_sec);
+        e.folder = true;
+        entries.push_back(std::move(e));
+    }
+}
+
+// A stat costs a few microseconds; for many files they run on all cores.
+// A file gone since it was listed is left out.
+void statAll(std::vector<Entry>& entries)
+{
+    std::vector<char> gone(entries.size(), 0);
+    auto statRange = [&](size_t from, size_t to) {
+        struct stat st {};
+        for (size_t i = from; i < to; ++i) {
+            Entry& e = entries[i];
+            if (e.folder)
+                continue;
+            if (::fstatat(AT_FDCWD, e.path.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+                gone[i] = 1;
+                continue;
+            }
+            e.size = qint64(st.st_size);
+            e.modified = qint64(st.st_mtim.tv_sec);
+            e.permissions = quint32(st.st_mode & 0777);
+        }
+    };
+    constexpr size_t kPerThread = 512;
+    const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), entries.size() / kPerThread + 1);
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < threads; ++t)
+        pool.emplace_back(statRange, entries.size() * t / threads, entries.size() * (t + 1) / threads);
+    statRange(0, entries.size() / threads);
+    for (std::thread& t : pool)
+        t.join();
+    size_t kept = 0;
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (!gone[i])
+            entries[kept++] = std::move(entries[i]);
+    entries.resize(kept);
+}
+
+std::vector<Entry> entriesOf(const QString& folder)
+{
+    std::vector<Entry> entries;
+    QByteArray root = QFile::encodeName(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
+    if (root.endsWith('/') && root.size() > 1)
+        root.chop(1);
+    collect(root, QByteArray(), entries);
+    statAll(entries);
     return entries;
 }
 
@@ -276,9 +343,8 @@ bool PZFolderZipper::zipFolder(const QString& folder, const QString& archivePath
         return false;
     const std::vector<Entry> entries = entriesOf(folder);
     const std::vector<Piece> pieces = piecesOf(entries);
-    const QByteArray target = QFile::encodeName(archivePath);
-    zipFile zip = zipOpen64(target.constData(), APPEND_STATUS_CREATE);
-    if (!zip) {
+    PZZipWriter zip(archivePath);
+    if (!zip.isOpen()) {
         PZ_LOG_ERROR("can't create archive [%@]", archivePath);
         return false;
     }
@@ -289,26 +355,26 @@ bool PZFolderZipper::zipFolder(const QString& folder, const QString& archivePath
         for (size_t i = 0; ok && i < pieces.size(); ++i) {
             const Piece& piece = pieces[i];
             const Entry& entry = entries[size_t(piece.entry)];
+            if (entry.folder) {
+                ok = deflate.take(i).ok && !(stop && stop->load()) && zip.addFolder(entry.name, entry.modified);
+                continue;
+            }
             if (piece.offset == 0) {
-                const zip_fileinfo zi = fileInfoOf(entry);
-                ok = zipOpenNewFileInZip4_64(zip, entry.name.constData(), &zi, nullptr, 0, nullptr, 0, nullptr,
-                                             Z_DEFLATED, level, 1, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
-                                             nullptr, 0, kMadeByUnix, kUtf8Names, needsZip64(entry.size) ? 1 : 0)
-                    == ZIP_OK;
+                // A regular file's mode, as Unix-made archives hold it.
+                ok = zip.beginEntry(entry.name, entry.modified, S_IFREG | entry.permissions, needsZip64(entry.size));
                 crc = 0;
             }
             const Deflated d = deflate.take(i);
             ok = ok && d.ok && !(stop && stop->load());
-            ok = ok && zipWriteInFileInZip(zip, d.bytes.constData(), unsigned(d.bytes.size())) == ZIP_OK;
+            ok = ok && zip.write(d.bytes);
             crc = piece.offset == 0 ? d.crc : crc32_combine(crc, d.crc, z_off_t(piece.length));
             if (piece.last)
-                ok = zipCloseFileInZipRaw64(zip, ZPOS64_T(entry.size), crc) == ZIP_OK && ok;
+                ok = ok && zip.endEntry(quint32(crc), quint64(entry.size));
             if (!ok)
-                PZ_LOG_ERROR("can't add [%@] to the archive", entry.path);
+                PZ_LOG_ERROR("can't add [%@] to the archive", QFile::decodeName(entry.path));
         }
     }
-    if (zipClose(zip, nullptr) != ZIP_OK)
-        ok = false;
+    ok = zip.finish() && ok;
     if (!ok)
         QFile::remove(archivePath);
     return ok;

@@ -1,22 +1,15 @@
 #include "Capture/MediaPlayer/PZMediaPlayerLayer.h"
 
 #include <QPainter>
-#include <QVideoFrame>
-#include <QVideoSink>
 
 PZMediaPlayerLayer::PZMediaPlayerLayer(QWidget* parent)
     : QWidget(parent)
-    , m_sink(new QVideoSink(this))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    connect(m_sink, &QVideoSink::videoFrameChanged, this, &PZMediaPlayerLayer::takeFrame);
 }
 
-PZMediaPlayerLayer::~PZMediaPlayerLayer()
-{
-    disconnect(m_sink, nullptr, this, nullptr);
-}
+PZMediaPlayerLayer::~PZMediaPlayerLayer() = default;
 
 void PZMediaPlayerLayer::setVideoGravity(VideoGravity gravity)
 {
@@ -34,15 +27,11 @@ void PZMediaPlayerLayer::reset()
     update();
 }
 
-void PZMediaPlayerLayer::takeFrame(const QVideoFrame& frame)
+void PZMediaPlayerLayer::takeFrame(const QImage& frame)
 {
-    // The sink also hands over an empty frame when the pipeline is torn down.
-    if (!frame.isValid())
+    if (frame.isNull())
         return;
-    QImage image = frame.toImage();
-    if (image.isNull())
-        return;
-    m_image = std::move(image);
+    m_image = frame;
     update();
     if (!m_ready) {
         m_ready = true;

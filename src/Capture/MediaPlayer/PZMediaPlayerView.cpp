@@ -7,7 +7,6 @@
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Helpers/Views/PZSpinningIndicatorView.h"
 
-#include <QAudioOutput>
 #include <QEnterEvent>
 #include <QFutureWatcher>
 #include <QGraphicsOpacityEffect>
@@ -16,7 +15,6 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QToolButton>
-#include <QVideoSink>
 #include <QtConcurrent>
 
 #include <cmath>
@@ -65,13 +63,15 @@ PZMediaPlayerView::PZMediaPlayerView(QWidget* parent)
 
     setMouseTracking(true);
 
-    m_player = new QMediaPlayer(this);
-    m_audioOutput = new QAudioOutput(this);
-    m_player->setAudioOutput(m_audioOutput);
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &PZMediaPlayerView::mediaStatusChanged);
-    connect(m_player, &QMediaPlayer::errorOccurred, this, &PZMediaPlayerView::playerError);
-    connect(m_player, &QMediaPlayer::playbackStateChanged, this, &PZMediaPlayerView::rateMayHaveChanged);
-    connect(m_player, &QMediaPlayer::playbackRateChanged, this, &PZMediaPlayerView::rateMayHaveChanged);
+    m_player = MoviePlayback::create(&m_playerError);
+    if (m_player) {
+        connect(m_player.get(), &MoviePlayback::statusChanged, this, &PZMediaPlayerView::mediaStatusChanged);
+        connect(m_player.get(), &MoviePlayback::errorOccurred, this, &PZMediaPlayerView::playerError);
+        connect(m_player.get(), &MoviePlayback::playingChanged, this, &PZMediaPlayerView::rateMayHaveChanged);
+        connect(m_player.get(), &MoviePlayback::playbackRateChanged, this, &PZMediaPlayerView::rateMayHaveChanged);
+    } else {
+        PZ_LOG_ERROR("%@", m_playerError);
+    }
 
     m_controllerView = new PZMediaPlayerControllerView(this);
     m_controllerOpacity = new QGraphicsOpacityEffect(m_controllerView);
@@ -102,13 +102,13 @@ PZMediaPlayerView::~PZMediaPlayerView()
     m_fadeOutTimer.stop();
     if (m_superview)
         m_superview->removeEventFilter(this);
-    disconnect(m_player, nullptr, this, nullptr);
+    if (m_player)
+        disconnect(m_player.get(), nullptr, this, nullptr);
     disconnect(m_timeObserverToken);
     if (m_playerLayer)
         disconnect(m_playerLayer, nullptr, this, nullptr);
-    // The player goes first, while its video sink still exists.
-    delete m_player;
-    m_player = nullptr;
+    // The player goes first, while the layer it hands pictures to still exists.
+    m_player.reset();
 }
 
 QRect PZMediaPlayerView::controllerFrame(const QSize& size)
@@ -132,7 +132,8 @@ bool PZMediaPlayerView::openFile(const QUrl& fileUrl, unsigned type)
         m_playerLayer->hide();
     }
     m_prerollPending = false;
-    m_player->setSource(QUrl());
+    if (m_player)
+        m_player->setSource(QUrl());
     // The earlier movie is gone: its controls go with it until the new one is ready.
     setItemStatus(StatusUnknown);
 
@@ -159,19 +160,19 @@ bool PZMediaPlayerView::openFile(const QUrl& fileUrl, unsigned type)
 
 void PZMediaPlayerView::play()
 {
-    if (!m_player->source().isEmpty())
+    if (m_player && !m_player->source().isEmpty())
         m_player->play();
 }
 
 void PZMediaPlayerView::pause()
 {
-    if (m_player->playbackState() == QMediaPlayer::PlayingState)
+    if (m_player && m_player->isPlaying())
         m_player->pause();
 }
 
 double PZMediaPlayerView::duration() const
 {
-    if (m_itemStatus != StatusReadyToPlay)
+    if (m_itemStatus != StatusReadyToPlay || !m_player)
         return 0;
     const qint64 ms = m_player->duration();
     return ms > 0 ? ms / 1000.0 : m_assetDuration;
@@ -179,13 +180,14 @@ double PZMediaPlayerView::duration() const
 
 double PZMediaPlayerView::currentTime() const
 {
-    return m_player->position() / 1000.0;
+    return m_player ? m_player->position() / 1000.0 : 0.0;
 }
 
 void PZMediaPlayerView::setCurrentTime(double seconds)
 {
     const qint64 whole = std::isfinite(seconds) && seconds > 0 ? static_cast<qint64>(seconds) : 0;
-    m_player->setPosition(whole * 1000);
+    if (m_player)
+        m_player->setPosition(whole * 1000);
 }
 
 void PZMediaPlayerView::setScalingMode(unsigned mode)
@@ -196,7 +198,7 @@ void PZMediaPlayerView::setScalingMode(unsigned mode)
 
 double PZMediaPlayerView::rate() const
 {
-    return m_player->playbackState() == QMediaPlayer::PlayingState ? m_player->playbackRate() : 0.0;
+    return m_player && m_player->isPlaying() ? m_player->playbackRate() : 0.0;
 }
 
 void PZMediaPlayerView::rateMayHaveChanged()
@@ -211,6 +213,8 @@ void PZMediaPlayerView::rateMayHaveChanged()
 
 void PZMediaPlayerView::playPauseToggle()
 {
+    if (!m_player)
+        return;
     if (rate() == 1.0) {
         m_player->pause();
         return;
@@ -223,24 +227,26 @@ void PZMediaPlayerView::playPauseToggle()
 
 void PZMediaPlayerView::scrubberChanged()
 {
+    if (!m_player)
+        return;
     if (rate() >= 1.0)
         m_player->pause();
     const double seconds = m_controllerView->timeSlider()->doubleValue();
     m_player->setPosition(std::llround(seconds * 1000));
 }
 
-void PZMediaPlayerView::mediaStatusChanged(QMediaPlayer::MediaStatus status)
+void PZMediaPlayerView::mediaStatusChanged(MoviePlayback::Status status)
 {
     int itemStatus = StatusUnknown;
     switch (status) {
-    case QMediaPlayer::NoMedia:
-    case QMediaPlayer::LoadingMedia:
+    case MoviePlayback::Status::NoMedia:
+    case MoviePlayback::Status::Loading:
         break;
-    case QMediaPlayer::LoadedMedia:
-    case QMediaPlayer::StalledMedia:
-    case QMediaPlayer::BufferingMedia:
-    case QMediaPlayer::BufferedMedia:
-    case QMediaPlayer::EndOfMedia:
+    case MoviePlayback::Status::Loaded:
+    case MoviePlayback::Status::Stalled:
+    case MoviePlayback::Status::Buffering:
+    case MoviePlayback::Status::Buffered:
+    case MoviePlayback::Status::EndOfMedia:
         itemStatus = StatusReadyToPlay;
         if (m_prerollPending) {
             m_prerollPending = false;
@@ -248,21 +254,21 @@ void PZMediaPlayerView::mediaStatusChanged(QMediaPlayer::MediaStatus status)
             m_player->pause();
         }
         break;
-    case QMediaPlayer::InvalidMedia:
+    case MoviePlayback::Status::Invalid:
         itemStatus = StatusFailed;
         break;
     }
     setItemStatus(itemStatus);
-    if (status == QMediaPlayer::EndOfMedia) {
+    if (status == MoviePlayback::Status::EndOfMedia) {
         // The bar stays until the pointer moves again.
         m_fadeOutTimer.stop();
         setControllerAlpha(1);
     }
 }
 
-void PZMediaPlayerView::playerError(QMediaPlayer::Error error, const QString& message)
+void PZMediaPlayerView::playerError(const QString& message)
 {
-    if (error == QMediaPlayer::NoError || m_player->source().isEmpty())
+    if (m_player->source().isEmpty())
         return;
     m_lastError = message;
     setItemStatus(StatusFailed);
@@ -288,6 +294,13 @@ void PZMediaPlayerView::setUpPlaybackOfAsset(const QUrl& fileUrl, const PZMediaP
         return;
     }
 
+    if (!m_player) {
+        // Read, but nothing here can play it.
+        m_playable = false;
+        stopLoadingAnimationAndHandleError(m_playerError);
+        emit playableChanged(false);
+        return;
+    }
     m_playable = true;
     m_assetDuration = asset.duration;
     if (asset.hasVideoTrack) {
@@ -296,7 +309,8 @@ void PZMediaPlayerView::setUpPlaybackOfAsset(const QUrl& fileUrl, const PZMediaP
             m_playerLayer->setGeometry(rect());
             m_playerLayer->hide();
             m_playerLayer->stackUnder(m_controllerView);
-            m_player->setVideoOutput(m_playerLayer->videoSink());
+            connect(m_player.get(), &MoviePlayback::frameChanged, m_playerLayer, &PZMediaPlayerLayer::takeFrame);
+            m_player->setVideoWanted(true);
             connect(m_playerLayer, &PZMediaPlayerLayer::readyForDisplayChanged, this, &PZMediaPlayerView::readyForDisplayChanged);
         }
         m_prerollPending = true;
@@ -307,7 +321,7 @@ void PZMediaPlayerView::setUpPlaybackOfAsset(const QUrl& fileUrl, const PZMediaP
     m_player->setSource(fileUrl);
 
     disconnect(m_timeObserverToken);
-    m_timeObserverToken = connect(m_player, &QMediaPlayer::positionChanged, this, [this](qint64 position) {
+    m_timeObserverToken = connect(m_player.get(), &MoviePlayback::positionChanged, this, [this](qint64 position) {
         m_controllerView->timeSlider()->setDoubleValue(position / 1000.0);
         updateTimeLabel();
     });
@@ -363,8 +377,9 @@ void PZMediaPlayerView::stopLoadingAnimationAndHandleError(const QString& error)
 
 void PZMediaPlayerView::updateTimeLabel()
 {
-    const QMediaPlayer::MediaStatus status = m_player->mediaStatus();
-    const bool valid = status != QMediaPlayer::NoMedia && status != QMediaPlayer::LoadingMedia && status != QMediaPlayer::InvalidMedia;
+    const MoviePlayback::Status status = m_player ? m_player->status() : MoviePlayback::Status::NoMedia;
+    const bool valid = status != MoviePlayback::Status::NoMedia && status != MoviePlayback::Status::Loading
+        && status != MoviePlayback::Status::Invalid;
     QLabel* label = m_controllerView->timeLabel();
     label->setText(PZMediaPlayerTimeText::textForTime(currentTime(), valid));
     // The label keeps its natural width: "100:00" is wider than "--:--".

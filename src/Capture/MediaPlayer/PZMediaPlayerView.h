@@ -4,15 +4,14 @@
 // playable movie, and a control bar that shows while the pointer moves over
 // the view and fades 1.6 s after it stops or leaves, unless it rests on the bar.
 #include "Capture/MediaPlayer/PZMediaPlayerAsset.h"
+#include "Platform/MoviePlayback.h"
 
-#include <QMediaPlayer>
 #include <QPointF>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
-class QAudioOutput;
 class QGraphicsOpacityEffect;
 class QLabel;
 class QPropertyAnimation;
@@ -69,8 +68,8 @@ private:
     void rateMayHaveChanged();
     void playPauseToggle();
     void scrubberChanged();
-    void mediaStatusChanged(QMediaPlayer::MediaStatus status);
-    void playerError(QMediaPlayer::Error error, const QString& message);
+    void mediaStatusChanged(MoviePlayback::Status status);
+    void playerError(const QString& message);
     void setUpPlaybackOfAsset(const QUrl& fileUrl, const PZMediaPlayerAsset::Info& asset);
     void setItemStatus(int status);
     void observeItemStatus(int status);
@@ -91,8 +90,9 @@ private:
     QUrl m_contentURL;
     unsigned m_scalingMode = 0;
     bool m_playable = false;
-    QMediaPlayer* m_player = nullptr;
-    QAudioOutput* m_audioOutput = nullptr;
+    // Null when the media module is missing: then no movie plays.
+    std::unique_ptr<MoviePlayback> m_player;
+    QString m_playerError;
     PZMediaPlayerLayer* m_playerLayer = nullptr;
     QMetaObject::Connection m_timeObserverToken;
     PZSpinningIndicatorView* m_spinner = nullptr;

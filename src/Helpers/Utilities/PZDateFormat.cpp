@@ -1,5 +1,7 @@
 #include "Helpers/Utilities/PZDateFormat.h"
 
+#include "Platform/UserDefaults.h"
+
 #include <unicode/calendar.h>
 #include <unicode/datefmt.h>
 #include <unicode/locid.h>
@@ -72,6 +74,19 @@ QString PZDateFormat::formatStyles(const QDateTime& date, Style dateStyle, Style
 
 PZDateFormat::WeekRules PZDateFormat::currentWeekRules()
 {
+    // Making a calendar reads megabytes of ICU's data into memory for good;
+    // the answer depends on the locale alone, so the settings keep it.
+    const QString locale = QString::fromLatin1(icu::Locale::getDefault().getName());
+    UserDefaults* defaults = UserDefaults::standardUserDefaults();
+    const QStringList kept = defaults->stringArrayForKey(QString::fromLatin1(kWeekRulesKey));
+    if (kept.size() == 3 && kept[0] == locale) {
+        bool firstOk = false;
+        bool minimalOk = false;
+        const int first = kept[1].toInt(&firstOk);
+        const int minimal = kept[2].toInt(&minimalOk);
+        if (firstOk && minimalOk && first >= 1 && first <= 7 && minimal >= 1 && minimal <= 7)
+            return {first, minimal};
+    }
     WeekRules rules;
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(icu::Locale::getDefault(), status));
@@ -79,5 +94,9 @@ PZDateFormat::WeekRules PZDateFormat::currentWeekRules()
         return rules;
     rules.firstDayOfWeek = static_cast<int>(calendar->getFirstDayOfWeek(status));
     rules.minimalDaysInFirstWeek = calendar->getMinimalDaysInFirstWeek();
+    defaults->setObject(QStringList{locale, QString::number(rules.firstDayOfWeek),
+                                    QString::number(rules.minimalDaysInFirstWeek)},
+                        QString::fromLatin1(kWeekRulesKey));
+    defaults->synchronize();
     return rules;
 }

@@ -16,11 +16,13 @@ enum class Style { None,
 QString formatPattern(const QDateTime& date, const QString& pattern);
 QString formatStyles(const QDateTime& date, Style dateStyle, Style timeStyle);
 
-// Week rules of the current locale's calendar (1 = Sunday ... 7 = Saturday).
+// Week rules of the current locale's calendar (1 = Sunday ... 7 = Saturday),
+// kept in the settings under kWeekRulesKey with the locale they are for.
 struct WeekRules {
     int firstDayOfWeek = 1;
     int minimalDaysInFirstWeek = 1;
 };
 WeekRules currentWeekRules();
+inline constexpr char kWeekRulesKey[] = "PZWeekRules";
 
 }  // namespace PZDateFormat

@@ -11,15 +11,13 @@
 #include "Popup/HUStatusItemPopup.h"
 #include "Popup/PZStatusItemPopupTopViewController.h"
 #include "SDK/CUserBoard.h"
-#include "SDK/RiZevadoRED.h"
-#include "SDK/UserRegisterLoginModel.h"
 #include "Support/AlertAnswerer.h"
 #include "Support/TestAccount.h"
 #include "Support/PrivateHome.h"
 #include "Support/PrivateKeyring.h"
-#include "Support/SdkRecorder.h"
+#include "Support/EarlierSession.h"
 #include "Support/ServiceProcess.h"
-#include "Support/SpawnedServer.h"
+#include "Support/PrivateDisplay.h"
 #include "Transfer/PZUploadRequestManager.h"
 #include "Transfer/PZUploadTask.h"
 
@@ -138,19 +136,9 @@ bool tst_ShellLogoutQuit::launchSignedIn(bool withAgent)
     m_userId = TestAccount::create(m_driver, email, kPassword, "Lou", "Quinn").userId;
     if (m_userId.isEmpty())
         return false;
-    {
-        // Signed in on the application's own data folder, as an earlier run did.
-        QDir().mkpath(userDataFolder());
-        SdkRecorder recorder;
-        RiZevadoRED sdk(sdkAppName(), userDataFolder(), &recorder);
-        UserRegisterLoginModel login(&recorder);
-        login.loginUserWithEmail(email, kPassword);
-        const bool ok = QTest::qWaitFor([&] { return sdk.userState() == 2; }, 10000);
-        login.cleanup();
-        sdk.cleanup();
-        if (!ok)
-            return false;
-    }
+    // Signed in on the application's own data folder, as an earlier run did.
+    if (!EarlierSession::signIn(email, kPassword))
+        return false;
     if (withAgent) {
         // This computer was set up as the user's agent by an earlier run.
         PZAgentInformation* info = PZAgentInformation::sharedInfomation();
@@ -288,14 +276,9 @@ void tst_ShellLogoutQuit::quitFromThePopupClosesThePopoverFirst()
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    usePrivateHome(home.path());
-    SpawnedServer display;
-    QString error;
-    if (!startTestDisplay(display, &error)) {
-        fprintf(stderr, "%s\n", qPrintable(error));
+    PrivateDisplay display;
+    if (!display.start())
         return 1;
-    }
     // As the application does: the web client's module finds the engine's GL set up.
     PZWebEngineGraphics::deferUntilFirstWebPage();
     QApplication app(argc, argv);

@@ -10,13 +10,11 @@
 #include "MeetRing/PZMeetRingRequestWindowController.h"
 #include "Popup/PZTimelineModel.h"
 #include "SDK/LiveSessionModel.h"
-#include "SDK/RiZevadoRED.h"
-#include "SDK/UserRegisterLoginModel.h"
 #include "Support/Desktop/SoundSink.h"
 #include "Support/PrivateHome.h"
-#include "Support/SdkRecorder.h"
+#include "Support/EarlierSession.h"
 #include "Support/ServiceProcess.h"
-#include "Support/SpawnedServer.h"
+#include "Support/PrivateDisplay.h"
 #include "Support/TestAccount.h"
 #include "Modules/PZWebClient.h"
 #include "Modules/PZWebClientLoader.h"
@@ -90,16 +88,7 @@ void tst_MeetRing::initTestCase()
              0);
 
     // Signed in as an earlier run left it.
-    QDir().mkpath(userDataFolder());
-    {
-        SdkRecorder recorder;
-        RiZevadoRED sdk(sdkAppName(), userDataFolder(), &recorder);
-        UserRegisterLoginModel login(&recorder);
-        login.loginUserWithEmail(m_me.email, kPassword);
-        QVERIFY(QTest::qWaitFor([&] { return sdk.userState() == 2; }, kWait));
-        login.cleanup();
-        sdk.cleanup();
-    }
+    QVERIFY(EarlierSession::signIn(m_me.email, kPassword, kWait));
     m_delegate = std::make_unique<PZAppDelegate>();
     m_delegate->applicationWillFinishLaunching();
     m_delegate->applicationDidFinishLaunching();
@@ -270,16 +259,12 @@ void tst_MeetRing::aMeetEndedWithinTheSecondNeverRings()
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    usePrivateHome(home.path());
-    SpawnedServer display;
-    QString error;
-    if (!startTestDisplay(display, &error)) {
-        fprintf(stderr, "%s\n", qPrintable(error));
+    PrivateDisplay display;
+    if (!display.start())
         return 1;
-    }
     SoundSink sound;
-    if (!sound.start(home.path() + "/sound", &error)) {
+    QString error;
+    if (!sound.start(display.homePath() + "/sound", &error)) {
         fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }

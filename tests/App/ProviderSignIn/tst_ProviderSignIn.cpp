@@ -8,7 +8,9 @@
 #include "Helpers/Views/PZButton.h"
 #include "Helpers/Views/PZCursorButton.h"
 #include "SDK/RiZevadoRED.h"
+#include "Support/PageScript.h"
 #include "Support/PrivateHome.h"
+#include "Support/SignedOutShell.h"
 #include "Support/ServiceProcess.h"
 
 #include <QApplication>
@@ -28,44 +30,15 @@ const QString kGoogleClient = QStringLiteral("123456789012-testclientabcdefghijk
 const QString kGoogleSecret = QStringLiteral("test_secret_0123456789ab");
 const QString kGoogleRedirect = QStringLiteral("http://127.0.0.1:9/oauth2callback");
 
-struct SignedOutApp {
-    PrivateHome home;
-    std::unique_ptr<PZAppDelegate> app;
-    SignedOutApp()
-    {
-        app = std::make_unique<PZAppDelegate>();
-        app->applicationWillFinishLaunching();
-        app->applicationDidFinishLaunching();
-    }
-    ~SignedOutApp()
-    {
-        if (app->binderSDK())
-            app->binderSDK()->cleanup();
-    }
-    PZUserStoryWindowController* window() const { return app->userStoryWindowController(); }
-    PZUserStoryViewController* view() const { return window()->userStoryViewController(); }
+struct SignedOutApp : SignedOutShell {
     PZFacebookAuthorizeWindowController* facebook() const { return static_cast<PZFacebookAuthorizeWindowController*>(view()->facebookAuthorizeWindowController()); }
     PZOAuthSignInWindowController* google() const { return static_cast<PZOAuthSignInWindowController*>(view()->googleSignInWindowController()); }
-    qint32 state() const { return app->binderSDK()->userState(); }
 };
-
-QVariant runScript(QWebEnginePage* page, const QString& script)
-{
-    QVariant out;
-    bool done = false;
-    page->runJavaScript(script, [&](const QVariant& v) {
-        out = v;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, 10000))
-        return QVariant();
-    return out;
-}
 
 bool waitForText(QWebEngineView* view, const QString& needle)
 {
     return QTest::qWaitFor([&] {
-        return view && runScript(view->page(), "document.body ? document.body.innerText : ''").toString().contains(needle);
+        return view && PageScript::run(view->page(), "document.body ? document.body.innerText : ''").toString().contains(needle);
     },
                            20000);
 }
@@ -77,10 +50,10 @@ QString jsString(const QString& s)
 
 void answer(QWebEngineView* view, const QString& email, const QString& password, bool allow = true)
 {
-    runScript(view->page(), QString("document.getElementById('email').value = %1;"
-                                    "document.getElementById('password').value = %2;"
-                                    "document.getElementById('%3').click(); true;")
-                                .arg(jsString(email), jsString(password), allow ? "allow" : "deny"));
+    PageScript::run(view->page(), QString("document.getElementById('email').value = %1;"
+                                          "document.getElementById('password').value = %2;"
+                                          "document.getElementById('%3').click(); true;")
+                                      .arg(jsString(email), jsString(password), allow ? "allow" : "deny"));
 }
 
 }  // namespace

@@ -4,12 +4,10 @@
 #include "Helpers/Utilities/PZProductIdentity.h"
 #include "MeetRing/PZMeetRingRequestWindow.h"
 #include "MeetRing/PZMeetRingRequestWindowController.h"
-#include "SDK/RiZevadoRED.h"
-#include "SDK/UserRegisterLoginModel.h"
 #include "Support/PrivateHome.h"
-#include "Support/SdkRecorder.h"
+#include "Support/EarlierSession.h"
 #include "Support/ServiceProcess.h"
-#include "Support/SpawnedServer.h"
+#include "Support/PrivateDisplay.h"
 #include "Support/TestAccount.h"
 #include "Modules/PZWebClient.h"
 #include "Modules/PZWebClientLoader.h"
@@ -94,16 +92,8 @@ void tst_HubRoutes::launch(bool signedIn)
         m_delegate->applicationWillTerminate();
     m_delegate.reset();
     QFile::remove(userDataFolder() + "/session.json");
-    if (signedIn) {
-        QDir().mkpath(userDataFolder());
-        SdkRecorder recorder;
-        RiZevadoRED sdk(sdkAppName(), userDataFolder(), &recorder);
-        UserRegisterLoginModel login(&recorder);
-        login.loginUserWithEmail("rory@routes.test", kPassword);
-        QVERIFY(QTest::qWaitFor([&] { return sdk.userState() == 2; }, kWait));
-        login.cleanup();
-        sdk.cleanup();
-    }
+    if (signedIn)
+        QVERIFY(EarlierSession::signIn("rory@routes.test", kPassword, kWait));
     m_delegate = std::make_unique<PZAppDelegate>();
     m_delegate->applicationWillFinishLaunching();
     m_delegate->applicationDidFinishLaunching();
@@ -253,14 +243,9 @@ void tst_HubRoutes::joiningClosesThatMeetsRingEvenSignedOut()
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    usePrivateHome(home.path());
-    SpawnedServer display;
-    QString error;
-    if (!startTestDisplay(display, &error)) {
-        fprintf(stderr, "%s\n", qPrintable(error));
+    PrivateDisplay display;
+    if (!display.start())
         return 1;
-    }
     int result = 0;
     {
         PZWebEngineGraphics::deferUntilFirstWebPage();

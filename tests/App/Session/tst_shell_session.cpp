@@ -15,13 +15,11 @@
 #include "Platform/UserDefaults.h"
 #include "Popup/HUStatusItemPopup.h"
 #include "Popup/PZStatusItemPopupTopViewController.h"
-#include "SDK/RiZevadoRED.h"
-#include "SDK/UserRegisterLoginModel.h"
 #include "Support/AlertAnswerer.h"
 #include "Support/PrivateHome.h"
-#include "Support/SdkRecorder.h"
+#include "Support/EarlierSession.h"
 #include "Support/ServiceProcess.h"
-#include "Support/SpawnedServer.h"
+#include "Support/PrivateDisplay.h"
 #include "Support/TestAccount.h"
 
 #include "Modules/PZWebClientLoader.h"
@@ -96,16 +94,7 @@ QString tst_ShellSession::newAccount(QString* email)
 
 bool tst_ShellSession::cacheSession(const QString& email)
 {
-    // Signs in on the application's own data folder, as an earlier run did.
-    QDir().mkpath(userDataFolder());
-    SdkRecorder recorder;
-    RiZevadoRED sdk(sdkAppName(), userDataFolder(), &recorder);
-    UserRegisterLoginModel login(&recorder);
-    login.loginUserWithEmail(email, kPassword);
-    const bool ok = QTest::qWaitFor([&] { return sdk.userState() == 2; }, 10000);
-    login.cleanup();
-    sdk.cleanup();
-    return ok;
+    return EarlierSession::signIn(email, kPassword);
 }
 
 void tst_ShellSession::launch()
@@ -338,14 +327,9 @@ void tst_ShellSession::unreadReportKeepsTheInMeetImage()
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    usePrivateHome(home.path());
-    SpawnedServer display;
-    QString error;
-    if (!startTestDisplay(display, &error)) {
-        fprintf(stderr, "%s\n", qPrintable(error));
+    PrivateDisplay display;
+    if (!display.start())
         return 1;
-    }
     // As the application does: the web client's module finds the engine's GL set up.
     PZWebEngineGraphics::deferUntilFirstWebPage();
     QApplication app(argc, argv);

@@ -11,7 +11,9 @@
 #include "Helpers/Views/PZSpinningIndicatorView.h"
 #include "Platform/URLEventSource.h"
 #include "SDK/RiZevadoRED.h"
+#include "Support/PageScript.h"
 #include "Support/PrivateHome.h"
+#include "Support/SignedOutShell.h"
 #include "Support/ServiceProcess.h"
 #include "Support/TestAccount.h"
 
@@ -38,47 +40,16 @@ public:
 };
 
 // A signed-out application on a fresh home folder, launched as at start-up.
-struct SignedOutApp {
-    PrivateHome home;
-    std::unique_ptr<PZAppDelegate> app;
-    SignedOutApp()
-    {
-        app = std::make_unique<PZAppDelegate>();
-        app->applicationWillFinishLaunching();
-        app->applicationDidFinishLaunching();
-    }
-    ~SignedOutApp()
-    {
-        if (app->binderSDK())
-            app->binderSDK()->cleanup();
-    }
-    PZUserStoryWindowController* window() const { return app->userStoryWindowController(); }
-    PZUserStoryViewController* view() const { return window()->userStoryViewController(); }
+struct SignedOutApp : SignedOutShell {
     PZSSOLoginWindowController* sso() const { return static_cast<PZSSOLoginWindowController*>(view()->ssoLoginWindowController()); }
-    qint32 state() const { return app->binderSDK()->userState(); }
 };
-
-QVariant runScript(QWebEnginePage* page, const QString& script)
-{
-    QVariant out;
-    bool done = false;
-    page->runJavaScript(script, [&](const QVariant& v) {
-        out = v;
-        done = true;
-    });
-    QElapsedTimer t;
-    t.start();
-    while (!done && t.elapsed() < 10000)
-        QTest::qWait(20);
-    return out;
-}
 
 bool waitForPage(PZSSOLoginWindowController* sso, const QString& needle)
 {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < 20000) {
-        if (sso && runScript(sso->webView()->page(), "document.body ? document.body.innerText : ''").toString().contains(needle))
+        if (sso && PageScript::run(sso->webView()->page(), "document.body ? document.body.innerText : ''").toString().contains(needle))
             return true;
         QTest::qWait(100);
     }
@@ -92,7 +63,7 @@ void submit(PZSSOLoginWindowController* sso, const QString& email, const QString
                                    "document.getElementById('sso').submit(); true;")
                                .arg(QString::fromUtf8(QJsonDocument(QJsonArray{email}).toJson(QJsonDocument::Compact)).mid(1).chopped(1),
                                     QString::fromUtf8(QJsonDocument(QJsonArray{password}).toJson(QJsonDocument::Compact)).mid(1).chopped(1));
-    runScript(sso->webView()->page(), script);
+    PageScript::run(sso->webView()->page(), script);
 }
 
 }  // namespace
@@ -216,7 +187,7 @@ private slots:
             QString url = "plenzo-sso-login://?c_user=" + m_userId + "&token=" + token;
             if (!state.isNull())
                 url += "&state=" + state;
-            runScript(a.sso()->webView()->page(), "location.href = " + QString::fromUtf8(QJsonDocument(QJsonArray{url}).toJson(QJsonDocument::Compact)).mid(1).chopped(1) + "; true;");
+            PageScript::run(a.sso()->webView()->page(), "location.href = " + QString::fromUtf8(QJsonDocument(QJsonArray{url}).toJson(QJsonDocument::Compact)).mid(1).chopped(1) + "; true;");
         };
         goTo(QString());
         goTo("another-sign-ons-state-1234");

@@ -195,18 +195,18 @@ void tst_Startup::modulesLoadOnFirstUseOnly()
         QVERIFY(!maps.contains("/libQt6WebEngineCore.so"));
         QVERIFY(!maps.contains("/libQt6WebEngineWidgets.so"));
     }
-    // No sign-in window was asked for, no movie read.
+    // No sign-in window was asked for, no movie read, no sound played.
     const QByteArray maps = app.maps();
-    QVERIFY(!maps.contains("/ravelo-signin.so"));
-    QVERIFY(!maps.contains("/ravelo-movie.so"));
-    QVERIFY(!maps.contains("/libavcodec.so"));
-    QVERIFY(!maps.contains("/libavformat.so"));
-    // No PDF page drawn, no signature checked. (libcrypto itself comes with Qt's
-    // TLS backend, which the service's web socket asks for its default
-    // configuration. The keychain is not checked here: entering the signed-out
-    // state clears the agent's stored code from it, so it loads soon after.)
+    for (const char* library : {"/ravelo-signin.so", "/ravelo-movie.so", "/libavcodec.so", "/libavformat.so",
+                                "/ravelo-media.so", "/libQt6Multimedia.so", "/libpulse.so", "/libgstreamer-1.0.so"})
+        QVERIFY2(!maps.contains(library), library);
+    // No PDF page drawn, no signature checked, and no TLS set up for the
+    // service's ws:// socket. (The keychain is not checked here: entering the
+    // signed-out state clears the agent's stored code from it, so it loads soon
+    // after.)
     if (!restored) {
-        for (const char* library : {"/ravelo-pdf.so", "/libQt6Pdf.so", "/ravelo-crypto.so"})
+        for (const char* library :
+             {"/ravelo-pdf.so", "/libQt6Pdf.so", "/ravelo-crypto.so", "/libcrypto.so", "/libssl.so"})
             QVERIFY2(!maps.contains(library), library);
     }
     app.stop();

@@ -17,7 +17,8 @@
 #include "Transfer/PZUploadLocalWindowController.h"
 
 #include "Support/PrivateHome.h"
-#include "Support/SpawnedServer.h"
+#include "Support/ShellEntries.h"
+#include "Support/Recording/TwoScreenDisplay.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -634,10 +635,7 @@ void tst_ClipScreen::theClipHotKeyShadesTheScreens()
 
 void tst_ClipScreen::eachShellEntryStartsTheClip_data()
 {
-    QTest::addColumn<int>("entry");
-    QTest::newRow("menu item") << 0;
-    QTest::newRow("attach bar") << 1;
-    QTest::newRow("web toolbar") << 2;
+    ShellEntries::addRows();
 }
 
 void tst_ClipScreen::eachShellEntryStartsTheClip()
@@ -701,17 +699,9 @@ void tst_ClipScreen::theUploadFileWindowIsMadeOnceAndOutlivesSignOut()
 int main(int argc, char** argv)
 {
     PrivateHome home;
-    SpawnedServer display;
-    QString error;
-    if (!display.start({"Xvfb", "-displayfd", "%FD%", "-screen", "0", "1280x800x24", "-screen", "1", "1024x768x24",
-                        "-nolisten", "tcp", "-noreset"},
-                       &error)) {
-        fprintf(stderr, "%s\n", qPrintable(error));
+    TwoScreenDisplay display;
+    if (!display.start())
         return 1;
-    }
-    qputenv("DISPLAY", (u':' + display.address()).toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qunsetenv("XAUTHORITY");
     int result = 0;
     {
         QApplication app(argc, argv);

@@ -5,6 +5,7 @@
 #include "Capture/MediaPlayer/PZMediaPlayerControllerView.h"
 #include "Capture/MediaPlayer/PZMediaPlayerView.h"
 #include "MovieFixture.h"
+#include "Support/PlayerWindow.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -31,8 +32,6 @@ private slots:
     void pointerIsNotFollowedInAnInactiveWindow();
 
 private:
-    void openAndWait(const QString& name);
-
     MovieFixture m_movies;
     std::unique_ptr<QWidget> m_window;
     PZMediaPlayerView* m_view = nullptr;
@@ -45,12 +44,8 @@ void tst_MediaPlayerBar::initTestCase()
 
 void tst_MediaPlayerBar::init()
 {
-    m_window = std::make_unique<QWidget>();
-    m_window->resize(900, 600);
     // The view sits inside a larger window so the pointer can leave it.
-    auto* container = new QWidget(m_window.get());
-    container->setGeometry(50, 50, 800, 500);
-    m_view = new PZMediaPlayerView(container);
+    m_window = PlayerWindow::make(&m_view);
     m_window->show();
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
@@ -62,18 +57,11 @@ void tst_MediaPlayerBar::cleanup()
     m_view = nullptr;
 }
 
-void tst_MediaPlayerBar::openAndWait(const QString& name)
-{
-    QSignalSpy playable(m_view, &PZMediaPlayerView::playableChanged);
-    m_view->openFile(QUrl::fromLocalFile(m_movies.path(name)), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(playable.count(), 1, kLoadTimeout);
-    QVERIFY(playable.first().first().toBool());
-    QTRY_VERIFY_WITH_TIMEOUT(m_view->controllerView()->playPauseButton()->isEnabled(), kLoadTimeout);
-}
-
 void tst_MediaPlayerBar::barShowsOnMoveAndFades()
 {
-    openAndWait(QStringLiteral("movie.mov"));
+    PlayerWindow::openAndWait(m_view, m_movies.path(QStringLiteral("movie.mov")), kLoadTimeout);
+    if (QTest::currentTestFailed())
+        return;
     // Readiness shows the bar; with the pointer elsewhere it fades again.
     QTRY_COMPARE_WITH_TIMEOUT(m_view->controllerAlpha(), 0.0, kLoadTimeout);
 
@@ -96,7 +84,9 @@ void tst_MediaPlayerBar::barShowsOnMoveAndFades()
 
 void tst_MediaPlayerBar::barStaysAtTheEndUntilThePointerMoves()
 {
-    openAndWait(QStringLiteral("movie.mov"));
+    PlayerWindow::openAndWait(m_view, m_movies.path(QStringLiteral("movie.mov")), kLoadTimeout);
+    if (QTest::currentTestFailed())
+        return;
     QTest::mouseMove(m_view, QPoint(m_view->width() / 2, 100));
     QTRY_COMPARE(m_view->controllerAlpha(), 1.0);
     m_view->setCurrentTime(1);
@@ -113,7 +103,9 @@ void tst_MediaPlayerBar::barStaysAtTheEndUntilThePointerMoves()
 
 void tst_MediaPlayerBar::pointerIsNotFollowedInAnInactiveWindow()
 {
-    openAndWait(QStringLiteral("movie.mov"));
+    PlayerWindow::openAndWait(m_view, m_movies.path(QStringLiteral("movie.mov")), kLoadTimeout);
+    if (QTest::currentTestFailed())
+        return;
     QTRY_COMPARE_WITH_TIMEOUT(m_view->controllerAlpha(), 0.0, kLoadTimeout);
     QWidget other;
     other.resize(100, 100);

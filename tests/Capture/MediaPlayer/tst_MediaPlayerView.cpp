@@ -6,6 +6,7 @@
 #include "Capture/MediaPlayer/PZMediaPlayerView.h"
 #include "Helpers/Views/PZSpinningIndicatorView.h"
 #include "MovieFixture.h"
+#include "Support/PlayerWindow.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -42,7 +43,8 @@ private slots:
 
 private:
     QString path(const QString& name) const { return m_movies.path(name); }
-    void openAndWait(const QString& name, bool expectPlayable = true);
+    // False once the test has failed: what follows would use a player that never loaded.
+    [[nodiscard]] bool openAndWait(const QString& name, bool expectPlayable = true);
     void waitReady();
 
     MovieFixture m_movies;
@@ -57,11 +59,7 @@ void tst_MediaPlayerView::initTestCase()
 
 void tst_MediaPlayerView::init()
 {
-    m_window = std::make_unique<QWidget>();
-    m_window->resize(900, 600);
-    auto* container = new QWidget(m_window.get());
-    container->setGeometry(50, 50, 800, 500);
-    m_view = new PZMediaPlayerView(container);
+    m_window = PlayerWindow::make(&m_view);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }
@@ -77,14 +75,10 @@ void tst_MediaPlayerView::waitReady()
     QTRY_VERIFY_WITH_TIMEOUT(m_view->controllerView()->playPauseButton()->isEnabled(), kLoadTimeout);
 }
 
-void tst_MediaPlayerView::openAndWait(const QString& name, bool expectPlayable)
+bool tst_MediaPlayerView::openAndWait(const QString& name, bool expectPlayable)
 {
-    QSignalSpy playable(m_view, &PZMediaPlayerView::playableChanged);
-    m_view->openFile(QUrl::fromLocalFile(path(name)), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(playable.count(), 1, kLoadTimeout);
-    QCOMPARE(playable.first().first().toBool(), expectPlayable);
-    if (expectPlayable)
-        waitReady();
+    PlayerWindow::openAndWait(m_view, path(name), kLoadTimeout, expectPlayable);
+    return !QTest::currentTestFailed();
 }
 
 void tst_MediaPlayerView::opening_data()
@@ -156,7 +150,8 @@ void tst_MediaPlayerView::opening()
 
 void tst_MediaPlayerView::playAdvancesAndSeekIsToTheWholeSecond()
 {
-    openAndWait(QStringLiteral("movie.mov"));
+    if (!openAndWait(QStringLiteral("movie.mov")))
+        return;
     auto* button = m_view->controllerView()->playPauseButton();
     QCOMPARE(button->toolTip(), QString());
 
@@ -182,7 +177,8 @@ void tst_MediaPlayerView::playAdvancesAndSeekIsToTheWholeSecond()
 
 void tst_MediaPlayerView::buttonAtTheEndStartsAgain()
 {
-    openAndWait(QStringLiteral("movie.mov"));
+    if (!openAndWait(QStringLiteral("movie.mov")))
+        return;
     auto* button = m_view->controllerView()->playPauseButton();
     m_view->setCurrentTime(1);
     QTRY_VERIFY_WITH_TIMEOUT(qAbs(m_view->currentTime() - 1.0) < 0.05, kLoadTimeout);
@@ -204,7 +200,8 @@ void tst_MediaPlayerView::buttonAtTheEndStartsAgain()
 
 void tst_MediaPlayerView::scrubbingWhilePlayingPausesAtTheNewPlace()
 {
-    openAndWait(QStringLiteral("movie.mov"));
+    if (!openAndWait(QStringLiteral("movie.mov")))
+        return;
     m_view->play();
     QTRY_VERIFY_WITH_TIMEOUT(m_view->isPlaying(), kLoadTimeout);
 
@@ -220,11 +217,13 @@ void tst_MediaPlayerView::scrubbingWhilePlayingPausesAtTheNewPlace()
 
 void tst_MediaPlayerView::reopeningKeepsPlayerAndLayer()
 {
-    openAndWait(QStringLiteral("movie.mov"));
+    if (!openAndWait(QStringLiteral("movie.mov")))
+        return;
     PZMediaPlayerLayer* layer = m_view->playerLayer();
     QVERIFY(layer);
 
-    openAndWait(QStringLiteral("notes.mp4"), false);
+    if (!openAndWait(QStringLiteral("notes.mp4"), false))
+        return;
     QVERIFY(m_view->unplayableLabel()->isVisible());
     QVERIFY(!layer->isVisible());
     // The earlier movie is gone: nothing is left to play.
@@ -247,7 +246,8 @@ void tst_MediaPlayerView::reopeningKeepsPlayerAndLayer()
 
 void tst_MediaPlayerView::soundOnlyPlays()
 {
-    openAndWait(QStringLiteral("sound.m4a"));
+    if (!openAndWait(QStringLiteral("sound.m4a")))
+        return;
     QVERIFY(!m_view->playerLayer());
     QVERIFY(qAbs(m_view->duration() - 2.0) < 0.15);
     QTest::mouseClick(m_view->controllerView()->playPauseButton(), Qt::LeftButton);
@@ -263,7 +263,8 @@ void tst_MediaPlayerView::goneBeforeTheFileIsRead()
         delete view;
     }
     // A view playing when it goes.
-    openAndWait(QStringLiteral("movie.mov"));
+    if (!openAndWait(QStringLiteral("movie.mov")))
+        return;
     m_view->play();
     QTRY_VERIFY_WITH_TIMEOUT(m_view->isPlaying(), kLoadTimeout);
     delete m_view;
@@ -287,7 +288,9 @@ void tst_MediaPlayerView::scalingModeSetsTheGravity()
     QFETCH(unsigned, mode);
     QFETCH(int, gravity);
     QCOMPARE(m_view->scalingMode(), 0u);
-    openAndWait(QStringLiteral("movie.mov"));
+    if (!openAndWait(QStringLiteral("movie.mov")))
+        return;
+    QVERIFY(m_view->playerLayer());
     QCOMPARE(m_view->playerLayer()->videoGravity(), PZMediaPlayerLayer::ResizeAspect);
     m_view->setScalingMode(2);
     m_view->setScalingMode(mode);

@@ -25,13 +25,14 @@
 #include "Platform/UserDefaults.h"
 #include "Popup/HUStatusItemPopup.h"
 #include "SDK/CUserBoard.h"
-#include "SDK/RiZevadoRED.h"
-#include "SDK/UserRegisterLoginModel.h"
 #include "Support/AlertAnswerer.h"
 #include "Support/PrivateHome.h"
-#include "Support/SdkRecorder.h"
+#include "Support/EarlierSession.h"
 #include "Support/ServiceProcess.h"
-#include "Support/SpawnedServer.h"
+#include "Support/ShellEntries.h"
+#include "Support/Recording/RecorderDesk.h"
+#include "Support/Recording/SineMicrophone.h"
+#include "Support/Recording/TwoScreenDisplay.h"
 #include "Support/TestAccount.h"
 #include "Transfer/PZTopicSelectionTableView.h"
 #include "Transfer/PZTopicSelectionViewController.h"
@@ -58,7 +59,6 @@
 #include <QtTest>
 #include <memory>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 
 namespace {
@@ -73,59 +73,6 @@ const QRect kCentred(240, 175, 800, 450);
 // A window of ours in the selection's top left quarter while it records.
 const QRect kMarker(kCentred.x() + 40, kCentred.y() + 40, 120, 100);
 const QColor kMarkerColour(255, 0, 255);
-
-bool run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-bool pactl(const QStringList& arguments)
-{
-    return run(QStringLiteral("pactl"), arguments);
-}
-
-bool xdotool(const QStringList& arguments)
-{
-    return run(QStringLiteral("xdotool"), arguments);
-}
-
-bool clickAt(const QPoint& point, int button = 1)
-{
-    return xdotool({"mousemove", QString::number(point.x()), QString::number(point.y()), "click",
-                    QString::number(button)});
-}
-
-QPoint globalCentre(const QWidget* widget)
-{
-    return widget->mapToGlobal(widget->rect().center());
-}
-
-QList<PZClipShadeWindow*> visibleShades()
-{
-    QList<PZClipShadeWindow*> result;
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (auto* shade = qobject_cast<PZClipShadeWindow*>(window); shade && shade->isVisible())
-            result << shade;
-    }
-    return result;
-}
-
-// "01:15s" or "1:02:05s" back to seconds; -1 for anything else.
-int secondsOf(const QString& text)
-{
-    if (!text.endsWith(QLatin1Char('s')))
-        return -1;
-    int total = 0;
-    for (const QString& part : text.chopped(1).split(QLatin1Char(':'))) {
-        bool ok = false;
-        total = total * 60 + part.toInt(&ok);
-        if (!ok)
-            return -1;
-    }
-    return total;
-}
 
 bool nearColour(const QColor& a, const QColor& b)
 {
@@ -227,14 +174,13 @@ private slots:
 private:
     bool launchSignedIn(qint64 cap);
     bool createBinder(const QString& name);
-    bool startMicrophone();
     void startSelection();
     void startRecordingAndWait();
     QList<QJsonObject> uploadsTo(const QString& boardId);
     PZRecordScreenControllerEx* recorder() const { return m_shell ? m_shell->recordScreenController() : nullptr; }
 
     QTemporaryDir m_dir;
-    QProcess m_sound;
+    SineMicrophone m_sound;
     QProcess m_pattern;
     std::unique_ptr<ServiceProcess> m_service;
     DriverClient m_driver;
@@ -246,12 +192,6 @@ private:
     int m_accounts = 0;
 };
 
-bool tst_RecordScreen::startMicrophone()
-{
-    return pactl({"load-module", "module-sine-source", "source_name=mic", "rate=44100", "frequency=440"})
-        && pactl({"set-default-source", "mic"});
-}
-
 void tst_RecordScreen::initTestCase()
 {
     QVERIFY(m_dir.isValid());
@@ -261,18 +201,7 @@ void tst_RecordScreen::initTestCase()
         QSKIP("pulseaudio is not installed");
 
     // A sound server of this test alone; its socket is named in main().
-    m_sound.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // Off the session bus: a sound server of another test there would refuse to start beside ours, and without
-    // a display no bus is started for it through the X server.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    environment.remove(QStringLiteral("DISPLAY"));
-    m_sound.setProcessEnvironment(environment);
-    m_sound.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    m_sound.start(QStringLiteral("pulseaudio"), {"--daemonize=no", "-n", "--exit-idle-time=-1", "--load=module-native-protocol-unix", "--load=module-null-sink sink_name=out"});
-    QVERIFY(m_sound.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(pactl({"info"}), kWait);
-    QVERIFY(startMicrophone());
+    QVERIFY(m_sound.start(kWait));
 
     // Something to record under the selection: a pattern of another process.
     m_pattern.start(QStringLiteral(PATTERN_WINDOW_PATH),
@@ -290,12 +219,6 @@ void tst_RecordScreen::cleanupTestCase()
 {
     m_pattern.closeWriteChannel();
     m_pattern.waitForFinished(5000);
-    if (m_sound.state() != QProcess::NotRunning) {
-        m_sound.terminate();
-        if (!m_sound.waitForFinished(5000))
-            m_sound.kill();
-        m_sound.waitForFinished(5000);
-    }
 }
 
 void tst_RecordScreen::cleanup()
@@ -307,9 +230,9 @@ void tst_RecordScreen::cleanup()
     m_shell.reset();
     HotKeyCenter::sharedCenter()->unregisterAll();
     QFile::remove(userDataFolder() + QStringLiteral("/session.json"));
-    QTRY_VERIFY(visibleShades().isEmpty());
+    QTRY_VERIFY(RecorderDesk::visibleShades().isEmpty());
     m_states.clear();
-    xdotool({"mousemove", "5", "5"});
+    RecorderDesk::xdotool({"mousemove", "5", "5"});
 }
 
 bool tst_RecordScreen::createBinder(const QString& name)
@@ -332,19 +255,9 @@ bool tst_RecordScreen::launchSignedIn(qint64 cap)
             .toInt(-1)
         != 0)
         return false;
-    {
-        // Signed in on the application's own data folder, as an earlier run did.
-        QDir().mkpath(userDataFolder());
-        SdkRecorder recorder;
-        RiZevadoRED sdk(sdkAppName(), userDataFolder(), &recorder);
-        UserRegisterLoginModel login(&recorder);
-        login.loginUserWithEmail(email, kPassword);
-        const bool ok = QTest::qWaitFor([&] { return sdk.userState() == 2; }, 10000);
-        login.cleanup();
-        sdk.cleanup();
-        if (!ok)
-            return false;
-    }
+    // Signed in on the application's own data folder, as an earlier run did.
+    if (!EarlierSession::signIn(email, kPassword))
+        return false;
     m_shell = std::make_unique<Shell>();
     m_shell->applicationWillFinishLaunching();
     m_shell->applicationDidFinishLaunching();
@@ -358,14 +271,14 @@ bool tst_RecordScreen::launchSignedIn(qint64 cap)
 
 void tst_RecordScreen::startSelection()
 {
-    QVERIFY(xdotool({"key", "ctrl+alt+r"}));
+    QVERIFY(RecorderDesk::xdotool({"key", "ctrl+alt+r"}));
     QTRY_VERIFY_WITH_TIMEOUT(recorder(), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(recorder()->state(), State::Selecting, kWait);
     if (m_watched != recorder()) {
         m_watched = recorder();
         connect(recorder(), &PZRecordScreenControllerEx::stateChanged, this, [this](State state) { m_states << state; });
     }
-    QTRY_COMPARE(visibleShades().size(), 2);
+    QTRY_COMPARE(RecorderDesk::visibleShades().size(), 2);
     QTRY_VERIFY(recorder()->cropOverlayView()->window()->isActiveWindow());
 }
 
@@ -374,7 +287,7 @@ void tst_RecordScreen::startRecordingAndWait()
     PZRecordToolbarViewController* start = recorder()->toolbarViewController();
     QVERIFY(start);
     QVERIFY(QTest::qWaitForWindowExposed(start->window()));
-    QVERIFY(clickAt(globalCentre(start->startNoteButton())));
+    QVERIFY(RecorderDesk::clickAt(RecorderDesk::globalCentre(start->startNoteButton())));
     QTRY_COMPARE_WITH_TIMEOUT(recorder()->state(), State::Recording, kWait);
 }
 
@@ -404,7 +317,7 @@ void tst_RecordScreen::aRecordingGoesIntoABinder()
     QCOMPARE(QRect(content->mapToGlobal(QPoint(0, 0)), content->size()), kCentred);
     QCOMPARE(controller->toolbarViewController()->startNoteButton()->accessibleName(), QStringLiteral("Start Record"));
     // Both screens are shaded, above the window below.
-    QCOMPARE(visibleShades().size(), 2);
+    QCOMPARE(RecorderDesk::visibleShades().size(), 2);
 
     startRecordingAndWait();
     QElapsedTimer running;
@@ -424,14 +337,14 @@ void tst_RecordScreen::aRecordingGoesIntoABinder()
     QCOMPARE(controller->captureSession()->exceptWinodwArray().size(), 2);
 
     // Escape no longer cancels.
-    QVERIFY(xdotool({"key", "Escape"}));
+    QVERIFY(RecorderDesk::xdotool({"key", "Escape"}));
     QTest::qWait(300);
     QCOMPARE(controller->state(), State::Recording);
     QVERIFY(!controller->eventMonitor());
 
     // The pointer goes through the shades to the window below.
-    QCOMPARE(visibleShades().size(), 2);
-    QVERIFY(clickAt(globalCentre(&below)));
+    QCOMPARE(RecorderDesk::visibleShades().size(), 2);
+    QVERIFY(RecorderDesk::clickAt(RecorderDesk::globalCentre(&below)));
     QTRY_COMPARE(below.clicks, 1);
 
     // What changes under the selection shows as it is: no shade covers it.
@@ -445,19 +358,19 @@ void tst_RecordScreen::aRecordingGoesIntoABinder()
     QVERIFY(QTest::qWaitForWindowExposed(&marker));
 
     // The duration runs.
-    QTRY_VERIFY_WITH_TIMEOUT(secondsOf(toolbar->durationTextField()->text()) >= 2, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(RecorderDesk::secondsOf(toolbar->durationTextField()->text()) >= 2, kWait);
 
     // A second request while it records changes nothing.
     PZCaptureScreenSession* session = controller->captureSession();
-    QVERIFY(xdotool({"key", "ctrl+alt+r"}));
+    QVERIFY(RecorderDesk::xdotool({"key", "ctrl+alt+r"}));
     QTest::qWait(500);
     QCOMPARE(controller->state(), State::Recording);
     QCOMPARE(controller->captureSession(), session);
     QCOMPARE(controller->toolbarWindowController(), toolbar);
-    QCOMPARE(visibleShades().size(), 2);
+    QCOMPARE(RecorderDesk::visibleShades().size(), 2);
 
     // Pause: the button blinks and the duration stands.
-    QVERIFY(clickAt(globalCentre(toolbar->recordButton())));
+    QVERIFY(RecorderDesk::clickAt(RecorderDesk::globalCentre(toolbar->recordButton())));
     QTRY_COMPARE_WITH_TIMEOUT(controller->state(), State::Paused, kWait);
     double recorded = running.elapsed() / 1000.0;
     QVERIFY(toolbar->isBlinking());
@@ -467,18 +380,18 @@ void tst_RecordScreen::aRecordingGoesIntoABinder()
     QTest::qWait(2000);
     QCOMPARE(toolbar->durationTextField()->text(), paused);
 
-    QVERIFY(clickAt(globalCentre(toolbar->recordButton())));
+    QVERIFY(RecorderDesk::clickAt(RecorderDesk::globalCentre(toolbar->recordButton())));
     QTRY_COMPARE_WITH_TIMEOUT(controller->state(), State::Recording, kWait);
     running.restart();
     QVERIFY(!toolbar->isBlinking());
-    QTRY_VERIFY_WITH_TIMEOUT(secondsOf(toolbar->durationTextField()->text()) >= secondsOf(paused) + 2, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(RecorderDesk::secondsOf(toolbar->durationTextField()->text()) >= RecorderDesk::secondsOf(paused) + 2, kWait);
     const QString movie = controller->recordFileName();
     QVERIFY(movie.endsWith(QStringLiteral(".mov")));
 
-    QVERIFY(clickAt(globalCentre(toolbar->stopButton())));
+    QVERIFY(RecorderDesk::clickAt(RecorderDesk::globalCentre(toolbar->stopButton())));
     recorded += running.elapsed() / 1000.0;
     QTRY_COMPARE_WITH_TIMEOUT(controller->state(), State::Idle, kWait);
-    QVERIFY(visibleShades().isEmpty());
+    QVERIFY(RecorderDesk::visibleShades().isEmpty());
     QVERIFY(!controller->toolbarWindowController());
     QCOMPARE(m_shell->recorderReports, 1);
 
@@ -552,7 +465,7 @@ void tst_RecordScreen::theSizeLimitStopsTheRecordingWithTheAlert()
     // It stops by itself.
     QTRY_COMPARE_WITH_TIMEOUT(controller->state(), State::Idle, 120000);
     QCOMPARE(alert.message, QStringLiteral("reach the maximum file size"));
-    QVERIFY(visibleShades().isEmpty());
+    QVERIFY(RecorderDesk::visibleShades().isEmpty());
     PZUploadFileWindowController* save = controller->uploadFileWindowController();
     QVERIFY(save);
     QTRY_VERIFY(save->window()->isVisible());
@@ -598,7 +511,7 @@ void tst_RecordScreen::quitWhileTheSizeLimitAlertWaitsOpensNothing()
     QTRY_COMPARE_WITH_TIMEOUT(message, QStringLiteral("reach the maximum file size"), 120000);
     QTRY_VERIFY(!controller);
     QVERIFY(!m_shell->recordScreenController());
-    QVERIFY(visibleShades().isEmpty());
+    QVERIFY(RecorderDesk::visibleShades().isEmpty());
     QTest::qWait(200);
     QCOMPARE(saveWindows.shown, 0);
 }
@@ -608,7 +521,7 @@ void tst_RecordScreen::theToolbarAnswersOnceTheRecordingRuns()
     QVERIFY(launchSignedIn(200LL * 1024 * 1024));
     startSelection();
     PZRecordScreenControllerEx* controller = recorder();
-    QVERIFY(clickAt(globalCentre(controller->toolbarViewController()->startNoteButton())));
+    QVERIFY(RecorderDesk::clickAt(RecorderDesk::globalCentre(controller->toolbarViewController()->startNoteButton())));
     QTRY_COMPARE_WITH_TIMEOUT(controller->state(), State::CountingDown, kWait);
     PZRecordToolbarWindowController* toolbar = controller->toolbarWindowController();
     QVERIFY(QTest::qWaitForWindowExposed(toolbar->window()));
@@ -618,15 +531,15 @@ void tst_RecordScreen::theToolbarAnswersOnceTheRecordingRuns()
         QAccessibleInterface* seen = QAccessible::queryAccessibleInterface(button);
         QVERIFY(seen && seen->state().disabled);
     }
-    QVERIFY(clickAt(globalCentre(toolbar->stopButton())));
+    QVERIFY(RecorderDesk::clickAt(RecorderDesk::globalCentre(toolbar->stopButton())));
     QTRY_COMPARE_WITH_TIMEOUT(controller->state(), State::Recording, kWait);
     QVERIFY(toolbar->recordButton()->isEnabled() && toolbar->stopButton()->isEnabled());
     QVERIFY(!QAccessible::queryAccessibleInterface(toolbar->stopButton())->state().disabled);
 
     // From there the pointer works them.
-    QVERIFY(clickAt(globalCentre(toolbar->recordButton())));
+    QVERIFY(RecorderDesk::clickAt(RecorderDesk::globalCentre(toolbar->recordButton())));
     QTRY_COMPARE_WITH_TIMEOUT(controller->state(), State::Paused, kWait);
-    QVERIFY(clickAt(globalCentre(toolbar->stopButton())));
+    QVERIFY(RecorderDesk::clickAt(RecorderDesk::globalCentre(toolbar->stopButton())));
     QTRY_COMPARE_WITH_TIMEOUT(controller->state(), State::Idle, kWait);
     QTRY_VERIFY(controller->uploadFileWindowController() && controller->uploadFileWindowController()->window()->isVisible());
 }
@@ -652,7 +565,7 @@ void tst_RecordScreen::aFailedRecordingOffersNoMovie()
     QTRY_COMPARE(alert.message, QStringLiteral("The recording failed and no movie was kept."));
     QVERIFY(!controller->uploadFileWindowController());
     QVERIFY(!QFile::exists(movie));
-    QVERIFY(visibleShades().isEmpty());
+    QVERIFY(RecorderDesk::visibleShades().isEmpty());
     QCOMPARE(m_shell->recorderReports, 1);
 }
 
@@ -660,32 +573,32 @@ void tst_RecordScreen::withoutAMicrophoneTheScreenIsGivenBack()
 {
     QVERIFY(launchSignedIn(200LL * 1024 * 1024));
     // No source at all: neither the sine nor the sink's monitor.
-    QVERIFY(pactl({"unload-module", "module-sine-source"}));
-    QVERIFY(pactl({"unload-module", "module-null-sink"}));
+    QVERIFY(SineMicrophone::pactl({"unload-module", "module-sine-source"}));
+    QVERIFY(SineMicrophone::pactl({"unload-module", "module-null-sink"}));
     startSelection();
     PZRecordScreenControllerEx* controller = recorder();
     {
         AlertAnswerer alert(PZAlertBlocks::kFirstButtonReturn);
         PZRecordToolbarViewController* start = controller->toolbarViewController();
         QVERIFY(QTest::qWaitForWindowExposed(start->window()));
-        QVERIFY(clickAt(globalCentre(start->startNoteButton())));
+        QVERIFY(RecorderDesk::clickAt(RecorderDesk::globalCentre(start->startNoteButton())));
         QTRY_COMPARE_WITH_TIMEOUT(alert.message,
                                   QStringLiteral("The recording could not be started: no microphone or no screen to record."),
                                   kWait);
     }
     QCOMPARE(controller->state(), State::Idle);
-    QVERIFY(visibleShades().isEmpty());
+    QVERIFY(RecorderDesk::visibleShades().isEmpty());
     QVERIFY(!controller->toolbarWindowController());
     QVERIFY(!controller->uploadFileWindowController());
     QCOMPARE(m_shell->recorderReports, 1);
 
     // A microphone comes; the next try records.
-    QVERIFY(pactl({"load-module", "module-null-sink", "sink_name=out"}));
-    QVERIFY(startMicrophone());
+    QVERIFY(SineMicrophone::pactl({"load-module", "module-null-sink", "sink_name=out"}));
+    QVERIFY(SineMicrophone::plugIn());
     startSelection();
     startRecordingAndWait();
-    QTRY_VERIFY_WITH_TIMEOUT(secondsOf(controller->toolbarWindowController()->durationTextField()->text()) >= 1, kWait);
-    QVERIFY(clickAt(globalCentre(controller->toolbarWindowController()->stopButton())));
+    QTRY_VERIFY_WITH_TIMEOUT(RecorderDesk::secondsOf(controller->toolbarWindowController()->durationTextField()->text()) >= 1, kWait);
+    QVERIFY(RecorderDesk::clickAt(RecorderDesk::globalCentre(controller->toolbarWindowController()->stopButton())));
     QTRY_COMPARE_WITH_TIMEOUT(controller->state(), State::Idle, kWait);
     QVERIFY(controller->uploadFileWindowController());
     QTRY_VERIFY(controller->uploadFileWindowController()->window()->isVisible());
@@ -694,10 +607,7 @@ void tst_RecordScreen::withoutAMicrophoneTheScreenIsGivenBack()
 
 void tst_RecordScreen::eachEntryShowsTheSelection_data()
 {
-    QTest::addColumn<int>("entry");
-    QTest::newRow("menu item") << 0;
-    QTest::newRow("attach bar") << 1;
-    QTest::newRow("web toolbar") << 2;
+    ShellEntries::addRows();
 }
 
 void tst_RecordScreen::eachEntryShowsTheSelection()
@@ -732,16 +642,16 @@ void tst_RecordScreen::eachEntryShowsTheSelection()
     QVERIFY(recorder());
     QCOMPARE(recorder()->delegate(), static_cast<PZRecordScreenControllerExDelegate*>(m_shell.get()));
     QTRY_COMPARE(recorder()->state(), State::Selecting);
-    QTRY_COMPARE(visibleShades().size(), 2);
+    QTRY_COMPARE(RecorderDesk::visibleShades().size(), 2);
     // The web toolbar's request puts the web windows away for the recording.
     QTRY_COMPARE(webWindow->isMinimized(), entry == 2);
     // One recorder for the run; a second request fronts the selection.
     PZRecordScreenControllerEx* controller = recorder();
     m_shell->recordScreen();
     QCOMPARE(recorder(), controller);
-    QCOMPARE(visibleShades().size(), 2);
+    QCOMPARE(RecorderDesk::visibleShades().size(), 2);
     QTest::keyClick(controller->cropOverlayView(), Qt::Key_Escape);
-    QTRY_VERIFY(visibleShades().isEmpty());
+    QTRY_VERIFY(RecorderDesk::visibleShades().isEmpty());
     QTRY_COMPARE(m_shell->recorderReports, 1);
     QTRY_VERIFY(!webWindow->isMinimized());
 }
@@ -762,12 +672,12 @@ void tst_RecordScreen::theSelectionIsCancelled()
     if (rightClick) {
         // On the other screen's shade.
         const QRect other = QGuiApplication::screens().at(1)->geometry();
-        QVERIFY(clickAt(other.center(), 3));
-        QTRY_VERIFY(visibleShades().isEmpty());
+        QVERIFY(RecorderDesk::clickAt(other.center(), 3));
+        QTRY_VERIFY(RecorderDesk::visibleShades().isEmpty());
         QCOMPARE(m_shell->recorderReports, 1);
     } else {
-        QVERIFY(xdotool({"key", "Escape"}));
-        QTRY_VERIFY(visibleShades().isEmpty());
+        QVERIFY(RecorderDesk::xdotool({"key", "Escape"}));
+        QTRY_VERIFY(RecorderDesk::visibleShades().isEmpty());
         QTRY_COMPARE(m_shell->recorderReports, 1);
     }
     QCOMPARE(controller->state(), State::Idle);
@@ -776,8 +686,8 @@ void tst_RecordScreen::theSelectionIsCancelled()
     // The next request shows a fresh selection.
     startSelection();
     QCOMPARE(recorder(), controller);
-    QVERIFY(xdotool({"key", "Escape"}));
-    QTRY_VERIFY(visibleShades().isEmpty());
+    QVERIFY(RecorderDesk::xdotool({"key", "Escape"}));
+    QTRY_VERIFY(RecorderDesk::visibleShades().isEmpty());
 }
 
 void tst_RecordScreen::signOutOrQuitDuringARecordingKeepsTheMovie_data()
@@ -795,7 +705,7 @@ void tst_RecordScreen::signOutOrQuitDuringARecordingKeepsTheMovie()
     QPointer<PZRecordScreenControllerEx> controller = recorder();
     startRecordingAndWait();
     QTRY_VERIFY_WITH_TIMEOUT(
-        secondsOf(controller->toolbarWindowController()->durationTextField()->text()) >= 2, kWait);
+        RecorderDesk::secondsOf(controller->toolbarWindowController()->durationTextField()->text()) >= 2, kWait);
     const QString movie = controller->recordFileName();
     if (quit) {
         m_shell->applicationWillTerminate();
@@ -810,7 +720,7 @@ void tst_RecordScreen::signOutOrQuitDuringARecordingKeepsTheMovie()
     // The shell let go of the recorder, which tells nobody and is gone a turn later.
     QVERIFY(!m_shell->recordScreenController());
     QTRY_VERIFY(!controller);
-    QVERIFY(visibleShades().isEmpty());
+    QVERIFY(RecorderDesk::visibleShades().isEmpty());
     QCOMPARE(m_shell->recorderReports, 0);
     for (QWidget* window : QApplication::topLevelWidgets())
         QVERIFY(!window->isVisible() || !window->inherits("PZUploadFileWindow"));
@@ -825,20 +735,10 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     usePrivateHome(home.path());
     // The sound server's socket, before anything connects to one.
-    const QString pulse = home.filePath(QStringLiteral("pulse"));
-    qputenv("PULSE_RUNTIME_PATH", pulse.toUtf8());
-    qputenv("PULSE_SERVER", ("unix:" + pulse + "/native").toUtf8());
-    SpawnedServer display;
-    QString error;
-    if (!display.start({"Xvfb", "-displayfd", "%FD%", "-screen", "0", "1280x800x24", "-screen", "1", "1024x768x24",
-                        "-nolisten", "tcp", "-noreset"},
-                       &error)) {
-        fprintf(stderr, "%s\n", qPrintable(error));
+    SineMicrophone::useFolder(home.filePath(QStringLiteral("pulse")));
+    TwoScreenDisplay display;
+    if (!display.start())
         return 1;
-    }
-    qputenv("DISPLAY", (u':' + display.address()).toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qunsetenv("XAUTHORITY");
     // As the application does: the web client's module finds the engine's GL set up.
     PZWebEngineGraphics::deferUntilFirstWebPage();
     int result = 0;

@@ -20,14 +20,15 @@
 #include "Support/AlertAnswerer.h"
 #include "Support/PrivateHome.h"
 #include "Support/SdkRecorder.h"
-#include "Support/SpawnedServer.h"
+#include "Support/Recording/RecorderDesk.h"
+#include "Support/Recording/SineMicrophone.h"
+#include "Support/Recording/TwoScreenDisplay.h"
 #include "Transfer/PZUploadFileWindowController.h"
 
 #include "MovieProbe.h"
 
 #include <QApplication>
 #include <QLabel>
-#include <QProcess>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -36,8 +37,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
-#include <signal.h>
-#include <sys/prctl.h>
 
 namespace {
 
@@ -47,59 +46,6 @@ constexpr int kWait = 30000;
 const QSize kMainScreen(1280, 800);
 // 800 by 450 centred on the main screen.
 const QRect kCentred(240, 175, 800, 450);
-
-bool run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-bool pactl(const QStringList& arguments)
-{
-    return run(QStringLiteral("pactl"), arguments);
-}
-
-bool xdotool(const QStringList& arguments)
-{
-    return run(QStringLiteral("xdotool"), arguments);
-}
-
-bool clickAt(const QPoint& point, int button = 1)
-{
-    return xdotool({"mousemove", QString::number(point.x()), QString::number(point.y()), "click",
-                    QString::number(button)});
-}
-
-QPoint globalCentre(const QWidget* widget)
-{
-    return widget->mapToGlobal(widget->rect().center());
-}
-
-QList<PZClipShadeWindow*> visibleShades()
-{
-    QList<PZClipShadeWindow*> result;
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (auto* shade = qobject_cast<PZClipShadeWindow*>(window); shade && shade->isVisible())
-            result << shade;
-    }
-    return result;
-}
-
-// "01:15s" back to seconds; -1 for anything else.
-int secondsOf(const QString& text)
-{
-    if (!text.endsWith(QLatin1Char('s')))
-        return -1;
-    int total = 0;
-    for (const QString& part : text.chopped(1).split(QLatin1Char(':'))) {
-        bool ok = false;
-        total = total * 60 + part.toInt(&ok);
-        if (!ok)
-            return -1;
-    }
-    return total;
-}
 
 }  // namespace
 
@@ -121,24 +67,17 @@ private slots:
     void aRecorderLetGoWhileTheSizeLimitAlertWaitsOpensNothing();
 
 private:
-    bool startMicrophone();
     void choose();
     void pressStartRecord();
 
     QTemporaryDir m_dir;
-    QProcess m_sound;
+    SineMicrophone m_sound;
     std::unique_ptr<SdkRecorder> m_sdkDelegate;
     std::unique_ptr<RiZevadoRED> m_sdk;
     PZAgentInformation m_agent;
     std::unique_ptr<PZRecordScreenController> m_recorder;
     QList<State> m_states;
 };
-
-bool tst_RecordScreenController::startMicrophone()
-{
-    return pactl({"load-module", "module-sine-source", "source_name=mic", "rate=44100", "frequency=440"})
-        && pactl({"set-default-source", "mic"});
-}
 
 void tst_RecordScreenController::initTestCase()
 {
@@ -147,18 +86,7 @@ void tst_RecordScreenController::initTestCase()
     QCOMPARE(QGuiApplication::primaryScreen()->geometry().size(), kMainScreen);
     if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty())
         QSKIP("pulseaudio is not installed");
-    m_sound.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // Off the session bus: a sound server of another test there would refuse to start beside ours, and without
-    // a display no bus is started for it through the X server.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    environment.remove(QStringLiteral("DISPLAY"));
-    m_sound.setProcessEnvironment(environment);
-    m_sound.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    m_sound.start(QStringLiteral("pulseaudio"), {"--daemonize=no", "-n", "--exit-idle-time=-1", "--load=module-native-protocol-unix", "--load=module-null-sink sink_name=out"});
-    QVERIFY(m_sound.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(pactl({"info"}), kWait);
-    QVERIFY(startMicrophone());
+    QVERIFY(m_sound.start(kWait));
     // The SDK only names the folder of the movies here; it signs nobody in.
     m_sdkDelegate = std::make_unique<SdkRecorder>();
     m_sdk = std::make_unique<RiZevadoRED>(QStringLiteral("ravelo-test"), m_dir.filePath(QStringLiteral("sdk")),
@@ -171,12 +99,6 @@ void tst_RecordScreenController::cleanupTestCase()
     if (m_sdk)
         m_sdk->cleanup();
     m_sdk.reset();
-    if (m_sound.state() != QProcess::NotRunning) {
-        m_sound.terminate();
-        if (!m_sound.waitForFinished(5000))
-            m_sound.kill();
-        m_sound.waitForFinished(5000);
-    }
 }
 
 void tst_RecordScreenController::init()
@@ -190,15 +112,15 @@ void tst_RecordScreenController::init()
 void tst_RecordScreenController::cleanup()
 {
     m_recorder.reset();
-    QTRY_VERIFY(visibleShades().isEmpty());
-    xdotool({"mousemove", "5", "5"});
+    QTRY_VERIFY(RecorderDesk::visibleShades().isEmpty());
+    RecorderDesk::xdotool({"mousemove", "5", "5"});
 }
 
 void tst_RecordScreenController::choose()
 {
     m_recorder->recordScreen();
     QCOMPARE(m_recorder->state(), State::Choosing);
-    QTRY_COMPARE(visibleShades().size(), 2);
+    QTRY_COMPARE(RecorderDesk::visibleShades().size(), 2);
     QTRY_VERIFY(m_recorder->cropOverlayView()->window()->isActiveWindow());
 }
 
@@ -207,7 +129,7 @@ void tst_RecordScreenController::pressStartRecord()
     PZRecordToolbarViewController* start = m_recorder->toolbarViewController();
     QVERIFY(start);
     QVERIFY(QTest::qWaitForWindowExposed(start->window()));
-    QVERIFY(clickAt(globalCentre(start->startNoteButton())));
+    QVERIFY(RecorderDesk::clickAt(RecorderDesk::globalCentre(start->startNoteButton())));
     QTRY_COMPARE_WITH_TIMEOUT(m_recorder->state(), State::CountingDown, kWait);
 }
 
@@ -221,13 +143,13 @@ void tst_RecordScreenController::theAreaIsChosenOnTheMainScreen()
     QCOMPARE(m_recorder->toolbarViewController()->startNoteButton()->accessibleName(), QStringLiteral("Start Record"));
     QVERIFY(m_recorder->eventMonitor());
     // The other screen is only shaded.
-    for (PZClipShadeWindow* shade : visibleShades())
+    for (PZClipShadeWindow* shade : RecorderDesk::visibleShades())
         if (shade->cropOverlayView() != m_recorder->cropOverlayView())
             QVERIFY(!shade->cropOverlayView()->contentView());
     // A second request fronts the choice under way and adds nothing.
     m_recorder->recordScreen();
     QCOMPARE(m_recorder->shadeWindows().size(), 2);
-    QCOMPARE(visibleShades().size(), 2);
+    QCOMPARE(RecorderDesk::visibleShades().size(), 2);
     QCOMPARE(m_states, QList<State>{State::Choosing});
 }
 
@@ -243,10 +165,10 @@ void tst_RecordScreenController::escapeOrTheRightButtonOnlyTakesTheShadesAway()
     QFETCH(bool, escape);
     choose();
     if (escape)
-        QVERIFY(xdotool({"key", "Escape"}));
+        QVERIFY(RecorderDesk::xdotool({"key", "Escape"}));
     else
-        QVERIFY(clickAt(QPoint(100, 100), 3));
-    QTRY_VERIFY_WITH_TIMEOUT(visibleShades().isEmpty(), kWait);
+        QVERIFY(RecorderDesk::clickAt(QPoint(100, 100), 3));
+    QTRY_VERIFY_WITH_TIMEOUT(RecorderDesk::visibleShades().isEmpty(), kWait);
     QCOMPARE(m_recorder->state(), State::Idle);
     QVERIFY(m_recorder->shadeWindows().isEmpty());
     // No key monitor is left to end a later choice.
@@ -290,31 +212,31 @@ void tst_RecordScreenController::aRecordingWithAPauseGoesToTheSaveWindow()
     QCOMPARE(session->averageBitRate(), qint64(360000));
     QCOMPARE(session->frameSize(), kCentred.size());
     QCOMPARE(session->maximumFileSize(), quint64(200ULL * 1024 * 1024));
-    QTRY_VERIFY_WITH_TIMEOUT(secondsOf(toolbar->durationTextField()->text()) >= 1, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(RecorderDesk::secondsOf(toolbar->durationTextField()->text()) >= 1, kWait);
 
     // Escape ends nothing now.
-    QVERIFY(xdotool({"key", "Escape"}));
+    QVERIFY(RecorderDesk::xdotool({"key", "Escape"}));
     QCOMPARE(m_recorder->state(), State::Recording);
-    QCOMPARE(visibleShades().size(), 2);
+    QCOMPARE(RecorderDesk::visibleShades().size(), 2);
 
-    QVERIFY(clickAt(globalCentre(toolbar->recordButton())));
+    QVERIFY(RecorderDesk::clickAt(RecorderDesk::globalCentre(toolbar->recordButton())));
     QTRY_COMPARE_WITH_TIMEOUT(m_recorder->state(), State::Paused, kWait);
     QVERIFY(toolbar->isBlinking());
     QTest::qWait(1500);
     const QString paused = toolbar->durationTextField()->text();
     QTest::qWait(1500);
     QCOMPARE(toolbar->durationTextField()->text(), paused);
-    QVERIFY(clickAt(globalCentre(toolbar->recordButton())));
+    QVERIFY(RecorderDesk::clickAt(RecorderDesk::globalCentre(toolbar->recordButton())));
     QTRY_COMPARE_WITH_TIMEOUT(m_recorder->state(), State::Recording, kWait);
     QVERIFY(!toolbar->isBlinking());
-    QTRY_VERIFY_WITH_TIMEOUT(secondsOf(toolbar->durationTextField()->text()) >= secondsOf(paused) + 1, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(RecorderDesk::secondsOf(toolbar->durationTextField()->text()) >= RecorderDesk::secondsOf(paused) + 1, kWait);
 
     const QString movie = m_recorder->recordFileName();
     QVERIFY(movie.startsWith(m_sdk->getResourceTempFolder()));
     QVERIFY(movie.endsWith(QStringLiteral(".mov")));
-    QVERIFY(clickAt(globalCentre(toolbar->stopButton())));
+    QVERIFY(RecorderDesk::clickAt(RecorderDesk::globalCentre(toolbar->stopButton())));
     QTRY_COMPARE_WITH_TIMEOUT(m_recorder->state(), State::Idle, kWait);
-    QTRY_VERIFY(visibleShades().isEmpty());
+    QTRY_VERIFY(RecorderDesk::visibleShades().isEmpty());
     QVERIFY(!m_recorder->toolbarWindowController());
     QVERIFY(!m_recorder->captureSession());
     PZUploadFileWindowController* save = m_recorder->uploadFileWindowController();
@@ -356,7 +278,7 @@ void tst_RecordScreenController::theSizeLimitStopsItAndTheMovieStillGoesToTheBin
     AlertAnswerer alert(PZAlertBlocks::kFirstButtonReturn);
     QTRY_COMPARE_WITH_TIMEOUT(alert.message, QStringLiteral("reach the maximum file size"), 120000);
     QTRY_COMPARE_WITH_TIMEOUT(m_recorder->state(), State::Idle, kWait);
-    QVERIFY(visibleShades().isEmpty());
+    QVERIFY(RecorderDesk::visibleShades().isEmpty());
     PZUploadFileWindowController* save = m_recorder->uploadFileWindowController();
     QVERIFY(save);
     QTRY_VERIFY(save->window()->isVisible());
@@ -368,7 +290,7 @@ void tst_RecordScreenController::theSizeLimitStopsItAndTheMovieStillGoesToTheBin
 
 void tst_RecordScreenController::withoutAMicrophoneTheScreenIsGivenBack()
 {
-    QVERIFY(pactl({"unload-module", "module-sine-source"}));
+    QVERIFY(SineMicrophone::pactl({"unload-module", "module-sine-source"}));
     choose();
     {
         AlertAnswerer alert(PZAlertBlocks::kFirstButtonReturn);
@@ -377,13 +299,13 @@ void tst_RecordScreenController::withoutAMicrophoneTheScreenIsGivenBack()
             alert.message,
             QStringLiteral("The recording could not be started: no microphone or no screen to record."), 60000);
         QCOMPARE(m_recorder->state(), State::Idle);
-        QVERIFY(visibleShades().isEmpty());
+        QVERIFY(RecorderDesk::visibleShades().isEmpty());
         QVERIFY(!m_recorder->toolbarWindowController());
         QVERIFY(!m_recorder->uploadFileWindowController());
         QVERIFY(!QFile::exists(m_recorder->recordFileName()));
     }
     // Once a microphone is there again the next try records.
-    QVERIFY(startMicrophone());
+    QVERIFY(SineMicrophone::plugIn());
     choose();
     pressStartRecord();
     QTRY_COMPARE_WITH_TIMEOUT(m_recorder->state(), State::Recording, kWait);
@@ -424,20 +346,10 @@ int main(int argc, char** argv)
     usePrivateHome(home.path());
     // Nothing here talks to a service.
     qputenv("RAVELO_SERVICE_URL", "http://127.0.0.1:9");
-    const QString pulse = home.filePath(QStringLiteral("pulse"));
-    qputenv("PULSE_RUNTIME_PATH", pulse.toUtf8());
-    qputenv("PULSE_SERVER", ("unix:" + pulse + "/native").toUtf8());
-    SpawnedServer display;
-    QString error;
-    if (!display.start({"Xvfb", "-displayfd", "%FD%", "-screen", "0", "1280x800x24", "-screen", "1", "1024x768x24",
-                        "-nolisten", "tcp", "-noreset"},
-                       &error)) {
-        fprintf(stderr, "%s\n", qPrintable(error));
+    SineMicrophone::useFolder(home.filePath(QStringLiteral("pulse")));
+    TwoScreenDisplay display;
+    if (!display.start())
         return 1;
-    }
-    qputenv("DISPLAY", (u':' + display.address()).toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qunsetenv("XAUTHORITY");
     int result = 0;
     {
         QApplication app(argc, argv);

@@ -1,5 +1,6 @@
 // The two record toolbars: "Start Record" in the selection, and the floating
 // bar whose state the recorder drives.
+#include "Capture/PZDurationLabel.h"
 #include "Capture/PZRecordToolbarViewController.h"
 #include "Capture/PZRecordToolbarViewControllerDelegate.h"
 #include "Capture/PZRecordToolbarWindowController.h"
@@ -7,6 +8,7 @@
 #include "Helpers/Views/PZButton.h"
 
 #include <QAbstractAnimation>
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
@@ -161,6 +163,57 @@ private slots:
         QCOMPARE(reports.heard, (QStringList{"record", "record", "stop"}));
         QCOMPARE(toolbar.recordButton()->accessibleName(), QStringLiteral("Restart"));
         QCOMPARE(toolbar.stopButton()->accessibleName(), QStringLiteral("Stop"));
+    }
+
+    // On a screen of twice the density the buttons show pictures drawn at that size.
+    void theButtonsAreSharpAtTwiceTheDensity_data()
+    {
+        QTest::addColumn<unsigned>("status");
+        QTest::newRow("waiting") << 0u;
+        QTest::newRow("recording") << 1u;
+        QTest::newRow("paused") << 2u;
+    }
+
+    void theButtonsAreSharpAtTwiceTheDensity()
+    {
+        QFETCH(unsigned, status);
+        PZRecordToolbarWindowController toolbar;
+        toolbar.changeToStatus(status);
+        for (QPushButton* button : {toolbar.recordButton(), toolbar.stopButton()}) {
+            const QPixmap shown = button->icon().pixmap(button->iconSize(), 2.0);
+            QCOMPARE(shown.size(), button->iconSize() * 2);
+            QCOMPARE(shown.devicePixelRatio(), 2.0);
+        }
+    }
+
+    // A screen reader finds the time in the bar by its name and reads it as the value.
+    void theDurationReachesTheAccessibilityTree_data()
+    {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("minutes") << qint64(75) << "01:15s";
+        QTest::newRow("hours") << qint64(3725) << "1:02:05s";
+    }
+
+    void theDurationReachesTheAccessibilityTree()
+    {
+        QFETCH(qint64, seconds);
+        QFETCH(QString, shown);
+        PZRecordToolbarWindowController toolbar;
+        toolbar.durationTextField()->setSeconds(seconds);
+        QCOMPARE(toolbar.durationTextField()->text(), shown);
+
+        QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(toolbar.window());
+        QVERIFY(bar);
+        QAccessibleInterface* duration = nullptr;
+        for (int i = 0; i < bar->childCount(); ++i)
+            if (bar->child(i)->text(QAccessible::Name) == QStringLiteral("Duration"))
+                duration = bar->child(i);
+        QVERIFY(duration);
+        QCOMPARE(duration->object(), toolbar.durationTextField());
+        QCOMPARE(duration->text(QAccessible::Value), shown);
+        QVERIFY(duration->valueInterface());
+        QCOMPARE(duration->valueInterface()->currentValue().toLongLong(), seconds);
     }
 
     void aGoneRecorderIsNotCalled()

@@ -6,6 +6,8 @@
 #include "Support/Desktop/AccessibleTree.h"
 #include "Support/Desktop/DesktopSession.h"
 #include "Support/Desktop/LauncherBadgeListener.h"
+#include "Support/Desktop/RoadScreen.h"
+#include "Support/Desktop/RoadSteps.h"
 #include "Support/Desktop/ScreenDriver.h"
 #include "Support/Notifications/FakeNotificationServer.h"
 #include "Support/ServiceProcess.h"
@@ -50,11 +52,14 @@ private slots:
 
 private:
     using Screen = QList<AccessibleNode>;
-    Screen screen() { return m_tree->snapshot(kAppName); }
+    Screen screen() { return m_screen->snapshot(); }
     // The screen once `ready` holds for it, or the last one seen after `timeoutMs`.
-    Screen waitForScreen(const std::function<bool(const Screen&)>& ready, int timeoutMs = 30000);
+    Screen waitForScreen(const std::function<bool(const Screen&)>& ready, int timeoutMs = 30000)
+    {
+        return m_screen->waitFor(ready, timeoutMs);
+    }
     static bool holds(const Screen& nodes, const QString& role, const QString& name);
-    static AccessibleNode find(const Screen& nodes, const std::function<bool(const AccessibleNode&)>& match);
+    static AccessibleNode find(const Screen& nodes, const RoadScreen::Match& match) { return RoadScreen::find(nodes, match); }
     QStringList connectionEvents();
     // The demo user's binder of that name, or (no name) the chat with `member`.
     QString boardIdNamed(const QString& name, const QString& member = QString());
@@ -64,7 +69,7 @@ private:
     Screen askToLogout();
     // Types the demo e-mail and `password` into the sign-in window and presses "Log In".
     void typeSignIn(const QString& password);
-    QRect trayIcon();
+    QRect trayIcon() { return m_screen->trayIcon(m_desktop.trayArea()); }
     static int iconInk(const QImage& image);
     static bool popoverShown(const Screen& nodes);
     static std::function<bool(const AccessibleNode&)> signInField(const QString& placeholder)
@@ -76,6 +81,7 @@ private:
     DesktopSession m_desktop;
     ScreenDriver m_driver;
     std::unique_ptr<AccessibleTree> m_tree;
+    std::unique_ptr<RoadScreen> m_screen;
     std::unique_ptr<ServiceProcess> m_service;
     DriverClient m_control;
     std::unique_ptr<AppProcess> m_app;
@@ -87,8 +93,7 @@ private:
     Screen m_timeline;
     uint m_notified = 0;
     QString m_notifiedBoard;
-    // Each step stands on the one before; after a failure the rest would only wait.
-    QString m_failedStep;
+    RoadSteps m_steps;
 };
 
 void tst_MainRoad::initTestCase()
@@ -98,6 +103,7 @@ void tst_MainRoad::initTestCase()
     QVERIFY2(m_desktop.start(&error), qPrintable(error));
     m_tree = std::make_unique<AccessibleTree>(m_desktop.busAddress());
     QVERIFY2(m_tree->connect(&error), qPrintable(error));
+    m_screen = std::make_unique<RoadScreen>(*m_tree, m_driver, kAppName);
     m_notifications = std::make_unique<FakeNotificationServer>(
         QDBusConnection::connectToBus(m_desktop.busAddress(), QStringLiteral("notification-server")));
     QVERIFY(m_notifications->start());
@@ -123,23 +129,13 @@ void tst_MainRoad::initTestCase()
 
 void tst_MainRoad::init()
 {
-    if (!m_failedStep.isEmpty())
-        QSKIP(qPrintable("an earlier step failed: " + m_failedStep));
+    if (!m_steps.failedStep().isEmpty())
+        QSKIP(qPrintable("an earlier step failed: " + m_steps.failedStep()));
 }
 
 void tst_MainRoad::cleanup()
 {
-    if (!QTest::currentTestFailed())
-        return;
-    QString step = QString::fromLatin1(QTest::currentTestFunction());
-    if (QTest::currentDataTag())
-        step += QLatin1Char('-') + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
-    m_failedStep = step;
-    QDir().mkpath("screenshots");
-    const QString path = QDir::current().absoluteFilePath(QStringLiteral("screenshots/%1.png").arg(step));
-    if (m_driver.saveScreenshot(path))
-        qInfo("screenshot of the failure: %s", qPrintable(path));
-    qInfo("on the screen:\n%s", qPrintable(AccessibleTree::describe(screen())));
+    m_steps.noteFailure(m_driver, QString(), [this] { return AccessibleTree::describe(screen()); });
 }
 
 void tst_MainRoad::cleanupTestCase()
@@ -148,30 +144,11 @@ void tst_MainRoad::cleanupTestCase()
         m_app->stop();
 }
 
-tst_MainRoad::Screen tst_MainRoad::waitForScreen(const std::function<bool(const Screen&)>& ready, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    Screen nodes;
-    for (;;) {
-        nodes = screen();
-        if (ready(nodes) || deadline.hasExpired())
-            return nodes;
-        // The notification server of this process answers the application meanwhile.
-        QTest::qWait(100);
-    }
-}
-
 bool tst_MainRoad::holds(const Screen& nodes, const QString& role, const QString& name)
 {
     return !AccessibleTree::select(nodes, [&](const AccessibleNode& n) {
                 return n.role == role && n.name == name;
             }).isEmpty();
-}
-
-AccessibleNode tst_MainRoad::find(const Screen& nodes, const std::function<bool(const AccessibleNode&)>& match)
-{
-    const Screen found = AccessibleTree::select(nodes, match);
-    return found.isEmpty() ? AccessibleNode() : found.first();
 }
 
 QStringList tst_MainRoad::connectionEvents()
@@ -251,24 +228,6 @@ int tst_MainRoad::traceCount(const QString& needle) const
 {
     QFile file(m_app->traceFile());
     return file.open(QIODevice::ReadOnly) ? int(QString::fromUtf8(file.readAll()).count(needle)) : 0;
-}
-
-QRect tst_MainRoad::trayIcon()
-{
-    // The icon is the application's window that the tray host holds.
-    const QRect tray = m_desktop.trayArea();
-    QRect found;
-    QDeadlineTimer deadline(20000);
-    while (!found.isValid() && !deadline.hasExpired()) {
-        for (qulonglong window : m_driver.visibleWindows(QStringLiteral("^ravelo$"), ScreenDriver::By::Class)) {
-            const QRect geometry = m_driver.windowGeometry(window);
-            if (tray.contains(geometry) && geometry.width() > 0)
-                found = geometry;
-        }
-        if (!found.isValid())
-            QTest::qWait(100);
-    }
-    return found;
 }
 
 // The look of the icon: its darkest grey, 0 black to 255 white.

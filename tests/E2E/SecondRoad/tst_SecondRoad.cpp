@@ -6,6 +6,8 @@
 #include "Support/AppProcess.h"
 #include "Support/Desktop/AccessibleTree.h"
 #include "Support/Desktop/DesktopSession.h"
+#include "Support/Desktop/RoadScreen.h"
+#include "Support/Desktop/RoadSteps.h"
 #include "Support/Desktop/ScreenDriver.h"
 #include "Support/Notifications/FakeNotificationServer.h"
 #include "Support/ServiceProcess.h"
@@ -57,9 +59,12 @@ private slots:
 
 private:
     using Screen = QList<AccessibleNode>;
-    Screen screen() { return m_tree->snapshot(kAppName); }
-    Screen waitForScreen(const std::function<bool(const Screen&)>& ready, int timeoutMs = 30000);
-    static AccessibleNode find(const Screen& nodes, const std::function<bool(const AccessibleNode&)>& match);
+    Screen screen() { return m_screen->snapshot(); }
+    Screen waitForScreen(const std::function<bool(const Screen&)>& ready, int timeoutMs = 30000)
+    {
+        return m_screen->waitFor(ready, timeoutMs);
+    }
+    static AccessibleNode find(const Screen& nodes, const RoadScreen::Match& match) { return RoadScreen::find(nodes, match); }
     static std::function<bool(const AccessibleNode&)> named(const QString& role, const QString& name)
     {
         return [role, name](const AccessibleNode& n) { return n.role == role && n.name == name; };
@@ -72,7 +77,7 @@ private:
     // Clicks the element once it is on the screen; false when it never came.
     bool clickWhenShown(const std::function<bool(const AccessibleNode&)>& match, int timeoutMs = 30000);
     Screen openPopover();
-    QRect trayIcon();
+    QRect trayIcon() { return m_screen->trayIcon(m_desktop.trayArea()); }
     QString appSetting(const QString& key);
     QJsonObject deviceAsks(const QString& kind, const QString& path);
 
@@ -80,6 +85,7 @@ private:
     DesktopSession m_desktop;
     ScreenDriver m_driver;
     std::unique_ptr<AccessibleTree> m_tree;
+    std::unique_ptr<RoadScreen> m_screen;
     std::unique_ptr<ServiceProcess> m_service;
     DriverClient m_control;
     std::unique_ptr<AppProcess> m_app;
@@ -88,7 +94,7 @@ private:
     QString m_demoId;
     QString m_shared;
     QString m_searchedId;
-    QString m_failedStep;
+    RoadSteps m_steps;
     double m_movieLength = 0;
 };
 
@@ -99,6 +105,7 @@ void tst_SecondRoad::initTestCase()
     QVERIFY2(m_desktop.start(&error), qPrintable(error));
     m_tree = std::make_unique<AccessibleTree>(m_desktop.busAddress());
     QVERIFY2(m_tree->connect(&error), qPrintable(error));
+    m_screen = std::make_unique<RoadScreen>(*m_tree, m_driver, kAppName);
     m_notifications = std::make_unique<FakeNotificationServer>(
         QDBusConnection::connectToBus(m_desktop.busAddress(), QStringLiteral("notification-server")));
     QVERIFY(m_notifications->start());
@@ -143,47 +150,19 @@ void tst_SecondRoad::initTestCase()
 
 void tst_SecondRoad::init()
 {
-    if (!m_failedStep.isEmpty())
-        QSKIP(qPrintable("an earlier step failed: " + m_failedStep));
+    if (!m_steps.failedStep().isEmpty())
+        QSKIP(qPrintable("an earlier step failed: " + m_steps.failedStep()));
 }
 
 void tst_SecondRoad::cleanup()
 {
-    if (!QTest::currentTestFailed())
-        return;
-    QString step = QString::fromLatin1(QTest::currentTestFunction());
-    if (QTest::currentDataTag())
-        step += QLatin1Char('-') + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
-    m_failedStep = step;
-    QDir().mkpath("screenshots");
-    const QString path = QDir::current().absoluteFilePath(QStringLiteral("screenshots/second-road-%1.png").arg(step));
-    if (m_driver.saveScreenshot(path))
-        qInfo("screenshot of the failure: %s", qPrintable(path));
-    qInfo("on the screen:\n%s", qPrintable(AccessibleTree::describe(screen())));
+    m_steps.noteFailure(m_driver, QStringLiteral("second-road-"), [this] { return AccessibleTree::describe(screen()); });
 }
 
 void tst_SecondRoad::cleanupTestCase()
 {
     if (m_app)
         m_app->stop();
-}
-
-tst_SecondRoad::Screen tst_SecondRoad::waitForScreen(const std::function<bool(const Screen&)>& ready, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    Screen nodes;
-    for (;;) {
-        nodes = screen();
-        if (ready(nodes) || deadline.hasExpired())
-            return nodes;
-        QTest::qWait(100);
-    }
-}
-
-AccessibleNode tst_SecondRoad::find(const Screen& nodes, const std::function<bool(const AccessibleNode&)>& match)
-{
-    const Screen found = AccessibleTree::select(nodes, match);
-    return found.isEmpty() ? AccessibleNode() : found.first();
 }
 
 bool tst_SecondRoad::clickWhenShown(const std::function<bool(const AccessibleNode&)>& match, int timeoutMs)
@@ -194,23 +173,6 @@ bool tst_SecondRoad::clickWhenShown(const std::function<bool(const AccessibleNod
         return false;
     m_driver.click(node.extents.center());
     return true;
-}
-
-QRect tst_SecondRoad::trayIcon()
-{
-    const QRect tray = m_desktop.trayArea();
-    QRect found;
-    QDeadlineTimer deadline(20000);
-    while (!found.isValid() && !deadline.hasExpired()) {
-        for (qulonglong window : m_driver.visibleWindows(QStringLiteral("^ravelo$"), ScreenDriver::By::Class)) {
-            const QRect geometry = m_driver.windowGeometry(window);
-            if (tray.contains(geometry) && geometry.width() > 0)
-                found = geometry;
-        }
-        if (!found.isValid())
-            QTest::qWait(100);
-    }
-    return found;
 }
 
 tst_SecondRoad::Screen tst_SecondRoad::openPopover()
@@ -361,7 +323,7 @@ void tst_SecondRoad::shortcutRecordsWithAPauseIntoTheBinder()
     QTRY_VERIFY_WITH_TIMEOUT(!find(screen(), named("check box", "Start the app automatically when the user logs in to the computer")).path.isEmpty(), 10000);
     m_driver.key("ctrl+alt+r");
     QVERIFY2(clickWhenShown(named("push button", "Start Record")), "the shortcut showed no Start Record");
-    // The toolbar's clock is not on the accessibility bus: the user's own watch times the takes.
+    // The user's own watch times the takes.
     Screen nodes = waitForScreen([&](const Screen& s) { return !find(s, enabled("push button", "Pause")).path.isEmpty(); });
     QVERIFY2(!find(nodes, named("push button", "Pause")).path.isEmpty(), "no recording toolbar");
     QElapsedTimer wall;
@@ -373,6 +335,9 @@ void tst_SecondRoad::shortcutRecordsWithAPauseIntoTheBinder()
     double recorded = take.elapsed() / 1000.0;
     nodes = waitForScreen([&](const Screen& s) { return !find(s, enabled("push button", "Restart")).path.isEmpty(); });
     QVERIFY2(!find(nodes, named("push button", "Restart")).path.isEmpty(), "paused, the toolbar offers no Restart");
+    // Paused, the toolbar's clock tells a screen reader the time recorded so far.
+    const AccessibleNode clock = find(nodes, [](const AccessibleNode& n) { return n.name == "Duration"; });
+    QVERIFY2(clock.hasValue && clock.value >= 1, qPrintable(QStringLiteral("the toolbar's clock reads %1").arg(clock.value)));
     QTest::qWait(3000);  // the pause
     QVERIFY(clickWhenShown(enabled("push button", "Restart")));
     take.restart();

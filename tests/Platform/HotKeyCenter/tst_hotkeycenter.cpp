@@ -1,5 +1,6 @@
 #include "Platform/HotKeyCenter.h"
 
+#include "Support/HotKeys/OtherKeyClient.h"
 #include "Support/SpawnedServer.h"
 
 #include <QApplication>
@@ -7,54 +8,6 @@
 #include <QtTest>
 
 #include <xcb/xcb.h>
-#include <xcb/xcb_keysyms.h>
-
-namespace {
-
-bool xdotool(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    return process.waitForFinished(10000) && process.exitCode() == 0;
-}
-
-// Another program on the same display.
-class OtherClient {
-public:
-    OtherClient()
-        : m_connection(xcb_connect(nullptr, nullptr))
-    {
-        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
-    }
-    ~OtherClient() { xcb_disconnect(m_connection); }
-
-    bool grab(quint32 keysym, quint16 modifiers)
-    {
-        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(m_connection);
-        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym);
-        const xcb_keycode_t code = codes ? codes[0] : 0;
-        free(codes);
-        xcb_key_symbols_free(symbols);
-        xcb_generic_error_t* error = xcb_request_check(
-            m_connection, xcb_grab_key_checked(m_connection, 0, m_root, modifiers, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-        free(error);
-        return code && !error;
-    }
-
-    quint16 modifierState()
-    {
-        xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), nullptr);
-        const quint16 mask = reply ? reply->mask : 0;
-        free(reply);
-        return mask;
-    }
-
-private:
-    xcb_connection_t* m_connection;
-    xcb_window_t m_root = 0;
-};
-
-}  // namespace
 
 class tst_HotKeyCenter : public QObject {
     Q_OBJECT
@@ -97,7 +50,7 @@ private slots:
                      QStringLiteral("meet"), QKeySequence(QStringLiteral("Ctrl+Shift+M")),
                      [&] { ++meet; }, &error),
                  qPrintable(error));
-        QVERIFY(xdotool({QStringLiteral("key"), typed}));
+        QVERIFY(OtherKeyClient::pressKeys(typed));
         QTRY_COMPARE(clip, 1);
         QCOMPARE(meet, 0);
     }
@@ -108,9 +61,9 @@ private slots:
         QVERIFY(m_center.registerHotKey(QStringLiteral("clipScreen"), QKeySequence(QStringLiteral("Ctrl+Shift+K")),
                                         [&] { ++clip; }));
         // The same key with a further or a missing modifier is not the hot key.
-        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+k")}));
-        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+shift+k")}));
-        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+k")}));
+        QVERIFY(OtherKeyClient::pressKeys(QStringLiteral("ctrl+k")));
+        QVERIFY(OtherKeyClient::pressKeys(QStringLiteral("ctrl+alt+shift+k")));
+        QVERIFY(OtherKeyClient::pressKeys(QStringLiteral("ctrl+shift+k")));
         QTRY_COMPARE(clip, 1);
         QTest::qWait(200);
         QCOMPARE(clip, 1);
@@ -131,12 +84,12 @@ private slots:
         int upload = 0;
         QVERIFY(m_center.registerHotKey(QStringLiteral("uploadFile"), QKeySequence(QStringLiteral("Ctrl+Alt+U")),
                                         [&] { ++upload; }));
-        OtherClient probe;
-        QVERIFY(xdotool({QStringLiteral("key"), lockKey}));
+        OtherKeyClient probe;
+        QVERIFY(OtherKeyClient::pressKeys(lockKey));
         QTRY_VERIFY(probe.modifierState() & lockMask);
-        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+u")}));
+        QVERIFY(OtherKeyClient::pressKeys(QStringLiteral("ctrl+alt+u")));
         QTRY_COMPARE(upload, 1);
-        QVERIFY(xdotool({QStringLiteral("key"), lockKey}));
+        QVERIFY(OtherKeyClient::pressKeys(lockKey));
         QTRY_VERIFY(!(probe.modifierState() & lockMask));
     }
 
@@ -149,9 +102,9 @@ private slots:
         QVERIFY(!m_center.hasHotKey(QStringLiteral("recordScreen")));
         QVERIFY(!m_center.unregisterHotKey(QStringLiteral("recordScreen")));
         // Another program can take it now, and pressing it no longer reaches us.
-        OtherClient other;
+        OtherKeyClient other;
         QVERIFY(other.grab('r', XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1));
-        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+r")}));
+        QVERIFY(OtherKeyClient::pressKeys(QStringLiteral("ctrl+alt+r")));
         QTest::qWait(200);
         QCOMPARE(record, 0);
     }
@@ -164,8 +117,8 @@ private slots:
         QVERIFY(m_center.registerHotKey(QStringLiteral("clipScreen"), QKeySequence(QStringLiteral("Ctrl+Alt+2")),
                                         [&] { clip += 10; }));
         QCOMPARE(m_center.identifiers(), QStringList{QStringLiteral("clipScreen")});
-        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+1")}));
-        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+2")}));
+        QVERIFY(OtherKeyClient::pressKeys(QStringLiteral("ctrl+alt+1")));
+        QVERIFY(OtherKeyClient::pressKeys(QStringLiteral("ctrl+alt+2")));
         QTRY_COMPARE(clip, 10);
         QTest::qWait(200);
         QCOMPARE(clip, 10);
@@ -173,7 +126,7 @@ private slots:
 
     void combinationHeldByAnotherProgramIsAConflict()
     {
-        OtherClient other;
+        OtherKeyClient other;
         QVERIFY(other.grab('j', XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1));
         QString error;
         QVERIFY(!m_center.registerHotKey(

@@ -1,9 +1,13 @@
-// Signature checks, the keychain and PDF pages with their modules nowhere to
-// be found (the test's module path names an empty place).
+// Signature checks, the keychain, PDF pages, sounds, the preview player and
+// the microphone with their modules nowhere to be found (the test's module
+// path names an empty place).
 #include "Modules/PZPdfModule.h"
 #include "Platform/Keychain.h"
 #include "Platform/ModuleLoader.h"
+#include "Platform/MoviePlayback.h"
+#include "Platform/Recording/AudioInput.h"
 #include "Platform/SignatureCheck.h"
+#include "Platform/Sound.h"
 
 #include <QtTest>
 
@@ -58,6 +62,31 @@ private slots:
         QVERIFY(!asked);
         QVERIFY2(page.error.contains(ModuleLoader::fileName(QString::fromLatin1(PZPdfModule::kModule))),
                  qPrintable(page.error));
+    }
+
+    void soundIsSilentWithTheReason()
+    {
+        Sound sound(QStringLiteral("1356"), QStringLiteral("wav"));
+        QVERIFY(!sound.resourcePath().isEmpty());
+        QVERIFY(!sound.play());
+        QVERIFY(!sound.isPlaying());
+        const QString media = ModuleLoader::fileName(QStringLiteral("ravelo-media"));
+        QVERIFY2(sound.unavailableReason().contains(media), qPrintable(sound.unavailableReason()));
+        QString reason;
+        QVERIFY(!Sound::playOnce(QStringLiteral("1356"), QStringLiteral("wav"), &reason));
+        QVERIFY2(reason.contains(media), qPrintable(reason));
+    }
+
+    void playerAndMicrophoneFailWithTheReason()
+    {
+        const QString media = ModuleLoader::fileName(QStringLiteral("ravelo-media"));
+        QString error;
+        QVERIFY(!MoviePlayback::create(&error));
+        QVERIFY2(error.contains(media), qPrintable(error));
+        AudioInput input;
+        error.clear();
+        QVERIFY(!input.start({}, &error));
+        QVERIFY2(error.contains(media), qPrintable(error));
     }
 };
 

@@ -18,14 +18,12 @@
 #include "Popup/PZTimelineModel.h"
 #include "Popup/PZTimeLineTopicCellView.h"
 #include "Popup/PZTimeLineTopicMeetCellView.h"
-#include "SDK/RiZevadoRED.h"
-#include "SDK/UserRegisterLoginModel.h"
 #include "Support/Notifications/FakeNotificationServer.h"
 #include "Support/PrivateBus.h"
 #include "Support/PrivateHome.h"
-#include "Support/SdkRecorder.h"
+#include "Support/EarlierSession.h"
 #include "Support/ServiceProcess.h"
-#include "Support/SpawnedServer.h"
+#include "Support/PrivateDisplay.h"
 
 #include <QAction>
 #include <QApplication>
@@ -224,16 +222,7 @@ void tst_PopupWithService::initTestCase()
 
     // Sign in on the application's own data folder, as an earlier run did.
     const QString userData = qEnvironmentVariable("XDG_DATA_HOME") + "/Ravelo/User";
-    QDir().mkpath(userData);
-    {
-        SdkRecorder recorder;
-        RiZevadoRED sdk(sdkAppName(), userData, &recorder);
-        UserRegisterLoginModel login(&recorder);
-        login.loginUserWithEmail(kDemoEmail, m_service->demoPassword());
-        QVERIFY(QTest::qWaitFor([&] { return sdk.userState() == 2; }, 10000));
-        login.cleanup();
-        sdk.cleanup();
-    }
+    QVERIFY(EarlierSession::signIn(kDemoEmail, m_service->demoPassword(), 10000, userData));
 
     m_delegate = std::make_unique<PZAppDelegate>();
     m_delegate->applicationWillFinishLaunching();
@@ -420,17 +409,13 @@ void tst_PopupWithService::clickOnTheSearchFieldShowsTheResults()
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    usePrivateHome(home.path());
-    SpawnedServer display;
-    QString error;
-    if (!startTestDisplay(display, &error)) {
-        fprintf(stderr, "%s\n", qPrintable(error));
+    PrivateDisplay display;
+    if (!display.start())
         return 1;
-    }
     // The bus the application's notifications and badge go to, before anything
     // in the process opens the session bus.
     PrivateBus bus;
+    QString error;
     if (!bus.start(&error)) {
         fprintf(stderr, "%s\n", qPrintable(error));
         return 1;

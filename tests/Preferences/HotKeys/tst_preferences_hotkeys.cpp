@@ -1,6 +1,7 @@
 // The preferences window opened from the application's menu, on an X server
 // of its own: a shortcut recorded in it is a working hot key at once, a
-// cleared one is gone, and one another program holds is shown as such.
+// cleared one is gone, one another program holds is shown as such, and Escape
+// or the Close keys close the window.
 #include "App/PZAppDelegate.h"
 #include "Platform/HotKeyCenter.h"
 #include "Platform/ShortcutRecorder.h"
@@ -8,63 +9,19 @@
 #include "Preferences/PZPreferencesWindowController.h"
 
 #include "Support/PrivateHome.h"
-#include "Support/SpawnedServer.h"
+#include "Support/HotKeys/CountingShell.h"
+#include "Support/HotKeys/OtherKeyClient.h"
+#include "Support/PrivateDisplay.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QProcess>
 #include <QTabWidget>
 #include <QtTest>
 
 #include <xcb/xcb.h>
-#include <xcb/xcb_keysyms.h>
-
-namespace {
-bool pressKeys(const QString& combination)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), {QStringLiteral("key"), combination});
-    return process.waitForFinished(10000) && process.exitCode() == 0;
-}
-
-// Another program on the same display holding a key combination.
-class OtherClient {
-public:
-    OtherClient()
-        : m_connection(xcb_connect(nullptr, nullptr))
-    {
-        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
-    }
-    ~OtherClient() { xcb_disconnect(m_connection); }
-    bool grab(quint32 keysym, quint16 modifiers)
-    {
-        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(m_connection);
-        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym);
-        const xcb_keycode_t code = codes ? codes[0] : 0;
-        free(codes);
-        xcb_key_symbols_free(symbols);
-        xcb_generic_error_t* error = xcb_request_check(
-            m_connection, xcb_grab_key_checked(m_connection, 0, m_root, modifiers, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-        const bool ok = code && !error;
-        free(error);
-        return ok;
-    }
-
-private:
-    xcb_connection_t* m_connection;
-    xcb_window_t m_root = 0;
-};
-
-class RecordingDelegate : public PZAppDelegate {
-public:
-    void clipRectangleScreen() override { calls << QStringLiteral("clip"); }
-    void recordScreen() override { calls << QStringLiteral("record"); }
-    void uploadFile() override { calls << QStringLiteral("upload"); }
-    void openMeetModule() override { calls << QStringLiteral("meet"); }
-    QStringList calls;
-};
-}  // namespace
 
 class tst_PreferencesHotKeys : public QObject {
     Q_OBJECT
@@ -78,7 +35,7 @@ private slots:
 
     void aRecordedShortcutWorksAtOnceAndClearedItIsGone()
     {
-        RecordingDelegate delegate;
+        CountingShell delegate;
         delegate.setupShortcuts();
         delegate.preferencesMenuClick();
         PZPreferencesWindowController* window = delegate.preferencesWindowController();
@@ -92,13 +49,13 @@ private slots:
         // While a recorder has the focus, keys are recorded, not acted on.
         window->tabView->setFocus();
         QTRY_VERIFY(!clip->hasFocus());
-        QVERIFY(pressKeys(QStringLiteral("ctrl+alt+k")));
+        QVERIFY(OtherKeyClient::pressKeys(QStringLiteral("ctrl+alt+k")));
         QTRY_COMPARE(delegate.calls, QStringList{"clip"});
 
         clip->clear();
         QVERIFY(!UserDefaults::standardUserDefaults()->hasKey(QStringLiteral("clipScreen")));
         QVERIFY(!HotKeyCenter::sharedCenter()->hasHotKey(QStringLiteral("clipScreen")));
-        QVERIFY(pressKeys(QStringLiteral("ctrl+alt+k")));
+        QVERIFY(OtherKeyClient::pressKeys(QStringLiteral("ctrl+alt+k")));
         QTest::qWait(300);
         QCOMPARE(delegate.calls, QStringList{"clip"});
 
@@ -111,9 +68,9 @@ private slots:
 
     void aCombinationHeldElsewhereIsShown()
     {
-        OtherClient other;
+        OtherKeyClient other;
         QVERIFY(other.grab('j', XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1));
-        RecordingDelegate delegate;
+        CountingShell delegate;
         delegate.setupShortcuts();
         delegate.preferencesMenuClick();
         PZPreferencesWindowController* window = delegate.preferencesWindowController();
@@ -128,17 +85,53 @@ private slots:
         QCOMPARE(note->text(), delegate.hotKeyProblems().value(QStringLiteral("recordScreen")));
         QVERIFY(!note->text().isEmpty());
     }
+
+    void theCloseKeysCloseTheWindow_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<bool>("inRecorder");
+        QTest::newRow("Escape") << "Escape" << false;
+        QTest::newRow("Close") << "ctrl+w" << false;
+        // A recorder with the focus takes them as the shortcut it records.
+        QTest::newRow("Close in a recorder") << "ctrl+w" << true;
+    }
+
+    void theCloseKeysCloseTheWindow()
+    {
+        QFETCH(QString, keys);
+        QFETCH(bool, inRecorder);
+        CountingShell delegate;
+        delegate.preferencesMenuClick();
+        QPointer<PZPreferencesWindowController> window = delegate.preferencesWindowController();
+        QVERIFY(window);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        ShortcutRecorder* meet = window->recorders.value(QStringLiteral("meet"));
+        if (inRecorder) {
+            window->selectTab(PZPreferencesRules::Tab::Shortcuts);
+            meet->setFocus();
+            QTRY_VERIFY(meet->hasFocus());
+        } else {
+            window->tabView->setFocus();
+            QTRY_VERIFY(window->tabView->hasFocus());
+        }
+        QVERIFY(OtherKeyClient::pressKeys(keys));
+        if (inRecorder) {
+            QTRY_COMPARE(meet->keySequence(), QKeySequence(QStringLiteral("Ctrl+W")));
+            QVERIFY(window->isVisible());
+            QCOMPARE(delegate.preferencesWindowController(), window.data());
+        } else {
+            QTRY_VERIFY(!window || !window->isVisible());
+            QCOMPARE(delegate.preferencesWindowController(), nullptr);
+        }
+    }
 };
 
 int main(int argc, char** argv)
 {
-    PrivateHome home;
-    SpawnedServer display;
-    QString error;
-    if (!startTestDisplay(display, &error)) {
-        fprintf(stderr, "%s\n", qPrintable(error));
+    PrivateDisplay display;
+    if (!display.start())
         return 1;
-    }
     QApplication app(argc, argv);
     tst_PreferencesHotKeys test;
     return QTest::qExec(&test, argc, argv);

@@ -15,6 +15,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <tuple>
 
 namespace {
 struct Reply {
@@ -77,12 +78,15 @@ private slots:
     void linksServeTheBytesAndRefuseTheRest_data();
     void linksServeTheBytesAndRefuseTheRest();
     void binderOfOthersIsNotShown();
+    void storedFilesOnlyToWhoMayReadThem_data();
+    void storedFilesOnlyToWhoMayReadThem();
     void meetPageReachesTheRoster();
     void meetRefusals_data();
     void meetRefusals();
 
 private:
-    QString upload(WireClient& client, const QString& boardId, const QString& kind, const QString& name, const QByteArray& bytes);
+    // The stored page of the upload's answer; empty when it failed.
+    QJsonObject upload(WireClient& client, const QString& boardId, const QString& kind, const QString& name, const QByteArray& bytes);
     QJsonObject board(WireClient& client, const QString& boardId);
 
     QTemporaryDir m_home;
@@ -90,8 +94,10 @@ private:
     DriverClient m_driver;
     TestAccount m_ann, m_ben, m_cleo;
     WireClient m_annClient, m_benClient, m_cleoClient;
+    QHash<QString, QString> m_tokens;  // by first name
     QString m_boardId;
     QByteArray m_png;
+    QJsonObject m_picturePage;
     QByteArray m_text;
 };
 
@@ -105,15 +111,18 @@ void tst_service_web_client::initTestCase()
     m_ben = TestAccount::create(m_driver, "ben@web.test", "pw-ben-1", "Ben", "Cho");
     m_cleo = TestAccount::create(m_driver, "cleo@web.test", "pw-cleo-1", "Cleo", "Park");
     QVERIFY(m_ann.isValid() && m_ben.isValid() && m_cleo.isValid());
-    for (auto [client, account] : {std::pair{&m_annClient, &m_ann}, {&m_benClient, &m_ben}, {&m_cleoClient, &m_cleo}}) {
+    for (auto [client, account, name] : {std::tuple{&m_annClient, &m_ann, "Ann"}, {&m_benClient, &m_ben, "Ben"}, {&m_cleoClient, &m_cleo, "Cleo"}}) {
         QVERIFY(client->connectTo(m_service->port()));
-        QVERIFY(client->signIn(account->email, account->password));
+        const QJsonObject signedIn = client->call("session.login", {{"email", account->email}, {"password", account->password}});
+        QCOMPARE(code(signedIn), 0);
+        m_tokens.insert(QString::fromLatin1(name), result(signedIn).value("token").toString());
     }
     m_boardId = m_driver.result("driver.createBoard", {{"user_id", m_ann.userId}, {"name", "Plans"}, {"member_ids", QJsonArray{m_ben.userId}}}).value("board_id").toString();
     QVERIFY(!m_boardId.isEmpty());
     m_png = pngBytes();
     m_text = QByteArray("first line\nsecond line <b>not bold</b>\n");
-    QVERIFY(!upload(m_annClient, m_boardId, "image", "sky.png", m_png).isEmpty());
+    m_picturePage = upload(m_annClient, m_boardId, "image", "sky.png", m_png);
+    QVERIFY(!m_picturePage.isEmpty());
     QVERIFY(!upload(m_annClient, m_boardId, "document", "notes & plans.txt", m_text).isEmpty());
     QCOMPARE(code(m_benClient.call("comment.create", {{"board_id", m_boardId}, {"text", "<img src=x onerror=alert(1)> looks good"}})), 0);
     QCOMPARE(code(m_driver.call("driver.addTodo", {{"board_id", m_boardId}, {"user_id", m_ann.userId}, {"name", "Book the room"}})), 0);
@@ -124,15 +133,15 @@ void tst_service_web_client::cleanupTestCase()
     m_service.reset();
 }
 
-QString tst_service_web_client::upload(WireClient& client, const QString& boardId, const QString& kind, const QString& name,
-                                       const QByteArray& bytes)
+QJsonObject tst_service_web_client::upload(WireClient& client, const QString& boardId, const QString& kind, const QString& name,
+                                           const QByteArray& bytes)
 {
     const QJsonObject begun = result(client.call("upload.begin", {{"board_id", boardId}, {"kind", kind}, {"name", name}, {"size", bytes.size()}}));
     const QString path = begun.value("path").toString();
     if (path.isEmpty())
-        return QString();
+        return {};
     const Reply reply = fetch(QUrl(m_service->baseURL() + path), {}, bytes, true);
-    return reply.status == 201 ? path : QString();
+    return reply.status == 201 ? QJsonDocument::fromJson(reply.body).object().value("page").toObject() : QJsonObject();
 }
 
 QJsonObject tst_service_web_client::board(WireClient& client, const QString& boardId)
@@ -266,6 +275,36 @@ void tst_service_web_client::binderOfOthersIsNotShown()
     QCOMPARE(code(board(m_cleoClient, m_boardId)), 404);
     QCOMPARE(code(board(m_cleoClient, QStringLiteral("no-such-binder"))), 404);
     QCOMPARE(code(m_cleoClient.call("web.board", {})), 400);
+}
+
+void tst_service_web_client::storedFilesOnlyToWhoMayReadThem_data()
+{
+    QTest::addColumn<QString>("who");
+    QTest::addColumn<bool>("thumbnail");
+    QTest::addColumn<int>("status");
+    QTest::newRow("the uploader") << "Ann" << false << 200;
+    QTest::newRow("a member of the binder") << "Ben" << false << 200;
+    QTest::newRow("a member, the thumbnail") << "Ben" << true << 200;
+    QTest::newRow("someone outside the binder") << "Cleo" << false << 404;
+    QTest::newRow("outside, the thumbnail") << "Cleo" << true << 404;
+}
+
+void tst_service_web_client::storedFilesOnlyToWhoMayReadThem()
+{
+    QFETCH(QString, who);
+    QFETCH(bool, thumbnail);
+    QFETCH(int, status);
+    // The thumbnail's digest is its name under /pictures/; /files/ serves it too.
+    const QString digest = thumbnail ? m_picturePage.value("thumbnail_url").toString().section(QLatin1Char('/'), -1)
+                                     : m_picturePage.value("url").toString().section(QLatin1Char('/'), -1);
+    QCOMPARE(digest.size(), 64);
+    const Reply reply = fetch(QUrl(m_service->baseURL() + QStringLiteral("/files/") + digest),
+                              {{"Authorization", "Bearer " + m_tokens.value(who).toUtf8()}});
+    QCOMPARE(reply.status, status);
+    if (status == 200 && !thumbnail)
+        QCOMPARE(reply.body, m_png);
+    else if (status != 200)
+        QVERIFY(!reply.body.startsWith("\x89PNG"));
 }
 
 void tst_service_web_client::meetPageReachesTheRoster()

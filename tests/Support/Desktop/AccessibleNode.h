@@ -1,6 +1,6 @@
 #pragma once
 // One element of an application's accessibility tree as a screen reader sees
-// it: role, name, text, states and where it is on the screen.
+// it: role, name, text, value, states and where it is on the screen.
 #include <QList>
 #include <QRect>
 #include <QString>
@@ -19,6 +19,9 @@ struct AccessibleNode {
     QString name;
     QString description;
     QString text;
+    // The current value of an element that has one (a slider, a clock).
+    bool hasValue = false;
+    double value = 0;
     QRect extents;
     quint64 states = 0;
     int depth = 0;

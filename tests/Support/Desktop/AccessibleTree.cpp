@@ -164,6 +164,11 @@ void AccessibleTree::walk(const QString& service, const QString& path, int depth
         if (!text.isEmpty())
             node.text = text.first().toString();
     }
+    if (names.contains(QStringLiteral("org.a11y.atspi.Value"))) {
+        const QVariant value = property(service, path, QStringLiteral("org.a11y.atspi.Value"), QStringLiteral("CurrentValue"));
+        node.hasValue = value.isValid();
+        node.value = value.toDouble();
+    }
     const int index = int(out.size());
     node.window = window < 0 ? index : window;
     out.append(node);

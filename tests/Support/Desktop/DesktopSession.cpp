@@ -1,5 +1,7 @@
 #include "Support/Desktop/DesktopSession.h"
 
+#include "Support/Desktop/TestProcess.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -13,13 +15,6 @@ namespace {
 constexpr int kTrayWidth = 200;
 constexpr int kTrayHeight = 24;
 constexpr int kScreenWidth = 1920;
-
-bool fail(QString* error, const QString& why)
-{
-    if (error)
-        *error = why;
-    return false;
-}
 
 bool trayHostRuns(const QByteArray& display)
 {
@@ -35,19 +30,8 @@ bool trayHostRuns(const QByteArray& display)
 
 DesktopSession::~DesktopSession()
 {
-    stopProcess(m_tray);
-    stopProcess(m_accessibility);
-}
-
-void DesktopSession::stopProcess(QProcess& process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(3000)) {
-        process.kill();
-        process.waitForFinished(3000);
-    }
+    TestProcess::stop(m_tray);
+    TestProcess::stop(m_accessibility);
 }
 
 QString DesktopSession::display() const
@@ -79,7 +63,7 @@ bool DesktopSession::startAccessibilityBus(QString* error)
     m_accessibility.start(QStringLiteral("/usr/libexec/at-spi-bus-launcher"),
                           {QStringLiteral("--launch-immediately"), QStringLiteral("--a11y=1")});
     if (!m_accessibility.waitForStarted(5000))
-        return fail(error, QStringLiteral("at-spi-bus-launcher did not start: %1").arg(m_accessibility.errorString()));
+        return TestProcess::fail(error, QStringLiteral("at-spi-bus-launcher did not start: %1").arg(m_accessibility.errorString()));
     const QString name = QStringLiteral("a11y-probe-") + QUuid::createUuid().toString(QUuid::Id128);
     bool up = false;
     {
@@ -92,7 +76,7 @@ bool DesktopSession::startAccessibilityBus(QString* error)
         }
     }
     QDBusConnection::disconnectFromBus(name);
-    return up ? true : fail(error, QStringLiteral("no accessibility bus came up"));
+    return up ? true : TestProcess::fail(error, QStringLiteral("no accessibility bus came up"));
 }
 
 bool DesktopSession::startTray(QString* error)
@@ -104,12 +88,12 @@ bool DesktopSession::startTray(QString* error)
                   QStringLiteral("--widthtype"), QStringLiteral("pixel"), QStringLiteral("--width"),
                   QString::number(kTrayWidth), QStringLiteral("--height"), QString::number(kTrayHeight)});
     if (!m_tray.waitForStarted(5000))
-        return fail(error, QStringLiteral("trayer did not start: %1").arg(m_tray.errorString()));
+        return TestProcess::fail(error, QStringLiteral("trayer did not start: %1").arg(m_tray.errorString()));
     const QByteArray dpy = display().toLocal8Bit();
     QDeadlineTimer deadline(20000);
     while (!trayHostRuns(dpy)) {
         if (deadline.hasExpired() || m_tray.state() != QProcess::Running)
-            return fail(error, QStringLiteral("the tray host never took the tray selection"));
+            return TestProcess::fail(error, QStringLiteral("the tray host never took the tray selection"));
         QThread::msleep(20);
     }
     m_trayArea = QRect(kScreenWidth - kTrayWidth, 0, kTrayWidth, kTrayHeight);

@@ -30,7 +30,6 @@ public:
 private:
     bool startAccessibilityBus(QString* error);
     bool startTray(QString* error);
-    static void stopProcess(QProcess& process);
 
     SpawnedServer m_display;
     PrivateKeyring m_keyring;

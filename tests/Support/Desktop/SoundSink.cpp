@@ -1,5 +1,7 @@
 #include "Support/Desktop/SoundSink.h"
 
+#include "Support/Desktop/TestProcess.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -7,37 +9,17 @@
 #include <QProcessEnvironment>
 #include <QThread>
 
-namespace {
-bool fail(QString* error, const QString& why)
-{
-    if (error)
-        *error = why;
-    return false;
-}
-}  // namespace
-
 SoundSink::~SoundSink()
 {
-    stopProcess(m_events);
-    stopProcess(m_server);
-}
-
-void SoundSink::stopProcess(QProcess& process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(3000)) {
-        process.kill();
-        process.waitForFinished(3000);
-    }
+    TestProcess::stop(m_events);
+    TestProcess::stop(m_server);
 }
 
 bool SoundSink::start(const QString& folder, QString* error)
 {
     const QString runtime = folder + QStringLiteral("/pulse");
     if (!QDir().mkpath(runtime) || !QDir().mkpath(folder + QStringLiteral("/home")))
-        return fail(error, QStringLiteral("cannot make the sound server's folders"));
+        return TestProcess::fail(error, QStringLiteral("cannot make the sound server's folders"));
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString socket = runtime + QStringLiteral("/native");
     m_address = QStringLiteral("unix:") + socket;
@@ -59,17 +41,17 @@ bool SoundSink::start(const QString& folder, QString* error)
                     QStringLiteral("-L"), QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socket),
                     QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=nowhere")});
     if (!m_server.waitForStarted(5000))
-        return fail(error, QStringLiteral("pulseaudio did not start: %1").arg(m_server.errorString()));
+        return TestProcess::fail(error, QStringLiteral("pulseaudio did not start: %1").arg(m_server.errorString()));
     QDeadlineTimer deadline(20000);
     while (!QFile::exists(socket)) {
         if (deadline.hasExpired() || m_server.state() != QProcess::Running)
-            return fail(error, QStringLiteral("pulseaudio opened no socket"));
+            return TestProcess::fail(error, QStringLiteral("pulseaudio opened no socket"));
         QThread::msleep(20);
     }
     m_events.setProcessChannelMode(QProcess::SeparateChannels);
     m_events.start(QStringLiteral("pactl"), {QStringLiteral("-s"), m_address, QStringLiteral("subscribe")});
     if (!m_events.waitForStarted(5000))
-        return fail(error, QStringLiteral("pactl did not start: %1").arg(m_events.errorString()));
+        return TestProcess::fail(error, QStringLiteral("pactl did not start: %1").arg(m_events.errorString()));
     qputenv("PULSE_SERVER", m_address.toLocal8Bit());
     return true;
 }

@@ -22,7 +22,6 @@ public:
     int endedSounds();
 
 private:
-    static void stopProcess(QProcess& process);
     int countEvents(const char* line);
 
     QProcess m_server;

@@ -3,6 +3,7 @@
 #include "Transfer/PZFolderZipper.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -13,6 +14,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <ctime>
+#include <sys/resource.h>
+
 namespace {
 constexpr qint64 kKiB = 1024;
 constexpr qint64 kMiB = 1024 * kKiB;
@@ -21,6 +26,7 @@ struct FileSpec {
     QString name;
     qint64 size = 0;
     bool random = false;
+    // A name ending in "/" is an empty folder.
 };
 using Folder = QList<FileSpec>;
 
@@ -51,6 +57,11 @@ bool makeFolder(const QString& root, const Folder& folder)
     quint32 seed = 1;
     for (const FileSpec& spec : folder) {
         const QString path = QDir(root).filePath(spec.name);
+        if (spec.name.endsWith(QLatin1Char('/'))) {
+            if (!QDir().mkpath(path))
+                return false;
+            continue;
+        }
         QDir().mkpath(QFileInfo(path).path());
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly))
@@ -63,12 +74,18 @@ bool makeFolder(const QString& root, const Folder& folder)
     return true;
 }
 
+// Each file's digest, and each empty folder (its name ending in "/").
 QMap<QString, QByteArray> digestsOf(const QString& root)
 {
     QMap<QString, QByteArray> out;
-    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QDirIterator it(root, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
+        if (it.fileInfo().isDir()) {
+            if (QDir(path).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+                out.insert(QDir(root).relativeFilePath(path) + QLatin1Char('/'), QByteArray());
+            continue;
+        }
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
             continue;
@@ -96,6 +113,15 @@ Folder manySmallFiles(int count)
     Folder f;
     for (int i = 0; i < count; ++i)
         f.append({QStringLiteral("part%1/note %2.txt").arg(i % 37).arg(i), qint64(i * 7 % 3000), i % 11 == 0});
+    return f;
+}
+
+// Past 65,535 entries the archive's end needs its 64-bit record.
+Folder moreEntriesThanASixteenBitCount()
+{
+    Folder f;
+    for (int i = 0; i < 65600; ++i)
+        f.append({QStringLiteral("d%1/%2").arg(i % 64).arg(i), qint64(i % 3)});
     return f;
 }
 }  // namespace
@@ -127,6 +153,13 @@ private slots:
                       {QStringLiteral(".hidden/.env"), 100},
                       {QStringLiteral("日本語/メモ.md"), 70000}};
         QTest::newRow("many small files") << manySmallFiles(3000);
+        QTest::newRow("empty folders beside files")
+            << Folder{{QStringLiteral("a/empty/")},
+                      {QStringLiteral("b/c/d/")},
+                      {QStringLiteral("e/f.txt"), 10},
+                      {QStringLiteral("e/hollow/")},
+                      {QStringLiteral("Leer ☃/")}};
+        QTest::newRow("more entries than a 16-bit count") << moreEntriesThanASixteenBitCount();
     }
 
     void archiveGivesBackEveryFile()
@@ -148,6 +181,49 @@ private slots:
         QCOMPARE(digestsOf(out), expected);
     }
 
+    // unzip sets each file's time and mode back from the archive.
+    void timesAndModesComeBack()
+    {
+        // Away from UTC, so that a time stored in the wrong zone shows.
+        qputenv("TZ", "Europe/Berlin");
+        ::tzset();
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("Docs"));
+        QVERIFY(makeFolder(source,
+                           {{QStringLiteral("old.txt"), 1000},
+                            {QStringLiteral("private/key.txt"), 300 * kKiB},
+                            {QStringLiteral("tools/run.sh"), 50}}));
+        struct Expected {
+            QString name;
+            QDateTime modified;
+            QFile::Permissions permissions;
+        };
+        const QFile::Permissions shared = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+        const QFile::Permissions own = QFile::ReadOwner | QFile::WriteOwner;
+        const QFile::Permissions runnable = shared | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+        const QList<Expected> expected = {
+            {QStringLiteral("old.txt"), QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6)), shared},
+            {QStringLiteral("private/key.txt"), QDateTime(QDate(2031, 12, 30), QTime(23, 58, 58)), own},
+            {QStringLiteral("tools/run.sh"), QDateTime(QDate(2019, 7, 1), QTime(12, 0, 0)), runnable},
+        };
+        for (const Expected& e : expected) {
+            QFile f(QDir(source).filePath(e.name));
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(e.modified, QFileDevice::FileModificationTime));
+            QVERIFY(f.setPermissions(e.permissions));
+        }
+        const QString archive = dir.filePath(QStringLiteral("Docs.zip"));
+        QVERIFY(PZFolderZipper::zipFolder(source, archive));
+        const QString out = dir.filePath(QStringLiteral("out"));
+        QCOMPARE(runUnzip({QStringLiteral("-q"), archive, QStringLiteral("-d"), out}), 0);
+        for (const Expected& e : expected) {
+            const QFileInfo back(QDir(out).filePath(e.name));
+            QVERIFY2(back.exists(), qPrintable(e.name));
+            QCOMPARE(back.lastModified(), e.modified);
+            QCOMPARE(back.permissions() & 0x7077, e.permissions & 0x7077);
+        }
+    }
+
     void stoppedZippingLeavesNoArchive()
     {
         QTemporaryDir dir;
@@ -156,6 +232,42 @@ private slots:
         const QString archive = dir.filePath(QStringLiteral("Docs.zip"));
         const std::atomic_bool stop{true};
         QVERIFY(!PZFolderZipper::zipFolder(source, archive, 6, &stop));
+        QVERIFY(!QFile::exists(archive));
+    }
+
+    // A full disk, made by a file size limit: the zip fails and leaves nothing.
+    void writeFailureLeavesNoArchive_data()
+    {
+        QTest::addColumn<Folder>("folder");
+        QTest::addColumn<qint64>("limit");
+        QTest::newRow("inside one large file") << Folder{{QStringLiteral("noise.bin"), 3 * kMiB, true}} << 2 * kMiB;
+        QTest::newRow("in the list at the end") << manySmallFiles(2000) << 0LL;
+    }
+
+    void writeFailureLeavesNoArchive()
+    {
+        QFETCH(Folder, folder);
+        QFETCH(qint64, limit);
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("Docs"));
+        QVERIFY(makeFolder(source, folder));
+        const QString archive = dir.filePath(QStringLiteral("Docs.zip"));
+        if (limit == 0) {
+            // Just short of the whole archive: only its central directory is cut.
+            QVERIFY(PZFolderZipper::zipFolder(source, archive));
+            limit = QFileInfo(archive).size() - 100;
+            QVERIFY(QFile::remove(archive));
+        }
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        rlimit small = old;
+        small.rlim_cur = rlim_t(limit);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool zipped = PZFolderZipper::zipFolder(source, archive);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        QVERIFY(!zipped);
         QVERIFY(!QFile::exists(archive));
     }
 

@@ -1,0 +1,39 @@
+#pragma once
+// What becomes of a finished recording: a failed one is removed and the user
+// told; one cut at the size limit first shows that alert; a kept movie goes
+// to the save-to-binder window, made on the first movie and reused for the
+// next ones.
+#include <QObject>
+#include <QString>
+
+class PZUploadFileWindowController;
+class PZUploadRequestManager;
+
+class PZRecordingHandOff {
+public:
+    // `owner` parents the save window.
+    explicit PZRecordingHandOff(QObject* owner);
+
+    // Whether a session's finished movie is worth offering: it had started,
+    // names a file with something in it, and ended well or at the size limit.
+    static bool isKept(bool started, const QString& path, unsigned error);
+    // "The recording could not be started: …", for the start-up failures.
+    static QString cannotStartMessage();
+    // The alert with "Error" as its title; its own loop runs until it is answered.
+    static void showError(const QString& message);
+    // Tells the user that the movie is lost.
+    static void showRecordingFailed();
+    static void showSizeLimitReached();
+
+    void showMovie(const QString& path, bool saveToLocal);
+    // Fronts the save window when it is visible.
+    void raiseWindow();
+    PZUploadFileWindowController* window() const { return m_window; }
+    // Where the save window sends its work (not owned); with none, Save sends nothing.
+    void setUploadRequestManager(PZUploadRequestManager* manager) { m_uploadRequestManager = manager; }
+
+private:
+    QObject* m_owner;
+    PZUploadFileWindowController* m_window = nullptr;
+    PZUploadRequestManager* m_uploadRequestManager = nullptr;
+};

@@ -1,0 +1,64 @@
+// The calendar's week rules: read from ICU once and kept in the settings with
+// the locale they are for; a kept answer is used only for that locale and
+// only when it is sound.
+#include "Helpers/Utilities/PZDateFormat.h"
+#include "Platform/UserDefaults.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unicode/locid.h>
+
+class tst_PZWeekRules : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        qputenv("RAVELO_DEFAULTS_FILE", QFile::encodeName(m_dir.filePath(QStringLiteral("defaults.conf"))));
+        UserDefaults::resetStandardUserDefaults();
+        UserDefaults::standardUserDefaults()->removeObjectForKey(QString::fromLatin1(PZDateFormat::kWeekRulesKey));
+    }
+    void cleanup() { UserDefaults::resetStandardUserDefaults(); }
+
+    void firstAnswerIsKeptForTheLocale()
+    {
+        // en_US (the test's locale): weeks start on Sunday, the first week has a day of January.
+        const PZDateFormat::WeekRules rules = PZDateFormat::currentWeekRules();
+        QCOMPARE(rules.firstDayOfWeek, 1);
+        QCOMPARE(rules.minimalDaysInFirstWeek, 1);
+        UserDefaults::resetStandardUserDefaults();
+        QCOMPARE(UserDefaults::standardUserDefaults()->stringArrayForKey(QString::fromLatin1(PZDateFormat::kWeekRulesKey)),
+                 (QStringList{locale(), QStringLiteral("1"), QStringLiteral("1")}));
+    }
+
+    void keptAnswer_data()
+    {
+        QTest::addColumn<QStringList>("kept");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("minimal");
+        QTest::newRow("this locale's") << QStringList{locale(), "2", "4"} << 2 << 4;
+        QTest::newRow("another locale's") << QStringList{"de_DE", "2", "4"} << 1 << 1;
+        QTest::newRow("day out of range") << QStringList{locale(), "0", "4"} << 1 << 1;
+        QTest::newRow("not a number") << QStringList{locale(), "2", "x"} << 1 << 1;
+        QTest::newRow("short") << QStringList{locale(), "2"} << 1 << 1;
+    }
+    void keptAnswer()
+    {
+        QFETCH(QStringList, kept);
+        QFETCH(int, first);
+        QFETCH(int, minimal);
+        UserDefaults::standardUserDefaults()->setObject(kept, QString::fromLatin1(PZDateFormat::kWeekRulesKey));
+        const PZDateFormat::WeekRules rules = PZDateFormat::currentWeekRules();
+        QCOMPARE(rules.firstDayOfWeek, first);
+        QCOMPARE(rules.minimalDaysInFirstWeek, minimal);
+    }
+
+private:
+    static QString locale() { return QString::fromLatin1(icu::Locale::getDefault().getName()); }
+
+    QTemporaryDir m_dir;
+};
+
+QTEST_GUILESS_MAIN(tst_PZWeekRules)
+#include "tst_PZWeekRules.moc"
