@@ -1,5 +1,5 @@
 // The screen clip on a private 4K X server: from the clip hot key pressed to
-// the shade with its selection shown, and from the area button to the picture
+// the shade with its selection painted and on the screen, and from the area button to the picture
 // of a selection as large as the screen. Beside them, floors of the same run:
 // the same hot key showing a minimal full-screen window that paints a grab of
 // the screen, and a bare grab of the screen.
@@ -7,12 +7,14 @@
 #include "Capture/PZClipScreenController.h"
 #include "Capture/PZClipScreenControllerDelegate.h"
 #include "Capture/PZClipShadeWindow.h"
+#include "Capture/PZWindowSystem.h"
 #include "Platform/HotKeyCenter.h"
 #include "Platform/ScreenCapture.h"
 #include "Platform/ScreenCapture/PrivateXServer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
@@ -22,6 +24,7 @@
 #include <X11/keysym.h>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #undef KeyPress
 
@@ -81,6 +84,22 @@ void pressClipHotKey()
     pressHotKey(XK_k);
 }
 
+// Counts the paints of the selection's overlay: a paint event is handled at
+// once and its backing store flushed before the event loop turns again.
+class OverlayPaints : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && controller && watched == controller->cropOverlayView())
+            ++count;
+        return false;
+    }
+};
+OverlayPaints overlayPaints;
+
 bool mainShadeExposed()
 {
     for (PZClipShadeWindow* shade : controller->shadeWindows()) {
@@ -89,6 +108,11 @@ bool mainShadeExposed()
             return true;
     }
     return false;
+}
+
+bool selectionPainted()
+{
+    return mainShadeExposed() && overlayPaints.count > 0;
 }
 
 bool waitFor(const std::function<bool()>& condition)
@@ -120,20 +144,36 @@ void cancelClip()
     settle();
 }
 
+// Idle memory is let go of some seconds after the last use.
+void idle(int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
 void hotKeyToSelectionShown(benchmark::State& state)
 {
+    const int idleFirst = int(state.range(0));
     for (auto _ : state) {
+        idle(idleFirst);
+        overlayPaints.count = 0;
         const auto start = std::chrono::steady_clock::now();
         pressClipHotKey();
-        if (!waitFor(mainShadeExposed)) {
+        if (!waitFor(selectionPainted)) {
             state.SkipWithError("the shade never showed");
             return;
         }
+        // Until the server has put the painted picture on the screen.
+        PZWindowSystem::sync();
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         cancelClip();
     }
 }
-BENCHMARK(hotKeyToSelectionShown)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Clip after clip, and the first clip after a while without one.
+BENCHMARK(hotKeyToSelectionShown)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(hotKeyToSelectionShown)->Arg(12000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void floorHotKeyToMinimalWindowPainted(benchmark::State& state)
 {
@@ -145,6 +185,7 @@ void floorHotKeyToMinimalWindowPainted(benchmark::State& state)
             state.SkipWithError("the minimal window never showed");
             return;
         }
+        PZWindowSystem::sync();
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         floorShade.reset();
         settle();
@@ -159,8 +200,9 @@ void areaClipOfTheWholeScreen(benchmark::State& state)
                                                           [&taken](const QImage& image) { taken = image; });
     for (auto _ : state) {
         state.PauseTiming();
+        overlayPaints.count = 0;
         controller->clipRectangleScreen(QGuiApplication::primaryScreen());
-        waitFor(mainShadeExposed);
+        waitFor(selectionPainted);
         FNResizeableCropOverlayView* overlay = controller->cropOverlayView();
         overlay->setContentFrame(QRectF(QPointF(0, 0), QSizeF(overlay->size())));
         taken = QImage();
@@ -187,6 +229,22 @@ void floorBareGrabOfTheWholeScreen(benchmark::State& state)
 }
 BENCHMARK(floorBareGrabOfTheWholeScreen)->Unit(benchmark::kMillisecond);
 
+// Resident memory, and of it what is shared memory (the grabs' segments).
+void printMemory(const char* when)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return;
+    QByteArray rss, shmem;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            rss = line.mid(6).trimmed();
+        else if (line.startsWith("RssShmem:"))
+            shmem = line.mid(9).trimmed();
+    }
+    std::printf("%s: RSS %s, of it shared memory %s\n", when, rss.constData(), shmem.constData());
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -201,14 +259,21 @@ int main(int argc, char** argv)
     if (!keyboard)
         return 1;
     controller = std::make_unique<PZClipScreenController>(&delegate);
+    app.installEventFilter(&overlayPaints);
     HotKeyCenter::sharedCenter()->registerHotKey(QStringLiteral("clipScreen"), QKeySequence(QStringLiteral("Ctrl+Alt+K")),
                                                  [] { controller->clipRectangleScreen(PZClipScreenController::mainScreen()); });
     HotKeyCenter::sharedCenter()->registerHotKey(QStringLiteral("floor"), QKeySequence(QStringLiteral("Ctrl+Alt+J")), [] {
         if (floorShade)
             floorShade->showOver(QGuiApplication::primaryScreen());
     });
+    settle();
+    printMemory("idle before the first clip (floor)");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    settle();
+    printMemory("just after the clips");
+    idle(12000);
+    printMemory("idle after the clips");
     controller.reset();
     XCloseDisplay(keyboard);
     return 0;

@@ -5,6 +5,7 @@
 #include "Capture/FNResizeableCropOverlayView.h"
 #include "Capture/PZClipGeometry.h"
 #include "Capture/PZClipScreenControllerDelegate.h"
+#include "Capture/PZClipShadeSetup.h"
 #include "Capture/PZClipShadeWindow.h"
 #include "Capture/PZClipToolbarViewController.h"
 #include "Capture/PZWindowSystem.h"
@@ -16,6 +17,7 @@
 #include "Transfer/PZUploadFileWindowController.h"
 
 #include <QGuiApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QTimer>
@@ -53,38 +55,43 @@ void PZClipScreenController::clipRectangleScreen(QScreen* screen)
     if (m_animation)
         m_animation->stop();
     removeEventMonitor();
+    // Shades that take over from shown ones show the same pictures: what lay
+    // under those has not been drawn again yet.
+    QHash<QScreen*, QImage> shown;
+    for (const PZClipShadeWindow* shade : std::as_const(m_shadeWindows)) {
+        if (shade->paintsBackdrop() && shade->targetScreen())
+            shown.insert(shade->targetScreen(), shade->backdrop());
+    }
     removeShadeWindows();
     m_cropOverlayView = nullptr;
     m_mainShadeWindow = nullptr;
     m_screen = screen;
 
-    // Our windows are left out of the picture by composing the others, which
-    // the server keeps from now on.
-    if (ScreenCapture::shared().isAvailable())
+    // Under a translucent shade the clip is taken from the screen, composed
+    // without our windows, which the server keeps from then on. A shade that
+    // paints its own picture is clipped from it: the server need not keep
+    // every window's picture, which slows every window that maps.
+    if (ScreenCapture::shared().isAvailable() && PZWindowSystem::hasCompositor(screen))
         ScreenCapture::shared().prepare();
 
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    for (QScreen* each : screens) {
-        auto* shade = new PZClipShadeWindow(each);
-        FNResizeableCropOverlayView* overlay = shade->cropOverlayView();
-        if (each == screen) {
-            m_cropOverlayView = overlay;
-            m_mainShadeWindow = shade;
+    const PZClipShadeSetup setup(
+        screen,
+        [this] {
             auto* toolbar = new PZClipToolbarViewController();
             toolbar->setDelegate(this);
             m_toolbarViewController = toolbar;
-            overlay->showCropOverlayWithFrame(PZClipGeometry::initialSelection(each->geometry().size()), toolbar);
-        }
-        shade->makeKeyAndOrderFront();
-        m_shadeWindows.append(shade);
-    }
+            return toolbar;
+        },
+        [&shown](FNResizeableCropOverlayView* overlay) {
+            auto* shade = qobject_cast<PZClipShadeWindow*>(overlay->window());
+            if (shade && shown.contains(shade->targetScreen()))
+                shade->setBackdrop(shown.value(shade->targetScreen()));
+        });
+    m_shadeWindows = setup.shades();
+    m_mainShadeWindow = setup.mainShade();
+    m_cropOverlayView = setup.mainOverlay();
     if (!m_mainShadeWindow)
         PZ_LOG_ERROR("the screen asked for is not among the screens: every screen stays dimmed until Escape");
-
-    if (m_mainShadeWindow) {
-        m_mainShadeWindow->makeKeyAndOrderFront();
-        m_cropOverlayView->setFocus(Qt::ActiveWindowFocusReason);
-    }
 
     m_eventMonitor = EventMonitor::addLocalMonitor(
         {QEvent::KeyPress}, [this](QObject*, QEvent* event) { return handleKey(event); }, this);
@@ -135,9 +142,12 @@ void PZClipScreenController::clipToolbarViewControllerClipScreenArea(PZClipToolb
     const QWidget* content = m_cropOverlayView->contentView();
     const QRect selection(content->mapToGlobal(QPoint(0, 0)), content->size());
     const QList<quint32> except{m_mainShadeWindow->windowNumber()};
+    const QRect area = PZClipGeometry::clipRect(selection);
+    QImage image = m_mainShadeWindow->pictureOf(area);
     removeShadeWindows();
     playClipSound();
-    const QImage image = ImageScreenshot::imageRectangleScreen(PZClipGeometry::clipRect(selection), except);
+    if (image.isNull())
+        image = ImageScreenshot::imageRectangleScreen(area, except);
     if (m_delegate)
         m_delegate->clipScreenControllerDidCliped(this);
     handOffImage(image);
@@ -167,10 +177,11 @@ void PZClipScreenController::clipToolbarViewControllerClipScreenFull(PZClipToolb
         QTimer::singleShot(0, this, [this, generation] {
             if (generation != m_generation)
                 return;
+            const QImage shown = m_mainShadeWindow && m_screen ? m_mainShadeWindow->pictureOf(m_screen->geometry()) : QImage();
             removeShadeWindows();
-            QTimer::singleShot(0, this, [this, generation] {
+            QTimer::singleShot(0, this, [this, generation, shown] {
                 if (generation == m_generation)
-                    finishFullScreenClip();
+                    finishFullScreenClip(shown);
             });
         });
     });
@@ -178,10 +189,12 @@ void PZClipScreenController::clipToolbarViewControllerClipScreenFull(PZClipToolb
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-void PZClipScreenController::finishFullScreenClip()
+void PZClipScreenController::finishFullScreenClip(const QImage& shown)
 {
     QScreen* screen = m_screen ? m_screen.data() : QGuiApplication::primaryScreen();
-    const QImage image = screen ? ImageScreenshot::imageRectangleScreen(screen->geometry(), {}) : QImage();
+    QImage image = shown;
+    if (image.isNull() && screen)
+        image = ImageScreenshot::imageRectangleScreen(screen->geometry(), {});
     if (m_delegate)
         m_delegate->clipScreenControllerDidCliped(this);
     // Here the sound comes after the picture.

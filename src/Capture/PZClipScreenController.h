@@ -64,7 +64,8 @@ private:
     void removeEventMonitor();
     bool handleKey(QEvent* event);
     void cancelSelection();
-    void finishFullScreenClip();
+    // `shown` is the picture the shade showed, if it showed one.
+    void finishFullScreenClip(const QImage& shown);
     void handOffImage(const QImage& image);
     void playClipSound();
 

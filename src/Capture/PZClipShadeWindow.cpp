@@ -1,11 +1,15 @@
 #include "Capture/PZClipShadeWindow.h"
 
 #include "Capture/FNResizeableCropOverlayView.h"
+#include "Capture/PZClipBackdrop.h"
 #include "Capture/PZWindowSystem.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Platform/ScreenCapture.h"
 
+#include <QBackingStore>
 #include <QEvent>
+#include <QPaintEvent>
+#include <QShowEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>
@@ -30,9 +34,6 @@ PZClipShadeWindow::PZClipShadeWindow(QScreen* screen, QWidget* parent)
     }
     m_paintsBackdrop = !PZWindowSystem::hasCompositor(screen);
     if (m_paintsBackdrop) {
-        // Taken before the window maps, so the shade is not in it.
-        if (screen && PZWindowSystem::isOnCaptureRoot(screen) && ScreenCapture::shared().isAvailable())
-            m_backdrop = ScreenCapture::shared().grabRect(screen->geometry());
         setAttribute(Qt::WA_OpaquePaintEvent);
     } else {
         setAttribute(Qt::WA_TranslucentBackground);
@@ -45,6 +46,40 @@ PZClipShadeWindow::PZClipShadeWindow(QScreen* screen, QWidget* parent)
 }
 
 PZClipShadeWindow::~PZClipShadeWindow() = default;
+
+void PZClipShadeWindow::setBackdrop(const QImage& picture)
+{
+    m_backdrop = picture;
+}
+
+QImage PZClipShadeWindow::pictureOf(const QRect& rect) const
+{
+    if (m_backdrop.isNull() || !m_screen)
+        return {};
+    const QRect part = rect.translated(-m_screen->geometry().topLeft());
+    if (part.isEmpty() || !m_backdrop.rect().contains(part))
+        return {};
+    if (part == m_backdrop.rect())
+        return m_backdrop;
+    // A small part is copied rather than hold the whole picture; a large one
+    // shares its memory.
+    if (m_backdrop.depth() != 32 || qint64(part.width()) * part.height() * 2 < qint64(m_backdrop.width()) * m_backdrop.height())
+        return m_backdrop.copy(part);
+    auto* whole = new QImage(m_backdrop);
+    const uchar* bits = whole->constBits() + qsizetype(part.y()) * whole->bytesPerLine() + qsizetype(part.x()) * 4;
+    return QImage(
+        bits, part.width(), part.height(), whole->bytesPerLine(), whole->format(),
+        [](void* info) { delete static_cast<QImage*>(info); }, whole);
+}
+
+void PZClipShadeWindow::showEvent(QShowEvent* event)
+{
+    // Taken before the window maps, so the shade is not in it.
+    if (m_paintsBackdrop && m_backdrop.isNull() && m_screen && PZWindowSystem::isOnCaptureRoot(m_screen)
+        && ScreenCapture::shared().isAvailable())
+        m_backdrop = ScreenCapture::shared().grabRect(m_screen->geometry());
+    QWidget::showEvent(event);
+}
 
 void PZClipShadeWindow::makeKeyAndOrderFront()
 {
@@ -88,6 +123,9 @@ void PZClipShadeWindow::removeShades(QList<PZClipShadeWindow*>& shades)
         return;
     for (PZClipShadeWindow* shade : std::as_const(shades)) {
         shade->hide();
+        // Its picture goes now, not with the window: the capture that follows
+        // may take the memory it held.
+        shade->m_backdrop = QImage();
         shade->deleteLater();
     }
     shades.clear();
@@ -103,16 +141,28 @@ bool PZClipShadeWindow::eventFilter(QObject* watched, QEvent* event)
         PZWindowSystem::setInputFocus(winId());
     }
     if (watched == m_overlay && event->type() == QEvent::Paint) {
-        paintOverlayWithBackdrop();
+        paintOverlayWithBackdrop(static_cast<QPaintEvent*>(event)->region());
         return true;
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void PZClipShadeWindow::paintOverlayWithBackdrop()
+void PZClipShadeWindow::paintOverlayWithBackdrop(const QRegion& region)
 {
     // The overlay's own painting clears the selection to transparent, which an
     // opaque window would show as black.
+    const QWidget* content = m_overlay->contentView();
+    const QRect clear = content ? content->geometry() : QRect();
+    // Straight from the grab into the window's buffer, one pass.
+    QBackingStore* store = backingStore();
+    QPaintDevice* device = store ? store->paintDevice() : nullptr;
+    if (device && device->devType() == QInternal::Image && m_overlay->mapTo(this, QPoint()) == QPoint()) {
+        auto* buffer = static_cast<QImage*>(device);
+        if (PZClipBackdrop::canPaintInto(*buffer) && buffer->size() == size()) {
+            PZClipBackdrop::paint(*buffer, m_backdrop, region, clear, m_overlay->overlayAlpha());
+            return;
+        }
+    }
     QPainter painter(m_overlay);
     const QRect all = m_overlay->rect();
     if (m_backdrop.isNull())
@@ -120,8 +170,8 @@ void PZClipShadeWindow::paintOverlayWithBackdrop()
     else
         painter.drawImage(all, m_backdrop);
     QRegion dimmed(all);
-    if (QWidget* content = m_overlay->contentView())
-        dimmed -= content->geometry();
+    if (content)
+        dimmed -= clear;
     painter.setClipRegion(dimmed);
     painter.fillRect(all, QColor::fromRgbF(0, 0, 0, m_overlay->overlayAlpha()));
 }

@@ -2,7 +2,8 @@
 // A frameless window over one whole screen, above everything, holding the crop
 // overlay. Where no compositor blends translucent windows (a bare X server),
 // it shows a dimmed picture of the screen taken just before it appeared, with
-// the selection undimmed, so the user still sees what is under the shade.
+// the selection undimmed, so the user still sees what is under the shade; a
+// clip under such a shade is cut from that picture.
 #include <QImage>
 #include <QList>
 #include <QPointer>
@@ -22,6 +23,12 @@ public:
     // True when the window paints the picture of the screen itself.
     bool paintsBackdrop() const { return m_paintsBackdrop; }
     QImage backdrop() const { return m_backdrop; }
+    // Shows `picture` rather than take one as it first shows: a shade that
+    // takes over from another over the same screen shows what that one did.
+    void setBackdrop(const QImage& picture);
+    // The part of the picture it shows that lies under `rect` (global); null
+    // when it shows none or `rect` leaves its screen.
+    QImage pictureOf(const QRect& rect) const;
 
     // Shows the window, makes it key and brings it to the front.
     void makeKeyAndOrderFront();
@@ -38,10 +45,11 @@ public:
     static void removeShades(QList<PZClipShadeWindow*>& shades);
 
 protected:
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void paintOverlayWithBackdrop();
+    void paintOverlayWithBackdrop(const QRegion& region);
 
     QPointer<QScreen> m_screen;
     FNResizeableCropOverlayView* m_overlay;

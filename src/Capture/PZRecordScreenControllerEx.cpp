@@ -5,7 +5,7 @@
 #include "Agent/PZAgentInformation.h"
 #include "Capture/FNCropBorderView.h"
 #include "Capture/FNResizeableCropOverlayView.h"
-#include "Capture/PZClipGeometry.h"
+#include "Capture/PZClipShadeSetup.h"
 #include "Capture/PZClipShadeWindow.h"
 #include "Capture/PZRecordScreenControllerExDelegate.h"
 #include "Capture/PZDurationLabel.h"
@@ -87,24 +87,21 @@ void PZRecordScreenControllerEx::recordScreen(QScreen* screen)
         return;
     }
     m_selectedScreen = screen;
-    for (QScreen* each : screens) {
-        auto* shade = new PZClipShadeWindow(each);
-        FNResizeableCropOverlayView* overlay = shade->cropOverlayView();
-        connect(overlay, &FNResizeableCropOverlayView::cancelSelected, this,
-                &PZRecordScreenControllerEx::resizeableCropOverlayViewCancleSelected);
-        if (each == screen) {
-            m_cropOverlayView = overlay;
-            m_mainShadeWindow = shade;
+    const PZClipShadeSetup setup(
+        screen,
+        [this] {
             auto* toolbar = new PZRecordToolbarViewController();
             toolbar->setDelegate(this);
             m_toolbarViewController = toolbar;
-            overlay->showCropOverlayWithFrame(PZClipGeometry::initialSelection(each->geometry().size()), toolbar);
-        }
-        shade->makeKeyAndOrderFront();
-        m_shadeWindows.append(shade);
-    }
-    m_mainShadeWindow->makeKeyAndOrderFront();
-    m_cropOverlayView->setFocus(Qt::ActiveWindowFocusReason);
+            return toolbar;
+        },
+        [this](FNResizeableCropOverlayView* overlay) {
+            connect(overlay, &FNResizeableCropOverlayView::cancelSelected, this,
+                    &PZRecordScreenControllerEx::resizeableCropOverlayViewCancleSelected);
+        });
+    m_shadeWindows = setup.shades();
+    m_mainShadeWindow = setup.mainShade();
+    m_cropOverlayView = setup.mainOverlay();
     m_eventMonitor = EventMonitor::addLocalMonitor(
         {QEvent::KeyPress}, [this](QObject*, QEvent* event) { return handleKey(event); }, this);
     setState(State::Selecting);

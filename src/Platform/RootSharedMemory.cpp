@@ -2,6 +2,9 @@
 
 #include "Platform/X11Display.h"
 
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
 #include <QtGlobal>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -17,11 +20,17 @@
 #endif
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
 namespace {
 
-// Idle segments a connection keeps for the next picture.
+// Idle segments a connection keeps for the next picture, and for how long
+// on the application's thread, where pictures come seldom (a clip, not a
+// recording's frames): a screen's picture is tens of megabytes.
 constexpr int kKeptIdle = 1;
+constexpr int kIdleMilliseconds = 10000;
+constexpr size_t kTouchedBySeveral = size_t(8) << 20;
+constexpr size_t kTouchThreads = 4;
 
 struct Pool;
 
@@ -40,6 +49,8 @@ struct Pool {
     std::thread::id owner;
     bool available = false;
     bool closed = false;
+    // Counts the uses, so that a later use cancels the release of idle segments.
+    quint64 uses = 0;
     std::vector<Segment*> segments;
 };
 
@@ -67,14 +78,44 @@ void destroySegment(Pool& pool, Segment* segment)
     delete segment;
 }
 
+// The largest idle segments stay: they serve a picture of any size, and one
+// of the screen's size is what a fresh segment costs the most for.
 void trimIdle(Pool& pool)
 {
     auto idle = std::count_if(pool.segments.begin(), pool.segments.end(), [](const Segment* each) { return !each->busy; });
     while (idle > kKeptIdle) {
-        const auto found = std::find_if(pool.segments.begin(), pool.segments.end(), [](const Segment* each) { return !each->busy; });
-        destroySegment(pool, *found);
+        Segment* smallest = nullptr;
+        for (Segment* each : pool.segments) {
+            if (!each->busy && (!smallest || each->size < smallest->size))
+                smallest = each;
+        }
+        destroySegment(pool, smallest);
         --idle;
     }
+}
+
+void releaseIdle(const std::weak_ptr<Pool>& weak, quint64 uses)
+{
+    const std::shared_ptr<Pool> pool = weak.lock();
+    if (!pool)
+        return;
+    std::lock_guard<std::mutex> locker(pool->lock);
+    if (pool->closed || pool->uses != uses)
+        return;
+    for (Segment* segment : std::vector<Segment*>(pool->segments)) {
+        if (!segment->busy)
+            destroySegment(*pool, segment);
+    }
+}
+
+// On the owner's thread, under the pool's lock.
+void releaseIdleLater(const std::shared_ptr<Pool>& pool)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread())
+        return;
+    const quint64 uses = ++pool->uses;
+    QTimer::singleShot(kIdleMilliseconds, application, [weak = std::weak_ptr<Pool>(pool), uses] { releaseIdle(weak, uses); });
 }
 
 void releaseSegment(void* info)
@@ -90,8 +131,10 @@ void releaseSegment(void* info)
         delete segment;
         return;
     }
-    if (std::this_thread::get_id() == pool->owner)
+    if (std::this_thread::get_id() == pool->owner) {
         trimIdle(*pool);
+        releaseIdleLater(pool);
+    }
 }
 
 void closePool(X11Display* connection)
@@ -135,6 +178,26 @@ std::shared_ptr<Pool> poolFor(X11Display& connection, Display* dpy)
     return pool;
 }
 
+// Fresh memory costs a page fault a page, most of it zeroing the page; the
+// server would take them one after another as it writes the picture. A few
+// threads take them at once, and the server then finds the pages there.
+void touchPages(char* memory, size_t size)
+{
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const auto touch = [memory, size, page](size_t from, size_t to) {
+        for (size_t at = from; at < to && at < size; at += page)
+            reinterpret_cast<volatile char*>(memory)[at] = 0;
+    };
+    const size_t threads = size >= kTouchedBySeveral ? kTouchThreads : 1;
+    const size_t share = (size / threads + page - 1) / page * page;
+    std::vector<std::thread> helpers;
+    for (size_t i = 1; i < threads; ++i)
+        helpers.emplace_back(touch, i * share, (i + 1) * share);
+    touch(0, share);
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
 Segment* createSegment(X11Display& connection, const std::shared_ptr<Pool>& pool, size_t size)
 {
     auto* segment = new Segment;
@@ -146,6 +209,8 @@ Segment* createSegment(X11Display& connection, const std::shared_ptr<Pool>& pool
     segment->info.shmaddr = static_cast<char*>(shmat(segment->info.shmid, nullptr, 0));
     segment->info.readOnly = False;
     const bool mapped = segment->info.shmaddr != reinterpret_cast<char*>(-1);
+    if (mapped)
+        touchPages(segment->info.shmaddr, size);
     bool attached = false;
     if (mapped) {
         attached = XShmAttach(pool->display, &segment->info);
@@ -181,8 +246,10 @@ Segment* acquireSegment(X11Display& connection, const std::shared_ptr<Pool>& poo
         pool->segments.push_back(best);
     }
     best->busy = true;
-    if (std::this_thread::get_id() == pool->owner)
+    if (std::this_thread::get_id() == pool->owner) {
         trimIdle(*pool);
+        ++pool->uses;
+    }
     return best;
 }
 

@@ -3,8 +3,9 @@
 // connection the calling thread uses (X11Display::current()). Copying a large
 // picture through the socket costs several times as much. The picture is
 // handed out in the segment itself: fresh memory for 33 MB costs more than the
-// grab, so each connection keeps its segments for reuse once their picture is
-// gone. A picture may outlive its connection and be dropped on any thread.
+// grab, so each connection keeps its largest idle segment for reuse once its
+// picture is gone (on the application's thread for some seconds). A
+// picture may outlive its connection and be dropped on any thread.
 #include <QImage>
 #include <QRect>
 

@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -139,6 +140,40 @@ private:
     QPointer<FNResizeableCropOverlayView> m_overlay;
 };
 
+// A window of ours in one plain colour, which it can change.
+class SolidWindow : public QWidget {
+public:
+    SolidWindow(const QRect& frame, const QColor& colour)
+        : QWidget(nullptr, Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint)
+        , m_colour(colour)
+    {
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setGeometry(frame);
+    }
+    void setColour(const QColor& colour)
+    {
+        m_colour = colour;
+        repaint();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), m_colour); }
+
+private:
+    QColor m_colour;
+};
+
+QRgb onScreen(const QPoint& p)
+{
+    return ScreenCapture::shared().grabRect(QRect(p, QSize(1, 1))).pixel(0, 0) | 0xff000000u;
+}
+
+bool halfOf(QRgb dimmed, QRgb under)
+{
+    return qAbs(qRed(dimmed) - qRed(under) / 2) <= 2 && qAbs(qGreen(dimmed) - qGreen(under) / 2) <= 2
+        && qAbs(qBlue(dimmed) - qBlue(under) / 2) <= 2;
+}
+
 QList<PZClipShadeWindow*> visibleShades()
 {
     QList<PZClipShadeWindow*> result;
@@ -162,12 +197,15 @@ private slots:
 
     void everyScreenIsShadedAndTheMainOneHasTheSelection();
     void theShadeShowsTheScreenDimmedAndTheSelectionClear();
+    void aLaterClipShowsTheScreenAsItIsThen();
+    void theAreaClipIsWhatTheShadeShowed();
     void pointerDragsMoveAndResizeWithinTheLimits_data();
     void pointerDragsMoveAndResizeWithinTheLimits();
     void otherButtonsAndScreensChangeNothing_data();
     void otherButtonsAndScreensChangeNothing();
     void escapeRemovesEveryShadeAndReportsLater();
     void aSecondRequestLeavesNoSecondKeyMonitor();
+    void aSecondRequestShowsTheScreenAsBefore();
     void areaClipTakesTheSelectionFivePointsInside_data();
     void areaClipTakesTheSelectionFivePointsInside();
     void aSecondClipReusesTheSaveWindow();
@@ -227,6 +265,10 @@ void tst_ClipScreen::cleanup()
 {
     m_controller.reset();
     QTRY_VERIFY(visibleShades().isEmpty());
+    // Without a compositor the pattern draws itself again once the shades
+    // are gone; the next test's shade must not picture it half drawn.
+    for (const QPoint& p : {QPoint(2, 2), QPoint(130, 680), QPoint(640, 400), QPoint(1277, 797)})
+        QTRY_COMPARE(onScreen(p), patternPixel(p.x(), p.y()));
     xdotool({"mousemove", "5", "5"});
 }
 
@@ -291,6 +333,47 @@ void tst_ClipScreen::theShadeShowsTheScreenDimmedAndTheSelectionClear()
     const QRgb dimmed = onScreen(outside);
     QVERIFY2(qAbs(qRed(dimmed) - qRed(under) / 2) <= 2 && qAbs(qGreen(dimmed) - qGreen(under) / 2) <= 2,
              qPrintable(QString::number(dimmed, 16)));
+}
+
+void tst_ClipScreen::aLaterClipShowsTheScreenAsItIsThen()
+{
+    startClip();
+    QTest::keyClick(m_controller->cropOverlayView(), Qt::Key_Escape);
+    QTRY_VERIFY(visibleShades().isEmpty());
+
+    // Between the two clips a window appears beside the selection.
+    const QRect frame(100, 650, 60, 60);
+    const QPoint spot = frame.center();
+    SolidWindow window(frame, Qt::red);
+    window.show();
+    QTRY_COMPARE(onScreen(spot), qRgb(255, 0, 0));
+
+    startClip();
+    QCOMPARE(mainShade()->backdrop().pixel(spot) | 0xff000000u, qRgb(255, 0, 0));
+    QTRY_VERIFY2(halfOf(onScreen(spot), qRgb(255, 0, 0)), qPrintable(QString::number(onScreen(spot), 16)));
+}
+
+void tst_ClipScreen::theAreaClipIsWhatTheShadeShowed()
+{
+    // A window inside the selection changes under the shade, where the user
+    // cannot see it: the clip holds what the user saw.
+    const QRect frame(kCentred.topLeft() + QPoint(100, 100), QSize(60, 60));
+    SolidWindow window(frame, Qt::green);
+    window.show();
+    QTRY_COMPARE(onScreen(frame.center()), qRgb(0, 255, 0));
+    startClip();
+    QTRY_COMPARE(onScreen(frame.center()), qRgb(0, 255, 0));
+    window.setColour(Qt::blue);
+
+    m_controller->toolbarViewController()->clipScreenAreaButton()->click();
+    QTRY_COMPARE(m_handedOff.size(), 1);
+    const QImage image = m_handedOff.first();
+    const QPoint inImage = frame.center() - kCentred.topLeft() - QPoint(5, 5);
+    QCOMPARE(image.pixel(inImage) | 0xff000000u, qRgb(0, 255, 0));
+    QCOMPARE(image.size(), kCentred.size() - QSize(10, 10));
+    QString first;
+    QVERIFY2(patternMismatches(image.copy(0, 0, 90, 90), kCentred.topLeft() + QPoint(5, 5), &first) == 0,
+             qPrintable(first));
 }
 
 void tst_ClipScreen::pointerDragsMoveAndResizeWithinTheLimits_data()
@@ -386,6 +469,23 @@ void tst_ClipScreen::aSecondRequestLeavesNoSecondKeyMonitor()
     QCOMPARE(other.escapes, 1);
     QTest::qWait(200);
     QCOMPARE(m_delegate->reports, 1);
+}
+
+void tst_ClipScreen::aSecondRequestShowsTheScreenAsBefore()
+{
+    // A window that draws itself again only when its process gets round to it.
+    const QRect frame(100, 650, 60, 60);
+    const QPoint spot = frame.center();
+    SolidWindow window(frame, Qt::red);
+    window.show();
+    QTRY_COMPARE(onScreen(spot), qRgb(255, 0, 0));
+    startClip();
+    QTRY_VERIFY(halfOf(onScreen(spot), qRgb(255, 0, 0)));
+    // What lay under the first shades has not been drawn again when the
+    // second ones are made: they show the first ones' picture, not the shade.
+    startClip();
+    QCOMPARE(mainShade()->backdrop().pixel(spot) | 0xff000000u, qRgb(255, 0, 0));
+    QTRY_VERIFY2(halfOf(onScreen(spot), qRgb(255, 0, 0)), qPrintable(QString::number(onScreen(spot), 16)));
 }
 
 void tst_ClipScreen::areaClipTakesTheSelectionFivePointsInside_data()

@@ -7,6 +7,7 @@
 #include "PrivateXServer.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QProcess>
 #include <QWidget>
 #include <QtTest>
@@ -59,6 +60,8 @@ private slots:
     void leavesOutListedWindowsOfOurs();
     void windowListKnowsTheWindows();
     void picturesOfAThreadOutliveItsConnection();
+    void theScreensSegmentOutlivesASmallerOne();
+    void idleMemoryIsLetGoOfAfterAWhile();
 
 private:
     std::unique_ptr<QProcess> m_otherProcess;
@@ -210,6 +213,60 @@ void tst_ScreenCapture::picturesOfAThreadOutliveItsConnection()
     QImage copy = pictures.first();
     pictures.clear();
     QCOMPARE(copy.pixel(kOursBRect.center()), kOursB);
+}
+
+namespace {
+
+// The shared-memory segment that holds `address`: its id is the mapping's inode.
+QByteArray segmentHolding(const void* address)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {};
+    const auto at = quintptr(address);
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        const QList<QByteArray> range = fields.value(0).split('-');
+        if (fields.size() < 6 || range.size() != 2 || !fields.at(5).startsWith("/SYSV"))
+            continue;
+        if (range.at(0).toULongLong(nullptr, 16) <= at && at < range.at(1).toULongLong(nullptr, 16))
+            return fields.at(4);
+    }
+    return {};
+}
+
+}  // namespace
+
+void tst_ScreenCapture::theScreensSegmentOutlivesASmallerOne()
+{
+    // A picture of the screen and, while it is held, a smaller one (a clip
+    // held by its save window): once both go, the next picture of the screen
+    // finds the memory of the first.
+    const QRect screen = X11Display::shared().rootBounds();
+    QImage whole = ScreenCapture::shared().grabRect(screen);
+    const QByteArray segment = segmentHolding(whole.constBits());
+    if (segment.isEmpty())
+        QSKIP("the X server gives no shared memory");
+    QImage part = ScreenCapture::shared().grabRect(screen.adjusted(5, 5, -5, -5));
+    QVERIFY(segmentHolding(part.constBits()) != segment);
+    whole = QImage();
+    part = QImage();
+    const QImage again = ScreenCapture::shared().grabRect(screen);
+    QCOMPARE(segmentHolding(again.constBits()), segment);
+}
+
+void tst_ScreenCapture::idleMemoryIsLetGoOfAfterAWhile()
+{
+    const QRect screen = X11Display::shared().rootBounds();
+    QImage whole = ScreenCapture::shared().grabRect(screen);
+    const void* bits = whole.constBits();
+    const QByteArray segment = segmentHolding(bits);
+    if (segment.isEmpty())
+        QSKIP("the X server gives no shared memory");
+    whole = QImage();
+    // Kept for the next picture at first, let go of when none comes.
+    QCOMPARE(segmentHolding(bits), segment);
+    QTRY_VERIFY_WITH_TIMEOUT(segmentHolding(bits) != segment, 60000);
 }
 
 int main(int argc, char** argv)
