@@ -167,8 +167,9 @@ void tst_ShellLogoutQuit::logoutUnregistersTheAgentFirst()
 {
     QVERIFY(launchSignedIn(true));
     QCOMPARE(agents().first().toObject().value("unique_id").toString(), PZAgentManager::agentUniqueId());
-    // A slow unregistration: the logout must wait for it.
-    m_driver.call("driver.armFault", {{"op", "agent.unregister"}, {"kind", "delay"}, {"ms", 1500}});
+    // A slow unregistration: the logout must wait for it. Long enough that a
+    // loaded machine still looks at it while it waits.
+    m_driver.call("driver.armFault", {{"op", "agent.unregister"}, {"kind", "delay"}, {"ms", 5000}});
     AlertAnswerer alert(PZAlertBlocks::kFirstButtonReturn);
     m_delegate->logoutMenuClick();
     QCOMPARE(alert.message, QStringLiteral("Do you want to logout?"));
