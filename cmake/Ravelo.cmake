@@ -32,14 +32,16 @@ endfunction()
 # program looks for them after <exe>/../lib/ravelo (the installed place).
 set(RAVELO_MODULE_BUILD_DIR ${PROJECT_BINARY_DIR}/src/App)
 
-# ravelo_module(<name> [PUBLIC ...] [PRIVATE ...]) — the shared module
+# ravelo_module(<name> [PUBLIC ...] [PRIVATE ...] [HOST ...]) — the shared module
 # "<name>.so" of the current folder's sources, loaded by Platform/ModuleLoader
 # on first use. It links its folder libraries in; what it shares with the
 # program (the SDK, the centres, the settings) binds to the program's own
 # copies, which the program exports. Built beside the program and installed
-# into lib/ravelo; the program waits for it in the build.
+# into lib/ravelo; the program waits for it in the build. HOST names folder
+# libraries whose headers the module uses but whose code it takes from the
+# program loading it: linked in, their classes would exist twice.
 function(ravelo_module target)
-  cmake_parse_arguments(ARG "" "" "PUBLIC;PRIVATE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "PUBLIC;PRIVATE;HOST" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_library(${target} MODULE ${sources} ${headers})
@@ -47,6 +49,10 @@ function(ravelo_module target)
   target_compile_options(${target} PRIVATE ${RAVELO_WARNINGS})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${target} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
+  foreach(host ${ARG_HOST})
+    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:${host},INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:${host},INTERFACE_COMPILE_DEFINITIONS>)
+  endforeach()
   # Only the libraries its own code calls become its needs.
   target_link_options(${target} PRIVATE LINKER:--as-needed)
   install(TARGETS ${target} LIBRARY DESTINATION lib/ravelo)

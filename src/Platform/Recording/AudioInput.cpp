@@ -2,8 +2,6 @@
 
 #include "Platform/Recording/AudioInputDevice.h"
 
-#include <chrono>
-
 AudioInput::AudioInput() = default;
 
 AudioInput::~AudioInput()
@@ -29,9 +27,4 @@ void AudioInput::stop()
         return;
     m_device->stop();
     m_device.reset();
-}
-
-qint64 AudioInput::clockUs()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }

@@ -5,6 +5,7 @@
 #include <QAudioFormat>
 #include <QByteArray>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -28,8 +29,14 @@ public:
     bool start(Handlers handlers, QString* error);
     void stop();
 
-    // The monotonic clock of the time stamps, in microseconds.
-    static qint64 clockUs();
+    // The monotonic clock of the time stamps, in microseconds. Inline, so the
+    // media module reads the same clock without needing this library.
+    static qint64 clockUs()
+    {
+        return std::chrono::duration_cast<std::chrono::microseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
 
 private:
     std::unique_ptr<AudioInputDevice> m_device;

@@ -1,6 +1,15 @@
 #include "Platform/Recording/AudioInputDevice.h"
 
 #include "Platform/ModuleLoader.h"
+#include "Platform/MoviePlayback.h"
+#include "Platform/SoundPlayback.h"
+
+namespace {
+// The media module takes the platform classes it implements from the program
+// that loads it; one that loads it for the microphone alone holds them too.
+[[gnu::used]] const QMetaObject* const kClassesTheModuleTakes[] = {&SoundPlayback::staticMetaObject,
+                                                                   &MoviePlayback::staticMetaObject};
+}  // namespace
 
 std::unique_ptr<AudioInputDevice> AudioInputDevice::create(QString* error)
 {
