@@ -7,10 +7,10 @@
 #include <QImage>
 #include <QList>
 #include <QPointer>
+#include <QScreen>
 #include <QWidget>
 
 class FNResizeableCropOverlayView;
-class QScreen;
 
 class PZClipShadeWindow : public QWidget {
     Q_OBJECT

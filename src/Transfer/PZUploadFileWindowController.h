@@ -4,6 +4,7 @@
 // slides the window off the top of the screen and hands the work to the
 // transfer manager; a recording at the size limit is copied to a local file
 // instead. The owner keeps the controller and reuses it for the next clip.
+#include <QFileDialog>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -19,7 +20,6 @@ class PZTopicSelectionViewController;
 class PZUploadFileWindow;
 class PZUploadRequestManager;
 class PZView;
-class QFileDialog;
 class QLabel;
 class QPushButton;
 class QWidget;
