@@ -174,6 +174,16 @@ bool halfOf(QRgb dimmed, QRgb under)
         && qAbs(qBlue(dimmed) - qBlue(under) / 2) <= 2;
 }
 
+// Shows the window and waits until the screen has its colour at its centre.
+bool shownOnScreen(SolidWindow& window, QRgb colour)
+{
+    window.show();
+    return QTest::qWaitFor([&] { return onScreen(window.geometry().center()) == colour; });
+}
+
+// Beside the centred selection, where a later clip shades it.
+const QRect kBesideTheSelection(100, 650, 60, 60);
+
 QList<PZClipShadeWindow*> visibleShades()
 {
     QList<PZClipShadeWindow*> result;
@@ -342,11 +352,9 @@ void tst_ClipScreen::aLaterClipShowsTheScreenAsItIsThen()
     QTRY_VERIFY(visibleShades().isEmpty());
 
     // Between the two clips a window appears beside the selection.
-    const QRect frame(100, 650, 60, 60);
-    const QPoint spot = frame.center();
-    SolidWindow window(frame, Qt::red);
-    window.show();
-    QTRY_COMPARE(onScreen(spot), qRgb(255, 0, 0));
+    const QPoint spot = kBesideTheSelection.center();
+    SolidWindow window(kBesideTheSelection, Qt::red);
+    QVERIFY(shownOnScreen(window, qRgb(255, 0, 0)));
 
     startClip();
     QCOMPARE(mainShade()->backdrop().pixel(spot) | 0xff000000u, qRgb(255, 0, 0));
@@ -359,8 +367,7 @@ void tst_ClipScreen::theAreaClipIsWhatTheShadeShowed()
     // cannot see it: the clip holds what the user saw.
     const QRect frame(kCentred.topLeft() + QPoint(100, 100), QSize(60, 60));
     SolidWindow window(frame, Qt::green);
-    window.show();
-    QTRY_COMPARE(onScreen(frame.center()), qRgb(0, 255, 0));
+    QVERIFY(shownOnScreen(window, qRgb(0, 255, 0)));
     startClip();
     QTRY_COMPARE(onScreen(frame.center()), qRgb(0, 255, 0));
     window.setColour(Qt::blue);
@@ -474,11 +481,9 @@ void tst_ClipScreen::aSecondRequestLeavesNoSecondKeyMonitor()
 void tst_ClipScreen::aSecondRequestShowsTheScreenAsBefore()
 {
     // A window that draws itself again only when its process gets round to it.
-    const QRect frame(100, 650, 60, 60);
-    const QPoint spot = frame.center();
-    SolidWindow window(frame, Qt::red);
-    window.show();
-    QTRY_COMPARE(onScreen(spot), qRgb(255, 0, 0));
+    const QPoint spot = kBesideTheSelection.center();
+    SolidWindow window(kBesideTheSelection, Qt::red);
+    QVERIFY(shownOnScreen(window, qRgb(255, 0, 0)));
     startClip();
     QTRY_VERIFY(halfOf(onScreen(spot), qRgb(255, 0, 0)));
     // What lay under the first shades has not been drawn again when the
