@@ -209,6 +209,11 @@ void tst_Startup::modulesLoadOnFirstUseOnly()
                                 "/ravelo-media.so", "/libQt6Multimedia.so", "/libpulse.so", "/libgstreamer-1.0.so",
                                 "/ravelo-keychain.so", "/libsecret-1.so"})
         QVERIFY2(!maps.contains(library), library);
+    // No hot key registered, no recording and no archive unpacked yet.
+    if (!restored) {
+        for (const char* library : {"/libxcb-keysyms.so", "/libXdamage.so", "/libminizip.so"})
+            QVERIFY2(!maps.contains(library), library);
+    }
     // No PDF page drawn, no signature checked, and no TLS set up for the
     // service's ws:// socket.
     if (!restored) {
