@@ -180,7 +180,7 @@ void PZAppDelegate::setUpCrashCatcher()
             RiZevadoRED* sdk = RiZevadoRED::sharedInstance();
             return sdk ? sdk->uploadCrashReportWithPath(path) : qint32(-1);
         },
-        this);
+        this, UserDefaults::standardUserDefaults());
 }
 
 void PZAppDelegate::onConnected()

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -54,6 +55,9 @@ void tst_Startup::firstStartIsSignedOut()
     QVERIFY(!text.contains("state = 2"));
     QVERIFY(QFileInfo(m_app->userDataFolder()).isDir());
     m_app->stop();
+    // The crash catcher's set-up kept the locale's week rules in the run's settings.
+    QSettings settings(m_app->home() + "/.config/Ravelo/Ravelo.conf", QSettings::IniFormat);
+    QCOMPARE(settings.value("PZWeekRules").toStringList().size(), 3);
 }
 
 void tst_Startup::secondLaunchForwardsAndLeaves()
