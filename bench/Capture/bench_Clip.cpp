@@ -29,7 +29,7 @@
 #include <cstdio>
 #include <future>
 #include <memory>
-#include <thread>
+#include <QThread>
 #undef KeyPress
 
 namespace {
@@ -192,7 +192,8 @@ public:
     {
         std::promise<bool> started;
         std::future<bool> taken = started.get_future();
-        m_thread = std::thread([this, &started] {
+        // A QThread, as the engine's queues are: the damage watch needs one.
+        m_thread.reset(QThread::create([this, &started] {
             PZScreenFrameSource source;
             QString error;
             bool ok = source.start(
@@ -202,19 +203,20 @@ public:
             started.set_value(ok);
             m_ended.get_future().wait();
             source.stop();
-        });
+        }));
+        m_thread->start();
         return taken.get();
     }
     void end()
     {
         m_ended.set_value();
-        m_thread.join();
+        m_thread->wait();
     }
 
 private:
     quint32 m_window;
     std::promise<void> m_ended;
-    std::thread m_thread;
+    std::unique_ptr<QThread> m_thread;
 };
 
 // Arg 0: the recording ended before the hot key; 1: it runs meanwhile.
