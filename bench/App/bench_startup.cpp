@@ -4,7 +4,8 @@
 // signed-in run, with the timeline's web window open and with none ever
 // opened (the test tracer reports the lines). Each figure is printed
 // at the end beside the same figure of a minimal Qt tray program (the floor,
-// bench_floor_tray) measured in the same run, as a ratio of medians.
+// bench_floor_tray) measured in the same run, as a ratio of medians; the
+// start figures take the program and the floor in turn.
 #include "Helpers/Utilities/PZProductIdentity.h"
 #include "SDK/QoBinderApp.h"
 #include "SDK/RiZevadoRED.h"
@@ -74,40 +75,63 @@ QProcessEnvironment environment(const QString& home, const QString& trace)
     return env;
 }
 
-void runUntil(benchmark::State& state, const std::string& figure, const QString& home, const char* needle,
-              const QString& program = QString())
+// One start of the program until its trace shows `needle`; the time goes to
+// `figure`. False when the line never came.
+bool startOnce(const std::string& figure, const QString& home, const char* needle, const QString& program)
 {
     QDir().mkpath(home + "/run");
     QFile::setPermissions(home + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString trace = home + "/trace.txt";
+    QFile::remove(trace);
+    QProcess app;
+    app.setProcessEnvironment(environment(home, trace));
+    QElapsedTimer timer;
+    timer.start();
+    app.start(program.isEmpty() ? g_fixture->appPath : program, {});
+    bool seen = false;
+    for (int i = 0; i < 10000 && !seen; ++i) {
+        QFile file(trace);
+        if (file.open(QIODevice::ReadOnly))
+            seen = file.readAll().contains(needle);
+        if (!seen)
+            QThread::usleep(500);
+    }
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    if (seen)
+        g_samples[figure].push_back(ms);
+    // Through the quit path: a killed run can leave the settings lock behind.
+    app.terminate();
+    if (!app.waitForFinished(5000)) {
+        app.kill();
+        app.waitForFinished();
+    }
+    return seen;
+}
+
+void runUntil(benchmark::State& state, const std::string& figure, const QString& home, const char* needle,
+              const QString& program = QString())
+{
     for (auto _ : state) {
-        QFile::remove(trace);
-        QProcess app;
-        app.setProcessEnvironment(environment(home, trace));
-        QElapsedTimer timer;
-        timer.start();
-        app.start(program.isEmpty() ? g_fixture->appPath : program, {});
-        bool seen = false;
-        for (int i = 0; i < 10000 && !seen; ++i) {
-            QFile file(trace);
-            if (file.open(QIODevice::ReadOnly))
-                seen = file.readAll().contains(needle);
-            if (!seen)
-                QThread::usleep(500);
-        }
-        const double ms = double(timer.nsecsElapsed()) / 1e6;
-        state.PauseTiming();
+        if (!startOnce(figure, home, needle, program))
+            state.SkipWithError("the state line never came");
+    }
+}
+
+// The program and the floor started in turn (which goes first alternates), so
+// a change of the machine's load reaches both sides of the ratio alike.
+void runBesideFloor(benchmark::State& state, const std::string& figure, const QString& home, const char* needle,
+                    const std::string& floorFigure, const char* floorNeedle)
+{
+    bool floorFirst = false;
+    for (auto _ : state) {
+        const auto floor = [&] {
+            return startOnce(floorFigure, g_fixture->dir.path() + "/floor", floorNeedle, g_fixture->floorPath);
+        };
+        const auto program = [&] { return startOnce(figure, home, needle, QString()); };
+        const bool seen = floorFirst ? floor() && program() : program() && floor();
+        floorFirst = !floorFirst;
         if (!seen)
             state.SkipWithError("the state line never came");
-        else
-            g_samples[figure].push_back(ms);
-        // Through the quit path: a killed run can leave the settings lock behind.
-        app.terminate();
-        if (!app.waitForFinished(5000)) {
-            app.kill();
-            app.waitForFinished();
-        }
-        state.ResumeTiming();
     }
 }
 
@@ -118,22 +142,14 @@ void BM_StartToSignedOut(benchmark::State& state)
 
 void BM_StartToStatusItemShownSignedOut(benchmark::State& state)
 {
-    runUntil(state, "shown signed out", g_fixture->dir.path() + "/fresh", "status item shown");
+    runBesideFloor(state, "shown signed out", g_fixture->dir.path() + "/fresh", "status item shown", "floor shown",
+                   "status item shown");
 }
 
 void BM_StartToEventLoopSignedOut(benchmark::State& state)
 {
-    runUntil(state, "loop signed out", g_fixture->dir.path() + "/fresh", "event loop running");
-}
-
-void BM_FloorStartToStatusItemShown(benchmark::State& state)
-{
-    runUntil(state, "floor shown", g_fixture->dir.path() + "/floor", "status item shown", g_fixture->floorPath);
-}
-
-void BM_FloorStartToEventLoop(benchmark::State& state)
-{
-    runUntil(state, "floor loop", g_fixture->dir.path() + "/floor", "event loop running", g_fixture->floorPath);
+    runBesideFloor(state, "loop signed out", g_fixture->dir.path() + "/fresh", "event loop running", "floor loop",
+                   "event loop running");
 }
 
 // Signs in once on the cached home, as an earlier run would have.
@@ -178,7 +194,7 @@ void BM_StartToStatusItemShownRestored(benchmark::State& state)
 {
     if (!ensureCachedSession(cachedHome()))
         return state.SkipWithError("sign-in failed");
-    runUntil(state, "shown restored", cachedHome(), "status item shown");
+    runBesideFloor(state, "shown restored", cachedHome(), "status item shown", "floor shown", "status item shown");
 }
 
 qint64 residentKilobytes(qint64 pid)
@@ -270,8 +286,6 @@ void printBesideFloor(const char* what, const std::string& figure, const std::st
 
 }  // namespace
 
-BENCHMARK(BM_FloorStartToStatusItemShown)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
-BENCHMARK(BM_FloorStartToEventLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_StartToSignedOut)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_StartToStatusItemShownSignedOut)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_StartToEventLoopSignedOut)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);

@@ -42,7 +42,6 @@ PZAppDelegate::PZAppDelegate(QObject* parent)
 {
     buildMenu();
     connectMenuActions();
-    m_dockTile = std::make_unique<DockTile>();
     m_uploadRequestManager = std::make_unique<PZUploadRequestManager>();
     // The web client's module is loaded with its first window.
     m_webClient = std::make_unique<PZWebClientLoader>(NotificationCenter::defaultCenter());
@@ -110,18 +109,7 @@ void PZAppDelegate::showStatusItem()
 {
     if (m_statusItemPopup)
         return;
-    preferenceMenuItem->setText(localizedString(QStringLiteral("Preferences...")));
-    logoutMenuItem->setText(localizedString(QStringLiteral("Logout")));
-    uploadFileMenuItem->setText(localizedString(QStringLiteral("Upload File...")));
-    captureScreenMenuItem->setText(localizedString(QStringLiteral("Capture Screen...")));
-    recordScreenMenuItem->setText(localizedString(QStringLiteral("Record Screen Clip...")));
-    meetMenuItem->setText(localizedString(QStringLiteral("Meet...")));
-    aboutMenuItem->setText(localizedString(QStringLiteral("About Ravelo")));
-    quitMenuItem->setText(localizedString(QStringLiteral("Quit Ravelo")));
-    hideMenuItem->setText(localizedString(QStringLiteral("Hide Ravelo")));
-
     checkUpdatesMenuItem->setVisible(false);
-
     setUpStatusItemPopup();
 }
 
@@ -133,8 +121,10 @@ void PZAppDelegate::applicationDidFinishLaunching()
     PZ_LOG("ProductVersion= %@", productVersion());
     webJumpBlockArray.clear();
 
-    // The icon is shown first; the popover's content is built and handed to it after.
+    // The icon is shown first; the menu's titles (the string table) and the
+    // popover's content follow.
     showStatusItem();
+    titleMenuItems();
     setUpPopupViewController();
     m_statusItemPopup->setViewController(m_popupViewController);
     PZUserNotificationCenter::defaultUserNotificationCenter()->setDelegate(this);
@@ -190,7 +180,7 @@ void PZAppDelegate::setUpCrashCatcher()
             RiZevadoRED* sdk = RiZevadoRED::sharedInstance();
             return sdk ? sdk->uploadCrashReportWithPath(path) : qint32(-1);
         },
-        this);
+        this, UserDefaults::standardUserDefaults());
 }
 
 void PZAppDelegate::onConnected()

@@ -99,7 +99,8 @@ public:
 
     void applicationWillFinishLaunching();
     // The status item with its menu, and nothing else; applicationDidFinishLaunching()
-    // shows it first if it is not shown yet.
+    // shows it first if it is not shown yet, then titles the menu's items (a
+    // menu opened before that is titled as it opens).
     void showStatusItem();
     void applicationDidFinishLaunching();
     // A URL handed over by a later launch; it never signs in.
@@ -298,6 +299,7 @@ public:
     void updateMenuLogoWithUnreadFeedCont(qint64 count, bool inMeet);
     void statusItemPopupViewControllerUnreadCount(PZStatusItemPopupViewController*, qint64 count) override;
     void statusItemPopupViewControllerResizeContent(PZStatusItemPopupViewController*, const QSizeF& size) override;
+    // Null until the first badge.
     DockTile* dockTile() const { return m_dockTile.get(); }
 
     // Quit and logout.
@@ -345,6 +347,7 @@ public:
     QList<std::function<void(const QString&)>> webJumpBlockArray;
     QString webJumpToken;
     bool isUserLogin = false;
+    bool m_menuTitled = false;
     // The logout step that waits for the agent's unregistration.
     std::function<void()> logoutBlock;
 
@@ -359,6 +362,7 @@ public:
 private:
     void buildMenu();
     void connectMenuActions();
+    void titleMenuItems();
     void setUpPopupViewController();
     void setUpStatusItemPopup();
     void enterSignedIn();

@@ -56,8 +56,26 @@ void PZAppDelegate::connectMenuActions()
     connect(checkUpdatesMenuItem, &QAction::triggered, this, &PZAppDelegate::upgradeMenuClick);
     connect(hideMenuItem, &QAction::triggered, this, &PZAppDelegate::hideMenuClick);
     connect(quitMenuItem, &QAction::triggered, this, &PZAppDelegate::quitMenuClick);
+    // A menu opened before the start's first turn is titled then.
+    connect(m_firstMenu.get(), &QMenu::aboutToShow, this, &PZAppDelegate::titleMenuItems);
     connect(m_firstMenu.get(), &QMenu::aboutToShow, this, &PZAppDelegate::validateMenuItems);
     validateMenuItems();
+}
+
+void PZAppDelegate::titleMenuItems()
+{
+    if (m_menuTitled)
+        return;
+    m_menuTitled = true;
+    preferenceMenuItem->setText(localizedString(QStringLiteral("Preferences...")));
+    logoutMenuItem->setText(localizedString(QStringLiteral("Logout")));
+    uploadFileMenuItem->setText(localizedString(QStringLiteral("Upload File...")));
+    captureScreenMenuItem->setText(localizedString(QStringLiteral("Capture Screen...")));
+    recordScreenMenuItem->setText(localizedString(QStringLiteral("Record Screen Clip...")));
+    meetMenuItem->setText(localizedString(QStringLiteral("Meet...")));
+    aboutMenuItem->setText(localizedString(QStringLiteral("About Ravelo")));
+    quitMenuItem->setText(localizedString(QStringLiteral("Quit Ravelo")));
+    hideMenuItem->setText(localizedString(QStringLiteral("Hide Ravelo")));
 }
 
 void PZAppDelegate::buildMenu()
@@ -304,8 +322,10 @@ void PZAppDelegate::observeValueForKeyPath(const QString& key)
 void PZAppDelegate::updateDockBadgeWithUnreadFeedCount(qint64 count)
 {
     const PZShellRules::DockBadge badge = PZShellRules::dockBadgeForUnreadCount(count);
-    if (m_dockTile)
-        m_dockTile->setBadge(badge.count, badge.visible);
+    // Made with the first badge: its session bus is not needed before.
+    if (!m_dockTile)
+        m_dockTile = std::make_unique<DockTile>();
+    m_dockTile->setBadge(badge.count, badge.visible);
 }
 
 void PZAppDelegate::updateMenuLogoWithUnreadFeedCont(qint64 count, bool inMeet)

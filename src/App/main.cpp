@@ -12,13 +12,6 @@
 
 int main(int argc, char* argv[])
 {
-    // Written once: a write at every start costs a rewrite of the settings file.
-    UserDefaults* defaults = UserDefaults::standardUserDefaults();
-    if (!defaults->boolForKey(QStringLiteral("WebKitDeveloperExtras"))) {
-        defaults->setBool(true, QStringLiteral("WebKitDeveloperExtras"));
-        defaults->synchronize();
-    }
-
     // The stored developer-extras flag never turns into a debugging port.
     qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
     // Global hot keys, window lists and screen grabs need X11; on Wayland we run through XWayland.
@@ -65,6 +58,15 @@ int main(int argc, char* argv[])
     // loop's first turn, after the icon's own events.
     delegate.showStatusItem();
     QTimer::singleShot(0, &app, [] { PZ_LOG("event loop running"); });
+    // Written once, after the icon (the settings are read here first): a write
+    // at every start costs a rewrite of the settings file.
+    QTimer::singleShot(0, &app, [] {
+        UserDefaults* defaults = UserDefaults::standardUserDefaults();
+        if (!defaults->boolForKey(QStringLiteral("WebKitDeveloperExtras"))) {
+            defaults->setBool(true, QStringLiteral("WebKitDeveloperExtras"));
+            defaults->synchronize();
+        }
+    });
     QTimer::singleShot(0, &delegate, &PZAppDelegate::applicationDidFinishLaunching);
     return app.exec();
 }

@@ -7,9 +7,52 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
+#include <dlfcn.h>
+
 #include <memory>
 
 namespace {
+
+// The key symbols library is loaded with the first hot key or lock mask: a
+// start maps one library fewer before its icon.
+struct KeySymbols {
+    xcb_key_symbols_t* (*alloc)(xcb_connection_t*) = nullptr;
+    void (*release)(xcb_key_symbols_t*) = nullptr;
+    xcb_keycode_t* (*keycodes)(xcb_key_symbols_t*, xcb_keysym_t) = nullptr;
+};
+
+const KeySymbols& keySymbols()
+{
+    static const KeySymbols loaded = [] {
+        KeySymbols symbols;
+        void* library = ::dlopen("libxcb-keysyms.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return symbols;
+        symbols.alloc = reinterpret_cast<decltype(symbols.alloc)>(::dlsym(library, "xcb_key_symbols_alloc"));
+        symbols.release = reinterpret_cast<decltype(symbols.release)>(::dlsym(library, "xcb_key_symbols_free"));
+        symbols.keycodes = reinterpret_cast<decltype(symbols.keycodes)>(::dlsym(library, "xcb_key_symbols_get_keycode"));
+        if (!symbols.alloc || !symbols.release || !symbols.keycodes)
+            return KeySymbols();
+        return symbols;
+    }();
+    return loaded;
+}
+
+// The keycodes (ended by XCB_NO_SYMBOL) that give the keysym; null when none
+// or without the key symbols library.
+std::unique_ptr<xcb_keycode_t, decltype(&free)> keycodesFor(xcb_connection_t* connection, xcb_keysym_t keysym)
+{
+    const KeySymbols& library = keySymbols();
+    std::unique_ptr<xcb_keycode_t, decltype(&free)> none(nullptr, &free);
+    if (!library.alloc)
+        return none;
+    xcb_key_symbols_t* symbols = library.alloc(connection);
+    if (!symbols)
+        return none;
+    std::unique_ptr<xcb_keycode_t, decltype(&free)> codes(library.keycodes(symbols, keysym), &free);
+    library.release(symbols);
+    return codes;
+}
 
 constexpr quint32 kNumLockKeysym = 0xff7f;
 constexpr quint16 kRelevantModifiers = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
@@ -104,10 +147,7 @@ void HotKeyCenter::readLockMasks()
 {
     // NumLock sits on whichever modifier the keyboard map puts it (usually Mod2).
     m_numLockMask = 0;
-    std::unique_ptr<xcb_key_symbols_t, decltype(&xcb_key_symbols_free)> symbols(
-        xcb_key_symbols_alloc(xcb(m_connection)), &xcb_key_symbols_free);
-    std::unique_ptr<xcb_keycode_t, decltype(&free)> numLock(
-        symbols ? xcb_key_symbols_get_keycode(symbols.get(), kNumLockKeysym) : nullptr, &free);
+    const std::unique_ptr<xcb_keycode_t, decltype(&free)> numLock = keycodesFor(xcb(m_connection), kNumLockKeysym);
     xcb_get_modifier_mapping_reply_t* reply = xcb_get_modifier_mapping_reply(
         xcb(m_connection), xcb_get_modifier_mapping(xcb(m_connection)), nullptr);
     if (!reply || !numLock)
@@ -153,10 +193,7 @@ bool HotKeyCenter::registerHotKey(const QString& identifier, const QKeySequence&
     if (!keysym)
         return fail(QStringLiteral("%1 cannot be a global hot key").arg(text));
 
-    std::unique_ptr<xcb_key_symbols_t, decltype(&xcb_key_symbols_free)> symbols(
-        xcb_key_symbols_alloc(xcb(m_connection)), &xcb_key_symbols_free);
-    std::unique_ptr<xcb_keycode_t, decltype(&free)> codes(
-        symbols ? xcb_key_symbols_get_keycode(symbols.get(), keysym) : nullptr, &free);
+    const std::unique_ptr<xcb_keycode_t, decltype(&free)> codes = keycodesFor(xcb(m_connection), keysym);
     if (!codes || codes.get()[0] == XCB_NO_SYMBOL)
         return fail(QStringLiteral("the keyboard has no key for %1").arg(text));
     const quint8 keycode = codes.get()[0];

@@ -52,7 +52,10 @@ URLEventSource::Claim URLEventSource::claim(const QString& urlOrEmpty)
     // Nobody answers: a socket file left by a crashed run is stale.
     QLocalServer::removeServer(m_path);
     m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    // The private folder is the access check. A socket option would have the
+    // server bind in a temporary folder of random name and move the socket,
+    // costing the start its random generator and a second folder.
+    m_server->setSocketOptions(QLocalServer::NoOptions);
     if (!m_server->listen(m_path))
         return Claim::Failed;
     connect(m_server, &QLocalServer::newConnection, this, &URLEventSource::acceptConnections);

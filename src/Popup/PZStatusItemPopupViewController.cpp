@@ -10,6 +10,7 @@
 #include "Popup/PZTimelineStatusBarView.h"
 #include "Helpers/Views/PZCursorButton.h"
 #include "Popup/PZTimelineCellFiller.h"
+#include "Popup/PZFillOnShow.h"
 
 #include <QPalette>
 #include <QVariantAnimation>
@@ -139,7 +140,9 @@ QWidget* PZStatusItemPopupViewController::tableViewViewForTableColumnRow(TableVi
         return nullptr;
     if (board->isMeet()) {
         auto* view = new PZTimeLineTopicMeetCellView();
-        PZTimelineCellFiller::updateMeetCell(view, board);
+        // The texts are made when the row is first seen; the row knows its binder at once.
+        view->setBoardId(board->getBoardId());
+        PZFillOnShow::fillWhenShown(view, [view, board] { PZTimelineCellFiller::updateMeetCell(view, board); });
         connect(view, &PZTimeLineTopicMeetCellView::acceptClicked, this, &PZStatusItemPopupViewController::acceptButtonPressed);
         connect(view, &PZTimeLineTopicMeetCellView::rejectClicked, this, &PZStatusItemPopupViewController::rejectButtonPressed);
         connect(view, &PZTimeLineTopicMeetCellView::joinClicked, this, &PZStatusItemPopupViewController::joinMeetButtonPressed);
@@ -147,7 +150,8 @@ QWidget* PZStatusItemPopupViewController::tableViewViewForTableColumnRow(TableVi
         return view;
     }
     auto* view = new PZTimeLineTopicCellView();
-    PZTimelineCellFiller::updateCell(view, board);
+    view->setBoardId(board->getBoardId());
+    PZFillOnShow::fillWhenShown(view, [view, board] { PZTimelineCellFiller::updateCell(view, board); });
     connect(view, &PZTimeLineTopicCellView::acceptClicked, this, &PZStatusItemPopupViewController::acceptButtonPressed);
     connect(view, &PZTimeLineTopicCellView::rejectClicked, this, &PZStatusItemPopupViewController::rejectButtonPressed);
     return view;

@@ -180,7 +180,7 @@ QString lastCrashStackPath()
     return userDataFolder() + QStringLiteral("/lastcrash.exception.stack");
 }
 
-void prepareCrashReportTexts()
+void prepareCrashReportTexts(UserDefaults* defaults)
 {
     copyInto(g_texts.stackPath, sizeof g_texts.stackPath, QFile::encodeName(lastCrashStackPath()));
     copyInto(g_texts.reportPath, sizeof g_texts.reportPath, QFile::encodeName(lastCrashReportPath()));
@@ -202,7 +202,7 @@ void prepareCrashReportTexts()
     }
     g_texts.transitionCount = count;
 
-    const PZDateFormat::WeekRules rules = PZDateFormat::currentWeekRules();
+    const PZDateFormat::WeekRules rules = PZDateFormat::currentWeekRules(defaults);
     g_texts.firstDayOfWeek = rules.firstDayOfWeek;
     g_texts.minimalDays = rules.minimalDaysInFirstWeek;
 }
@@ -322,11 +322,11 @@ QString moveLastCrashReportForUpload()
     return target;
 }
 
-QString setUpCrashCatcher(const CrashReportUploader& upload, void* context)
+QString setUpCrashCatcher(const CrashReportUploader& upload, void* context, UserDefaults* defaults)
 {
     CrashCatcher& catcher = CrashCatcher::sharedInstance();
     catcher.enable();
-    prepareCrashReportTexts();
+    prepareCrashReportTexts(defaults);
     catcher.setCrashCallbacks({0, context, crashSignalCallback});
     const QString moved = moveLastCrashReportForUpload();
     if (moved.isEmpty() || !isFilePathExist(moved) || !upload)

@@ -8,15 +8,18 @@
 #include <cstdint>
 #include <functional>
 
+class UserDefaults;
+
 using CrashReportUploader = std::function<qint32(const QString& path)>;
 
 // Installs the catcher and hands a report left by the previous run to `upload`
 // (the session's uploadCrashReportWithPath). Returns the path handed over, or
-// an empty string when nothing was uploaded.
-QString setUpCrashCatcher(const CrashReportUploader& upload, void* context = nullptr);
+// an empty string when nothing was uploaded. `defaults` keep the locale's week
+// rules between runs (see PZDateFormat::currentWeekRules).
+QString setUpCrashCatcher(const CrashReportUploader& upload, void* context = nullptr, UserDefaults* defaults = nullptr);
 
 // Prepares, before any crash, every text the crash-time steps write.
-void prepareCrashReportTexts();
+void prepareCrashReportTexts(UserDefaults* defaults = nullptr);
 
 // Crash-time steps, async-signal-safe.
 void crashSignalCallback(void* context);

@@ -72,13 +72,12 @@ QString PZDateFormat::formatStyles(const QDateTime& date, Style dateStyle, Style
     return fromUnicode(out);
 }
 
-PZDateFormat::WeekRules PZDateFormat::currentWeekRules()
+PZDateFormat::WeekRules PZDateFormat::currentWeekRules(UserDefaults* defaults)
 {
     // Making a calendar reads megabytes of ICU's data into memory for good;
     // the answer depends on the locale alone, so the settings keep it.
     const QString locale = QString::fromLatin1(icu::Locale::getDefault().getName());
-    UserDefaults* defaults = UserDefaults::standardUserDefaults();
-    const QStringList kept = defaults->stringArrayForKey(QString::fromLatin1(kWeekRulesKey));
+    const QStringList kept = defaults ? defaults->stringArrayForKey(QString::fromLatin1(kWeekRulesKey)) : QStringList();
     if (kept.size() == 3 && kept[0] == locale) {
         bool firstOk = false;
         bool minimalOk = false;
@@ -94,6 +93,8 @@ PZDateFormat::WeekRules PZDateFormat::currentWeekRules()
         return rules;
     rules.firstDayOfWeek = static_cast<int>(calendar->getFirstDayOfWeek(status));
     rules.minimalDaysInFirstWeek = calendar->getMinimalDaysInFirstWeek();
+    if (!defaults)
+        return rules;
     defaults->setObject(QStringList{locale, QString::number(rules.firstDayOfWeek),
                                     QString::number(rules.minimalDaysInFirstWeek)},
                         QString::fromLatin1(kWeekRulesKey));

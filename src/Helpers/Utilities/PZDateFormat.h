@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QString>
 
+class UserDefaults;
+
 namespace PZDateFormat {
 
 enum class Style { None,
@@ -17,12 +19,13 @@ QString formatPattern(const QDateTime& date, const QString& pattern);
 QString formatStyles(const QDateTime& date, Style dateStyle, Style timeStyle);
 
 // Week rules of the current locale's calendar (1 = Sunday ... 7 = Saturday),
-// kept in the settings under kWeekRulesKey with the locale they are for.
+// kept in `defaults` under kWeekRulesKey with the locale they are for; without
+// settings they are read from ICU and kept nowhere.
 struct WeekRules {
     int firstDayOfWeek = 1;
     int minimalDaysInFirstWeek = 1;
 };
-WeekRules currentWeekRules();
+WeekRules currentWeekRules(UserDefaults* defaults);
 inline constexpr char kWeekRulesKey[] = "PZWeekRules";
 
 }  // namespace PZDateFormat

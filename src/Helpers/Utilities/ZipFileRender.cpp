@@ -6,12 +6,49 @@
 #include <QFile>
 
 #include <cerrno>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 #include <unzip.h>
 
 namespace {
+
+// The unzip library is opened by the first archive an installer unpacks, not
+// by every start of the program.
+struct Unzip {
+    unzFile (*open64)(const void*) = nullptr;
+    int (*close)(unzFile) = nullptr;
+    int (*goToFirstFile)(unzFile) = nullptr;
+    int (*goToNextFile)(unzFile) = nullptr;
+    int (*currentFileInfo64)(unzFile, unz_file_info64*, char*, uLong, void*, uLong, char*, uLong) = nullptr;
+    int (*openCurrentFile)(unzFile) = nullptr;
+    int (*readCurrentFile)(unzFile, voidp, unsigned) = nullptr;
+    int (*closeCurrentFile)(unzFile) = nullptr;
+};
+
+const Unzip* unzip()
+{
+    static const Unzip loaded = [] {
+        Unzip library;
+        void* handle = ::dlopen("libminizip.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return library;
+        const auto bind = [handle](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(handle, name));
+            return function != nullptr;
+        };
+        if (bind(library.open64, "unzOpen64") && bind(library.close, "unzClose")
+            && bind(library.goToFirstFile, "unzGoToFirstFile") && bind(library.goToNextFile, "unzGoToNextFile")
+            && bind(library.currentFileInfo64, "unzGetCurrentFileInfo64")
+            && bind(library.openCurrentFile, "unzOpenCurrentFile") && bind(library.readCurrentFile, "unzReadCurrentFile")
+            && bind(library.closeCurrentFile, "unzCloseCurrentFile"))
+            return library;
+        return Unzip();
+    }();
+    return loaded.open64 ? &loaded : nullptr;
+}
 
 // The entry's path below the folder, or empty when it would leave it.
 QString safeRelativePath(const QString& name)
@@ -47,7 +84,7 @@ bool preparePath(const QString& root, const QStringList& folders)
     return true;
 }
 
-bool extractCurrent(unzFile archive, const QString& target)
+bool extractCurrent(const Unzip& zip, unzFile archive, const QString& target)
 {
     const QByteArray native = QFile::encodeName(target);
     struct stat st;
@@ -56,13 +93,13 @@ bool extractCurrent(unzFile archive, const QString& target)
             return false;
         ::unlink(native.constData());  // overwrite, and never write through a link
     }
-    if (unzOpenCurrentFile(archive) != UNZ_OK)
+    if (zip.openCurrentFile(archive) != UNZ_OK)
         return false;
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     bool ok = fd >= 0;
     char buffer[65536];
     while (ok) {
-        const int n = unzReadCurrentFile(archive, buffer, sizeof buffer);
+        const int n = zip.readCurrentFile(archive, buffer, sizeof buffer);
         if (n == 0)
             break;
         if (n < 0) {
@@ -82,7 +119,7 @@ bool extractCurrent(unzFile archive, const QString& target)
     }
     if (fd >= 0)
         ok = ::close(fd) == 0 && ok;
-    ok = unzCloseCurrentFile(archive) == UNZ_OK && ok;
+    ok = zip.closeCurrentFile(archive) == UNZ_OK && ok;
     return ok;
 }
 
@@ -90,16 +127,21 @@ bool extractCurrent(unzFile archive, const QString& target)
 
 bool ZipFileRender::unzipFile(const QString& archivePath, const QString& directory)
 {
-    unzFile archive = unzOpen64(QFile::encodeName(archivePath).constData());
+    const Unzip* zip = unzip();
+    if (!zip) {
+        PZ_LOG_ERROR("the unzip library could not be loaded");
+        return false;
+    }
+    unzFile archive = zip->open64(QFile::encodeName(archivePath).constData());
     if (!archive)
         return false;
     const QString root = QDir::cleanPath(directory);
     bool allExtracted = QDir().mkpath(root);
-    int status = allExtracted ? unzGoToFirstFile(archive) : UNZ_END_OF_LIST_OF_FILE;
+    int status = allExtracted ? zip->goToFirstFile(archive) : UNZ_END_OF_LIST_OF_FILE;
     while (status == UNZ_OK) {
         char name[4096];
         unz_file_info64 info;
-        if (unzGetCurrentFileInfo64(archive, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) {
+        if (zip->currentFileInfo64(archive, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) {
             allExtracted = false;
             break;
         }
@@ -115,12 +157,12 @@ bool ZipFileRender::unzipFile(const QString& archivePath, const QString& directo
             if (!preparePath(root, parts)) {
                 PZ_LOG_ERROR("refused zip entry through a link [%@]", entry);
                 allExtracted = false;
-            } else if (!isFolder && !extractCurrent(archive, root + u'/' + relative)) {
+            } else if (!isFolder && !extractCurrent(*zip, archive, root + u'/' + relative)) {
                 allExtracted = false;
             }
         }
-        status = unzGoToNextFile(archive);
+        status = zip->goToNextFile(archive);
     }
-    unzClose(archive);
+    zip->close(archive);
     return allExtracted;
 }

@@ -6,6 +6,37 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
 
+#include <dlfcn.h>
+
+namespace {
+
+// The damage extension's library is loaded with the first recording, not by
+// every start.
+struct DamageLibrary {
+    Bool (*queryExtension)(Display*, int*, int*) = nullptr;
+    Damage (*create)(Display*, Drawable, int) = nullptr;
+    void (*destroy)(Display*, Damage) = nullptr;
+};
+
+const DamageLibrary& damageLibrary()
+{
+    static const DamageLibrary loaded = [] {
+        DamageLibrary library;
+        void* handle = ::dlopen("libXdamage.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return library;
+        library.queryExtension = reinterpret_cast<decltype(library.queryExtension)>(::dlsym(handle, "XDamageQueryExtension"));
+        library.create = reinterpret_cast<decltype(library.create)>(::dlsym(handle, "XDamageCreate"));
+        library.destroy = reinterpret_cast<decltype(library.destroy)>(::dlsym(handle, "XDamageDestroy"));
+        if (!library.queryExtension || !library.create || !library.destroy)
+            return DamageLibrary();
+        return library;
+    }();
+    return loaded;
+}
+
+}  // namespace
+
 ScreenDamage::ScreenDamage() = default;
 
 ScreenDamage::~ScreenDamage()
@@ -17,11 +48,12 @@ bool ScreenDamage::start(const QRect& rect, std::function<void()> changed)
 {
     Display* dpy = X11Display::current().display();
     int errorBase = 0;
-    if (!dpy || !XDamageQueryExtension(dpy, &m_eventBase, &errorBase))
+    const DamageLibrary& library = damageLibrary();
+    if (!dpy || !library.queryExtension || !library.queryExtension(dpy, &m_eventBase, &errorBase))
         return false;
     m_rect = rect;
     m_changed = std::move(changed);
-    m_damage = XDamageCreate(dpy, X11Display::current().rootWindow(), XDamageReportRawRectangles);
+    m_damage = library.create(dpy, X11Display::current().rootWindow(), XDamageReportRawRectangles);
     XFlush(dpy);
     if (X11Display::current().takeErrorCount() != 0 || !m_damage) {
         m_damage = 0;
@@ -56,7 +88,7 @@ void ScreenDamage::stop()
     m_notifier.reset();
     if (m_damage) {
         if (Display* dpy = X11Display::current().display()) {
-            XDamageDestroy(dpy, m_damage);
+            damageLibrary().destroy(dpy, m_damage);
             XSync(dpy, False);
             X11Display::current().takeErrorCount();
         }

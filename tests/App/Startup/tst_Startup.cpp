@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -54,6 +55,9 @@ void tst_Startup::firstStartIsSignedOut()
     QVERIFY(!text.contains("state = 2"));
     QVERIFY(QFileInfo(m_app->userDataFolder()).isDir());
     m_app->stop();
+    // The crash catcher's set-up kept the locale's week rules in the run's settings.
+    QSettings settings(m_app->home() + "/.config/Ravelo/Ravelo.conf", QSettings::IniFormat);
+    QCOMPARE(settings.value("PZWeekRules").toStringList().size(), 3);
 }
 
 void tst_Startup::secondLaunchForwardsAndLeaves()
@@ -209,6 +213,11 @@ void tst_Startup::modulesLoadOnFirstUseOnly()
                                 "/ravelo-media.so", "/libQt6Multimedia.so", "/libpulse.so", "/libgstreamer-1.0.so",
                                 "/ravelo-keychain.so", "/libsecret-1.so"})
         QVERIFY2(!maps.contains(library), library);
+    // No hot key registered, no recording and no archive unpacked yet.
+    if (!restored) {
+        for (const char* library : {"/libxcb-keysyms.so", "/libXdamage.so", "/libminizip.so"})
+            QVERIFY2(!maps.contains(library), library);
+    }
     // No PDF page drawn, no signature checked, and no TLS set up for the
     // service's ws:// socket.
     if (!restored) {

@@ -1,5 +1,6 @@
 // The timeline controller's table: the row kind for each binder, the meet
-// buttons reaching the delegate, and the size reported for the popover.
+// buttons reaching the delegate, the size reported for the popover, and rows
+// made while the popover is hidden filled once shown.
 #include "../../Helpers/Views/PictureViews/ReferenceImage.h"
 #include "Helpers/Views/PZButton.h"
 #include "Helpers/Views/PZTableView.h"
@@ -9,6 +10,7 @@
 #include "Popup/PZTimeLineTopicMeetCellView.h"
 
 #include <QJsonDocument>
+#include <QLabel>
 #include <QPointer>
 #include <QApplication>
 #include <QtTest>
@@ -16,6 +18,24 @@
 namespace {
 
 CUserBoardPtr board(const QByteArray& text) { return CUserBoard::fromJson(QJsonDocument::fromJson(text).object()); }
+
+// Every text of a row, in the order its labels were made.
+QStringList texts(const QWidget* row)
+{
+    QStringList out;
+    for (const QLabel* label : row->findChildren<QLabel*>())
+        out << label->text();
+    return out;
+}
+
+QLabel* timeLabel(QWidget* row)
+{
+    if (auto* meet = qobject_cast<PZTimeLineTopicMeetCellView*>(row))
+        return meet->updateTimeLabel();
+    if (auto* topic = qobject_cast<PZTimeLineTopicCellView*>(row))
+        return topic->timestampTextField();
+    return nullptr;
+}
 
 struct Recorder : PZStatusItemPopupViewControllerDelegate {
     QStringList calls;
@@ -46,6 +66,8 @@ private slots:
     void emptyStateLooks();
     void leavingRowsSlideTheirWay_data();
     void leavingRowsSlideTheirWay();
+    void rowsMadeWhileHiddenAreFilledWhenShown_data();
+    void rowsMadeWhileHiddenAreFilledWhenShown();
 };
 
 void tst_PZStatusItemPopupViewController::rowsAndMeetButtons()
@@ -181,6 +203,39 @@ void tst_PZStatusItemPopupViewController::leavingRowsSlideTheirWay()
                  direction);
     }
     QTRY_VERIFY(!leaving);
+}
+
+void tst_PZStatusItemPopupViewController::rowsMadeWhileHiddenAreFilledWhenShown_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::newRow("topic") << QByteArray(R"({"id":"B1","name":"Plans","unread":2,"last_feed_time":5})");
+    QTest::newRow("meet") << QByteArray(
+        R"({"id":"M2","is_meet":true,"is_owner":true,"name":"Review","scheduled_start":1000,"scheduled_end":1801000,"start_time":8})");
+}
+
+void tst_PZStatusItemPopupViewController::rowsMadeWhileHiddenAreFilledWhenShown()
+{
+    QFETCH(QByteArray, json);
+    // What a row shows when it is made in a shown popover.
+    PZStatusItemPopupViewController shown;
+    shown.setAttribute(Qt::WA_DontShowOnScreen);
+    shown.show();
+    shown.model()->onConversationCreated(board(json));
+    QWidget* seen = shown.tableView()->viewAtColumnRow(0, 0, true);
+    QVERIFY(seen);
+    const QStringList expected = texts(seen);
+    QVERIFY(!timeLabel(seen)->text().isEmpty());
+
+    // The same binder listed while the popover is hidden: its row waits.
+    PZStatusItemPopupViewController hidden;
+    hidden.setAttribute(Qt::WA_DontShowOnScreen);
+    hidden.model()->onConversationCreated(board(json));
+    QWidget* waiting = hidden.tableView()->viewAtColumnRow(0, 0, true);
+    QVERIFY(waiting);
+    QVERIFY(timeLabel(waiting)->text().isEmpty());
+    hidden.show();
+    QCOMPARE(hidden.tableView()->viewAtColumnRow(0, 0, false), waiting);
+    QCOMPARE(texts(waiting), expected);
 }
 
 QTEST_MAIN(tst_PZStatusItemPopupViewController)

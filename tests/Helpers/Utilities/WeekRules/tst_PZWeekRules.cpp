@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 #include <unicode/locid.h>
 
 class tst_PZWeekRules : public QObject {
@@ -15,21 +17,27 @@ private slots:
     void init()
     {
         QVERIFY(m_dir.isValid());
-        qputenv("RAVELO_DEFAULTS_FILE", QFile::encodeName(m_dir.filePath(QStringLiteral("defaults.conf"))));
-        UserDefaults::resetStandardUserDefaults();
-        UserDefaults::standardUserDefaults()->removeObjectForKey(QString::fromLatin1(PZDateFormat::kWeekRulesKey));
+        m_defaults = std::make_unique<UserDefaults>(settingsFile());
+        m_defaults->removeObjectForKey(QString::fromLatin1(PZDateFormat::kWeekRulesKey));
     }
-    void cleanup() { UserDefaults::resetStandardUserDefaults(); }
+    void cleanup() { m_defaults.reset(); }
 
     void firstAnswerIsKeptForTheLocale()
     {
         // en_US (the test's locale): weeks start on Sunday, the first week has a day of January.
-        const PZDateFormat::WeekRules rules = PZDateFormat::currentWeekRules();
+        const PZDateFormat::WeekRules rules = PZDateFormat::currentWeekRules(m_defaults.get());
         QCOMPARE(rules.firstDayOfWeek, 1);
         QCOMPARE(rules.minimalDaysInFirstWeek, 1);
-        UserDefaults::resetStandardUserDefaults();
-        QCOMPARE(UserDefaults::standardUserDefaults()->stringArrayForKey(QString::fromLatin1(PZDateFormat::kWeekRulesKey)),
+        m_defaults.reset();
+        QCOMPARE(UserDefaults(settingsFile()).stringArrayForKey(QString::fromLatin1(PZDateFormat::kWeekRulesKey)),
                  (QStringList{locale(), QStringLiteral("1"), QStringLiteral("1")}));
+    }
+
+    void withoutSettingsTheAnswerIsReadEachTime()
+    {
+        const PZDateFormat::WeekRules rules = PZDateFormat::currentWeekRules(nullptr);
+        QCOMPARE(rules.firstDayOfWeek, 1);
+        QCOMPARE(rules.minimalDaysInFirstWeek, 1);
     }
 
     void keptAnswer_data()
@@ -48,16 +56,18 @@ private slots:
         QFETCH(QStringList, kept);
         QFETCH(int, first);
         QFETCH(int, minimal);
-        UserDefaults::standardUserDefaults()->setObject(kept, QString::fromLatin1(PZDateFormat::kWeekRulesKey));
-        const PZDateFormat::WeekRules rules = PZDateFormat::currentWeekRules();
+        m_defaults->setObject(kept, QString::fromLatin1(PZDateFormat::kWeekRulesKey));
+        const PZDateFormat::WeekRules rules = PZDateFormat::currentWeekRules(m_defaults.get());
         QCOMPARE(rules.firstDayOfWeek, first);
         QCOMPARE(rules.minimalDaysInFirstWeek, minimal);
     }
 
 private:
     static QString locale() { return QString::fromLatin1(icu::Locale::getDefault().getName()); }
+    QString settingsFile() const { return m_dir.filePath(QStringLiteral("defaults.conf")); }
 
     QTemporaryDir m_dir;
+    std::unique_ptr<UserDefaults> m_defaults;
 };
 
 QTEST_GUILESS_MAIN(tst_PZWeekRules)
