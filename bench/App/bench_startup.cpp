@@ -19,8 +19,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -44,6 +46,10 @@ Fixture* g_fixture = nullptr;
 
 // Every sample of each figure, by name, for the summary.
 std::map<std::string, std::vector<double>> g_samples;
+// The platform the program and the floor start on: offscreen has no tray, so
+// the program shows its own small window where the floor shows nothing.
+QString g_platform = QStringLiteral("offscreen");
+bool g_trayHost = false;
 
 double median(std::vector<double> values)
 {
@@ -71,7 +77,7 @@ QProcessEnvironment environment(const QString& home, const QString& trace)
     env.insert("XDG_RUNTIME_DIR", home + "/run");
     env.insert("RAVELO_SERVICE_URL", g_fixture->service->baseURL());
     env.insert("RAVELO_TEST_TRACER_OUT", trace);
-    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QT_QPA_PLATFORM", g_platform);
     return env;
 }
 
@@ -150,6 +156,42 @@ void BM_StartToEventLoopSignedOut(benchmark::State& state)
 {
     runBesideFloor(state, "loop signed out", g_fixture->dir.path() + "/fresh", "event loop running", "floor loop",
                    "event loop running");
+}
+
+// Both into a real tray (the X server's tray host), the way a desktop shows them.
+void BM_StartToStatusItemShownInTray(benchmark::State& state)
+{
+    if (!g_trayHost) {
+        state.SkipWithError("no tray host on this display");
+        return;
+    }
+    g_platform = QStringLiteral("xcb");
+    runBesideFloor(state, "shown in tray", g_fixture->dir.path() + "/fresh", "status item shown", "floor shown in tray",
+                   "status item shown");
+    g_platform = QStringLiteral("offscreen");
+}
+
+// A tray host on the display the bench runs on, when there is one and the
+// tray program is installed; true once it owns the tray.
+bool startTrayHost(QProcess& trayer)
+{
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy)
+        return false;
+    trayer.setStandardOutputFile(QProcess::nullDevice());
+    trayer.setStandardErrorFile(QProcess::nullDevice());
+    trayer.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"), QStringLiteral("--width"), QStringLiteral("200")});
+    bool owned = false;
+    if (trayer.waitForStarted(5000)) {
+        const Atom selection = XInternAtom(dpy, "_NET_SYSTEM_TRAY_S0", False);
+        QElapsedTimer waited;
+        waited.start();
+        while (!(owned = XGetSelectionOwner(dpy, selection) != None) && waited.elapsed() < 10000
+               && trayer.state() == QProcess::Running)
+            QThread::msleep(20);
+    }
+    XCloseDisplay(dpy);
+    return owned;
 }
 
 // Signs in once on the cached home, as an earlier run would have.
@@ -288,6 +330,7 @@ void printBesideFloor(const char* what, const std::string& figure, const std::st
 
 BENCHMARK(BM_StartToSignedOut)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_StartToStatusItemShownSignedOut)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_StartToStatusItemShownInTray)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_StartToEventLoopSignedOut)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_StartToRestoredSignedIn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_StartToStatusItemShownRestored)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
@@ -323,12 +366,16 @@ int main(int argc, char** argv)
     fixture.floorPath = QStringLiteral(FLOOR_PATH);
     qunsetenv("RAVELO_MODULE_PATH");
 
+    QProcess trayer;
+    g_trayHost = startTrayHost(trayer);
+
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
     std::printf("\nMedians beside the minimal tray program of this run:\n");
     printBesideFloor("start to status item shown, signed out", "shown signed out", "floor shown", "ms");
+    printBesideFloor("start to the icon shown in a tray, signed out", "shown in tray", "floor shown in tray", "ms");
     printBesideFloor("start to status item shown, cached session", "shown restored", "floor shown", "ms");
     printBesideFloor("start to the event loop's first turn, signed out", "loop signed out", "floor loop", "ms");
     // The whole start, which the floor has no part of: beside its first turn.
@@ -338,5 +385,7 @@ int main(int argc, char** argv)
     printBesideFloor("idle RSS, signed in (its timeline window open)", "rss signed in", "rss floor", "MB");
     printBesideFloor("idle RSS, signed in, no web window ever opened", "rss signed in, no web window", "rss floor",
                      "MB");
+    trayer.terminate();
+    trayer.waitForFinished(3000);
     return 0;
 }
