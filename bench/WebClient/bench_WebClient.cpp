@@ -41,6 +41,14 @@ namespace {
 const char kMeasureEnv[] = "RAVELO_BENCH_MEASURE";
 constexpr int kCycles = 10;
 
+// RAVELO_BENCH_CYCLES runs more cycles, to see where the growth levels off.
+int cycleCount()
+{
+    bool ok = false;
+    const int asked = qEnvironmentVariableIntValue("RAVELO_BENCH_CYCLES", &ok);
+    return ok && asked > 0 ? asked : kCycles;
+}
+
 long residentKilobytes()
 {
     std::ifstream statm("/proc/self/statm");
@@ -239,7 +247,7 @@ int measure(int argc, char** argv, const QByteArray& mode)
     if (mode == "cycles") {
         long firstClose = 0, firstTree = 0;
         int firstHelpers = 0, pages = 0;
-        for (int cycle = 0; cycle < kCycles; ++cycle) {
+        for (int cycle = 0, cycles = cycleCount(); cycle < cycles; ++cycle) {
             bool done = false;
             manager->openTimeline();
             if (PZWebContentWindowController* window = manager->workWindowControllers().value(0))
@@ -327,7 +335,7 @@ void runChild(benchmark::State& state, const char* mode, const char* figure = nu
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::SeparateChannels);
         child.start(QCoreApplication::applicationFilePath(), {});
-        if (!child.waitForFinished(60000) || child.exitCode() != 0)
+        if (!child.waitForFinished(30000 + 6000 * cycleCount()) || child.exitCode() != 0)
             return state.SkipWithError("the measuring process failed");
         const QByteArray out = child.readAllStandardOutput();
         for (const QByteArray& line : child.readAllStandardError().split('\n'))
