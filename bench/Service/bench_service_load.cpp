@@ -2,7 +2,9 @@
 // run: requests a second of steady clients against a minimal Qt WebSocket
 // server; the same clients alone, beside a client signing in again and again
 // and beside a 1 GiB upload; the upload's time against a plain receiver doing
-// the same hashing and temporary file. Figures are printed as ratios.
+// the same hashing and temporary file. What the machine itself loses to such an
+// upload is shown beside: the minimal server's rate while the plain receiver
+// takes one. Figures are printed as ratios.
 //
 // On a shared machine the load of others changes from second to second, so
 // what is compared is measured in short windows taken in turn (floor, ours,
