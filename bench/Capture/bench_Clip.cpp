@@ -2,12 +2,14 @@
 // the shade with its selection painted and on the screen, and from the area button to the picture
 // of a selection as large as the screen. Beside them, floors of the same run:
 // the same hot key showing a minimal full-screen window that paints a grab of
-// the screen, and a bare grab of the screen.
+// the screen, and a bare grab of the screen. The hot key is also timed after
+// a recording that left a window of ours out of its pictures, and while one runs.
 #include "Capture/FNResizeableCropOverlayView.h"
 #include "Capture/PZClipScreenController.h"
 #include "Capture/PZClipScreenControllerDelegate.h"
 #include "Capture/PZClipShadeWindow.h"
 #include "Capture/PZWindowSystem.h"
+#include "Capture/Recording/PZScreenFrameSource.h"
 #include "Platform/HotKeyCenter.h"
 #include "Platform/ScreenCapture.h"
 #include "Platform/ScreenCapture/PrivateXServer.h"
@@ -25,7 +27,9 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <memory>
+#include <QThread>
 #undef KeyPress
 
 namespace {
@@ -174,6 +178,82 @@ void hotKeyToSelectionShown(benchmark::State& state)
 // Clip after clip, and the first clip after a while without one.
 BENCHMARK(hotKeyToSelectionShown)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(hotKeyToSelectionShown)->Arg(12000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A recording's pictures on a thread of their own, as the engine takes them:
+// our `window` left out, which has the server keep every window's picture.
+class Recording {
+public:
+    explicit Recording(const QWidget& window)
+        : m_window(quint32(window.winId()))
+    {
+    }
+    // Runs until end(); false when no picture could be taken.
+    bool begin()
+    {
+        std::promise<bool> started;
+        std::future<bool> taken = started.get_future();
+        // A QThread, as the engine's queues are: the damage watch needs one.
+        m_thread.reset(QThread::create([this, &started] {
+            PZScreenFrameSource source;
+            QString error;
+            bool ok = source.start(
+                QRect(0, 0, 640, 480), {m_window}, [] {}, &error);
+            for (int i = 0; ok && i < 3; ++i)
+                ok = !source.capture().isNull();
+            started.set_value(ok);
+            m_ended.get_future().wait();
+            source.stop();
+        }));
+        m_thread->start();
+        return taken.get();
+    }
+    void end()
+    {
+        m_ended.set_value();
+        m_thread->wait();
+    }
+
+private:
+    quint32 m_window;
+    std::promise<void> m_ended;
+    std::unique_ptr<QThread> m_thread;
+};
+
+// Arg 0: the recording ended before the hot key; 1: it runs meanwhile.
+void hotKeyToSelectionShownBesideARecording(benchmark::State& state)
+{
+    const bool during = state.range(0) == 1;
+    QWidget ours(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    ours.setGeometry(100, 100, 200, 150);
+    ours.show();
+    waitFor([&ours] { return ours.windowHandle() && ours.windowHandle()->isExposed(); });
+    for (auto _ : state) {
+        auto recording = std::make_unique<Recording>(ours);
+        if (!recording->begin()) {
+            state.SkipWithError("the recording took no picture");
+            recording->end();
+            return;
+        }
+        if (!during) {
+            recording->end();
+            recording.reset();
+        }
+        settle();
+        overlayPaints.count = 0;
+        const auto start = std::chrono::steady_clock::now();
+        pressClipHotKey();
+        if (!waitFor(selectionPainted)) {
+            state.SkipWithError("the shade never showed");
+            return;
+        }
+        PZWindowSystem::sync();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        cancelClip();
+        if (recording)
+            recording->end();
+    }
+}
+BENCHMARK(hotKeyToSelectionShownBesideARecording)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void floorHotKeyToMinimalWindowPainted(benchmark::State& state)
 {

@@ -86,7 +86,8 @@ void PZClipScreenController::clipRectangleScreen(QScreen* screen)
             auto* shade = qobject_cast<PZClipShadeWindow*>(overlay->window());
             if (shade && shown.contains(shade->targetScreen()))
                 shade->setBackdrop(shown.value(shade->targetScreen()));
-        });
+        },
+        m_keptShades.take(QGuiApplication::screens()));
     m_shadeWindows = setup.shades();
     m_mainShadeWindow = setup.mainShade();
     m_cropOverlayView = setup.mainOverlay();
@@ -127,7 +128,7 @@ void PZClipScreenController::removeEventMonitor()
 
 void PZClipScreenController::removeShadeWindows()
 {
-    PZClipShadeWindow::removeShades(m_shadeWindows);
+    m_keptShades.keep(m_shadeWindows);
 }
 
 void PZClipScreenController::clipToolbarViewControllerClipScreenArea(PZClipToolbarViewController*)

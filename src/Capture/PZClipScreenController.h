@@ -4,6 +4,7 @@
 // the selection) or the whole screen is taken without our own windows, the clip
 // sound plays, the delegate hears of it and the save-to-binder window opens.
 #include "Capture/FNResizeableCropOverlayView.h"
+#include "Capture/PZClipShadeKeeper.h"
 #include "Capture/PZClipShadeWindow.h"
 #include "Capture/PZClipToolbarViewController.h"
 #include "Capture/PZClipToolbarViewControllerDelegate.h"
@@ -48,6 +49,8 @@ public:
     FNResizeableCropOverlayView* cropOverlayView() const { return m_cropOverlayView; }
     PZClipToolbarViewController* toolbarViewController() const { return m_toolbarViewController; }
     const QList<PZClipShadeWindow*>& shadeWindows() const { return m_shadeWindows; }
+    // The last clip's shades, hidden until the next clip or until they go.
+    const PZClipShadeKeeper& keptShades() const { return m_keptShades; }
     EventMonitor* eventMonitor() const { return m_eventMonitor; }
     bool isSelecting() const { return !m_shadeWindows.isEmpty(); }
     // Made on the first clip and reused for every later one.
@@ -78,6 +81,7 @@ private:
     int m_generation = 0;
     EventMonitor* m_eventMonitor = nullptr;
     QList<PZClipShadeWindow*> m_shadeWindows;
+    PZClipShadeKeeper m_keptShades;
     Sound* m_audioPlayer = nullptr;
     QPointer<QVariantAnimation> m_animation;
     PZUploadFileWindowController* m_uploadFileWindowController = nullptr;

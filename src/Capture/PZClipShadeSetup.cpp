@@ -8,11 +8,14 @@
 #include <QScreen>
 
 PZClipShadeSetup::PZClipShadeSetup(QScreen* mainScreen, const std::function<QWidget*()>& makeToolbar,
-                                   const std::function<void(FNResizeableCropOverlayView*)>& overlayMade)
+                                   const std::function<void(FNResizeableCropOverlayView*)>& overlayMade,
+                                   const QList<PZClipShadeWindow*>& kept)
 {
     const QList<QScreen*> screens = QGuiApplication::screens();
-    for (QScreen* each : screens) {
-        auto* shade = new PZClipShadeWindow(each);
+    const bool reuse = kept.size() == screens.size();
+    for (qsizetype i = 0; i < screens.size(); ++i) {
+        QScreen* each = screens.at(i);
+        PZClipShadeWindow* shade = reuse ? kept.at(i) : new PZClipShadeWindow(each);
         FNResizeableCropOverlayView* overlay = shade->cropOverlayView();
         if (overlayMade)
             overlayMade(overlay);

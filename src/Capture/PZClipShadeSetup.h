@@ -13,9 +13,11 @@ class QWidget;
 class PZClipShadeSetup {
 public:
     // `makeToolbar` is asked once, for the chosen screen; `overlayMade` hears
-    // every screen's overlay as it is made.
+    // every screen's overlay as it is made. `kept`, when it holds a shade for
+    // each screen in their order, are shown again instead of new ones.
     PZClipShadeSetup(QScreen* mainScreen, const std::function<QWidget*()>& makeToolbar,
-                     const std::function<void(FNResizeableCropOverlayView*)>& overlayMade = {});
+                     const std::function<void(FNResizeableCropOverlayView*)>& overlayMade = {},
+                     const QList<PZClipShadeWindow*>& kept = {});
 
     const QList<PZClipShadeWindow*>& shades() const { return m_shades; }
     // Null when `mainScreen` is not among the screens.

@@ -39,10 +39,30 @@ PZClipShadeWindow::PZClipShadeWindow(QScreen* screen, QWidget* parent)
         setAttribute(Qt::WA_TranslucentBackground);
     }
 
+    makeOverlay();
+}
+
+void PZClipShadeWindow::makeOverlay()
+{
     m_overlay = new FNResizeableCropOverlayView(this);
     m_overlay->setGeometry(rect());
     if (m_paintsBackdrop)
         m_overlay->installEventFilter(this);
+}
+
+bool PZClipShadeWindow::fitsScreen(QScreen* screen) const
+{
+    const QWindow* window = windowHandle();
+    return screen && m_screen == screen && window && window->screen() == screen && geometry() == screen->geometry()
+        && m_paintsBackdrop == !PZWindowSystem::hasCompositor(screen);
+}
+
+void PZClipShadeWindow::resetOverlay()
+{
+    delete m_overlay;
+    makeOverlay();
+    if (isVisible())
+        m_overlay->show();
 }
 
 PZClipShadeWindow::~PZClipShadeWindow() = default;
@@ -117,21 +137,27 @@ void PZClipShadeWindow::setUncoveredRect(const QRect& rect)
         setMask(QRegion(this->rect()) - QRegion(rect));
 }
 
-void PZClipShadeWindow::removeShades(QList<PZClipShadeWindow*>& shades)
+void PZClipShadeWindow::hideShades(const QList<PZClipShadeWindow*>& shades)
 {
     if (shades.isEmpty())
         return;
-    for (PZClipShadeWindow* shade : std::as_const(shades)) {
+    for (PZClipShadeWindow* shade : shades) {
         shade->hide();
         // Its picture goes now, not with the window: the capture that follows
-        // may take the memory it held.
+        // may take the memory it held, and a shade shown again takes a new one.
         shade->m_backdrop = QImage();
-        shade->deleteLater();
     }
-    shades.clear();
     // A capture goes through a connection of its own: the server must have
     // taken the shades off before it looks.
     PZWindowSystem::sync();
+}
+
+void PZClipShadeWindow::removeShades(QList<PZClipShadeWindow*>& shades)
+{
+    hideShades(shades);
+    for (PZClipShadeWindow* shade : std::as_const(shades))
+        shade->deleteLater();
+    shades.clear();
 }
 
 bool PZClipShadeWindow::eventFilter(QObject* watched, QEvent* event)

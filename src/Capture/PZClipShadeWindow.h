@@ -40,8 +40,16 @@ public:
     // below shows live there and the window covers none of it; a null rect
     // makes it whole again.
     void setUncoveredRect(const QRect& rect);
-    // Takes a set of shades off the screens (they are deleted later) and waits
-    // until the server has taken them away.
+    // Whether the window, made earlier, can shade `screen` as it is now: the
+    // same screen, frame and kind of compositing as when it was made.
+    bool fitsScreen(QScreen* screen) const;
+    // A fresh overlay with no selection in place of the old one, for a window
+    // shown again.
+    void resetOverlay();
+    // Takes shades off the screens, their pictures let go of, and waits until
+    // the server has taken them away; the windows stay for a later show.
+    static void hideShades(const QList<PZClipShadeWindow*>& shades);
+    // The same, and the shades are deleted later.
     static void removeShades(QList<PZClipShadeWindow*>& shades);
 
 protected:
@@ -49,6 +57,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void makeOverlay();
     void paintOverlayWithBackdrop(const QRegion& region);
 
     QPointer<QScreen> m_screen;

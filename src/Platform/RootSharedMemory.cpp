@@ -24,11 +24,10 @@
 
 namespace {
 
-// Idle segments a connection keeps for the next picture, and for how long
-// on the application's thread, where pictures come seldom (a clip, not a
+// Idle segments a connection keeps for the next picture (on the application's
+// thread for kIdleMilliseconds, where pictures come seldom: a clip, not a
 // recording's frames): a screen's picture is tens of megabytes.
 constexpr int kKeptIdle = 1;
-constexpr int kIdleMilliseconds = 10000;
 constexpr size_t kTouchedBySeveral = size_t(8) << 20;
 constexpr size_t kTouchThreads = 4;
 
@@ -115,7 +114,7 @@ void releaseIdleLater(const std::shared_ptr<Pool>& pool)
     if (!application || QThread::currentThread() != application->thread())
         return;
     const quint64 uses = ++pool->uses;
-    QTimer::singleShot(kIdleMilliseconds, application, [weak = std::weak_ptr<Pool>(pool), uses] { releaseIdle(weak, uses); });
+    QTimer::singleShot(RootSharedMemory::kIdleMilliseconds, application, [weak = std::weak_ptr<Pool>(pool), uses] { releaseIdle(weak, uses); });
 }
 
 void releaseSegment(void* info)

@@ -13,6 +13,9 @@ struct _XImage;
 
 class RootSharedMemory {
 public:
+    // How long idle segments stay on the application's thread after the last use.
+    static constexpr int kIdleMilliseconds = 10000;
+
     // Null when the connection has no shared memory or the grab failed.
     // `rect` lies inside the root window.
     static QImage grab(const QRect& rect);

@@ -113,6 +113,11 @@ ScreenCapture& ScreenCapture::current()
     return own;
 }
 
+int ScreenCapture::idleMemoryMilliseconds()
+{
+    return RootSharedMemory::kIdleMilliseconds;
+}
+
 bool ScreenCapture::isAvailable()
 {
     return X11Display::current().display() != nullptr;

@@ -27,6 +27,10 @@ public:
     // A null or empty rect gives a null image.
     QImage imageRectangleScreen(const QRect& rect, const QList<quint32>& exceptWindows);
 
+    // How long memory kept for the next picture of the screen stays after the
+    // last one is let go of; whatever else is kept for the next clip goes with it.
+    static int idleMemoryMilliseconds();
+
     // Whether the last imageRectangleScreen had to hide windows.
     bool lastCaptureHidWindows() const { return m_lastHid; }
 

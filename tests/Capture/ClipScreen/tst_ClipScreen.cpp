@@ -6,6 +6,7 @@
 #include "Capture/FNResizeableCropOverlayView.h"
 #include "Capture/PZClipScreenController.h"
 #include "Capture/PZClipScreenControllerDelegate.h"
+#include "Capture/PZClipShadeKeeper.h"
 #include "Capture/PZClipShadeWindow.h"
 #include "Capture/PZClipToolbarViewController.h"
 #include "Platform/Bundle.h"
@@ -21,6 +22,8 @@
 #include "Support/Recording/TwoScreenDisplay.h"
 
 #include <QApplication>
+#include <QBackingStore>
+#include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QPainter>
@@ -194,6 +197,42 @@ QList<PZClipShadeWindow*> visibleShades()
     return result;
 }
 
+// The shared memory mapping that holds `address` (the mapping's inode and
+// name), empty when it lies in none: a window's buffer lives in one when the
+// server takes it without a copy.
+QByteArray sharedMappingHolding(const void* address)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!address || !maps.open(QIODevice::ReadOnly))
+        return {};
+    const auto at = quintptr(address);
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        const QList<QByteArray> range = fields.value(0).split('-');
+        if (fields.size() < 6 || range.size() != 2 || fields.at(4) == "0")
+            continue;
+        if (range.at(0).toULongLong(nullptr, 16) <= at && at < range.at(1).toULongLong(nullptr, 16))
+            return fields.at(4) + ' ' + fields.at(5);
+    }
+    return {};
+}
+
+// Where the window's buffer lies; null when it has none in memory of ours.
+const void* bufferOf(QWidget* window)
+{
+    QBackingStore* store = window->backingStore();
+    QPaintDevice* device = store ? store->paintDevice() : nullptr;
+    return device && device->devType() == QInternal::Image ? static_cast<QImage*>(device)->constBits() : nullptr;
+}
+
+QList<quint32> windowNumbers(const QList<PZClipShadeWindow*>& shades)
+{
+    QList<quint32> numbers;
+    for (const PZClipShadeWindow* shade : shades)
+        numbers << shade->windowNumber();
+    return numbers;
+}
+
 }  // namespace
 
 class tst_ClipScreen : public QObject {
@@ -227,6 +266,10 @@ private slots:
     void eachShellEntryStartsTheClip();
     void signOutTakesTheSelectionAway();
     void theUploadFileWindowIsMadeOnceAndOutlivesSignOut();
+    void theNextClipShowsTheSameShadesAgain();
+    void keptShadesGoAfterAWhile();
+    // Last: the compositor's shades turn the server's window pictures on.
+    void aCompositorBetweenClipsGetsNewShades();
 
 private:
     void startClip();
@@ -699,6 +742,82 @@ void tst_ClipScreen::theUploadFileWindowIsMadeOnceAndOutlivesSignOut()
     shell.uploadFileMenuClick();
     QCOMPARE(shell.uploadLocalWindowController(), upload);
     QTRY_VERIFY(upload->window()->isVisible());
+}
+
+void tst_ClipScreen::theNextClipShowsTheSameShadesAgain()
+{
+    startClip();
+    const QList<quint32> numbers = windowNumbers(m_controller->shadeWindows());
+    const void* buffer = bufferOf(mainShade());
+    QVERIFY(buffer);
+    const QByteArray mapping = sharedMappingHolding(buffer);
+    QTest::keyClick(m_controller->cropOverlayView(), Qt::Key_Escape);
+    QTRY_VERIFY(visibleShades().isEmpty());
+    QCOMPARE(m_controller->keptShades().keptShades().size(), 2);
+
+    // The same windows, painting into the buffer they had, with a new
+    // selection as the first clip's.
+    startClip();
+    QCOMPARE(windowNumbers(m_controller->shadeWindows()), numbers);
+    QVERIFY(m_controller->keptShades().keptShades().isEmpty());
+    QTRY_COMPARE(visibleShades().size(), 2);
+    QCOMPARE(bufferOf(mainShade()), buffer);
+    QCOMPARE(sharedMappingHolding(buffer), mapping);
+    QCOMPARE(globalRect(m_controller->cropOverlayView()->contentView()), kCentred);
+    QVERIFY(m_controller->toolbarViewController() && m_controller->toolbarViewController()->isVisible());
+    QVERIFY(!m_controller->shadeWindows().at(1)->cropOverlayView()->contentView());
+    QTRY_VERIFY(mainShade()->isActiveWindow());
+    QVERIFY(xdotool({"key", "Escape"}));
+    QTRY_VERIFY(visibleShades().isEmpty());
+    QTRY_COMPARE(m_delegate->reports, 1);
+}
+
+void tst_ClipScreen::keptShadesGoAfterAWhile()
+{
+    startClip();
+    QList<QPointer<PZClipShadeWindow>> shades;
+    for (PZClipShadeWindow* shade : m_controller->shadeWindows())
+        shades << shade;
+    const void* buffer = bufferOf(mainShade());
+    const QByteArray mapping = sharedMappingHolding(buffer);
+    QTest::keyClick(m_controller->cropOverlayView(), Qt::Key_Escape);
+    QTRY_VERIFY(visibleShades().isEmpty());
+    QVERIFY(shades.first());
+    // The windows go with their screen-sized buffers once no clip came.
+    const auto gone = [&] {
+        return std::none_of(shades.cbegin(), shades.cend(), [](const auto& shade) { return bool(shade); })
+            && (mapping.isEmpty() || sharedMappingHolding(buffer) != mapping);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(gone(), 60000);
+    QVERIFY(m_controller->keptShades().keptShades().isEmpty());
+}
+
+void tst_ClipScreen::aCompositorBetweenClipsGetsNewShades()
+{
+    startClip();
+    QList<QPointer<PZClipShadeWindow>> shades;
+    for (PZClipShadeWindow* shade : m_controller->shadeWindows())
+        shades << shade;
+    QTest::keyClick(m_controller->cropOverlayView(), Qt::Key_Escape);
+    QTRY_VERIFY(visibleShades().isEmpty());
+
+    // A compositing manager starts between the two clips.
+    Display* other = XOpenDisplay(nullptr);
+    QVERIFY(other);
+    const Window owner = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(other, XInternAtom(other, "_NET_WM_CM_S0", False), owner, CurrentTime);
+    XSync(other, False);
+    m_controller->clipRectangleScreen(QGuiApplication::primaryScreen());
+    const QList<PZClipShadeWindow*> now = m_controller->shadeWindows();
+    const bool translucent = mainShade() && !mainShade()->paintsBackdrop()
+        && mainShade()->testAttribute(Qt::WA_TranslucentBackground);
+    XCloseDisplay(other);
+    QVERIFY(translucent);
+    QCOMPARE(now.size(), 2);
+    for (const QPointer<PZClipShadeWindow>& shade : shades)
+        QVERIFY(!now.contains(shade.data()));
+    QTest::keyClick(m_controller->cropOverlayView(), Qt::Key_Escape);
+    QTRY_VERIFY(visibleShades().isEmpty());
 }
 
 int main(int argc, char** argv)

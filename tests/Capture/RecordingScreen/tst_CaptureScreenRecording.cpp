@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xcomposite.h>
 #include <signal.h>
 #include <sys/prctl.h>
 
@@ -91,6 +92,41 @@ bool near(const QColor& a, const QColor& b)
     return qAbs(a.red() - b.red()) < 50 && qAbs(a.green() - b.green()) < 50 && qAbs(a.blue() - b.blue()) < 50;
 }
 
+Display* probeDisplay = nullptr;
+int probeErrors = 0;
+XErrorHandler otherHandler = nullptr;
+
+int countProbeError(Display* display, XErrorEvent* event)
+{
+    if (display == probeDisplay) {
+        ++probeErrors;
+        return 0;
+    }
+    return otherHandler ? otherHandler(display, event) : 0;
+}
+
+// Whether the server keeps a picture of `window` apart from the screen, as it
+// does for every window while a client has them redirected; asked over a
+// connection of its own, as any other client could.
+bool isRedirected(WId window)
+{
+    probeDisplay = XOpenDisplay(nullptr);
+    if (!probeDisplay)
+        return false;
+    probeErrors = 0;
+    otherHandler = XSetErrorHandler(countProbeError);
+    const Pixmap pixmap = XCompositeNameWindowPixmap(probeDisplay, Window(window));
+    XSync(probeDisplay, False);
+    const bool redirected = probeErrors == 0;
+    if (redirected)
+        XFreePixmap(probeDisplay, pixmap);
+    XSync(probeDisplay, False);
+    XSetErrorHandler(otherHandler);
+    XCloseDisplay(probeDisplay);
+    probeDisplay = nullptr;
+    return redirected;
+}
+
 }  // namespace
 
 class tst_CaptureScreenRecording : public QObject {
@@ -153,6 +189,7 @@ private slots:
         ours.setGeometry(kRect.x() + 200, kRect.y() + 120, 60, 50);
         ours.show();
         QVERIFY(QTest::qWaitForWindowExposed(&ours));
+        QVERIFY(!isRedirected(ours.winId()));
 
         int step = 0;
         m_pattern.paint(step);
@@ -171,6 +208,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(events.count("ready"), 1, kWait);
         session.startRecording();
         QTRY_COMPARE_WITH_TIMEOUT(events.count("start"), 1, kWait);
+        // Our window is left out of the movie from its own picture.
+        QVERIFY(isRedirected(ours.winId()));
         QTRY_VERIFY_WITH_TIMEOUT(session.countRecordedDuration() >= 1.5, kWait);
         session.pauseRecording();
         QTRY_COMPARE_WITH_TIMEOUT(events.count("pause"), 1, kWait);
@@ -185,6 +224,9 @@ private slots:
         QCOMPARE(events.finishError(), 0);
         QCOMPARE(events.errorCodes(), QList<int>{});
         QCOMPARE(events.finishPath(), path);
+        // Once it is over the server keeps no window's picture for it: every
+        // window that maps would pay for one.
+        QTRY_VERIFY_WITH_TIMEOUT(!isRedirected(ours.winId()), kWait);
 
         const MovieProbe movie = MovieProbe::read(path);
         QVERIFY(movie.opened);
