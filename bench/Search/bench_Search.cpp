@@ -103,7 +103,7 @@ void serviceFloorNamesOnly(benchmark::State& state)
 {
     ServiceFixture fixture;
     for (auto _ : state) {
-        QSqlQuery q = fixture.db.run(QStringLiteral("SELECT name FROM boards"));
+        ServiceQuery q = fixture.db.run(QStringLiteral("SELECT name FROM boards"));
         qsizetype rows = 0;
         while (q.next())
             ++rows;

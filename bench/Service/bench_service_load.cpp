@@ -2,7 +2,9 @@
 // run: requests a second of steady clients against a minimal Qt WebSocket
 // server; the same clients alone, beside a client signing in again and again
 // and beside a 1 GiB upload; the upload's time against a plain receiver doing
-// the same hashing and temporary file. Figures are printed as ratios.
+// the same hashing and temporary file. What the machine itself loses to such an
+// upload is shown beside: the minimal server's rate while the plain receiver
+// takes one. Figures are printed as ratios.
 //
 // On a shared machine the load of others changes from second to second, so
 // what is compared is measured in short windows taken in turn (floor, ours,
@@ -404,9 +406,10 @@ int main(int argc, char** argv)
     for (int round = 0; round < rounds; ++round) {
         std::printf("-- round %d\n", round + 1);
         std::vector<double> floorRates, alone, withSignIns, signIns;
-        std::vector<double> aloneAround, beside, uploadAlone, receiver, uploadBeside;
+        std::vector<double> aloneAround, beside, uploadAlone, receiver, uploadBeside, floorAround, floorBeside;
         {
             Child ws({QStringLiteral("ws")});
+            Child plain({QStringLiteral("receiver"), received});
             QStringList anonymous;
             for (int i = 0; i < kSteadyClients; ++i)
                 anonymous.append(QString());
@@ -427,8 +430,21 @@ int main(int argc, char** argv)
                 signIns.push_back((signer.count.load() - before) * 1000.0 / std::max<qint64>(1, t.elapsed()));
                 signer.pause();
             }
-            floorCrowd.pause();
             signer.pause();
+            // The machine's own share: the minimal server beside an upload to
+            // the plain receiver, against itself just before and just after.
+            for (int w = 0; w < 2; ++w) {
+                const double before = windowOf(floorCrowd, {&crowd});
+                std::atomic_bool uploading{true};
+                std::thread upload([&] {
+                    post(plain.port, QStringLiteral("/upload"), file);
+                    uploading = false;
+                });
+                floorBeside.push_back(floorCrowd.rate(0, [&] { return uploading.load(); }));
+                upload.join();
+                floorAround.push_back((before + windowOf(floorCrowd, {&crowd})) / 2);
+            }
+            floorCrowd.pause();
             // The upload against the same clients just before and just after it.
             for (int w = 0; w < 2; ++w) {
                 const double before = windowOf(crowd, {});
@@ -459,6 +475,7 @@ int main(int argc, char** argv)
         print("requests/s beside sign-ins vs alone", withSignIns, alone, "req/s");
         std::printf("%-46s %10.1f /s\n", "  sign-ins completed meanwhile", median(signIns));
         print("requests/s beside a 1 GiB upload vs alone", beside, aloneAround, "req/s");
+        print("  minimal server beside a plain receiver's", floorBeside, floorAround, "req/s");
         print("1 GiB upload alone vs plain receiver", uploadAlone, receiver, "s");
         print("1 GiB upload beside clients vs plain receiver", uploadBeside, receiverBeside, "s");
     }

@@ -137,10 +137,11 @@ public:
         if (!m_pending || m_length != m_pending->row.size)
             return;
         m_fault = std::exchange(m_state->nextFault, std::nullopt);
-        m_path = m_core.content().temporaryPath();
         UploadSink::Plan plan;
         plan.length = m_length;
-        plan.path = m_path;
+        // Made here, so that a store that cannot take the file refuses at once.
+        plan.file = m_core.content().createTemporary(&m_path);
+        m_ok = plan.file >= 0;
         plan.reportStep = progressStep();
         if (m_fault) {
             plan.failAfter = m_fault->failAfter;
@@ -158,14 +159,15 @@ public:
             }
             return content->commit(path, QString::fromLatin1(sha256));
         };
-        // Opened here, so that a store that cannot take the file refuses at once.
-        m_ok = QFile(m_path).open(QIODevice::WriteOnly);
         m_counted = true;
         ++m_state->active;
     }
     ~UploadExchange() override
     {
         abort();
+        // Never handed to a sink: the body was refused or never came.
+        if (m_plan.file >= 0)
+            ::close(m_plan.file);
         if (m_counted)
             --m_state->active;
     }
@@ -185,11 +187,12 @@ public:
     bool readsBodyItself() const override { return true; }
     void readBodyItself(int fd, QByteArray already, qint64 length, std::function<void(int, const HttpResponse&)> done) override
     {
-        m_plan.fd = fd;
-        m_plan.already = std::move(already);
-        m_plan.length = length;
+        UploadSink::Plan plan = std::exchange(m_plan, UploadSink::Plan());
+        plan.fd = fd;
+        plan.already = std::move(already);
+        plan.length = length;
         auto stored = [this](qint64 n) { reportStored(n); };
-        m_sink = std::make_unique<UploadSink>(std::move(m_plan), stored, m_keep, [this, done = std::move(done)](const UploadSink::Result& result) {
+        m_sink = std::make_unique<UploadSink>(std::move(plan), stored, m_keep, [this, done = std::move(done)](const UploadSink::Result& result) {
             if (result.outcome == UploadSink::Outcome::Gone) {
                 discard();
                 return done(-1, HttpResponse());
@@ -197,8 +200,8 @@ public:
             done(result.fd, answer(result));
         });
         if (!m_sink->isOpen()) {
+            // The sink closes both descriptors it was given.
             m_sink.reset();
-            ::close(fd);
             discard();
             return done(-1, HttpResponse());
         }

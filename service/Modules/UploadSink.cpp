@@ -1,10 +1,7 @@
 #include "service/Modules/UploadSink.h"
 
-#include <QFile>
-
 #include <cerrno>
 #include <chrono>
-#include <fcntl.h>
 #include <openssl/evp.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -30,9 +27,9 @@ UploadSink::UploadSink(Plan plan, std::function<void(qint64)> stored, std::funct
     , m_keep(std::move(keep))
     , m_done(std::move(done))
 {
-    // Not O_TRUNC: the file is new and empty, and truncating it makes ext4
-    // write the whole file back when it is closed, with the answer waiting.
-    m_file = ::open(QFile::encodeName(m_plan.path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    // Never truncated: truncating makes ext4 write the whole file back when it
+    // is closed, with the answer waiting.
+    m_file = std::exchange(m_plan.file, -1);
     m_hash = EVP_MD_CTX_new();
     if (!m_hash || EVP_DigestInit_ex(hashOf(m_hash), EVP_sha256(), nullptr) != 1) {
         ::close(m_file);

@@ -20,7 +20,7 @@ public:
         int fd = -1;         // the connection's own descriptor, the sink's until handed back
         QByteArray already;  // bytes of the body read before the hand-over
         qint64 length = 0;
-        QString path;  // the temporary file
+        int file = -1;  // the temporary file, open for writing; the sink's from now on
         qint64 reportStep = 0;
         // Faults the tests arm: stop storing after this many bytes (-1: never),
         // then cut the connection at once or take in the rest; a pause after each piece.

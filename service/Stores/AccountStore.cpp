@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QRandomGenerator>
-#include <QSqlQuery>
 
 namespace {
 constexpr int kIterations = 60000;
@@ -38,7 +37,7 @@ QString newAccountId()
 
 const char* kColumns = "id, email, first_name, last_name, disabled, max_body_size, picture";
 
-Account readAccount(const QSqlQuery& q)
+Account readAccount(const ServiceQuery& q)
 {
     Account a;
     a.id = q.value(0).toString();
@@ -119,7 +118,7 @@ std::optional<Account> AccountStore::byEmail(const QString& email) const
 
 std::optional<Account> AccountStore::one(const QString& where, const QVariant& value) const
 {
-    QSqlQuery q = m_db.run(QStringLiteral("SELECT %1 FROM accounts WHERE %2").arg(QLatin1String(kColumns), where), {value});
+    ServiceQuery q = m_db.run(QStringLiteral("SELECT %1 FROM accounts WHERE %2").arg(QLatin1String(kColumns), where), {value});
     if (!q.next())
         return std::nullopt;
     return readAccount(q);
@@ -127,8 +126,8 @@ std::optional<Account> AccountStore::one(const QString& where, const QVariant& v
 
 std::optional<Account> AccountStore::verify(const QString& email, const QString& password) const
 {
-    QSqlQuery q = m_db.run(QStringLiteral("SELECT id, password_salt, password_hash, password_iterations FROM accounts WHERE email = ?"),
-                           {email.trimmed()});
+    ServiceQuery q = m_db.run(QStringLiteral("SELECT id, password_salt, password_hash, password_iterations FROM accounts WHERE email = ?"),
+                              {email.trimmed()});
     if (!q.next()) {
         // Spend the same time as for a real account, so timing tells nothing.
         hashPassword(password, QByteArray(kSaltBytes, '\0'), kIterations);
@@ -146,8 +145,8 @@ std::optional<Account> AccountStore::verify(const QString& email, const QString&
 
 void AccountStore::verifyLater(const QString& email, const QString& password, std::function<void(std::optional<Account>)> done)
 {
-    QSqlQuery q = m_db.run(QStringLiteral("SELECT id, password_salt, password_hash, password_iterations FROM accounts WHERE email = ?"),
-                           {email.trimmed()});
+    ServiceQuery q = m_db.run(QStringLiteral("SELECT id, password_salt, password_hash, password_iterations FROM accounts WHERE email = ?"),
+                              {email.trimmed()});
     if (!q.next()) {
         // Spend the same time as for a real account, so timing tells nothing.
         m_hasher->deriveLater(password.toUtf8(), QByteArray(kSaltBytes, '\0'), kIterations, kHashBytes,

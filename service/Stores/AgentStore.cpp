@@ -5,7 +5,6 @@
 
 #include <QDateTime>
 #include <QRandomGenerator>
-#include <QSqlQuery>
 
 namespace {
 constexpr int kIterations = 20000;
@@ -27,7 +26,7 @@ std::pair<QVariant, QVariant> hashed(const QString& passcode)
     return {salt, AccountStore::hashPassword(passcode, salt, kIterations)};
 }
 
-bool changed(QSqlQuery& q, bool ok)
+bool changed(ServiceQuery& q, bool ok)
 {
     return ok && q.numRowsAffected() > 0;
 }
@@ -56,8 +55,8 @@ bool AgentStore::registerAgent(const QString& userId, const QString& uniqueId, c
 
 std::optional<AgentStore::Agent> AgentStore::find(const QString& userId, const QString& uniqueId) const
 {
-    QSqlQuery q = m_db.run(QStringLiteral("SELECT name, os_type, passcode_hash IS NOT NULL FROM agents WHERE user_id = ? AND unique_id = ?"),
-                           {userId, uniqueId});
+    ServiceQuery q = m_db.run(QStringLiteral("SELECT name, os_type, passcode_hash IS NOT NULL FROM agents WHERE user_id = ? AND unique_id = ?"),
+                              {userId, uniqueId});
     if (!q.next())
         return std::nullopt;
     return Agent{userId, uniqueId, q.value(0).toString(), q.value(1).toInt(), q.value(2).toBool()};
@@ -66,16 +65,16 @@ std::optional<AgentStore::Agent> AgentStore::find(const QString& userId, const Q
 bool AgentStore::setName(const QString& userId, const QString& uniqueId, const QString& name)
 {
     bool ok = false;
-    QSqlQuery q = m_db.run(QStringLiteral("UPDATE agents SET name = ?, updated_ms = ? WHERE user_id = ? AND unique_id = ?"),
-                           {ServiceDatabase::text(name), QDateTime::currentMSecsSinceEpoch(), userId, uniqueId}, &ok);
+    ServiceQuery q = m_db.run(QStringLiteral("UPDATE agents SET name = ?, updated_ms = ? WHERE user_id = ? AND unique_id = ?"),
+                              {ServiceDatabase::text(name), QDateTime::currentMSecsSinceEpoch(), userId, uniqueId}, &ok);
     return changed(q, ok);
 }
 
 bool AgentStore::setOsType(const QString& userId, const QString& uniqueId, qint32 osType)
 {
     bool ok = false;
-    QSqlQuery q = m_db.run(QStringLiteral("UPDATE agents SET os_type = ? WHERE user_id = ? AND unique_id = ?"),
-                           {osType, userId, uniqueId}, &ok);
+    ServiceQuery q = m_db.run(QStringLiteral("UPDATE agents SET os_type = ? WHERE user_id = ? AND unique_id = ?"),
+                              {osType, userId, uniqueId}, &ok);
     return changed(q, ok);
 }
 
@@ -83,15 +82,15 @@ bool AgentStore::setPasscode(const QString& userId, const QString& uniqueId, con
 {
     const auto [salt, hash] = hashed(passcode);
     bool ok = false;
-    QSqlQuery q = m_db.run(QStringLiteral("UPDATE agents SET passcode_salt = ?, passcode_hash = ?, updated_ms = ? WHERE user_id = ? AND unique_id = ?"),
-                           {salt, hash, QDateTime::currentMSecsSinceEpoch(), userId, uniqueId}, &ok);
+    ServiceQuery q = m_db.run(QStringLiteral("UPDATE agents SET passcode_salt = ?, passcode_hash = ?, updated_ms = ? WHERE user_id = ? AND unique_id = ?"),
+                              {salt, hash, QDateTime::currentMSecsSinceEpoch(), userId, uniqueId}, &ok);
     return changed(q, ok);
 }
 
 bool AgentStore::passcodeMatches(const QString& userId, const QString& uniqueId, const QString& passcode) const
 {
-    QSqlQuery q = m_db.run(QStringLiteral("SELECT passcode_salt, passcode_hash FROM agents WHERE user_id = ? AND unique_id = ?"),
-                           {userId, uniqueId});
+    ServiceQuery q = m_db.run(QStringLiteral("SELECT passcode_salt, passcode_hash FROM agents WHERE user_id = ? AND unique_id = ?"),
+                              {userId, uniqueId});
     if (!q.next())
         return false;
     const QByteArray salt = q.value(0).toByteArray();
@@ -110,15 +109,15 @@ bool AgentStore::passcodeMatches(const QString& userId, const QString& uniqueId,
 bool AgentStore::remove(const QString& userId, const QString& uniqueId)
 {
     bool ok = false;
-    QSqlQuery q = m_db.run(QStringLiteral("DELETE FROM agents WHERE user_id = ? AND unique_id = ?"), {userId, uniqueId}, &ok);
+    ServiceQuery q = m_db.run(QStringLiteral("DELETE FROM agents WHERE user_id = ? AND unique_id = ?"), {userId, uniqueId}, &ok);
     return changed(q, ok);
 }
 
 QList<AgentStore::Agent> AgentStore::agentsOf(const QString& userId) const
 {
     QList<Agent> out;
-    QSqlQuery q = m_db.run(QStringLiteral("SELECT unique_id, name, os_type, passcode_hash IS NOT NULL FROM agents WHERE user_id = ? ORDER BY registered_ms, unique_id"),
-                           {userId});
+    ServiceQuery q = m_db.run(QStringLiteral("SELECT unique_id, name, os_type, passcode_hash IS NOT NULL FROM agents WHERE user_id = ? ORDER BY registered_ms, unique_id"),
+                              {userId});
     while (q.next())
         out.append({userId, q.value(0).toString(), q.value(1).toString(), q.value(2).toInt(), q.value(3).toBool()});
     return out;

@@ -3,7 +3,6 @@
 #include "service/Stores/ServiceDatabase.h"
 
 #include <QJsonObject>
-#include <QSqlQuery>
 
 BoardRecords::BoardRecords(ServiceDatabase& db)
     : m_db(db)
@@ -18,9 +17,9 @@ void BoardRecords::add(const QString& boardId, const QString& userId, const QStr
 
 QJsonArray BoardRecords::list(const QString& userId, const QString& kind) const
 {
-    QSqlQuery q = m_db.run(QStringLiteral("SELECT board_id, kind, at_ms FROM board_records WHERE user_id = ? AND (? = '' OR kind = ?)"
-                                          " ORDER BY id"),
-                           {userId, ServiceDatabase::text(kind), ServiceDatabase::text(kind)});
+    ServiceQuery q = m_db.run(QStringLiteral("SELECT board_id, kind, at_ms FROM board_records WHERE user_id = ? AND (? = '' OR kind = ?)"
+                                             " ORDER BY id"),
+                              {userId, ServiceDatabase::text(kind), ServiceDatabase::text(kind)});
     QJsonArray out;
     while (q.next()) {
         QJsonObject o;
@@ -39,6 +38,6 @@ void BoardRecords::setOnline(const QString& userId, bool online)
 
 bool BoardRecords::isOnline(const QString& userId) const
 {
-    QSqlQuery q = m_db.run(QStringLiteral("SELECT online FROM presence WHERE user_id = ?"), {userId});
+    ServiceQuery q = m_db.run(QStringLiteral("SELECT online FROM presence WHERE user_id = ?"), {userId});
     return q.next() && q.value(0).toBool();
 }

@@ -4,13 +4,12 @@
 
 #include <QDateTime>
 #include <QRandomGenerator>
-#include <QSqlQuery>
 
 namespace {
 const char* kColumns = "id, sequence, name, is_private, is_meet, owner_id, session_key, meet_started, meet_ended, start_ms,"
                        " scheduled_start_ms, scheduled_end_ms, created_ms, updated_ms, created_by, deleted";
 
-BoardRow readBoard(const QSqlQuery& q)
+BoardRow readBoard(const ServiceQuery& q)
 {
     BoardRow b;
     b.id = q.value(0).toString();
@@ -32,7 +31,7 @@ BoardRow readBoard(const QSqlQuery& q)
     return b;
 }
 
-MemberRow readMember(const QSqlQuery& q)
+MemberRow readMember(const ServiceQuery& q)
 {
     MemberRow m;
     m.boardId = q.value(0).toString();
@@ -60,7 +59,7 @@ BoardStore::BoardStore(ServiceDatabase& db)
 
 std::optional<BoardRow> BoardStore::create(BoardRow row)
 {
-    QSqlQuery seq = m_db.run(QStringLiteral("SELECT COALESCE(MAX(sequence), 100) + 1 FROM boards"));
+    ServiceQuery seq = m_db.run(QStringLiteral("SELECT COALESCE(MAX(sequence), 100) + 1 FROM boards"));
     row.sequence = seq.next() ? seq.value(0).toLongLong() : 101;
     row.id = QStringLiteral("B") + randomHex(8);
     if (row.isMeet && row.sessionKey.isEmpty())
@@ -96,7 +95,7 @@ std::optional<BoardRow> BoardStore::bySessionKey(const QString& key) const
 
 std::optional<BoardRow> BoardStore::one(const QString& where, const QVariant& value) const
 {
-    QSqlQuery q = m_db.run(QStringLiteral("SELECT %1 FROM boards WHERE %2").arg(QLatin1String(kColumns), where), {value});
+    ServiceQuery q = m_db.run(QStringLiteral("SELECT %1 FROM boards WHERE %2").arg(QLatin1String(kColumns), where), {value});
     if (!q.next())
         return std::nullopt;
     return readBoard(q);
@@ -120,10 +119,10 @@ void BoardStore::touch(const QString& boardId, qint64 atMs)
 
 QList<MemberRow> BoardStore::members(const QString& boardId) const
 {
-    QSqlQuery q = m_db.run(QStringLiteral("SELECT m.board_id, m.user_id, m.status, m.access_type, m.unread, m.joined"
-                                          " FROM board_members m JOIN boards b ON b.id = m.board_id WHERE m.board_id = ?"
-                                          " ORDER BY (m.user_id = b.owner_id) DESC, m.joined"),
-                           {boardId});
+    ServiceQuery q = m_db.run(QStringLiteral("SELECT m.board_id, m.user_id, m.status, m.access_type, m.unread, m.joined"
+                                             " FROM board_members m JOIN boards b ON b.id = m.board_id WHERE m.board_id = ?"
+                                             " ORDER BY (m.user_id = b.owner_id) DESC, m.joined"),
+                              {boardId});
     QList<MemberRow> out;
     while (q.next())
         out.append(readMember(q));
@@ -132,9 +131,9 @@ QList<MemberRow> BoardStore::members(const QString& boardId) const
 
 std::optional<MemberRow> BoardStore::member(const QString& boardId, const QString& userId) const
 {
-    QSqlQuery q = m_db.run(QStringLiteral("SELECT board_id, user_id, status, access_type, unread, joined FROM board_members"
-                                          " WHERE board_id = ? AND user_id = ?"),
-                           {boardId, userId});
+    ServiceQuery q = m_db.run(QStringLiteral("SELECT board_id, user_id, status, access_type, unread, joined FROM board_members"
+                                             " WHERE board_id = ? AND user_id = ?"),
+                              {boardId, userId});
     if (!q.next())
         return std::nullopt;
     return readMember(q);
@@ -160,23 +159,23 @@ bool BoardStore::addMember(const QString& boardId, const QString& userId, int st
 bool BoardStore::setStatus(const QString& boardId, const QString& userId, int status)
 {
     bool ok = false;
-    QSqlQuery q = m_db.run(QStringLiteral("UPDATE board_members SET status = ? WHERE board_id = ? AND user_id = ?"),
-                           {status, boardId, userId}, &ok);
+    ServiceQuery q = m_db.run(QStringLiteral("UPDATE board_members SET status = ? WHERE board_id = ? AND user_id = ?"),
+                              {status, boardId, userId}, &ok);
     return ok && q.numRowsAffected() > 0;
 }
 
 bool BoardStore::setAccessType(const QString& boardId, const QString& userId, int accessType)
 {
     bool ok = false;
-    QSqlQuery q = m_db.run(QStringLiteral("UPDATE board_members SET access_type = ? WHERE board_id = ? AND user_id = ?"),
-                           {accessType, boardId, userId}, &ok);
+    ServiceQuery q = m_db.run(QStringLiteral("UPDATE board_members SET access_type = ? WHERE board_id = ? AND user_id = ?"),
+                              {accessType, boardId, userId}, &ok);
     return ok && q.numRowsAffected() > 0;
 }
 
 bool BoardStore::removeMember(const QString& boardId, const QString& userId)
 {
     bool ok = false;
-    QSqlQuery q = m_db.run(QStringLiteral("DELETE FROM board_members WHERE board_id = ? AND user_id = ?"), {boardId, userId}, &ok);
+    ServiceQuery q = m_db.run(QStringLiteral("DELETE FROM board_members WHERE board_id = ? AND user_id = ?"), {boardId, userId}, &ok);
     return ok && q.numRowsAffected() > 0;
 }
 
@@ -189,16 +188,16 @@ void BoardStore::bumpUnread(const QString& boardId, const QString& exceptUserId)
 bool BoardStore::clearUnread(const QString& boardId, const QString& userId)
 {
     bool ok = false;
-    QSqlQuery q = m_db.run(QStringLiteral("UPDATE board_members SET unread = 0 WHERE board_id = ? AND user_id = ?"),
-                           {boardId, userId}, &ok);
+    ServiceQuery q = m_db.run(QStringLiteral("UPDATE board_members SET unread = 0 WHERE board_id = ? AND user_id = ?"),
+                              {boardId, userId}, &ok);
     return ok && q.numRowsAffected() > 0;
 }
 
 QStringList BoardStore::listedBoardIdsOf(const QString& userId) const
 {
-    QSqlQuery q = m_db.run(QStringLiteral("SELECT b.id FROM boards b JOIN board_members m ON m.board_id = b.id"
-                                          " WHERE m.user_id = ? AND b.deleted = 0 AND b.meet_ended = 0 ORDER BY b.sequence"),
-                           {userId});
+    ServiceQuery q = m_db.run(QStringLiteral("SELECT b.id FROM boards b JOIN board_members m ON m.board_id = b.id"
+                                             " WHERE m.user_id = ? AND b.deleted = 0 AND b.meet_ended = 0 ORDER BY b.sequence"),
+                              {userId});
     QStringList out;
     while (q.next())
         out.append(q.value(0).toString());
@@ -207,9 +206,9 @@ QStringList BoardStore::listedBoardIdsOf(const QString& userId) const
 
 QStringList BoardStore::privateBoardIdsWith(const QString& userId) const
 {
-    QSqlQuery q = m_db.run(QStringLiteral("SELECT b.id FROM boards b JOIN board_members m ON m.board_id = b.id"
-                                          " WHERE m.user_id = ? AND b.is_private = 1 AND b.deleted = 0 AND b.meet_ended = 0"),
-                           {userId});
+    ServiceQuery q = m_db.run(QStringLiteral("SELECT b.id FROM boards b JOIN board_members m ON m.board_id = b.id"
+                                             " WHERE m.user_id = ? AND b.is_private = 1 AND b.deleted = 0 AND b.meet_ended = 0"),
+                              {userId});
     QStringList out;
     while (q.next())
         out.append(q.value(0).toString());

@@ -4,7 +4,6 @@
 
 #include <QDateTime>
 #include <QJsonObject>
-#include <QSqlQuery>
 
 CommentStore::CommentStore(ServiceDatabase& db)
     : m_db(db)
@@ -15,17 +14,17 @@ std::optional<CommentStore::Added> CommentStore::add(const QString& boardId, con
                                                      const QString& clientUuid, bool offline, qint64 mediaLength)
 {
     if (!clientUuid.isEmpty()) {
-        QSqlQuery q = m_db.run(QStringLiteral("SELECT id, feed_sequence FROM comments WHERE user_id = ? AND client_uuid = ?"),
-                               {userId, clientUuid});
+        ServiceQuery q = m_db.run(QStringLiteral("SELECT id, feed_sequence FROM comments WHERE user_id = ? AND client_uuid = ?"),
+                                  {userId, clientUuid});
         if (q.next())
             return Added{q.value(0).toLongLong(), true, q.value(1).toLongLong()};
     }
     bool ok = false;
-    QSqlQuery q = m_db.run(QStringLiteral("INSERT INTO comments (board_id, user_id, text, client_uuid, offline, media_length, created_ms)"
-                                          " VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                           {boardId, userId, ServiceDatabase::text(text), ServiceDatabase::text(clientUuid), offline, mediaLength,
-                            QDateTime::currentMSecsSinceEpoch()},
-                           &ok);
+    ServiceQuery q = m_db.run(QStringLiteral("INSERT INTO comments (board_id, user_id, text, client_uuid, offline, media_length, created_ms)"
+                                             " VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                              {boardId, userId, ServiceDatabase::text(text), ServiceDatabase::text(clientUuid), offline, mediaLength,
+                               QDateTime::currentMSecsSinceEpoch()},
+                              &ok);
     if (!ok)
         return std::nullopt;
     return Added{q.lastInsertId().toLongLong(), false, 0};
@@ -38,10 +37,10 @@ void CommentStore::setFeedSequence(qint64 commentId, qint64 feedSequence)
 
 QJsonArray CommentStore::list(const QString& userId, const QString& boardId) const
 {
-    QSqlQuery q = m_db.run(QStringLiteral("SELECT board_id, user_id, text, client_uuid, offline, media_length, feed_sequence, created_ms"
-                                          " FROM comments WHERE (? = '' OR user_id = ?) AND (? = '' OR board_id = ?) ORDER BY id"),
-                           {ServiceDatabase::text(userId), ServiceDatabase::text(userId), ServiceDatabase::text(boardId),
-                            ServiceDatabase::text(boardId)});
+    ServiceQuery q = m_db.run(QStringLiteral("SELECT board_id, user_id, text, client_uuid, offline, media_length, feed_sequence, created_ms"
+                                             " FROM comments WHERE (? = '' OR user_id = ?) AND (? = '' OR board_id = ?) ORDER BY id"),
+                              {ServiceDatabase::text(userId), ServiceDatabase::text(userId), ServiceDatabase::text(boardId),
+                               ServiceDatabase::text(boardId)});
     QJsonArray out;
     while (q.next()) {
         QJsonObject o;

@@ -4,7 +4,6 @@
 
 #include <QDateTime>
 #include <QJsonObject>
-#include <QSqlQuery>
 
 ConnectionLog::ConnectionLog(ServiceDatabase& db)
     : m_db(db)
@@ -20,7 +19,7 @@ void ConnectionLog::record(const QString& userId, const QString& kind)
 QJsonArray ConnectionLog::list(const QString& userId) const
 {
     QJsonArray out;
-    QSqlQuery q = m_db.run(QStringLiteral("SELECT kind, at_ms FROM connection_events WHERE user_id = ? ORDER BY id"), {userId});
+    ServiceQuery q = m_db.run(QStringLiteral("SELECT kind, at_ms FROM connection_events WHERE user_id = ? ORDER BY id"), {userId});
     while (q.next()) {
         QJsonObject o;
         o.insert(QLatin1String("kind"), q.value(0).toString());

@@ -2,8 +2,6 @@
 
 #include "service/Stores/ServiceDatabase.h"
 
-#include <QSqlQuery>
-
 QJsonObject ContactRow::toJson() const
 {
     QJsonObject o;
@@ -34,8 +32,8 @@ bool ContactStore::put(const QString& ownerId, const ContactRow& c, bool* create
 
 std::optional<ContactRow> ContactStore::contact(const QString& ownerId, const QString& id) const
 {
-    QSqlQuery q = m_db.run(QStringLiteral("SELECT id, name, email, division, department FROM contacts WHERE owner_id = ? AND id = ?"),
-                           {ownerId, id});
+    ServiceQuery q = m_db.run(QStringLiteral("SELECT id, name, email, division, department FROM contacts WHERE owner_id = ? AND id = ?"),
+                              {ownerId, id});
     if (!q.next())
         return std::nullopt;
     return ContactRow{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(), q.value(4).toString()};
@@ -44,14 +42,14 @@ std::optional<ContactRow> ContactStore::contact(const QString& ownerId, const QS
 bool ContactStore::remove(const QString& ownerId, const QString& id)
 {
     bool ok = false;
-    QSqlQuery q = m_db.run(QStringLiteral("DELETE FROM contacts WHERE owner_id = ? AND id = ?"), {ownerId, id}, &ok);
+    ServiceQuery q = m_db.run(QStringLiteral("DELETE FROM contacts WHERE owner_id = ? AND id = ?"), {ownerId, id}, &ok);
     return ok && q.numRowsAffected() > 0;
 }
 
 QList<ContactRow> ContactStore::list(const QString& ownerId) const
 {
-    QSqlQuery q = m_db.run(QStringLiteral("SELECT id, name, email, division, department FROM contacts WHERE owner_id = ? ORDER BY name"),
-                           {ownerId});
+    ServiceQuery q = m_db.run(QStringLiteral("SELECT id, name, email, division, department FROM contacts WHERE owner_id = ? ORDER BY name"),
+                              {ownerId});
     QList<ContactRow> out;
     while (q.next())
         out.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(), q.value(4).toString()});

@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <fcntl.h>
+
 ContentStore::ContentStore(const QString& folder)
     : m_folder(folder)
     , m_incoming(QDir(folder).filePath(QStringLiteral("incoming")))
@@ -18,9 +20,11 @@ ContentStore::ContentStore(const QString& folder)
         QFile::remove(f.absoluteFilePath());
 }
 
-QString ContentStore::temporaryPath() const
+int ContentStore::createTemporary(QString* path) const
 {
-    return QDir(m_incoming).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    *path = QDir(m_incoming).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    // Never a file that is there already, and never one others may read while it fills.
+    return ::open(QFile::encodeName(*path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
 }
 
 bool ContentStore::commit(const QString& temporaryPath, const QString& sha256)
@@ -38,14 +42,17 @@ bool ContentStore::commit(const QString& temporaryPath, const QString& sha256)
 QString ContentStore::addBytes(const QByteArray& bytes)
 {
     const QString sha = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-    const QString path = temporaryPath();
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-        file.close();
+    QString path;
+    const int fd = createTemporary(&path);
+    if (fd < 0)
+        return {};
+    QFile file;
+    const bool written = file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle) && file.write(bytes) == bytes.size();
+    file.close();
+    if (!written) {
         QFile::remove(path);
         return {};
     }
-    file.close();
     return commit(path, sha) ? sha : QString();
 }
 

@@ -10,8 +10,10 @@ public:
     explicit ContentStore(const QString& folder);
 
     QString folder() const { return m_folder; }
-    // A fresh path in the store's temporary folder, for bytes still arriving.
-    QString temporaryPath() const;
+    // A new file in the store's temporary folder, for bytes still arriving:
+    // readable by the service alone from the moment it exists. Its descriptor
+    // (open for writing) and its path in `path`; -1 when it cannot be made.
+    int createTemporary(QString* path) const;
     // Moves a finished temporary file into place under its digest (lower-case
     // hex). A second copy of the same bytes only removes the temporary file.
     // It touches only the file system, so any thread may call it.

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
-#include <QSqlQuery>
 #include <QUuid>
 
 CrashReportStore::CrashReportStore(ServiceDatabase& db, const QString& folder)
@@ -46,7 +45,7 @@ bool CrashReportStore::add(const QString& temporaryPath, const QString& clientFi
 QJsonArray CrashReportStore::list() const
 {
     QJsonArray out;
-    QSqlQuery q = m_db.run(QStringLiteral("SELECT file_name, size, md5, app, received_ms FROM crash_reports ORDER BY id"));
+    ServiceQuery q = m_db.run(QStringLiteral("SELECT file_name, size, md5, app, received_ms FROM crash_reports ORDER BY id"));
     while (q.next()) {
         QJsonObject o;
         o.insert(QLatin1String("file_name"), q.value(0).toString());

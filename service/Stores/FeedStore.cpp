@@ -3,10 +3,9 @@
 #include "service/Stores/ServiceDatabase.h"
 
 #include <QJsonDocument>
-#include <QSqlQuery>
 
 namespace {
-FeedRow readFeed(const QSqlQuery& q)
+FeedRow readFeed(const ServiceQuery& q)
 {
     FeedRow f;
     f.boardId = q.value(0).toString();
@@ -26,7 +25,7 @@ FeedStore::FeedStore(ServiceDatabase& db)
 
 std::optional<FeedRow> FeedStore::add(const QString& boardId, int type, const QString& actorId, const QJsonObject& detail, qint64 atMs)
 {
-    QSqlQuery seq = m_db.run(QStringLiteral("SELECT COALESCE(MAX(sequence), 0) + 1 FROM feeds WHERE board_id = ?"), {boardId});
+    ServiceQuery seq = m_db.run(QStringLiteral("SELECT COALESCE(MAX(sequence), 0) + 1 FROM feeds WHERE board_id = ?"), {boardId});
     FeedRow f;
     f.boardId = boardId;
     f.sequence = seq.next() ? seq.value(0).toLongLong() : 1;
@@ -46,9 +45,9 @@ std::optional<FeedRow> FeedStore::add(const QString& boardId, int type, const QS
 
 std::optional<FeedRow> FeedStore::last(const QString& boardId) const
 {
-    QSqlQuery q = m_db.run(QStringLiteral("SELECT board_id, sequence, type, actor_id, at_ms, detail FROM feeds WHERE board_id = ?"
-                                          " ORDER BY sequence DESC LIMIT 1"),
-                           {boardId});
+    ServiceQuery q = m_db.run(QStringLiteral("SELECT board_id, sequence, type, actor_id, at_ms, detail FROM feeds WHERE board_id = ?"
+                                             " ORDER BY sequence DESC LIMIT 1"),
+                              {boardId});
     if (!q.next())
         return std::nullopt;
     return readFeed(q);
@@ -56,9 +55,9 @@ std::optional<FeedRow> FeedStore::last(const QString& boardId) const
 
 QList<FeedRow> FeedStore::list(const QString& boardId) const
 {
-    QSqlQuery q = m_db.run(QStringLiteral("SELECT board_id, sequence, type, actor_id, at_ms, detail FROM feeds WHERE board_id = ?"
-                                          " ORDER BY sequence"),
-                           {boardId});
+    ServiceQuery q = m_db.run(QStringLiteral("SELECT board_id, sequence, type, actor_id, at_ms, detail FROM feeds WHERE board_id = ?"
+                                             " ORDER BY sequence"),
+                              {boardId});
     QList<FeedRow> out;
     while (q.next())
         out.append(readFeed(q));

@@ -3,13 +3,12 @@
 #include "service/Stores/ServiceDatabase.h"
 
 #include <QDateTime>
-#include <QSqlQuery>
 
 namespace {
 const char* kColumns = "board_id, sequence, type, is_group, group_sequence, name, original_name, width, height, media_length,"
                        " size, comment, file_ref, thumbnail_ref, added_by, created_ms";
 
-PageRow readPage(const QSqlQuery& q)
+PageRow readPage(const ServiceQuery& q)
 {
     PageRow p;
     p.boardId = q.value(0).toString();
@@ -41,7 +40,7 @@ qint64 PageStore::addPage(const PageRow& page)
 {
     if (page.boardId.isEmpty())
         return 0;
-    QSqlQuery seq = m_db.run(QStringLiteral("SELECT COALESCE(MAX(sequence), 0) + 1 FROM pages WHERE board_id = ?"), {page.boardId});
+    ServiceQuery seq = m_db.run(QStringLiteral("SELECT COALESCE(MAX(sequence), 0) + 1 FROM pages WHERE board_id = ?"), {page.boardId});
     const qint64 sequence = seq.next() ? seq.value(0).toLongLong() : 1;
     using D = ServiceDatabase;
     bool ok = false;
@@ -56,8 +55,8 @@ qint64 PageStore::addPage(const PageRow& page)
 
 std::optional<PageRow> PageStore::page(const QString& boardId, qint64 sequence) const
 {
-    QSqlQuery q = m_db.run(QStringLiteral("SELECT %1 FROM pages WHERE board_id = ? AND sequence = ?").arg(QLatin1String(kColumns)),
-                           {boardId, sequence});
+    ServiceQuery q = m_db.run(QStringLiteral("SELECT %1 FROM pages WHERE board_id = ? AND sequence = ?").arg(QLatin1String(kColumns)),
+                              {boardId, sequence});
     if (!q.next())
         return std::nullopt;
     return readPage(q);
@@ -65,8 +64,8 @@ std::optional<PageRow> PageStore::page(const QString& boardId, qint64 sequence) 
 
 QList<PageRow> PageStore::list(const QString& boardId) const
 {
-    QSqlQuery q = m_db.run(QStringLiteral("SELECT %1 FROM pages WHERE board_id = ? ORDER BY sequence").arg(QLatin1String(kColumns)),
-                           {boardId});
+    ServiceQuery q = m_db.run(QStringLiteral("SELECT %1 FROM pages WHERE board_id = ? ORDER BY sequence").arg(QLatin1String(kColumns)),
+                              {boardId});
     QList<PageRow> out;
     while (q.next())
         out.append(readPage(q));

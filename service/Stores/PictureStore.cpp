@@ -3,7 +3,6 @@
 #include "service/Stores/ServiceDatabase.h"
 
 #include <QDateTime>
-#include <QSqlQuery>
 
 PictureStore::PictureStore(ServiceDatabase& db)
     : m_db(db)
@@ -20,6 +19,6 @@ bool PictureStore::add(const QString& sha256, const QByteArray& mimeType)
 
 QByteArray PictureStore::mimeTypeOf(const QString& sha256) const
 {
-    QSqlQuery q = m_db.run(QStringLiteral("SELECT mime_type FROM pictures WHERE sha256 = ?"), {sha256});
+    ServiceQuery q = m_db.run(QStringLiteral("SELECT mime_type FROM pictures WHERE sha256 = ?"), {sha256});
     return q.next() ? q.value(0).toString().toLatin1() : QByteArray();
 }

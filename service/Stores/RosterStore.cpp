@@ -3,11 +3,10 @@
 #include "service/Stores/ServiceDatabase.h"
 
 #include <QDateTime>
-#include <QSqlQuery>
 #include <QUuid>
 
 namespace {
-RosterRow readRoster(const QSqlQuery& q)
+RosterRow readRoster(const ServiceQuery& q)
 {
     return RosterRow{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
                      q.value(4).toLongLong(), q.value(5).toLongLong()};
@@ -33,9 +32,9 @@ std::optional<RosterRow> RosterStore::enter(const QString& boardId, const QStrin
 
 std::optional<RosterRow> RosterStore::leave(const QString& rosterId)
 {
-    QSqlQuery q = m_db.run(QStringLiteral("SELECT roster_id, board_id, user_id, device, entered_ms, left_ms FROM roster"
-                                          " WHERE roster_id = ? AND left_ms = 0"),
-                           {rosterId});
+    ServiceQuery q = m_db.run(QStringLiteral("SELECT roster_id, board_id, user_id, device, entered_ms, left_ms FROM roster"
+                                             " WHERE roster_id = ? AND left_ms = 0"),
+                              {rosterId});
     if (!q.next())
         return std::nullopt;
     RosterRow r = readRoster(q);
@@ -45,9 +44,9 @@ std::optional<RosterRow> RosterStore::leave(const QString& rosterId)
 
 QList<RosterRow> RosterStore::present(const QString& boardId) const
 {
-    QSqlQuery q = m_db.run(QStringLiteral("SELECT roster_id, board_id, user_id, device, entered_ms, left_ms FROM roster"
-                                          " WHERE board_id = ? AND left_ms = 0 ORDER BY entered_ms"),
-                           {boardId});
+    ServiceQuery q = m_db.run(QStringLiteral("SELECT roster_id, board_id, user_id, device, entered_ms, left_ms FROM roster"
+                                             " WHERE board_id = ? AND left_ms = 0 ORDER BY entered_ms"),
+                              {boardId});
     QList<RosterRow> out;
     while (q.next())
         out.append(readRoster(q));
@@ -65,7 +64,7 @@ QList<RosterRow> RosterStore::presentOf(const QString& boardId, const QString& u
 
 bool RosterStore::everEntered(const QString& boardId, const QString& userId) const
 {
-    QSqlQuery q = m_db.run(QStringLiteral("SELECT 1 FROM roster WHERE board_id = ? AND user_id = ? LIMIT 1"), {boardId, userId});
+    ServiceQuery q = m_db.run(QStringLiteral("SELECT 1 FROM roster WHERE board_id = ? AND user_id = ? LIMIT 1"), {boardId, userId});
     return q.next();
 }
 

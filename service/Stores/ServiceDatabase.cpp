@@ -213,6 +213,8 @@ ServiceDatabase::ServiceDatabase()
 
 ServiceDatabase::~ServiceDatabase()
 {
+    // Finalised before the connection goes.
+    m_statements.clear();
     if (m_db.isValid())
         m_db.close();
     m_db = QSqlDatabase();
@@ -233,11 +235,11 @@ bool ServiceDatabase::open(const QString& filePath, QString* error)
             *error = m_db.lastError().text();
         return false;
     }
-    run(QStringLiteral("PRAGMA foreign_keys = ON"));
-    run(QStringLiteral("PRAGMA journal_mode = WAL"));
+    runOnce(QStringLiteral("PRAGMA foreign_keys = ON"));
+    runOnce(QStringLiteral("PRAGMA journal_mode = WAL"));
     // With WAL this keeps the file sound on a crash without a sync per write.
-    run(QStringLiteral("PRAGMA synchronous = NORMAL"));
-    run(QStringLiteral("PRAGMA busy_timeout = 5000"));
+    runOnce(QStringLiteral("PRAGMA synchronous = NORMAL"));
+    runOnce(QStringLiteral("PRAGMA busy_timeout = 5000"));
     return migrate(error);
 }
 
@@ -261,9 +263,7 @@ bool ServiceDatabase::migrate(QString* error)
         if (!transaction())
             return false;
         for (const QString& sql : migrations().at(version)) {
-            bool ok = false;
-            run(sql, {}, &ok);
-            if (!ok) {
+            if (!runOnce(sql)) {
                 if (error)
                     *error = m_db.lastError().text();
                 rollback();
@@ -271,9 +271,7 @@ bool ServiceDatabase::migrate(QString* error)
             }
         }
         // A pragma takes no bound value; the number is ours, not outside input.
-        bool ok = false;
-        run(QStringLiteral("PRAGMA user_version = %1").arg(version + 1), {}, &ok);
-        if (!ok || !commit()) {
+        if (!runOnce(QStringLiteral("PRAGMA user_version = %1").arg(version + 1)) || !commit()) {
             rollback();
             return false;
         }
@@ -281,20 +279,74 @@ bool ServiceDatabase::migrate(QString* error)
     return true;
 }
 
-QSqlQuery ServiceDatabase::run(const QString& sql, std::initializer_list<QVariant> values, bool* ok)
+bool ServiceDatabase::runOnce(const QString& sql)
 {
     QSqlQuery q(m_db);
-    bool done = q.prepare(sql);
+    if (q.exec(sql))
+        return true;
+    ServiceLog::write(QStringLiteral("database: %1").arg(q.lastError().text()));
+    return false;
+}
+
+void ServiceDatabase::setKeepsStatements(bool keep)
+{
+    m_keep = keep;
+    if (!keep)
+        m_statements.removeIf([](const auto& it) { return !it.value()->busy; });
+}
+
+ServiceDatabase::Statement* ServiceDatabase::statementFor(const QString& sql)
+{
+    if (!m_keep)
+        return nullptr;
+    auto it = m_statements.find(sql);
+    if (it != m_statements.end())
+        return it.value()->busy ? nullptr : it.value().get();
+    if (m_statements.size() >= kMaxKeptStatements) {
+        // The least recently run of those not being read makes room.
+        auto oldest = m_statements.end();
+        for (auto at = m_statements.begin(); at != m_statements.end(); ++at) {
+            if (!at.value()->busy && (oldest == m_statements.end() || at.value()->lastUse < oldest.value()->lastUse))
+                oldest = at;
+        }
+        if (oldest == m_statements.end())
+            return nullptr;
+        m_statements.erase(oldest);
+    }
+    auto statement = std::make_shared<Statement>(QSqlQuery(m_db));
+    // Rows are read once, in order: nothing of them needs keeping.
+    statement->query.setForwardOnly(true);
+    // A statement that does not prepare is not kept; the caller's run says why.
+    if (!statement->query.prepare(sql))
+        return nullptr;
+    return m_statements.insert(sql, std::move(statement)).value().get();
+}
+
+ServiceQuery ServiceDatabase::run(const QString& sql, std::initializer_list<QVariant> values, bool* ok)
+{
+    Statement* kept = statementFor(sql);
+    QSqlQuery own;
+    if (!kept) {
+        own = QSqlQuery(m_db);
+        own.setForwardOnly(true);
+    }
+    QSqlQuery& q = kept ? kept->query : own;
+    bool done = kept || q.prepare(sql);
     if (done) {
+        int at = 0;
         for (const QVariant& v : values)
-            q.addBindValue(v);
+            q.bindValue(at++, v);
         done = q.exec();
     }
     if (!done)
         ServiceLog::write(QStringLiteral("database: %1").arg(q.lastError().text()));
     if (ok)
         *ok = done;
-    return q;
+    if (!kept)
+        return ServiceQuery(std::move(own));
+    kept->busy = true;
+    kept->lastUse = ++m_uses;
+    return ServiceQuery(&kept->query, &kept->busy);
 }
 
 bool ServiceDatabase::transaction()

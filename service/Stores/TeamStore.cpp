@@ -4,12 +4,11 @@
 
 #include <QDateTime>
 #include <QRandomGenerator>
-#include <QSqlQuery>
 
 namespace {
 const char* kTeamSelect = "SELECT t.id, t.name, (SELECT COUNT(*) FROM team_members c WHERE c.team_id = t.id) FROM teams t";
 
-QJsonObject readTeam(const QSqlQuery& q)
+QJsonObject readTeam(const ServiceQuery& q)
 {
     QJsonObject o;
     o.insert(QLatin1String("id"), q.value(0).toString());
@@ -46,7 +45,7 @@ bool TeamStore::addMember(const QString& teamId, const QString& userId)
 
 QStringList TeamStore::memberIds(const QString& teamId) const
 {
-    QSqlQuery q = m_db.run(QStringLiteral("SELECT user_id FROM team_members WHERE team_id = ?"), {teamId});
+    ServiceQuery q = m_db.run(QStringLiteral("SELECT user_id FROM team_members WHERE team_id = ?"), {teamId});
     QStringList out;
     while (q.next())
         out.append(q.value(0).toString());
@@ -55,9 +54,9 @@ QStringList TeamStore::memberIds(const QString& teamId) const
 
 QList<QJsonObject> TeamStore::teamsOf(const QString& userId) const
 {
-    QSqlQuery q = m_db.run(QStringLiteral("%1 JOIN team_members m ON m.team_id = t.id WHERE m.user_id = ? ORDER BY t.name")
-                               .arg(QLatin1String(kTeamSelect)),
-                           {userId});
+    ServiceQuery q = m_db.run(QStringLiteral("%1 JOIN team_members m ON m.team_id = t.id WHERE m.user_id = ? ORDER BY t.name")
+                                  .arg(QLatin1String(kTeamSelect)),
+                              {userId});
     QList<QJsonObject> out;
     while (q.next())
         out.append(readTeam(q));
@@ -66,7 +65,7 @@ QList<QJsonObject> TeamStore::teamsOf(const QString& userId) const
 
 QJsonObject TeamStore::team(const QString& teamId) const
 {
-    QSqlQuery q = m_db.run(QStringLiteral("%1 WHERE t.id = ?").arg(QLatin1String(kTeamSelect)), {teamId});
+    ServiceQuery q = m_db.run(QStringLiteral("%1 WHERE t.id = ?").arg(QLatin1String(kTeamSelect)), {teamId});
     return q.next() ? readTeam(q) : QJsonObject();
 }
 

@@ -3,10 +3,9 @@
 #include "service/Stores/ServiceDatabase.h"
 
 #include <QDateTime>
-#include <QSqlQuery>
 
 namespace {
-TodoRow readTodo(const QSqlQuery& q)
+TodoRow readTodo(const ServiceQuery& q)
 {
     TodoRow t;
     t.boardId = q.value(0).toString();
@@ -26,7 +25,7 @@ TodoStore::TodoStore(ServiceDatabase& db)
 
 qint64 TodoStore::add(const QString& boardId, const QString& name, const QString& createdBy)
 {
-    QSqlQuery seq = m_db.run(QStringLiteral("SELECT COALESCE(MAX(sequence), 0) + 1 FROM todos WHERE board_id = ?"), {boardId});
+    ServiceQuery seq = m_db.run(QStringLiteral("SELECT COALESCE(MAX(sequence), 0) + 1 FROM todos WHERE board_id = ?"), {boardId});
     const qint64 sequence = seq.next() ? seq.value(0).toLongLong() : 1;
     bool ok = false;
     m_db.run(QStringLiteral("INSERT INTO todos (board_id, sequence, name, created_by, created_ms) VALUES (?, ?, ?, ?, ?)"),
@@ -37,9 +36,9 @@ qint64 TodoStore::add(const QString& boardId, const QString& name, const QString
 
 std::optional<TodoRow> TodoStore::todo(const QString& boardId, qint64 sequence) const
 {
-    QSqlQuery q = m_db.run(QStringLiteral("SELECT board_id, sequence, name, completed, assignee_id, created_by FROM todos"
-                                          " WHERE board_id = ? AND sequence = ?"),
-                           {boardId, sequence});
+    ServiceQuery q = m_db.run(QStringLiteral("SELECT board_id, sequence, name, completed, assignee_id, created_by FROM todos"
+                                             " WHERE board_id = ? AND sequence = ?"),
+                              {boardId, sequence});
     if (!q.next())
         return std::nullopt;
     return readTodo(q);
@@ -47,9 +46,9 @@ std::optional<TodoRow> TodoStore::todo(const QString& boardId, qint64 sequence) 
 
 QList<TodoRow> TodoStore::list(const QString& boardId) const
 {
-    QSqlQuery q = m_db.run(QStringLiteral("SELECT board_id, sequence, name, completed, assignee_id, created_by FROM todos"
-                                          " WHERE board_id = ? ORDER BY sequence"),
-                           {boardId});
+    ServiceQuery q = m_db.run(QStringLiteral("SELECT board_id, sequence, name, completed, assignee_id, created_by FROM todos"
+                                             " WHERE board_id = ? ORDER BY sequence"),
+                              {boardId});
     QList<TodoRow> out;
     while (q.next())
         out.append(readTodo(q));

@@ -5,7 +5,6 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QRandomGenerator>
-#include <QSqlQuery>
 
 TokenStore::TokenStore(ServiceDatabase& db)
     : m_db(db)
@@ -37,7 +36,7 @@ std::optional<QString> TokenStore::sessionUser(const QString& token) const
 {
     if (token.isEmpty())
         return std::nullopt;
-    QSqlQuery q = m_db.run(QStringLiteral("SELECT user_id FROM sessions WHERE token_hash = ? AND revoked = 0"), {digest(token)});
+    ServiceQuery q = m_db.run(QStringLiteral("SELECT user_id FROM sessions WHERE token_hash = ? AND revoked = 0"), {digest(token)});
     if (!q.next())
         return std::nullopt;
     return q.value(0).toString();
@@ -45,13 +44,13 @@ std::optional<QString> TokenStore::sessionUser(const QString& token) const
 
 bool TokenStore::revokeSession(const QString& token)
 {
-    QSqlQuery q = m_db.run(QStringLiteral("UPDATE sessions SET revoked = 1 WHERE token_hash = ?"), {digest(token)});
+    ServiceQuery q = m_db.run(QStringLiteral("UPDATE sessions SET revoked = 1 WHERE token_hash = ?"), {digest(token)});
     return q.numRowsAffected() > 0;
 }
 
 int TokenStore::revokeSessionsOfUser(const QString& userId)
 {
-    QSqlQuery q = m_db.run(QStringLiteral("UPDATE sessions SET revoked = 1 WHERE user_id = ? AND revoked = 0"), {userId});
+    ServiceQuery q = m_db.run(QStringLiteral("UPDATE sessions SET revoked = 1 WHERE user_id = ? AND revoked = 0"), {userId});
     return q.numRowsAffected();
 }
 
@@ -68,7 +67,7 @@ bool TokenStore::consumeSingleSignOn(const QString& userId, const QString& token
 {
     if (userId.isEmpty() || token.isEmpty())
         return false;
-    QSqlQuery q = m_db.run(QStringLiteral("UPDATE sso_tokens SET used = 1 WHERE token_hash = ? AND user_id = ? AND used = 0 AND expires_ms > ?"),
-                           {digest(token), userId, QDateTime::currentMSecsSinceEpoch()});
+    ServiceQuery q = m_db.run(QStringLiteral("UPDATE sso_tokens SET used = 1 WHERE token_hash = ? AND user_id = ? AND used = 0 AND expires_ms > ?"),
+                              {digest(token), userId, QDateTime::currentMSecsSinceEpoch()});
     return q.numRowsAffected() == 1;
 }

@@ -3,12 +3,11 @@
 #include "service/Stores/ServiceDatabase.h"
 
 #include <QDateTime>
-#include <QSqlQuery>
 
 namespace {
 const char* kColumns = "id, board_id, user_id, kind, type, name, size, comment, width, height, media_length, sha256, thumbnail_sha256, created_ms";
 
-UploadRow fromQuery(const QSqlQuery& q)
+UploadRow fromQuery(const ServiceQuery& q)
 {
     UploadRow r;
     r.id = q.value(0).toLongLong();
@@ -57,19 +56,19 @@ qint64 UploadStore::add(UploadRow row)
     if (row.createdMs == 0)
         row.createdMs = QDateTime::currentMSecsSinceEpoch();
     bool ok = false;
-    QSqlQuery q = m_db.run(QStringLiteral("INSERT INTO uploads (board_id, user_id, kind, type, name, size, comment, width, height,"
-                                          " media_length, sha256, thumbnail_sha256, created_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                           {row.boardId, row.userId, row.kind, row.type, ServiceDatabase::text(row.name), row.size,
-                            ServiceDatabase::text(row.comment), row.width, row.height, row.mediaLength, row.sha256,
-                            ServiceDatabase::text(row.thumbnailSha256), row.createdMs},
-                           &ok);
+    ServiceQuery q = m_db.run(QStringLiteral("INSERT INTO uploads (board_id, user_id, kind, type, name, size, comment, width, height,"
+                                             " media_length, sha256, thumbnail_sha256, created_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                              {row.boardId, row.userId, row.kind, row.type, ServiceDatabase::text(row.name), row.size,
+                               ServiceDatabase::text(row.comment), row.width, row.height, row.mediaLength, row.sha256,
+                               ServiceDatabase::text(row.thumbnailSha256), row.createdMs},
+                              &ok);
     return ok ? q.lastInsertId().toLongLong() : 0;
 }
 
 QJsonArray UploadStore::list() const
 {
     QJsonArray out;
-    QSqlQuery q = m_db.run(QStringLiteral("SELECT %1 FROM uploads ORDER BY id").arg(QLatin1String(kColumns)));
+    ServiceQuery q = m_db.run(QStringLiteral("SELECT %1 FROM uploads ORDER BY id").arg(QLatin1String(kColumns)));
     while (q.next()) {
         const UploadRow r = fromQuery(q);
         QJsonObject o = r.pageJson();
@@ -86,13 +85,13 @@ QJsonArray UploadStore::list() const
 
 bool UploadStore::readableBy(const QString& sha256, const QString& userId) const
 {
-    QSqlQuery q = m_db.run(QStringLiteral("SELECT 1 FROM uploads WHERE user_id = ? AND (sha256 = ? OR thumbnail_sha256 = ?)"
-                                          " UNION ALL"
-                                          " SELECT 1 FROM pages p JOIN board_members m ON m.board_id = p.board_id"
-                                          " JOIN boards b ON b.id = p.board_id"
-                                          " WHERE m.user_id = ? AND b.deleted = 0 AND b.meet_ended = 0"
-                                          " AND (p.file_ref = ? OR p.thumbnail_ref = ?)"
-                                          " LIMIT 1"),
-                           {userId, sha256, sha256, userId, sha256, sha256});
+    ServiceQuery q = m_db.run(QStringLiteral("SELECT 1 FROM uploads WHERE user_id = ? AND (sha256 = ? OR thumbnail_sha256 = ?)"
+                                             " UNION ALL"
+                                             " SELECT 1 FROM pages p JOIN board_members m ON m.board_id = p.board_id"
+                                             " JOIN boards b ON b.id = p.board_id"
+                                             " WHERE m.user_id = ? AND b.deleted = 0 AND b.meet_ended = 0"
+                                             " AND (p.file_ref = ? OR p.thumbnail_ref = ?)"
+                                             " LIMIT 1"),
+                              {userId, sha256, sha256, userId, sha256, sha256});
     return q.next();
 }

@@ -69,7 +69,7 @@ private slots:
         AccountStore accounts(db);
         QVERIFY(accounts.create(QStringLiteral("a@x.test"), stored, {}, {}));
         QCOMPARE(accounts.verify(QStringLiteral("a@x.test"), given).has_value(), accepted);
-        QSqlQuery q = db.run(QStringLiteral("SELECT password_hash FROM accounts"));
+        ServiceQuery q = db.run(QStringLiteral("SELECT password_hash FROM accounts"));
         QVERIFY(q.next());
         QVERIFY(stored.isEmpty() || !q.value(0).toByteArray().contains(stored.toUtf8()));
     }
@@ -140,7 +140,7 @@ private slots:
         TokenStore tokens(db);
         const QString session = tokens.issueSession(user->id, QStringLiteral("app"));
         QCOMPARE(tokens.sessionUser(session), std::optional<QString>(user->id));
-        QSqlQuery q = db.run(QStringLiteral("SELECT COUNT(*) FROM sessions WHERE token_hash = ?"), {session});
+        ServiceQuery q = db.run(QStringLiteral("SELECT COUNT(*) FROM sessions WHERE token_hash = ?"), {session});
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 0);  // only the digest is kept
         QVERIFY(tokens.revokeSession(session));

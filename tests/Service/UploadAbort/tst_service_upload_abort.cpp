@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -77,6 +78,8 @@ private:
 private slots:
     void initTestCase()
     {
+        // The service inherits it: files it makes without saying whom for are readable by all.
+        ::umask(022);
         QVERIFY(m_data.isValid());
         m_service = std::make_unique<ServiceProcess>(m_data.path());
         QVERIFY(m_service->start());
@@ -159,6 +162,34 @@ private slots:
                      .value(QStringLiteral("code"))
                      .toInt(-1),
                  0);
+    }
+
+    // The body of an upload is nobody else's business while it arrives: its
+    // temporary file is private from the moment it exists, whatever the umask.
+    void bytesUnderWayAreTheServicesAlone()
+    {
+        constexpr qint64 kSize = 4096 * kKiB;
+        const QString path = beginUpload(kSize);
+        QVERIFY(path.startsWith(QLatin1Char('/')));
+        QVERIFY(armPause(20));
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_service->port());
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write(head(path, kSize) + QByteArray(160 * kKiB, 'p'));
+        while (socket.bytesToWrite() > 0)
+            QVERIFY(socket.waitForBytesWritten(5000));
+        const QDir incoming(m_data.filePath(QStringLiteral("content/incoming")));
+        QStringList files;
+        QVERIFY(QTest::qWaitFor([&] {
+            files = incoming.entryList(QDir::Files | QDir::Hidden);
+            return active() == 1 && files.size() == 1;
+        },
+                                10000));
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(incoming.filePath(files.first())).constData(), &info), 0);
+        QCOMPARE(QString::number(info.st_mode & 07777, 8), QStringLiteral("600"));
+        socket.abort();
+        QVERIFY(idle());
     }
 
     void aWholeUploadStillLandsAfterwards()
