@@ -1,13 +1,13 @@
 #include "Platform/HotKeyCenter.h"
 
+#include "Platform/SystemLibrary.h"
+
 #include <QGuiApplication>
 #include <QTimer>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
-
-#include <dlfcn.h>
 
 #include <memory>
 
@@ -25,15 +25,11 @@ const KeySymbols& keySymbols()
 {
     static const KeySymbols loaded = [] {
         KeySymbols symbols;
-        void* library = ::dlopen("libxcb-keysyms.so.1", RTLD_NOW | RTLD_LOCAL);
-        if (!library)
+        const SystemLibrary library("libxcb-keysyms.so.1");
+        if (library.bind(symbols.alloc, "xcb_key_symbols_alloc") && library.bind(symbols.release, "xcb_key_symbols_free")
+            && library.bind(symbols.keycodes, "xcb_key_symbols_get_keycode"))
             return symbols;
-        symbols.alloc = reinterpret_cast<decltype(symbols.alloc)>(::dlsym(library, "xcb_key_symbols_alloc"));
-        symbols.release = reinterpret_cast<decltype(symbols.release)>(::dlsym(library, "xcb_key_symbols_free"));
-        symbols.keycodes = reinterpret_cast<decltype(symbols.keycodes)>(::dlsym(library, "xcb_key_symbols_get_keycode"));
-        if (!symbols.alloc || !symbols.release || !symbols.keycodes)
-            return KeySymbols();
-        return symbols;
+        return KeySymbols();
     }();
     return loaded;
 }

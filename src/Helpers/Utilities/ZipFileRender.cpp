@@ -1,15 +1,14 @@
 #include "Helpers/Utilities/ZipFileRender.h"
 
 #include "Helpers/Utilities/PZLogTrace.h"
+#include "Platform/SystemLibrary.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <cerrno>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <type_traits>
 #include <unistd.h>
 #include <unzip.h>
 
@@ -31,20 +30,15 @@ struct Unzip {
 const Unzip* unzip()
 {
     static const Unzip loaded = [] {
-        Unzip library;
-        void* handle = ::dlopen("libminizip.so.1", RTLD_NOW | RTLD_LOCAL);
-        if (!handle)
-            return library;
-        const auto bind = [handle](auto& function, const char* name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(handle, name));
-            return function != nullptr;
-        };
-        if (bind(library.open64, "unzOpen64") && bind(library.close, "unzClose")
-            && bind(library.goToFirstFile, "unzGoToFirstFile") && bind(library.goToNextFile, "unzGoToNextFile")
-            && bind(library.currentFileInfo64, "unzGetCurrentFileInfo64")
-            && bind(library.openCurrentFile, "unzOpenCurrentFile") && bind(library.readCurrentFile, "unzReadCurrentFile")
-            && bind(library.closeCurrentFile, "unzCloseCurrentFile"))
-            return library;
+        Unzip symbols;
+        const SystemLibrary library("libminizip.so.1");
+        if (library.bind(symbols.open64, "unzOpen64") && library.bind(symbols.close, "unzClose")
+            && library.bind(symbols.goToFirstFile, "unzGoToFirstFile") && library.bind(symbols.goToNextFile, "unzGoToNextFile")
+            && library.bind(symbols.currentFileInfo64, "unzGetCurrentFileInfo64")
+            && library.bind(symbols.openCurrentFile, "unzOpenCurrentFile")
+            && library.bind(symbols.readCurrentFile, "unzReadCurrentFile")
+            && library.bind(symbols.closeCurrentFile, "unzCloseCurrentFile"))
+            return symbols;
         return Unzip();
     }();
     return loaded.open64 ? &loaded : nullptr;

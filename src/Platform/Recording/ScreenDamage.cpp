@@ -1,12 +1,11 @@
 #include "Platform/Recording/ScreenDamage.h"
 
+#include "Platform/SystemLibrary.h"
 #include "Platform/X11Display.h"
 
 #include <QSocketNotifier>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
-
-#include <dlfcn.h>
 
 namespace {
 
@@ -21,16 +20,12 @@ struct DamageLibrary {
 const DamageLibrary& damageLibrary()
 {
     static const DamageLibrary loaded = [] {
-        DamageLibrary library;
-        void* handle = ::dlopen("libXdamage.so.1", RTLD_NOW | RTLD_LOCAL);
-        if (!handle)
-            return library;
-        library.queryExtension = reinterpret_cast<decltype(library.queryExtension)>(::dlsym(handle, "XDamageQueryExtension"));
-        library.create = reinterpret_cast<decltype(library.create)>(::dlsym(handle, "XDamageCreate"));
-        library.destroy = reinterpret_cast<decltype(library.destroy)>(::dlsym(handle, "XDamageDestroy"));
-        if (!library.queryExtension || !library.create || !library.destroy)
-            return DamageLibrary();
-        return library;
+        DamageLibrary symbols;
+        const SystemLibrary library("libXdamage.so.1");
+        if (library.bind(symbols.queryExtension, "XDamageQueryExtension") && library.bind(symbols.create, "XDamageCreate")
+            && library.bind(symbols.destroy, "XDamageDestroy"))
+            return symbols;
+        return DamageLibrary();
     }();
     return loaded;
 }
