@@ -157,22 +157,31 @@ void idle(int milliseconds)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
+// One hot key, timed until the selection is painted and on the screen, then
+// the clip cancelled; false when the shade never showed.
+bool timeHotKey(benchmark::State& state)
+{
+    overlayPaints.count = 0;
+    const auto start = std::chrono::steady_clock::now();
+    pressClipHotKey();
+    if (!waitFor(selectionPainted)) {
+        state.SkipWithError("the shade never showed");
+        return false;
+    }
+    // Until the server has put the painted picture on the screen.
+    PZWindowSystem::sync();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    cancelClip();
+    return true;
+}
+
 void hotKeyToSelectionShown(benchmark::State& state)
 {
     const int idleFirst = int(state.range(0));
     for (auto _ : state) {
         idle(idleFirst);
-        overlayPaints.count = 0;
-        const auto start = std::chrono::steady_clock::now();
-        pressClipHotKey();
-        if (!waitFor(selectionPainted)) {
-            state.SkipWithError("the shade never showed");
+        if (!timeHotKey(state))
             return;
-        }
-        // Until the server has put the painted picture on the screen.
-        PZWindowSystem::sync();
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        cancelClip();
     }
 }
 // Clip after clip, and the first clip after a while without one.
@@ -239,18 +248,11 @@ void hotKeyToSelectionShownBesideARecording(benchmark::State& state)
             recording.reset();
         }
         settle();
-        overlayPaints.count = 0;
-        const auto start = std::chrono::steady_clock::now();
-        pressClipHotKey();
-        if (!waitFor(selectionPainted)) {
-            state.SkipWithError("the shade never showed");
-            return;
-        }
-        PZWindowSystem::sync();
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        cancelClip();
+        const bool shown = timeHotKey(state);
         if (recording)
             recording->end();
+        if (!shown)
+            return;
     }
 }
 BENCHMARK(hotKeyToSelectionShownBesideARecording)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
