@@ -406,14 +406,14 @@ void BM_OpenAndCloseTenWebWindows(benchmark::State& state)
     runChild(state, "cycles");
 }
 
-void printBesideFloor(const char* what, const std::string& bench, const char* figure)
+void printBesideFloor(const std::string& what, const std::string& bench, const char* figure)
 {
     const double floor = g_figures["floor"].value(QStringLiteral("rss_kB")) / 1024.0;
     const auto found = g_figures.find(bench);
     if (found == g_figures.end() || floor <= 0 || !found->second.contains(QString::fromLatin1(figure)))
         return;
     const double value = found->second.value(QString::fromLatin1(figure)) / 1024.0;
-    std::printf("%-58s %7.1f MB  floor %6.1f MB  ratio %5.2f\n", what, value, floor, value / floor);
+    std::printf("%-58s %7.1f MB  floor %6.1f MB  ratio %5.2f\n", what.c_str(), value, floor, value / floor);
 }
 
 void BM_ResidentWithoutWebWindow(benchmark::State& state)
@@ -472,6 +472,11 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     g_service.reset();
 
+    // "after ten windows ...", or as many as RAVELO_BENCH_CYCLES asks for.
+    const auto afterCycles = [](const char* what) {
+        return "after " + (cycleCount() == kCycles ? std::string("ten") : std::to_string(cycleCount()))
+            + " windows opened and closed: " + what;
+    };
     std::printf("\nBeside the minimal tray program of this run (resident memory):\n");
     printBesideFloor("web client linked, no web window", "idle", "rss_kB");
     printBesideFloor("web client linked, no web window, GL made at once", "eager", "rss_kB");
@@ -479,17 +484,17 @@ int main(int argc, char** argv)
     printBesideFloor("one web window: with the engine's helpers", "window", "tree_kB");
     printBesideFloor("after the first window closed: the process", "cycles", "first_close_kB");
     printBesideFloor("after the first window closed: with the helpers", "cycles", "first_tree_kB");
-    printBesideFloor("after ten windows opened and closed: the process", "cycles", "rss_kB");
-    printBesideFloor("after ten windows opened and closed: with the helpers", "cycles", "tree_kB");
-    printBesideFloor("after ten windows opened and closed: pages the process wrote", "cycles", "anon_kB");
+    printBesideFloor(afterCycles("the process"), "cycles", "rss_kB");
+    printBesideFloor(afterCycles("with the helpers"), "cycles", "tree_kB");
+    printBesideFloor(afterCycles("pages the process wrote"), "cycles", "anon_kB");
     printBesideFloor("the application, signed out", "app", "rss_kB");
     std::printf("The same through GL (Qt Quick's GL back end asked for):\n");
     printBesideFloor("one web window: the process", "window_gl", "rss_kB");
     printBesideFloor("one web window: with the engine's helpers", "window_gl", "tree_kB");
     printBesideFloor("after the first window closed: the process", "cycles_gl", "first_close_kB");
-    printBesideFloor("after ten windows opened and closed: the process", "cycles_gl", "rss_kB");
-    printBesideFloor("after ten windows opened and closed: with the helpers", "cycles_gl", "tree_kB");
-    printBesideFloor("after ten windows opened and closed: pages the process wrote", "cycles_gl", "anon_kB");
+    printBesideFloor(afterCycles("the process"), "cycles_gl", "rss_kB");
+    printBesideFloor(afterCycles("with the helpers"), "cycles_gl", "tree_kB");
+    printBesideFloor(afterCycles("pages the process wrote"), "cycles_gl", "anon_kB");
     const QMap<QString, double> cycles = g_figures["cycles"];
     std::printf("engine helpers left after the first close: %d, after the tenth: %d\n",
                 int(cycles.value(QStringLiteral("first_helpers"))), int(cycles.value(QStringLiteral("helpers"))));

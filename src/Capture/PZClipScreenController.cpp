@@ -227,11 +227,6 @@ void PZClipScreenController::handOffImage(const QImage& image)
 
 void PZClipScreenController::showUploadWindowToFront()
 {
-    if (!m_uploadFileWindowController)
-        return;
-    QWidget* window = m_uploadFileWindowController->window();
-    if (!window || !window->isVisible())
-        return;
-    window->raise();
-    window->activateWindow();
+    if (m_uploadFileWindowController)
+        m_uploadFileWindowController->raiseIfShown();
 }

@@ -1,15 +1,11 @@
 #include "Capture/PZRecordingHandOff.h"
 
-// The save window's header keeps its save panel in a QPointer, which needs the whole class.
-#include <QFileDialog>
-
 #include "Capture/Recording/PZCaptureScreenSession.h"
 #include "Helpers/Views/PZAlertBlocks.h"
 #include "Platform/LocalizedString.h"
 #include "Transfer/PZUploadFileWindowController.h"
 
 #include <QFileInfo>
-#include <QWidget>
 
 PZRecordingHandOff::PZRecordingHandOff(QObject* owner)
     : m_owner(owner)
@@ -56,11 +52,6 @@ void PZRecordingHandOff::showMovie(const QString& path, bool saveToLocal)
 
 void PZRecordingHandOff::raiseWindow()
 {
-    if (!m_window)
-        return;
-    QWidget* window = m_window->window();
-    if (!window || !window->isVisible())
-        return;
-    window->raise();
-    window->activateWindow();
+    if (m_window)
+        m_window->raiseIfShown();
 }

@@ -207,7 +207,8 @@ void PlainWebSocket::readFrames()
             failWith(kProtocolError);
             return;
         }
-        if (!control && length + quint64(m_message.size()) > quint64(m_maxMessage)) {
+        // Compared without a sum, which a length near 2^64 would wrap.
+        if (!control && (m_message.size() > m_maxMessage || length > quint64(m_maxMessage - m_message.size()))) {
             failWith(kTooBig);
             return;
         }

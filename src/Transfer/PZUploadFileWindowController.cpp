@@ -69,6 +69,14 @@ QWidget* PZUploadFileWindowController::window() const
     return m_window.get();
 }
 
+void PZUploadFileWindowController::raiseIfShown()
+{
+    if (!m_window || !m_window->isVisible())
+        return;
+    m_window->raise();
+    m_window->activateWindow();
+}
+
 void PZUploadFileWindowController::setUploadRequestManager(PZUploadRequestManager* manager)
 {
     m_manager = manager;

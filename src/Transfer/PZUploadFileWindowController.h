@@ -39,6 +39,8 @@ public:
     void setUploadvideoFile(const QString& path);
     // Loads the window on first use.
     QWidget* window() const;
+    // Brings the window to the front when it is shown; a hidden window stays hidden.
+    void raiseIfShown();
 
     // Button actions.
     void cancleButtonClick();

@@ -1,7 +1,7 @@
 // The ws:// client against Qt's own WebSocket server on loopback: messages of
 // every length form both ways, messages the server splits into frames, pings,
-// a close from the server, a refused port, a message over the limit and a
-// server that answers the handshake wrongly.
+// a close from the server, a refused port, a message over the limit, a length
+// that would wrap and a server that answers the handshake wrongly.
 #include "SDK/PlainWebSocket.h"
 
 #include <QSignalSpy>
@@ -24,6 +24,7 @@ private slots:
     void refusedPortReportsDisconnected();
     void messageOverTheLimitCloses();
     void wrongHandshakeAnswerIsRefused();
+    void lengthNearTheTopOfItsRangeCloses();
     void abortIsSilent();
 
 private:
@@ -186,6 +187,36 @@ void tst_PlainWebSocket::wrongHandshakeAnswerIsRefused()
     client.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(server.serverPort())));
     QTRY_COMPARE_WITH_TIMEOUT(gone.size(), 1, 10000);
     QCOMPARE(connected.size(), 0);
+}
+
+void tst_PlainWebSocket::lengthNearTheTopOfItsRangeCloses()
+{
+    // A server that starts a message, then claims a continuation of 2^64 - 1
+    // bytes: added to what came, the length would wrap round to nothing.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    connect(&server, &QTcpServer::newConnection, this, [&server] {
+        QTcpSocket* socket = server.nextPendingConnection();
+        connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+            const QByteArray request = socket->readAll();
+            const qsizetype at = request.indexOf("Sec-WebSocket-Key: ");
+            if (at < 0)
+                return;
+            const QByteArray key = request.mid(at + 19, request.indexOf('\r', at) - at - 19);
+            socket->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                          "Sec-WebSocket-Accept: "
+                          + PlainWebSocket::acceptFor(key) + "\r\n\r\n");
+            socket->write(QByteArray("\x01\x01x", 3));
+            socket->write(QByteArray("\x80\x7f\xff\xff\xff\xff\xff\xff\xff\xff", 10));
+        });
+    });
+    PlainWebSocket client;
+    client.setMaxAllowedIncomingMessageSize(1000);
+    QSignalSpy connected(&client, &PlainWebSocket::connected);
+    QSignalSpy gone(&client, &PlainWebSocket::disconnected);
+    client.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(server.serverPort())));
+    QTRY_COMPARE_WITH_TIMEOUT(gone.size(), 1, 10000);
+    QCOMPARE(connected.size(), 1);
 }
 
 void tst_PlainWebSocket::abortIsSilent()
