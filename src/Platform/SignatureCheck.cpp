@@ -4,6 +4,10 @@
 #include "Platform/ModuleLoader.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <atomic>
 
 namespace {
 
@@ -14,6 +18,16 @@ constexpr qsizetype kSignatureLength = 64;
 using VerifyEntry = bool(const QByteArray& data, const QByteArray& signature, const QByteArray& publicKey,
                          QString* reason);
 
+std::atomic<bool> g_environmentKeyAllowed{false};
+
+QByteArray builtInKeyText()
+{
+    QFile file(QStringLiteral(":/product.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("signingPublicKey")).toString().toLatin1();
+}
+
 void setReason(QString* reason, const char* text)
 {
     if (reason)
@@ -22,9 +36,15 @@ void setReason(QString* reason, const char* text)
 
 }  // namespace
 
+void SignatureCheck::allowEnvironmentKey()
+{
+    g_environmentKeyAllowed = true;
+}
+
 QByteArray SignatureCheck::productPublicKey()
 {
-    const QByteArray text = Bundle::productSetting(QStringLiteral("signingPublicKey")).toLatin1().trimmed();
+    const QString setting = QStringLiteral("signingPublicKey");
+    const QByteArray text = (g_environmentKeyAllowed ? Bundle::productSetting(setting).toLatin1() : builtInKeyText()).trimmed();
     auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.size() != kKeyLength)
         return QByteArray();

@@ -11,9 +11,11 @@
 #include "SDK/HttpConnection.h"
 #include "SDK/SdkFunctions.h"
 #include "Upgrade/PZPackageSignature.h"
+#include "Upgrade/PZUpgradeInstall.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -36,31 +38,11 @@ bool itemExists(const QString& path)
 
 const QString PZUpgradeSession::kVersionFileName = QStringLiteral("macagentver.txt");
 
-// $1 process to end, $2 unpacked application, $3 folder that receives it,
-// $4 temporary folder, $5 the new executable. Copy first: a failed copy leaves
-// the running application alone.
-const QString PZUpgradeSession::kUserInstallScript = QStringLiteral(
-    "cp -Rf --preserve=mode -- \"$2\" \"$3\" || { echo 'copy failed'; exit 1; }\n"
-    "rm -rf -- \"$2\"\n"
+// Only after the helper has installed the new version: the old one ends and the new one starts.
+const QString PZUpgradeSession::kRestartScript = QStringLiteral(
     "kill -9 \"$1\"\n"
-    "setsid -f \"$5\" </dev/null >/dev/null 2>&1\n"
-    "echo \"restarted $5\"\n");
-
-// The only step run with administrator rights: $1 unpacked application, $2 folder.
-const QString PZUpgradeSession::kPrivilegedCopyScript = QStringLiteral("cp -Rf --preserve=mode -- \"$1\" \"$2\" && rm -rf -- \"$1\"");
-
-// As the user, beside the privileged copy: waits until the copy has taken the
-// unpacked application away (at most ten minutes), then restarts.
-const QString PZUpgradeSession::kRestartAfterCopyScript = QStringLiteral(
-    "i=0\n"
-    "while [ -e \"$2\" ]; do\n"
-    "  [ \"$i\" -ge 600 ] && { echo 'copy not finished'; exit 1; }\n"
-    "  i=$((i + 1)); sleep 1\n"
-    "done\n"
-    "[ -x \"$5\" ] || { echo 'no new executable'; exit 1; }\n"
-    "kill -9 \"$1\"\n"
-    "setsid -f \"$5\" </dev/null >/dev/null 2>&1\n"
-    "echo \"restarted $5\"\n");
+    "setsid -f \"$2\" </dev/null >/dev/null 2>&1\n"
+    "echo \"restarted $2\"\n");
 
 PZUpgradeSession::PZUpgradeSession(QObject* parent)
     : QObject(parent)
@@ -91,7 +73,29 @@ void PZUpgradeSession::setState(int state)
 
 QString PZUpgradeSession::mainBundlePath() const
 {
-    return QFileInfo(m_installedExecutable).absolutePath();
+    const QFileInfo folder(QFileInfo(m_installedExecutable).absolutePath());
+    if (m_installedExecutable.isEmpty() || folder.fileName() != QLatin1String("bin"))
+        return QString();
+    return folder.absolutePath();
+}
+
+QString PZUpgradeSession::installHelper() const
+{
+    if (!m_installHelper.isEmpty())
+        return m_installHelper;
+    const QString prefix = mainBundlePath();
+    return prefix.isEmpty() ? QString() : prefix + QStringLiteral("/lib/ravelo/") + PZUpgradeInstall::kHelperName;
+}
+
+QString PZUpgradeSession::unpackFolder() const
+{
+    return m_tmpFileSavePath + QStringLiteral("/unpacked");
+}
+
+void PZUpgradeSession::removeUnpacked()
+{
+    if (!m_tmpFileSavePath.isEmpty())
+        QDir(unpackFolder()).removeRecursively();
 }
 
 QString PZUpgradeSession::executableName() const
@@ -128,6 +132,7 @@ void PZUpgradeSession::checkForUpdate()
     PZ_LOG_ENTRY();
     setState(Checking);
     m_configContent.reset();
+    m_packageVersion.clear();
     m_configFilePath = m_tmpFileSavePath + u'/' + kVersionFileName;
     removeFileAtPath(m_configFilePath);
     startDownload(kTagConfig, kVersionFileName, m_configFilePath);
@@ -168,6 +173,8 @@ void PZUpgradeSession::fail(int code, const QString& description)
 
 void PZUpgradeSession::discardDownload()
 {
+    m_packageVersion.clear();
+    removeUnpacked();
     removeFileAtPath(m_configFilePath);
     removeFileAtPath(packageFilePath());
     removeFileAtPath(signatureFilePath());
@@ -267,12 +274,11 @@ void PZUpgradeSession::onSignatureReady()
     if (!unzipPackage()) {
         PZ_LOG_ERROR("unzip Package failed!");
         discardDownload();
-        removeFileAtPath(m_tmpFileSavePath + u'/' + m_configContent->appName);
         fail(-1, QStringLiteral("zip file failed"));
         return;
     }
     if (m_delegate)
-        m_delegate->upgradeSessionWantsToInstallUpdate(this, m_configContent->version);
+        m_delegate->upgradeSessionWantsToInstallUpdate(this, m_packageVersion);
     // The delegate may have installed or cancelled meanwhile.
     if (m_state == Downloading)
         setState(ReadyToInstall);
@@ -314,22 +320,28 @@ bool PZUpgradeSession::unzipPackage()
         PZ_LOG_ERROR("package signature check failed: %@", reason);
         return false;
     }
-    const QString unpacked = m_tmpFileSavePath + u'/' + offer.appName;
-    removeFileAtPath(unpacked);
-    if (!unzipFile(package, m_tmpFileSavePath)) {
-        PZ_LOG_ERROR("Unzip file failed! file [%@] to folder:[%@]", package, m_tmpFileSavePath);
+    // Unpacked in a folder of its own, so no entry can land on the package or its signature.
+    removeUnpacked();
+    const QString unpacked = unpackFolder() + u'/' + offer.appName;
+    if (!createDirectory(unpackFolder()) || !unzipFile(package, unpackFolder())) {
+        PZ_LOG_ERROR("Unzip file failed! file [%@] to folder:[%@]", package, unpackFolder());
         return false;
     }
-    // The archive keeps no permissions: the new executable is made runnable again.
-    QFile executable(unpacked + u'/' + executableName());
-    if (!QFileInfo(unpacked).isDir() || !QFileInfo(executable.fileName()).isFile()
-        || !executable.setPermissions(executable.permissions() | QFileDevice::ExeOwner | QFileDevice::ReadOwner
-                                      | QFileDevice::ExeGroup | QFileDevice::ExeOther)) {
-        PZ_LOG_ERROR("package holds no application [%@] with [%@]", offer.appName, executableName());
+    // The version file only suggests; the version that counts is the one the signed package states.
+    const QString version = PZUpgradeInstall::packageVersion(unpacked);
+    const QString running = Bundle::infoValue(QStringLiteral("CFBundleShortVersionString"));
+    const bool holdsProgram = QFileInfo(unpacked + QStringLiteral("/bin/") + executableName()).isFile();
+    // The helper unpacks its own copy of the package: this one was only read.
+    removeUnpacked();
+    if (!holdsProgram) {
+        PZ_LOG_ERROR("package holds no application [%@] with [bin/%@]", offer.appName, executableName());
         return false;
     }
-    removeFileAtPath(package);
-    removeFileAtPath(signatureFilePath());
+    if (!PZUpgradeInstall::isNewer(version, running)) {
+        PZ_LOG_ERROR("package version [%@] is not newer than [%@]", version, running);
+        return false;
+    }
+    m_packageVersion = version;
     return true;
 }
 
@@ -346,14 +358,15 @@ bool PZUpgradeSession::unzipFile(const QString& archivePath, const QString& extr
 void PZUpgradeSession::installUpdate()
 {
     PZ_LOG_ENTRY();
-    if (!m_configContent || (m_state != Downloading && m_state != ReadyToInstall)) {
+    if (!m_configContent || m_packageVersion.isEmpty() || (m_state != Downloading && m_state != ReadyToInstall)) {
         PZ_LOG_ERROR("no package ready to install");
         return;
     }
     setState(Installing);
-    const QString source = m_tmpFileSavePath + u'/' + m_configContent->appName;
-    const QString destination = QFileInfo(mainBundlePath()).absolutePath();
-    if (!updateRestartApplication(source, destination, m_tmpFileSavePath)) {
+    const bool installed = updateRestartApplication(packageFilePath(), mainBundlePath(), m_tmpFileSavePath);
+    discardDownload();
+    if (!installed) {
+        // A failed install is a failed upgrade: the next check may run.
         setState(Idle);
         if (m_delegate)
             m_delegate->upgradeSessionDidFinishUpdate(this, false);
@@ -364,26 +377,50 @@ void PZUpgradeSession::installUpdate()
         m_delegate->upgradeSessionDidFinishUpdate(this, true);
 }
 
-bool PZUpgradeSession::updateRestartApplication(const QString& srcPath, const QString& dstPath, const QString& tmpPath)
+bool PZUpgradeSession::updateRestartApplication(const QString& packagePath, const QString& prefix, const QString& tmpPath)
 {
-    PZ_LOG("srcPath=%@,dstPath=%@,tmpPath=%@", srcPath, dstPath, tmpPath);
-    if (!m_configContent || !PZUpgradeOffer::isPlainName(m_configContent->appName) || !QFileInfo(srcPath).isDir()
-        || executableName().isEmpty()) {
-        fail(-1, QStringLiteral("no unpacked application"));
+    PZ_LOG("srcPath=%@,dstPath=%@,tmpPath=%@", packagePath, prefix, tmpPath);
+    const QString helper = installHelper();
+    if (prefix.isEmpty() || helper.isEmpty() || executableName().isEmpty() || !QFileInfo(packagePath).isFile()) {
+        fail(-1, QStringLiteral("no installed copy to upgrade"));
         return false;
     }
-    const QString newExecutable = dstPath + u'/' + m_configContent->appName + u'/' + executableName();
-    const QStringList arguments{QString::number(m_processIdentifier), srcPath, dstPath, tmpPath, newExecutable};
-    if (canAccessMainBundlePath())
-        return startRestartScript(kUserInstallScript, arguments);
-    // Administrator rights only for copying and removing; the restart stays the user's.
-    if (!m_privilegedLauncher
-        || !m_privilegedLauncher(QStringLiteral("/bin/sh"),
-                                 {QStringLiteral("-c"), kPrivilegedCopyScript, QString(), srcPath, dstPath})) {
+    // The helper takes the package and its signature from here and trusts neither.
+    const QStringList arguments{packagePath, signatureFilePath(), prefix};
+    if (canAccessMainBundlePath()) {
+        if (!runInstallHelper(helper, arguments)) {
+            fail(-1, QStringLiteral("install failed"));
+            return false;
+        }
+    } else if (!m_privilegedLauncher || !m_privilegedLauncher(helper, arguments)) {
+        // Refused rights and a failed install alike: the launcher answers YES only for a completed install.
         fail(-1, localizedString(QStringLiteral("Get root privilege failed!")));
         return false;
     }
-    return startRestartScript(kRestartAfterCopyScript, arguments);
+    const QString newExecutable = prefix + QStringLiteral("/bin/") + executableName();
+    return startRestartScript(kRestartScript, {QString::number(m_processIdentifier), newExecutable});
+}
+
+bool PZUpgradeSession::runInstallHelper(const QString& helper, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProgram(helper);
+    process.setArguments(arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    // The windows keep drawing while the files are copied.
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, [&loop](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            loop.quit();
+    });
+    process.start();
+    if (process.state() != QProcess::NotRunning)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    PZ_LOG("install helper returned %d:\n%@", process.exitCode(), QString::fromUtf8(process.readAll()));
+    return process.error() != QProcess::FailedToStart && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == PZUpgradeInstall::Installed;
 }
 
 bool PZUpgradeSession::startRestartScript(const QString& script, const QStringList& arguments)
@@ -411,8 +448,8 @@ bool PZUpgradeSession::startRestartScript(const QString& script, const QStringLi
 bool PZUpgradeSession::canAccessMainBundlePath() const
 {
     const QString bundle = mainBundlePath();
-    PZ_LOG("try create tmp file [%@]", bundle + u'/' + kVersionFileName);
-    const bool writable = m_accessProbe ? m_accessProbe(bundle) : probeWritable(bundle);
+    PZ_LOG("try create tmp file [%@]", bundle + QStringLiteral("/bin/") + kVersionFileName);
+    const bool writable = !bundle.isEmpty() && (m_accessProbe ? m_accessProbe(bundle) : probeWritable(bundle));
     if (!writable)
         PZ_LOG_ERROR("can't do operation on application dir, so can't auto update version");
     return writable;
@@ -420,8 +457,8 @@ bool PZUpgradeSession::canAccessMainBundlePath() const
 
 bool PZUpgradeSession::probeWritable(const QString& bundlePath)
 {
-    // The copy replaces files in the bundle and may add one beside it.
-    for (const QString& folder : {bundlePath, QFileInfo(bundlePath).absolutePath()}) {
+    // The helper replaces the program in bin/ and exchanges lib/ravelo inside lib/.
+    for (const QString& folder : {bundlePath + QStringLiteral("/bin"), bundlePath + QStringLiteral("/lib")}) {
         if (!QFileInfo(folder).isDir())
             return false;
         QTemporaryFile probe(folder + QStringLiteral("/.macagentver-XXXXXX"));

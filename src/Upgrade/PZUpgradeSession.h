@@ -1,11 +1,13 @@
 #pragma once
 // One self-upgrade of the application: fetches the service's version file,
-// downloads a newer package with its detached signature, checks size, digest
-// and signature, unpacks it, and on request installs it. The "application
-// bundle" is the folder that holds the installed executable; the new one is
-// copied over it (with administrator rights only when the folder cannot be
-// written, and then only the copy and the removal), the running process is
-// ended and the new executable started as the user.
+// downloads a newer package with its detached signature, checks size, digest,
+// signature and the version the package itself states, and on request
+// installs it. The "application bundle" is the installed prefix (the folder
+// above the executable's bin/). The install helper (PZUpgradeInstall) checks
+// the package again on its own and lays it into the prefix, with
+// administrator rights only when the prefix cannot be written; only when it
+// has succeeded is the running process ended and the new executable started
+// as the user.
 #include "SDK/HttpConnectionDelegate.h"
 #include "Upgrade/PZUpgradeOffer.h"
 #include "Upgrade/PZUpgradeSessionDelegate.h"
@@ -33,10 +35,8 @@ public:
     using AccessProbe = std::function<bool(const QString& bundlePath)>;
 
     static const QString kVersionFileName;
-    // The two scripts the install runs, with their arguments as "$1".."$5".
-    static const QString kUserInstallScript;
-    static const QString kPrivilegedCopyScript;
-    static const QString kRestartAfterCopyScript;
+    // Run as the user once the package is installed: "$1" the process to end, "$2" the new executable.
+    static const QString kRestartScript;
 
     // Check created() afterwards: without its temporary folder the session cannot run.
     explicit PZUpgradeSession(QObject* parent = nullptr);
@@ -55,7 +55,14 @@ public:
     // install ends (default: this one).
     void setInstalledExecutable(const QString& path) { m_installedExecutable = path; }
     QString installedExecutable() const { return m_installedExecutable; }
+    // The installed prefix: the folder above the executable's bin/; empty
+    // when the executable does not lie in a bin/ folder.
     QString mainBundlePath() const;
+    // The install helper (default: the prefix's lib/ravelo/ravelo-upgrade-install).
+    void setInstallHelper(const QString& path) { m_installHelper = path; }
+    QString installHelper() const;
+    // The version the verified package states; empty until one is ready.
+    QString packageVersion() const { return m_packageVersion; }
     void setProcessIdentifier(qint64 pid) { m_processIdentifier = pid; }
     void setPrivilegedLauncher(PrivilegedLauncher launcher) { m_privilegedLauncher = std::move(launcher); }
     void setAccessProbe(AccessProbe probe) { m_accessProbe = std::move(probe); }
@@ -71,9 +78,10 @@ public:
     bool unzipPackage();
     bool unzipFile(const QString& archivePath, const QString& extractPath);
     bool canAccessMainBundlePath() const;
-    // The real probe: a file can be made in the bundle folder and in the folder above it.
+    // The real probe: a file can be made in the prefix's bin/ and lib/ folders.
     static bool probeWritable(const QString& bundlePath);
-    bool updateRestartApplication(const QString& srcPath, const QString& dstPath, const QString& tmpPath);
+    // Installs `packagePath` into `prefix` through the helper, then restarts.
+    bool updateRestartApplication(const QString& packagePath, const QString& prefix, const QString& tmpPath);
     bool removeFileAtPath(const QString& path);
 
     // HttpConnectionDelegate
@@ -94,6 +102,9 @@ private:
     QString packageFilePath() const;
     QString signatureFilePath() const;
     QString executableName() const;
+    QString unpackFolder() const;
+    void removeUnpacked();
+    bool runInstallHelper(const QString& helper, const QStringList& arguments);
     bool startRestartScript(const QString& script, const QStringList& arguments);
 
     PZUpgradeSessionDelegate* m_delegate = nullptr;
@@ -104,6 +115,8 @@ private:
     QString m_configFilePath;
     std::optional<PZUpgradeOffer> m_configContent;
     QString m_installedExecutable;
+    QString m_installHelper;
+    QString m_packageVersion;
     qint64 m_processIdentifier;
     PrivilegedLauncher m_privilegedLauncher;
     AccessProbe m_accessProbe;

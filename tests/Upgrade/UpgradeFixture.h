@@ -1,8 +1,10 @@
 #pragma once
 // The self-upgrade against ravelo-service as a process: a private home, an
-// installed stand-in application (a folder with an executable, and a process
-// to end), and a signed package with its version file published on the service.
+// installed stand-in application (a prefix as `cmake --install` lays it out,
+// and a process to end), and a signed package with its version file published
+// on the service.
 #include "Platform/Bundle.h"
+#include "Platform/SignatureCheck.h"
 #include "Support/PluginPackageFixture.h"
 #include "Support/PrivateHome.h"
 #include "Support/ServiceProcess.h"
@@ -36,6 +38,7 @@ public:
         m_root = m_dir.path();
         usePrivateHome(m_root + QStringLiteral("/home"));
         qputenv("RAVELO_SIGNING_PUBLIC_KEY", m_key.publicKeyBase64());
+        SignatureCheck::allowEnvironmentKey();
         Bundle::setInfoValueForTesting(QStringLiteral("CFBundleShortVersionString"), QString::fromLatin1(kRunningVersion));
         m_service = std::make_unique<ServiceProcess>(m_root + QStringLiteral("/service"));
         if (!m_service->start())
@@ -51,7 +54,8 @@ public:
         QDir(m_root + QStringLiteral("/home")).removeRecursively();
         QDir(m_root + QStringLiteral("/apps")).removeRecursively();
         QFile::remove(markerPath());
-        QVERIFY(PluginPackageFixture::writeFile(installedExecutable(), "#!/bin/sh\necho old\n"));
+        QVERIFY(PluginPackageFixture::writeFile(installedExecutable(), oldExecutable()));
+        QVERIFY(PluginPackageFixture::writeFile(prefix() + QStringLiteral("/lib/ravelo/ravelo-old.so"), "old module"));
         for (const char* name : {"macagentver.txt", kPackageName, "Ravelo-2.2.0.zip.sig"})
             setClientFile(QString::fromLatin1(name), QJsonObject{{"remove", true}});
         m_standIn = std::make_unique<QProcess>();
@@ -70,9 +74,15 @@ public:
 
     QString root() const { return m_root; }
     QString appsFolder() const { return m_root + QStringLiteral("/apps"); }
-    QString installedExecutable() const { return appsFolder() + QStringLiteral("/Ravelo/ravelo"); }
+    QString prefix() const { return appsFolder() + QStringLiteral("/prefix"); }
+    QString installedExecutable() const { return prefix() + QStringLiteral("/bin/ravelo"); }
+    static QByteArray oldExecutable() { return "#!/bin/sh\necho old\n"; }
     QString tmpFolder() const { return m_root + QStringLiteral("/home/.local/share/Plenzo/tmp"); }
-    QString unpackedApp() const { return tmpFolder() + u'/' + QString::fromLatin1(kAppName); }
+    QString packagePath() const { return tmpFolder() + u'/' + QString::fromLatin1(kPackageName); }
+    // The install helpers of this build: the one a test build makes, which
+    // takes the tests' key, and the one installed with the program.
+    static QString testingHelper() { return QStringLiteral(RAVELO_BINARY_DIR "/src/App/ravelo-upgrade-install-testing"); }
+    static QString shippedHelper() { return QStringLiteral(RAVELO_BINARY_DIR "/src/App/ravelo-upgrade-install"); }
     QString markerPath() const { return m_root + QStringLiteral("/started"); }
     QByteArray newExecutable() const
     {
@@ -81,12 +91,19 @@ public:
     QProcess* standIn() const { return m_standIn.get(); }
     const PluginPackageFixture::SigningKey& otherKey() const { return m_otherKey; }
 
-    QByteArray package()
+    // A package laid out as the prefix, stating `version` in its signed data
+    // (none at all for a null version).
+    QByteArray package(const QByteArray& version = "2.2.0")
     {
-        return PluginPackageFixture::zipArchive(m_root + QStringLiteral("/scratch.zip"),
-                                                {{"Ravelo/ravelo", newExecutable()},
-                                                 {"Ravelo/share/", QByteArray()},
-                                                 {"Ravelo/share/readme.txt", QByteArray(5000, 'r')}});
+        QList<QPair<QByteArray, QByteArray>> entries{{"Ravelo/bin/ravelo", newExecutable()},
+                                                     {"Ravelo/lib/ravelo/ravelo-new.so", "new module"},
+                                                     {"Ravelo/lib/ravelo/tools/", QByteArray()},
+                                                     {"Ravelo/lib/ravelo/tools/ravelo-tool", "#!/bin/sh\n"},
+                                                     {"Ravelo/share/", QByteArray()},
+                                                     {"Ravelo/share/ravelo/readme.txt", QByteArray(5000, 'r')}};
+        if (!version.isNull())
+            entries.prepend({"Ravelo/version", version + '\n'});
+        return PluginPackageFixture::zipArchive(m_root + QStringLiteral("/scratch.zip"), entries);
     }
 
     void setClientFile(const QString& name, QJsonObject behaviour)
@@ -127,10 +144,20 @@ public:
 
     QByteArray sign(const QByteArray& bytes) const { return m_key.sign(bytes); }
 
+    // Makes the next install fail part way, for root as for the user: a plain
+    // file stands where the package needs a folder (share/ravelo), and where
+    // a copy of the package's top folder into the prefix would go.
+    void blockInstall()
+    {
+        QVERIFY(PluginPackageFixture::writeFile(prefix() + QStringLiteral("/share/ravelo"), "in the way"));
+        QVERIFY(PluginPackageFixture::writeFile(prefix() + u'/' + QString::fromLatin1(kAppName), "in the way"));
+    }
+
     // The session as the tests use it: this fixture's application and stand-in process.
     void prepare(PZUpgradeSession* session)
     {
         session->setInstalledExecutable(installedExecutable());
+        session->setInstallHelper(testingHelper());
         session->setProcessIdentifier(m_standIn ? m_standIn->processId() : -1);
         session->setPrivilegedLauncher([](const QString&, const QStringList&) {
             qWarning("privileged launcher called unexpectedly");

@@ -64,5 +64,10 @@ bool TaskPrivilegedTask::launchWithRootPrivilege(const QString& launchPath, cons
         PZ_LOG("Copy Rights Unsuccessful: %d", code);
         return false;
     }
+    // pkexec answers with the program's own exit status: only a program that succeeded is a YES.
+    if (code != 0) {
+        PZ_LOG_ERROR("the privileged program failed: %d", code);
+        return false;
+    }
     return true;
 }

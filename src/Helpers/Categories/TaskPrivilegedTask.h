@@ -7,8 +7,9 @@
 
 namespace TaskPrivilegedTask {
 
-// YES when the program ran with the rights. NO when the user cancelled the
-// password dialog or was refused (logged), when the launch failed or crashed,
+// YES when the program ran with the rights and exited with 0. NO when the user
+// cancelled the password dialog or was refused (logged), when the program
+// failed (any other exit status), when the launch failed or crashed,
 // and without starting anything when the path or any argument has no 7-bit
 // ASCII form or no authorization agent can be run.
 bool launchWithRootPrivilege(const QString& launchPath, const QStringList& arguments);

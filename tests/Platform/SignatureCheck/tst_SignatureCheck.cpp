@@ -14,6 +14,15 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         QVERIFY(m_key.isValid());
+        // A program that never allowed it keeps the built-in key, whatever the environment says.
+        const QString path = m_dir.filePath(QStringLiteral("signed"));
+        QVERIFY(PluginPackageFixture::writeFile(path, "signed bytes"));
+        qputenv("RAVELO_SIGNING_PUBLIC_KEY", m_key.publicKeyBase64());
+        QVERIFY(SignatureCheck::productPublicKey() != QByteArray::fromBase64(m_key.publicKeyBase64()));
+        QVERIFY(!SignatureCheck::verifyFile(path, m_key.sign("signed bytes")));
+        SignatureCheck::allowEnvironmentKey();
+        QCOMPARE(SignatureCheck::productPublicKey(), QByteArray::fromBase64(m_key.publicKeyBase64()));
+        QVERIFY(SignatureCheck::verifyFile(path, m_key.sign("signed bytes")));
     }
 
     void verifyFile_data()

@@ -1,6 +1,7 @@
 #include "Support/PluginPackageFixture.h"
 #include "Support/PrivateHome.h"
 #include "Support/ServiceProcess.h"
+#include "Platform/SignatureCheck.h"
 #include "Upgrade/PZPluginUpgradeController.h"
 
 #include <QCryptographicHash>
@@ -99,6 +100,7 @@ void tst_PZPluginUpgradeController::initTestCase()
     m_root = m_dir.path();
     usePrivateHome(m_root + QStringLiteral("/home"));
     qputenv("RAVELO_SIGNING_PUBLIC_KEY", m_key.publicKeyBase64());
+    SignatureCheck::allowEnvironmentKey();
     m_log = std::make_unique<TracerLog>(m_root + QStringLiteral("/trace.log"));
     m_service = std::make_unique<ServiceProcess>(m_root + QStringLiteral("/service"));
     QVERIFY(m_service->start());

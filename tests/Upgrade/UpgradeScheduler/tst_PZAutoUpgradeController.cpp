@@ -243,6 +243,27 @@ private slots:
         m_fixture.setClientFile(QStringLiteral("macagentver.txt"), QJsonObject{{"status", 200}});
     }
 
+    // A manual upgrade whose copy fails says so (the application delegate
+    // then enables its status item again), and the next check runs.
+    void failedInstallOnTheManualPath()
+    {
+        makeController(5000);
+        m_fixture.publishGoodPackage();
+        m_fixture.blockInstall();
+        m_controller->startManualUprgade();
+        PZManualUpgradeProgressWindowController* progress = m_controller->manualUpgradeWindowController();
+        QVERIFY(progress);
+        QTRY_COMPARE_WITH_TIMEOUT(progress->viewController()->textField()->text(), QStringLiteral("Upgrade failed!"), 20000);
+        QVERIFY(progress->closeButton()->isVisible());
+        QCOMPARE(m_delegate.events, (QStringList{QStringLiteral("need:1"), QStringLiteral("failed:install failed")}));
+        QCOMPARE(sessionState(), int(PZUpgradeSession::Idle));
+        QCOMPARE(m_fixture.standIn()->state(), QProcess::Running);
+        QCOMPARE(PluginPackageFixture::readFile(m_fixture.installedExecutable()), UpgradeFixture::oldExecutable());
+        m_now += 86401;
+        m_controller->upgradeTimeOut();
+        QCOMPARE(sessionState(), int(PZUpgradeSession::Checking));
+    }
+
     void progressWindow()
     {
         PZManualUpgradeProgressWindowController progress;

@@ -1,13 +1,52 @@
 // The self-upgrade session against ravelo-service as a process: a newer
-// signed package is found, downloaded, checked, unpacked and installed over a
-// stand-in application; bad packages are refused with nothing unpacked.
+// signed package is found, downloaded, checked, and installed by the install
+// helper into a stand-in prefix; bad packages are refused with nothing
+// unpacked, and what the user's process could change between the check and
+// the install never reaches the prefix.
 #include "Upgrade/UpgradeFixture.h"
 
+#include "Helpers/Categories/TaskPrivilegedTask.h"
 #include "Upgrade/PZUpgradeSession.h"
 
+#include <QDirIterator>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
+
+// Every file below `folder`, with its content.
+QMap<QString, QByteArray> filesBelow(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(folder).relativeFilePath(path), PluginPackageFixture::readFile(path));
+    }
+    return files;
+}
+
+int fileMode(const QString& path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+struct HelperRun {
+    int exitCode = -1;
+    QByteArray output;
+};
+
+HelperRun runHelper(const QString& helper, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(helper, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return {};
+    return {process.exitCode(), process.readAll()};
+}
 
 class RecordingDelegate : public PZUpgradeSessionDelegate {
 public:
@@ -64,6 +103,7 @@ private:
     UpgradeFixture m_fixture;
     RecordingDelegate m_delegate;
     std::unique_ptr<PZUpgradeSession> m_session;
+    QByteArray m_path = qgetenv("PATH");
 
     // Runs one check until the session has offered the package, refused it or failed.
     void runCheck()
@@ -94,6 +134,7 @@ private slots:
 
     void cleanup()
     {
+        qputenv("PATH", m_path);
         // A restart script left waiting by a failed case must not outlive it.
         if (QProcess* script = m_session->restartProcess()) {
             script->kill();
@@ -111,13 +152,10 @@ private slots:
         QVERIFY(!m_delegate.progress.isEmpty());
         QCOMPARE(m_delegate.progress.last(), 1.0);
         QVERIFY(std::is_sorted(m_delegate.progress.begin(), m_delegate.progress.end()));
-        const QFileInfo executable(m_fixture.unpackedApp() + QStringLiteral("/ravelo"));
-        QVERIFY(executable.isFile());
-        QVERIFY(executable.isExecutable());
-        QCOMPARE(PluginPackageFixture::readFile(executable.filePath()), m_fixture.newExecutable());
-        QVERIFY(QFileInfo::exists(m_fixture.unpackedApp() + QStringLiteral("/share/readme.txt")));
-        // Package, signature and version file are gone.
-        QCOMPARE(QDir(m_fixture.tmpFolder()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(m_session->packageVersion(), QStringLiteral("2.2.0"));
+        // Package and signature wait for the helper; nothing unpacked is left, the version file is gone.
+        QCOMPARE(QDir(m_fixture.tmpFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 (QStringList{QString::fromLatin1(UpgradeFixture::kPackageName), QStringLiteral("Ravelo-2.2.0.zip.sig")}));
     }
 
     void refused_data()
@@ -179,13 +217,14 @@ private slots:
         if (!reportedAsFailure)
             QCOMPARE(m_delegate.events, QStringList{QStringLiteral("need:0")});
         QCOMPARE(m_session->state(), int(PZUpgradeSession::Idle));
-        QVERIFY(!QFileInfo::exists(m_fixture.unpackedApp()));
         QCOMPARE(QDir(m_fixture.tmpFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
         // Installing now does nothing.
         m_session->installUpdate();
         QVERIFY(!m_delegate.events.join(u' ').contains(QLatin1String("finish:")));
     }
 
+    // The whole prefix as `cmake --install` lays it out: the program, the
+    // modules' folder exchanged whole, the shared files.
     void writableBundleIsReplacedAndRestarted()
     {
         readyPackage();
@@ -196,8 +235,15 @@ private slots:
         QCOMPARE(m_fixture.standIn()->exitStatus(), QProcess::CrashExit);
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_fixture.markerPath()), 20000);
         QCOMPARE(PluginPackageFixture::readFile(m_fixture.installedExecutable()), m_fixture.newExecutable());
-        QVERIFY(QFileInfo::exists(m_fixture.appsFolder() + QStringLiteral("/Ravelo/share/readme.txt")));
-        QVERIFY(!QFileInfo::exists(m_fixture.unpackedApp()));
+        const QString prefix = m_fixture.prefix();
+        QCOMPARE(filesBelow(prefix).keys(),
+                 (QStringList{QStringLiteral("bin/ravelo"), QStringLiteral("lib/ravelo/ravelo-new.so"),
+                              QStringLiteral("lib/ravelo/tools/ravelo-tool"), QStringLiteral("share/ravelo/readme.txt")}));
+        QCOMPARE(fileMode(m_fixture.installedExecutable()), 0755);
+        QCOMPARE(fileMode(prefix + QStringLiteral("/share/ravelo/readme.txt")), 0644);
+        QVERIFY(QFileInfo(prefix + QStringLiteral("/lib/ravelo/tools/ravelo-tool")).isExecutable());
+        QVERIFY(!QFileInfo(prefix + QStringLiteral("/lib/ravelo/ravelo-new.so")).isExecutable());
+        QCOMPARE(QDir(m_fixture.tmpFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     }
 
     void installFromInsideTheOffer()
@@ -209,31 +255,216 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_fixture.markerPath()), 20000);
     }
 
-    void unwritableBundleCopiesThroughLauncherOnly()
+    // The privileged step is the helper itself, given where the package lies;
+    // nothing restarts before it has returned, and then only as the user.
+    void unwritableBundleInstallsThroughLauncherOnly()
     {
         QList<Launch> launches;
+        bool restartedBeforeAnswer = false;
         m_session->setAccessProbe([](const QString&) { return false; });
-        m_session->setPrivilegedLauncher([&launches](const QString& path, const QStringList& arguments) {
+        m_session->setPrivilegedLauncher([&](const QString& path, const QStringList& arguments) {
             launches << Launch{path, arguments};
-            return true;
+            // Play the part of the administrator: run the helper as asked.
+            const HelperRun run = runHelper(path, arguments);
+            restartedBeforeAnswer = m_fixture.standIn()->state() != QProcess::Running;
+            return run.exitCode == 0;
         });
         readyPackage();
         m_session->installUpdate();
         QCOMPARE(m_delegate.events.last(), QStringLiteral("finish:1"));
         QCOMPARE(launches.size(), 1);
-        QCOMPARE(launches[0].path, QStringLiteral("/bin/sh"));
-        QCOMPARE(launches[0].arguments,
-                 (QStringList{QStringLiteral("-c"), QStringLiteral("cp -Rf --preserve=mode -- \"$1\" \"$2\" && rm -rf -- \"$1\""),
-                              QString(), m_fixture.unpackedApp(), m_fixture.appsFolder()}));
-        // Nothing else happens until the copy is done: the application still runs.
-        QTest::qWait(300);
-        QCOMPARE(m_fixture.standIn()->state(), QProcess::Running);
-        QVERIFY(!QFileInfo::exists(m_fixture.markerPath()));
-        // Play the part of the administrator: run the recorded command.
-        QCOMPARE(QProcess::execute(launches[0].path, launches[0].arguments), 0);
+        QCOMPARE(launches[0].path, UpgradeFixture::testingHelper());
+        QCOMPARE(launches[0].arguments, (QStringList{m_fixture.packagePath(), m_fixture.packagePath() + QStringLiteral(".sig"), m_fixture.prefix()}));
+        QVERIFY(!restartedBeforeAnswer);
         QTRY_COMPARE_WITH_TIMEOUT(m_fixture.standIn()->state(), QProcess::NotRunning, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_fixture.markerPath()), 20000);
         QCOMPARE(PluginPackageFixture::readFile(m_fixture.installedExecutable()), m_fixture.newExecutable());
+    }
+
+    // Whatever the user's processes do to the downloaded files while the
+    // package waits for an answer, what is installed is what was signed.
+    void changedAfterTheCheck_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("files replaced") << "replace";
+        QTest::newRow("set-id bits added") << "set-id";
+        QTest::newRow("files replaced by links") << "link";
+    }
+
+    void changedAfterTheCheck()
+    {
+        QFETCH(QString, change);
+        readyPackage();
+        const QByteArray planted = "#!/bin/sh\necho planted\n";
+        const QString outside = m_fixture.root() + QStringLiteral("/outside");
+        QVERIFY(PluginPackageFixture::writeFile(outside, planted));
+        // Every file the session left in the user's folder, and what it unpacked there, if anything.
+        QDirIterator it(m_fixture.tmpFolder(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        QStringList files;
+        while (it.hasNext())
+            files << it.next();
+        QVERIFY(!files.isEmpty());
+        for (const QString& file : files) {
+            if (change == QLatin1String("replace")) {
+                const QByteArray bytes = file.endsWith(QLatin1String(".zip"))
+                    ? PluginPackageFixture::zipArchive(m_fixture.root() + QStringLiteral("/planted.zip"),
+                                                       {{"Ravelo/version", "9.0.0"}, {"Ravelo/bin/ravelo", planted}})
+                    : planted;
+                QVERIFY(PluginPackageFixture::writeFile(file, bytes));
+            } else if (change == QLatin1String("set-id")) {
+                QCOMPARE(::chmod(QFile::encodeName(file).constData(), 06755), 0);
+            } else {
+                QVERIFY(QFile::remove(file));
+                QVERIFY(QFile::link(outside, file));
+            }
+        }
+        m_session->installUpdate();
+        if (change == QLatin1String("set-id")) {
+            // The package itself is unchanged: installed, without the bits.
+            QCOMPARE(m_delegate.events.last(), QStringLiteral("finish:1"));
+            QCOMPARE(PluginPackageFixture::readFile(m_fixture.installedExecutable()), m_fixture.newExecutable());
+        } else {
+            QVERIFY(m_delegate.failed());
+            QCOMPARE(m_delegate.events.last(), QStringLiteral("finish:0"));
+            QCOMPARE(m_session->state(), int(PZUpgradeSession::Idle));
+            QCOMPARE(PluginPackageFixture::readFile(m_fixture.installedExecutable()), UpgradeFixture::oldExecutable());
+            QCOMPARE(m_fixture.standIn()->state(), QProcess::Running);
+        }
+        QDirIterator installed(m_fixture.appsFolder(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                               QDirIterator::Subdirectories);
+        while (installed.hasNext()) {
+            const QString path = installed.next();
+            struct stat st;
+            QCOMPARE(::lstat(QFile::encodeName(path).constData(), &st), 0);
+            QVERIFY2(!(st.st_mode & (S_ISUID | S_ISGID)), qPrintable(path));
+            QVERIFY2(!S_ISLNK(st.st_mode), qPrintable(path));
+            QVERIFY2(PluginPackageFixture::readFile(path) != planted, qPrintable(path));
+        }
+    }
+
+    // A copy that fails is a failed upgrade: said, nothing restarted, the old
+    // version whole, and the next check runs.
+    void failedInstallIsReported_data()
+    {
+        QTest::addColumn<bool>("privileged");
+        QTest::newRow("user's prefix") << false;
+        QTest::newRow("with administrator rights") << true;
+    }
+
+    void failedInstallIsReported()
+    {
+        QFETCH(bool, privileged);
+        if (privileged) {
+            m_session->setAccessProbe([](const QString&) { return false; });
+            // The real launcher, with an agent that grants the rights at once.
+            QVERIFY(PluginPackageFixture::writeFile(m_fixture.root() + QStringLiteral("/agent/pkexec"), "#!/bin/sh\nexec \"$@\"\n"));
+            QVERIFY(QFile::setPermissions(m_fixture.root() + QStringLiteral("/agent/pkexec"),
+                                          QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            qputenv("PATH", QFile::encodeName(m_fixture.root()) + "/agent:" + m_path);
+            m_session->setPrivilegedLauncher(&TaskPrivilegedTask::launchWithRootPrivilege);
+        }
+        m_fixture.blockInstall();
+        const QMap<QString, QByteArray> before = filesBelow(m_fixture.prefix());
+        readyPackage();
+        m_session->installUpdate();
+        QVERIFY(m_delegate.failed());
+        QCOMPARE(m_delegate.events.last(), QStringLiteral("finish:0"));
+        QCOMPARE(m_session->state(), int(PZUpgradeSession::Idle));
+        QVERIFY(!m_session->restartProcess());
+        QCOMPARE(m_fixture.standIn()->state(), QProcess::Running);
+        QCOMPARE(filesBelow(m_fixture.prefix()), before);
+        QCOMPARE(QDir(m_fixture.prefix() + QStringLiteral("/lib")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("ravelo")});
+
+        m_delegate = RecordingDelegate();
+        QFile::remove(m_fixture.prefix() + QStringLiteral("/share/ravelo"));
+        readyPackage();
+        m_session->installUpdate();
+        QCOMPARE(m_delegate.events.last(), QStringLiteral("finish:1"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_fixture.markerPath()), 20000);
+    }
+
+    // The version that counts is the one the signed package states, whatever the version file says.
+    void olderSignedVersionIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("signedVersion");
+        QTest::newRow("older") << QByteArray("2.0.9");
+        QTest::newRow("the running one") << QByteArray(UpgradeFixture::kRunningVersion);
+        QTest::newRow("none") << QByteArray();
+        QTest::newRow("not a version") << QByteArray("2.2.0-final");
+    }
+
+    void olderSignedVersionIsRefused()
+    {
+        QFETCH(QByteArray, signedVersion);
+        const QByteArray bytes = m_fixture.package(signedVersion);
+        m_fixture.publishVersionFile(bytes, UpgradeFixture::Offer());
+        m_fixture.publishFile(QString::fromLatin1(UpgradeFixture::kPackageName), bytes);
+        m_fixture.publishFile(QStringLiteral("Ravelo-2.2.0.zip.sig"), m_fixture.sign(bytes));
+        runCheck();
+        QVERIFY(m_delegate.failed());
+        QVERIFY(!m_delegate.events.join(u' ').contains(QLatin1String("wants:")));
+        QCOMPARE(m_session->state(), int(PZUpgradeSession::Idle));
+        m_session->installUpdate();
+        QCOMPARE(PluginPackageFixture::readFile(m_fixture.installedExecutable()), UpgradeFixture::oldExecutable());
+        QCOMPARE(QDir(m_fixture.tmpFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    // Root's own checks, with nothing of the session's: the signature under
+    // the built-in key, the version against its own, the layout.
+    void helperChecksOnItsOwn_data()
+    {
+        QTest::addColumn<QString>("helper");
+        QTest::addColumn<QByteArray>("signedVersion");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("exitCode");
+        const QString testing = UpgradeFixture::testingHelper();
+        const QString shipped = UpgradeFixture::shippedHelper();
+        QTest::newRow("test build takes the environment's key") << testing << QByteArray("2.2.0") << "" << 0;
+        QTest::newRow("shipped build ignores the environment's key") << shipped << QByteArray("2.2.0") << "" << 3;
+        QTest::newRow("older than its own version") << testing << QByteArray("2.0.9") << "" << 4;
+        QTest::newRow("its own version") << testing << QByteArray("2.1") << "" << 4;
+        QTest::newRow("signed by another key") << testing << QByteArray("2.2.0") << "other key" << 3;
+        QTest::newRow("outside the installed layout") << testing << QByteArray("2.2.0") << "layout" << 3;
+        QTest::newRow("package is a link") << testing << QByteArray("2.2.0") << "link" << 3;
+        QTest::newRow("no prefix") << testing << QByteArray("2.2.0") << "no prefix" << 2;
+    }
+
+    void helperChecksOnItsOwn()
+    {
+        QFETCH(QString, helper);
+        QFETCH(QByteArray, signedVersion);
+        QFETCH(QString, fault);
+        QFETCH(int, exitCode);
+        QByteArray bytes = m_fixture.package(signedVersion);
+        if (fault == QLatin1String("layout"))
+            bytes = PluginPackageFixture::zipArchive(m_fixture.root() + QStringLiteral("/layout.zip"),
+                                                     {{"Ravelo/version", "2.2.0"}, {"Ravelo/bin/ravelo", "x"}, {"Ravelo/etc/sudoers", "x"}});
+        const QString work = m_fixture.root() + QStringLiteral("/helper");
+        QDir(work).removeRecursively();
+        const QString package = work + QStringLiteral("/p.zip");
+        QVERIFY(PluginPackageFixture::writeFile(package, bytes));
+        QVERIFY(PluginPackageFixture::writeFile(package + QStringLiteral(".sig"),
+                                                fault == QLatin1String("other key") ? m_fixture.otherKey().sign(bytes)
+                                                                                    : m_fixture.sign(bytes)));
+        QString given = package;
+        if (fault == QLatin1String("link")) {
+            given = work + QStringLiteral("/link.zip");
+            QVERIFY(QFile::link(package, given));
+            QVERIFY(QFile::copy(package + QStringLiteral(".sig"), given + QStringLiteral(".sig")));
+        }
+        const QString prefix = fault == QLatin1String("no prefix") ? work + QStringLiteral("/none") : m_fixture.prefix();
+        const QMap<QString, QByteArray> before = filesBelow(m_fixture.prefix());
+        QVERIFY(qEnvironmentVariableIsSet("RAVELO_SIGNING_PUBLIC_KEY"));
+        const HelperRun run = runHelper(helper, {given, given + QStringLiteral(".sig"), prefix});
+        QVERIFY2(run.exitCode == exitCode, run.output.constData());
+        if (exitCode == 0) {
+            QCOMPARE(PluginPackageFixture::readFile(m_fixture.installedExecutable()), m_fixture.newExecutable());
+        } else {
+            QCOMPARE(filesBelow(m_fixture.prefix()), before);
+            if (helper == UpgradeFixture::shippedHelper())
+                QVERIFY2(run.output.contains("no signing public key"), run.output.constData());
+        }
     }
 
     void refusedRightsLeaveTheApplication()
@@ -253,17 +484,17 @@ private slots:
         QVERIFY(!m_session->restartProcess());
         QTest::qWait(300);
         QCOMPARE(m_fixture.standIn()->state(), QProcess::Running);
-        QCOMPARE(PluginPackageFixture::readFile(m_fixture.installedExecutable()), QByteArray("#!/bin/sh\necho old\n"));
+        QCOMPARE(PluginPackageFixture::readFile(m_fixture.installedExecutable()), UpgradeFixture::oldExecutable());
     }
 
     void probeWritable()
     {
-        QVERIFY(PZUpgradeSession::probeWritable(m_fixture.appsFolder() + QStringLiteral("/Ravelo")));
+        QVERIFY(PZUpgradeSession::probeWritable(m_fixture.prefix()));
         // A folder below a plain file cannot be written, not even by root.
         QVERIFY(PluginPackageFixture::writeFile(m_fixture.root() + QStringLiteral("/plain"), "x"));
-        QVERIFY(!PZUpgradeSession::probeWritable(m_fixture.root() + QStringLiteral("/plain/Ravelo")));
-        QCOMPARE(QDir(m_fixture.appsFolder() + QStringLiteral("/Ravelo")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                 QStringList{QStringLiteral("ravelo")});
+        QVERIFY(!PZUpgradeSession::probeWritable(m_fixture.root() + QStringLiteral("/plain")));
+        QCOMPARE(filesBelow(m_fixture.prefix()).keys(),
+                 (QStringList{QStringLiteral("bin/ravelo"), QStringLiteral("lib/ravelo/ravelo-old.so")}));
     }
 
     void cancelReturnsToIdle()
@@ -276,7 +507,7 @@ private slots:
         QCOMPARE(m_session->state(), int(PZUpgradeSession::Idle));
         QTest::qWait(3500);
         QCOMPARE(m_delegate.events, QStringList{QStringLiteral("need:1")});
-        QVERIFY(!QFileInfo::exists(m_fixture.unpackedApp()));
+        QVERIFY(!QFileInfo::exists(m_fixture.tmpFolder() + QStringLiteral("/unpacked")));
     }
 };
 

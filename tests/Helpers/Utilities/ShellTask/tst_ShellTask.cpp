@@ -75,14 +75,15 @@ private slots:
     }
 
     // The answer waits for the privileged program: a cancelled or refused
-    // password dialog, or a launch that died, answers NO.
+    // password dialog, a program that failed, or a launch that died, answers NO.
     void privilegedLaunchAnswersHowItEnded_data()
     {
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QByteArray>("ending");
         QTest::addColumn<bool>("answer");
         QTest::newRow("ran") << 0 << QByteArray() << true;
-        QTest::newRow("ran, its own failure") << 1 << QByteArray() << true;
+        QTest::newRow("ran, its own failure") << 1 << QByteArray() << false;
+        QTest::newRow("ran, failed with a high status") << 125 << QByteArray() << false;
         QTest::newRow("dialog dismissed") << 126 << QByteArray() << false;
         QTest::newRow("not authorized") << 127 << QByteArray() << false;
         QTest::newRow("slow to answer") << 126 << QByteArray("sleep 0.5\n") << false;
