@@ -319,6 +319,20 @@ private slots:
             }
         }
         m_session->installUpdate();
+        // Whatever the install started has ended.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_session->restartProcess() || m_session->restartProcess()->state() == QProcess::NotRunning,
+                                 20000);
+        // Nothing set-id, no link and nothing planted anywhere in the prefix.
+        QDirIterator installed(m_fixture.appsFolder(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                               QDirIterator::Subdirectories);
+        while (installed.hasNext()) {
+            const QString path = installed.next();
+            struct stat st;
+            QCOMPARE(::lstat(QFile::encodeName(path).constData(), &st), 0);
+            QVERIFY2(!(st.st_mode & (S_ISUID | S_ISGID)), qPrintable(path));
+            QVERIFY2(!S_ISLNK(st.st_mode), qPrintable(path));
+            QVERIFY2(PluginPackageFixture::readFile(path) != planted, qPrintable(path));
+        }
         if (change == QLatin1String("set-id")) {
             // The package itself is unchanged: installed, without the bits.
             QCOMPARE(m_delegate.events.last(), QStringLiteral("finish:1"));
@@ -329,16 +343,6 @@ private slots:
             QCOMPARE(m_session->state(), int(PZUpgradeSession::Idle));
             QCOMPARE(PluginPackageFixture::readFile(m_fixture.installedExecutable()), UpgradeFixture::oldExecutable());
             QCOMPARE(m_fixture.standIn()->state(), QProcess::Running);
-        }
-        QDirIterator installed(m_fixture.appsFolder(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                               QDirIterator::Subdirectories);
-        while (installed.hasNext()) {
-            const QString path = installed.next();
-            struct stat st;
-            QCOMPARE(::lstat(QFile::encodeName(path).constData(), &st), 0);
-            QVERIFY2(!(st.st_mode & (S_ISUID | S_ISGID)), qPrintable(path));
-            QVERIFY2(!S_ISLNK(st.st_mode), qPrintable(path));
-            QVERIFY2(PluginPackageFixture::readFile(path) != planted, qPrintable(path));
         }
     }
 
