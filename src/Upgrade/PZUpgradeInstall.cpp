@@ -37,6 +37,12 @@ bool setReason(QString* reason, const QString& text)
     return false;
 }
 
+PZUpgradeInstall::Result ending(PZUpgradeInstall::Result result, QString* reason, const QString& text)
+{
+    setReason(reason, text);
+    return result;
+}
+
 QString systemError(const QString& what, const QString& path)
 {
     return QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(errno)));
@@ -273,10 +279,10 @@ PZUpgradeInstall::Result layIntoPrefix(const QString& top, const PackageTree& tr
     // a blocked path shows, and nothing installed has changed yet.
     const QString lib = prefix + QStringLiteral("/lib");
     if (!makeFolder(lib))
-        return setReason(reason, systemError(QStringLiteral("cannot make"), lib)), PZUpgradeInstall::Failed;
+        return ending(PZUpgradeInstall::Failed, reason, systemError(QStringLiteral("cannot make"), lib));
     QByteArray stagedName = encoded(lib + QStringLiteral("/.ravelo-new-XXXXXX"));
     if (!::mkdtemp(stagedName.data()))
-        return setReason(reason, systemError(QStringLiteral("cannot stage in"), lib)), PZUpgradeInstall::Failed;
+        return ending(PZUpgradeInstall::Failed, reason, systemError(QStringLiteral("cannot stage in"), lib));
     const QString stagedModules = QFile::decodeName(stagedName);
     FolderGuard stagedGuard(stagedModules);
     QList<StagedFile> files;
@@ -405,33 +411,32 @@ PZUpgradeInstall::Result PZUpgradeInstall::install(const QString& package, const
 {
     if (package.isEmpty() || signature.isEmpty() || !QFileInfo(prefix).isAbsolute()
         || !QFileInfo(prefix + QStringLiteral("/bin")).isDir())
-        return setReason(reason, QStringLiteral("no installed prefix at ") + prefix), Usage;
+        return ending(PZUpgradeInstall::Usage, reason, QStringLiteral("no installed prefix at ") + prefix);
     // From here on only this process's own copies are read.
     const QString work = makePrivateFolder(QDir::tempPath());
     if (work.isEmpty())
-        return setReason(reason, systemError(QStringLiteral("no private folder in"), QDir::tempPath())), Failed;
+        return ending(PZUpgradeInstall::Failed, reason, systemError(QStringLiteral("no private folder in"), QDir::tempPath()));
     FolderGuard guard(work);
     const QString ownPackage = work + QStringLiteral("/package.zip");
     const QString ownSignature = PZPackageSignature::signatureFileName(ownPackage);
     if (!copyRegularFile(package, ownPackage, kMaxPackageSize, 0600)
         || !copyRegularFile(signature, ownSignature, kMaxSignatureSize, 0600))
-        return setReason(reason, systemError(QStringLiteral("cannot take"), package)), Refused;
+        return ending(PZUpgradeInstall::Refused, reason, systemError(QStringLiteral("cannot take"), package));
     QString why;
     if (!PZPackageSignature::verify(ownPackage, ownSignature, &why))
-        return setReason(reason, QStringLiteral("signature refused: ") + why), Refused;
+        return ending(PZUpgradeInstall::Refused, reason, QStringLiteral("signature refused: ") + why);
     const QString unpacked = work + QStringLiteral("/unpacked");
     if (::mkdir(encoded(unpacked).constData(), 0700) != 0 || !ZipFileRender::unzipFile(ownPackage, unpacked))
-        return setReason(reason, QStringLiteral("the package cannot be unpacked")), Refused;
+        return ending(PZUpgradeInstall::Refused, reason, QStringLiteral("the package cannot be unpacked"));
     const QFileInfoList tops = QDir(unpacked).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     if (tops.size() != 1 || tops[0].isSymLink() || !tops[0].isDir())
-        return setReason(reason, QStringLiteral("the package holds no single top folder")), Refused;
+        return ending(PZUpgradeInstall::Refused, reason, QStringLiteral("the package holds no single top folder"));
     const QString top = tops[0].filePath();
     PackageTree tree;
     if (!walk(top, QString(), &tree, reason) || !checkLayout(tree, reason))
         return Refused;
     const QString version = packageVersion(top);
     if (!isNewer(version, installedVersion))
-        return setReason(reason, QStringLiteral("the package's version %1 is not newer than %2").arg(version, installedVersion)),
-               NotNewer;
+        return ending(PZUpgradeInstall::NotNewer, reason, QStringLiteral("the package's version %1 is not newer than %2").arg(version, installedVersion));
     return layIntoPrefix(top, tree, prefix, reason);
 }
