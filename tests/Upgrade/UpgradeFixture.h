@@ -144,13 +144,25 @@ public:
 
     QByteArray sign(const QByteArray& bytes) const { return m_key.sign(bytes); }
 
-    // Makes the next install fail part way, for root as for the user: a plain
-    // file stands where the package needs a folder (share/ravelo), and where
-    // a copy of the package's top folder into the prefix would go.
-    void blockInstall()
+    // Makes the next install fail part way, for root as for the user. Early:
+    // a plain file stands where the package needs a folder (share/ravelo),
+    // and where a copy of the package's top folder into the prefix would go.
+    // Late: a folder stands where a file goes (share/ravelo/readme.txt),
+    // found only once the modules' folder has been exchanged.
+    enum class Block { Early,
+                       Late };
+    void blockInstall(Block block = Block::Early)
     {
-        QVERIFY(PluginPackageFixture::writeFile(prefix() + QStringLiteral("/share/ravelo"), "in the way"));
         QVERIFY(PluginPackageFixture::writeFile(prefix() + u'/' + QString::fromLatin1(kAppName), "in the way"));
+        if (block == Block::Early)
+            QVERIFY(PluginPackageFixture::writeFile(prefix() + QStringLiteral("/share/ravelo"), "in the way"));
+        else
+            QVERIFY(QDir().mkpath(prefix() + QStringLiteral("/share/ravelo/readme.txt/in-the-way")));
+    }
+    void unblockInstall()
+    {
+        QFile::remove(prefix() + QStringLiteral("/share/ravelo"));
+        QDir(prefix() + QStringLiteral("/share/ravelo/readme.txt")).removeRecursively();
     }
 
     // The session as the tests use it: this fixture's application and stand-in process.

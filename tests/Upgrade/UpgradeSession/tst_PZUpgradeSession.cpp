@@ -351,13 +351,16 @@ private slots:
     void failedInstallIsReported_data()
     {
         QTest::addColumn<bool>("privileged");
-        QTest::newRow("user's prefix") << false;
-        QTest::newRow("with administrator rights") << true;
+        QTest::addColumn<UpgradeFixture::Block>("block");
+        QTest::newRow("user's prefix") << false << UpgradeFixture::Block::Early;
+        QTest::newRow("with administrator rights") << true << UpgradeFixture::Block::Early;
+        QTest::newRow("after the modules were exchanged") << false << UpgradeFixture::Block::Late;
     }
 
     void failedInstallIsReported()
     {
         QFETCH(bool, privileged);
+        QFETCH(UpgradeFixture::Block, block);
         if (privileged) {
             m_session->setAccessProbe([](const QString&) { return false; });
             // The real launcher, with an agent that grants the rights at once.
@@ -367,7 +370,7 @@ private slots:
             qputenv("PATH", QFile::encodeName(m_fixture.root()) + "/agent:" + m_path);
             m_session->setPrivilegedLauncher(&TaskPrivilegedTask::launchWithRootPrivilege);
         }
-        m_fixture.blockInstall();
+        m_fixture.blockInstall(block);
         const QMap<QString, QByteArray> before = filesBelow(m_fixture.prefix());
         readyPackage();
         m_session->installUpdate();
@@ -381,7 +384,7 @@ private slots:
                  QStringList{QStringLiteral("ravelo")});
 
         m_delegate = RecordingDelegate();
-        QFile::remove(m_fixture.prefix() + QStringLiteral("/share/ravelo"));
+        m_fixture.unblockInstall();
         readyPackage();
         m_session->installUpdate();
         QCOMPARE(m_delegate.events.last(), QStringLiteral("finish:1"));
