@@ -107,6 +107,8 @@ void paintNow(QWidget& window)
 {
     QCoreApplication::sendPostedEvents();
     window.repaint();
+    // Rows that went are deleted, as the event loop would.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 bool showAndPaint(QWidget& window)

@@ -48,6 +48,15 @@ PZGlobalSearchResultItemPtr PZGlobalSearchResultItem::resultItemWithObject(const
     return item;
 }
 
+PZGlobalSearchResultItemPtr PZGlobalSearchResultItem::resultItemWithBinder(const std::shared_ptr<SdkObject>& board,
+                                                                           const QString& shownName)
+{
+    auto item = std::make_shared<PZGlobalSearchResultItem>();
+    item->obj = board;
+    item->title = shownName;
+    return item;
+}
+
 QImage PZGlobalSearchResultItem::image() const
 {
     if (m_imageMade)

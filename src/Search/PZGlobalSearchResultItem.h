@@ -23,6 +23,8 @@ public:
 
     // The title chosen by the object's kind.
     static PZGlobalSearchResultItemPtr resultItemWithObject(const std::shared_ptr<SdkObject>& object);
+    // A binder's item whose shown name is known already.
+    static PZGlobalSearchResultItemPtr resultItemWithBinder(const std::shared_ptr<SdkObject>& board, const QString& shownName);
     // A binder item cleans up the model of its expansion; sub-items share it and leave it.
     ~PZGlobalSearchResultItem() override;
 

@@ -29,6 +29,12 @@
 #include "Search/PZGlobalSearchViewControllerDelegate.h"
 #include "Search/PZGlobalSearchViewControllerUIDelegate.h"
 #include "Search/PZSearchBoardView.h"
+#include "Search/PZSearchContactCell.h"
+#include "Search/PZSearchGroupUserCell.h"
+#include "Search/PZSearchMoreBoardUserCell.h"
+#include "Search/PZSearchMoreChatCell.h"
+#include "Search/PZSearchMorePageCell.h"
+#include "Search/PZSearchMoreTodoCell.h"
 #include "Search/PZSearchMoreCell.h"
 #include "Search/PZSearchResultSectionCell.h"
 #include "Support/Desktop/ScreenDriver.h"
@@ -159,6 +165,8 @@ private slots:
     void moreStepsThroughEveryBinderOnce();
     void expandingABinderShowsItsMatches();
     void everyClickReachesItsRoute();
+    void eachRowShowsOneSquarePicture();
+    void aPrivateConversationShowsItsMembers();
     void staleAnswerChangesNothing();
     void hoverSelectsTheRowUnderThePointer();
     void bannerHangsUnderTheFieldAndKeepsTheKeyboard();
@@ -500,6 +508,114 @@ void tst_GlobalSearchWithService::everyClickReachesItsRoute()
     QCOMPARE(m_ui.stopped, stoppedBefore + int(clicks.size()));
     // The binder id is percent-encoded into its place.
     QVERIFY(web.openFeedWithBoardId(QStringLiteral("a/b?c"), 0).contains(QStringLiteral("a%2Fb%3Fc")));
+}
+
+namespace {
+
+bool isSquare(const QWidget* picture, int side)
+{
+    return picture && picture->width() == side && picture->height() == side;
+}
+
+// The expand buttons show a picture, never a character standing in for one.
+bool showsPicture(const QAbstractButton* button)
+{
+    return button && !button->icon().isNull() && button->text().isEmpty();
+}
+
+}  // namespace
+
+void tst_GlobalSearchWithService::eachRowShowsOneSquarePicture()
+{
+    auto results = searchFor(kKey);
+    QTRY_VERIFY_WITH_TIMEOUT(!results->isSearching(), 10000);
+    PZGlobalSearchResultTableView* table = results->resultTableView();
+    auto cellAt = [&](qint64 section, qint64 row) {
+        const qint64 flat = table->layout().rowForIndexPath(IndexPath::indexPathForRowInSection(row, section));
+        table->scrollRowToVisible(flat);
+        return table->viewAtColumnRow(0, flat, true);
+    };
+    const int side = PZSearchResultCell::kPictureSide;
+    const int subSide = PZSearchResultCell::kSubRowPictureSide;
+    for (qint64 section : {0, 1}) {
+        auto* header = qobject_cast<PZSearchResultSectionCell*>(table->sectionViewAtIndex(section, true));
+        QVERIFY(header);
+        QVERIFY(showsPicture(header->expandButton()));
+    }
+
+    auto* contact = qobject_cast<PZSearchContactCell*>(cellAt(0, 0));
+    QVERIFY(contact);
+    QCOMPARE(contact->pictureView(), contact->avatorImageView());
+    QVERIFY(isSquare(contact->avatorImageView(), side));
+    QVERIFY(!contact->avatorImageView()->avatorImage().isNull());
+    auto* team = qobject_cast<PZSearchGroupUserCell*>(cellAt(0, 1));
+    QVERIFY(team);
+    QVERIFY(!team->pictureView());
+
+    auto* binder = qobject_cast<PZSearchBoardView*>(cellAt(1, 0));
+    QVERIFY(binder);
+    QVERIFY(isSquare(binder->pictureView(), side));
+    QVERIFY(binder->coverImageView()->isVisibleTo(binder));
+    QVERIFY(!binder->groupChatPicView() || !binder->groupChatPicView()->isVisibleTo(binder));
+    QVERIFY(showsPicture(binder->moreButton()));
+    QTest::mouseClick(binder->moreButton(), Qt::LeftButton);
+    const auto binders = results->sections().at(1);
+    QTRY_COMPARE_WITH_TIMEOUT(itemAt(binders, 0)->state, qint64(PZGlobalSearchResultItem::Expanded), 10000);
+    binder = qobject_cast<PZSearchBoardView*>(cellAt(1, 0));
+    QVERIFY(binder);
+    QVERIFY(showsPicture(binder->moreButton()));
+
+    // Chat, page, to-do, member below the binder.
+    auto* chat = qobject_cast<PZSearchMoreChatCell*>(cellAt(1, 1));
+    QVERIFY(chat);
+    QCOMPARE(chat->pictureView(), chat->avatorImageView());
+    QVERIFY(isSquare(chat->avatorImageView(), subSide));
+    QVERIFY(!chat->avatorImageView()->avatorImage().isNull());
+    const CBoardUserPtr actor = objectAt<CObjectFeed>(binders, 1)->getActor();
+    QVERIFY(actor);
+    QCOMPARE(chat->avatorImageView()->online(), actor->isUserOnline());
+    auto* page = qobject_cast<PZSearchMorePageCell*>(cellAt(1, 2));
+    QVERIFY(page);
+    QVERIFY(isSquare(page->pictureView(), subSide));
+    auto* todo = qobject_cast<PZSearchMoreTodoCell*>(cellAt(1, 3));
+    QVERIFY(todo);
+    QVERIFY(!todo->pictureView());
+    auto* member = qobject_cast<PZSearchMoreBoardUserCell*>(cellAt(1, 4));
+    QVERIFY(member);
+    QCOMPARE(member->pictureView(), member->avatorImageView());
+    QVERIFY(isSquare(member->avatorImageView(), subSide));
+    QVERIFY(!member->avatorImageView()->avatorImage().isNull());
+    QCOMPARE(member->avatorImageView()->online(), objectAt<CBoardUser>(binders, 4)->isUserOnline());
+}
+
+void tst_GlobalSearchWithService::aPrivateConversationShowsItsMembers()
+{
+    auto results = searchFor(QStringLiteral("osprey"));
+    QCOMPARE(results->sections().size(), 1);
+    const CUserBoardPtr board = objectAt<CUserBoard>(results->sections().at(0), 0);
+    QVERIFY(board);
+    QCOMPARE(board->getBoardId(), m_private);
+    QVERIFY(board->isPrivateConversation());
+    PZGlobalSearchResultTableView* table = results->resultTableView();
+    const qint64 flat = table->layout().rowForIndexPath(IndexPath::indexPathForRowInSection(0, 0));
+    auto* cell = qobject_cast<PZSearchBoardView*>(table->viewAtColumnRow(0, flat, true));
+    QVERIFY(cell);
+    QVERIFY(isSquare(cell->pictureView(), PZSearchResultCell::kPictureSide));
+    QVERIFY(cell->groupChatPicView());
+    QVERIFY(cell->groupChatPicView()->isVisibleTo(cell));
+    QVERIFY(!cell->coverImageView()->isVisibleTo(cell));
+    // The two others, from the end of the list; never the user.
+    QList<bool> online;
+    const QList<CBoardUserPtr> members = board->getBoardMembers();
+    for (qsizetype i = members.size() - 1; i >= 0; --i) {
+        if (!members.at(i)->isMyself())
+            online << members.at(i)->isUserOnline();
+    }
+    QCOMPARE(online.size(), 2);
+    QCOMPARE(cell->groupChatPicView()->images().size(), 2);
+    for (const QImage& picture : cell->groupChatPicView()->images())
+        QVERIFY(!picture.isNull());
+    QCOMPARE(cell->groupChatPicView()->presences(), online);
 }
 
 void tst_GlobalSearchWithService::staleAnswerChangesNothing()
