@@ -93,14 +93,20 @@ void PZGlobalSearchResultViewController::searchContentForKey(const QString& key)
     makeModels();
     m_searchContentKey = key;
     m_messageTextField->setText(localizedString(QStringLiteral("Searching...")));
-    m_resultTableView->hide();
-    m_messageTextField->show();
     if (!key.isEmpty()) {
         generateFilterData();
         m_resultTableView->reloadAllData();
+        // Hidden only when nothing is listed: hiding it between two keystrokes
+        // would lay every row out anew when it shows again.
+        if (m_resultTableView->numberOfRows() == 0) {
+            m_resultTableView->hide();
+            m_messageTextField->show();
+        }
         updateContentSize();
         return;
     }
+    m_resultTableView->hide();
+    m_messageTextField->show();
     // An empty key ends whatever was still running.
     const bool wasSearching = isSearching();
     m_serverTimer.stop();

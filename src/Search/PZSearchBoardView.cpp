@@ -17,7 +17,6 @@ PZSearchBoardView::PZSearchBoardView(QWidget* parent)
     : PZSearchResultCell(QStringLiteral("SearchBoardCell"), new QWidget, false, parent)
     , m_cover(new PZCoverImageView(pictureView()))
     , m_more(new PZCursorButton(this))
-    , m_progress(new PZSpinningIndicatorView(this))
 {
     // One square place: the cover and the group picture take turns in it.
     auto* pictures = new QStackedLayout(pictureView());
@@ -28,8 +27,6 @@ PZSearchBoardView::PZSearchBoardView(QWidget* parent)
     m_more->setFixedSize(kButtonSide, kButtonSide);
     m_more->setIconSize(QSize(kImageSide, kImageSide));
     m_more->setButtonCursor(QCursor(Qt::PointingHandCursor));
-    m_progress->setFixedSize(16, 16);
-    rowLayout()->addWidget(m_progress);
     rowLayout()->addWidget(m_more);
     showState(PZGlobalSearchResultItem::NoExpansion);
 }
@@ -55,6 +52,25 @@ void PZSearchBoardView::showMembers(const QList<MemberPicture>& members)
     static_cast<QStackedLayout*>(pictureView()->layout())->setCurrentWidget(m_group);
 }
 
+PZSpinningIndicatorView* PZSearchBoardView::spinner()
+{
+    // Made at the first search of the binder: most rows never spin.
+    if (!m_progress) {
+        m_progress = new PZSpinningIndicatorView(this);
+        m_progress->setFixedSize(16, 16);
+        rowLayout()->insertWidget(rowLayout()->indexOf(m_more), m_progress);
+    }
+    return m_progress;
+}
+
+void PZSearchBoardView::hideSpinner()
+{
+    if (m_progress) {
+        m_progress->stopAnimation();
+        m_progress->hide();
+    }
+}
+
 void PZSearchBoardView::showState(qint64 state)
 {
     auto setImage = [this](const QString& name, bool open) {
@@ -65,25 +81,22 @@ void PZSearchBoardView::showState(qint64 state)
     switch (state) {
     case PZGlobalSearchResultItem::NoExpansion:
         m_more->hide();
-        m_progress->stopAnimation();
-        m_progress->hide();
+        hideSpinner();
         break;
     case PZGlobalSearchResultItem::Collapsed:
         setImage(QStringLiteral("search_collapse"), false);
         m_more->show();
-        m_progress->stopAnimation();
-        m_progress->hide();
+        hideSpinner();
         break;
     case PZGlobalSearchResultItem::Searching:
         m_more->hide();
-        m_progress->show();
-        m_progress->startAnimation();
+        spinner()->show();
+        spinner()->startAnimation();
         break;
     case PZGlobalSearchResultItem::Expanded:
         setImage(QStringLiteral("search_expand"), true);
         m_more->show();
-        m_progress->stopAnimation();
-        m_progress->hide();
+        hideSpinner();
         break;
     default:
         break;

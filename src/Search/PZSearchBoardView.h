@@ -24,6 +24,7 @@ public:
     // Null until members are shown.
     UWGroupChatPicView* groupChatPicView() const { return m_group; }
     PZCursorButton* moreButton() const { return m_more; }
+    // Null until the binder is first searched.
     PZSpinningIndicatorView* progressIndicator() const { return m_progress; }
     // The cover, the group picture hidden.
     void setPicture(const QImage& cover) override;
@@ -33,8 +34,11 @@ public:
     void showState(qint64 state);
 
 private:
+    PZSpinningIndicatorView* spinner();
+    void hideSpinner();
+
     PZCoverImageView* m_cover;
     UWGroupChatPicView* m_group = nullptr;
     PZCursorButton* m_more;
-    PZSpinningIndicatorView* m_progress;
+    PZSpinningIndicatorView* m_progress = nullptr;
 };
