@@ -64,16 +64,33 @@ QImage readImage(const QString& path)
 }
 }  // namespace
 
+namespace {
+// The pictures are built in and never change: each is decoded once. Views
+// made by the screenful (result rows, timeline cells) ask for the same few.
+QImage cachedResourceImage(const QString& name)
+{
+    static QMutex mutex;
+    static QHash<QString, QImage> decoded;
+    QMutexLocker lock(&mutex);
+    const auto known = decoded.constFind(name);
+    if (known != decoded.cend())
+        return *known;
+    const QString path = Bundle::imageResourcePath(name);
+    const QImage image = path.isEmpty() ? QImage() : readImage(path);
+    decoded.insert(name, image);
+    return image;
+}
+}  // namespace
+
 QImage Bundle::image(const QString& name)
 {
-    const QString path = imageResourcePath(name);
-    return path.isEmpty() ? QImage() : readImage(path);
+    return cachedResourceImage(name);
 }
 
 QPixmap Bundle::pixmap(const QString& name)
 {
-    const QString path = imageResourcePath(name);
-    return path.isEmpty() ? QPixmap() : QPixmap::fromImage(readImage(path));
+    const QImage image = cachedResourceImage(name);
+    return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
 }
 
 QString Bundle::soundResourcePath(const QString& name, const QString& type)

@@ -39,18 +39,38 @@ PZGlobalSearchResultItemPtr PZGlobalSearchResultItem::resultItemWithObject(const
     item->obj = object;
     if (const auto contact = std::dynamic_pointer_cast<CUserContact>(object)) {
         item->title = contact->getName();
-        item->image = CUserContactExtention::getProfileImage(contact);
     } else if (const auto board = std::dynamic_pointer_cast<CUserBoard>(object)) {
         item->title = CUserBoardExtension::displayName(board);
-        item->image = CUserBoardExtension::getThumbnailImage(board);
     } else if (const auto feed = std::dynamic_pointer_cast<CObjectFeed>(object)) {
         if (const CBoardCommentPtr comment = feed->getBoardComment())
             item->title = comment->getText();
-        item->image = Bundle::image(QStringLiteral("search_chat"));
-    } else if (const auto page = std::dynamic_pointer_cast<CBoardPage>(object)) {
-        item->image = pagePicture(page);
     }
     return item;
+}
+
+PZGlobalSearchResultItemPtr PZGlobalSearchResultItem::resultItemWithBinder(const std::shared_ptr<SdkObject>& board,
+                                                                           const QString& shownName)
+{
+    auto item = std::make_shared<PZGlobalSearchResultItem>();
+    item->obj = board;
+    item->title = shownName;
+    return item;
+}
+
+QImage PZGlobalSearchResultItem::image() const
+{
+    if (m_imageMade)
+        return m_image;
+    m_imageMade = true;
+    if (const auto contact = object<CUserContact>())
+        m_image = CUserContactExtention::getProfileImage(contact);
+    else if (const auto board = object<CUserBoard>())
+        m_image = CUserBoardExtension::getThumbnailImage(board);
+    else if (object<CObjectFeed>())
+        m_image = Bundle::image(QStringLiteral("search_chat"));
+    else if (const auto page = object<CBoardPage>())
+        m_image = pagePicture(page);
+    return m_image;
 }
 
 PZGlobalSearchResultItem::~PZGlobalSearchResultItem()

@@ -21,8 +21,10 @@ public:
                           Searching = 2,
                           Expanded = 3 };
 
-    // Title and picture chosen by the object's kind.
+    // The title chosen by the object's kind.
     static PZGlobalSearchResultItemPtr resultItemWithObject(const std::shared_ptr<SdkObject>& object);
+    // A binder's item whose shown name is known already.
+    static PZGlobalSearchResultItemPtr resultItemWithBinder(const std::shared_ptr<SdkObject>& board, const QString& shownName);
     // A binder item cleans up the model of its expansion; sub-items share it and leave it.
     ~PZGlobalSearchResultItem() override;
 
@@ -33,13 +35,20 @@ public:
         return std::dynamic_pointer_cast<T>(obj);
     }
 
+    // The picture chosen by the object's kind, read from its file on first
+    // use: a search lists thousands of binders and shows a screenful.
+    QImage image() const;
+
     std::shared_ptr<SdkObject> obj;
     QString title;
-    QImage image;
     std::shared_ptr<BoardViewModel> boardViewModel;
     QList<PZGlobalSearchResultItemPtr> subItems;
     bool isSubItem = false;
     qint64 state = NoExpansion;
     // Only on the first row of a section: where a flat list shows the section's title.
     std::weak_ptr<PZGlobalSearchResultSectionItem> sectionItem;
+
+private:
+    mutable QImage m_image;
+    mutable bool m_imageMade = false;
 };

@@ -59,17 +59,42 @@ void sortBinders(QList<CUserBoardPtr>& boards)
     boards = sortedBinders(keyed);
 }
 
+namespace {
+
+    std::vector<Keyed> sortedMatches(const QList<CUserBoardPtr>& boards, const QString& key)
+    {
+        // Filtering before sorting keeps the sort to the few that match.
+        const KeyMatch match(key);
+        std::vector<Keyed> keyed;
+        for (const CUserBoardPtr& board : boards) {
+            QString name = CUserBoardExtension::displayName(board);
+            if (match(name))
+                keyed.push_back({binderTime(board), std::move(name), board});
+        }
+        std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& l, const Keyed& r) {
+            return binderComesBefore(l.time, l.name, r.time, r.name);
+        });
+        return keyed;
+    }
+
+}  // namespace
+
 QList<CUserBoardPtr> matchingBinders(const QList<CUserBoardPtr>& boards, const QString& key)
 {
-    // Filtering before sorting keeps the sort to the few that match.
-    const KeyMatch match(key);
-    std::vector<Keyed> keyed;
-    for (const CUserBoardPtr& board : boards) {
-        QString name = CUserBoardExtension::displayName(board);
-        if (match(name))
-            keyed.push_back({binderTime(board), std::move(name), board});
-    }
-    return sortedBinders(keyed);
+    QList<CUserBoardPtr> out;
+    for (const Keyed& k : sortedMatches(boards, key))
+        out.append(k.board);
+    return out;
+}
+
+QList<NamedBinder> matchingNamedBinders(const QList<CUserBoardPtr>& boards, const QString& key)
+{
+    std::vector<Keyed> keyed = sortedMatches(boards, key);
+    QList<NamedBinder> out;
+    out.reserve(qsizetype(keyed.size()));
+    for (Keyed& k : keyed)
+        out.append({std::move(k.board), std::move(k.name)});
+    return out;
 }
 
 bool matches(const QString& text, const QString& key)

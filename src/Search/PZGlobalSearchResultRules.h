@@ -33,6 +33,12 @@ bool binderComesBefore(quint64 leftTime, const QString& leftName, quint64 rightT
 void sortBinders(QList<CUserBoardPtr>& boards);
 // The binders whose shown name holds the key, in binder order.
 QList<CUserBoardPtr> matchingBinders(const QList<CUserBoardPtr>& boards, const QString& key);
+// The same with each one's shown name, made once for the match and the row.
+struct NamedBinder {
+    CUserBoardPtr board;
+    QString name;
+};
+QList<NamedBinder> matchingNamedBinders(const QList<CUserBoardPtr>& boards, const QString& key);
 // Case- and diacritic-insensitive substring.
 bool matches(const QString& text, const QString& key);
 

@@ -93,14 +93,20 @@ void PZGlobalSearchResultViewController::searchContentForKey(const QString& key)
     makeModels();
     m_searchContentKey = key;
     m_messageTextField->setText(localizedString(QStringLiteral("Searching...")));
-    m_resultTableView->hide();
-    m_messageTextField->show();
     if (!key.isEmpty()) {
         generateFilterData();
         m_resultTableView->reloadAllData();
+        // Hidden only when nothing is listed: hiding it between two keystrokes
+        // would lay every row out anew when it shows again.
+        if (m_resultTableView->numberOfRows() == 0) {
+            m_resultTableView->hide();
+            m_messageTextField->show();
+        }
         updateContentSize();
         return;
     }
+    m_resultTableView->hide();
+    m_messageTextField->show();
     // An empty key ends whatever was still running.
     const bool wasSearching = isSearching();
     m_serverTimer.stop();
@@ -135,13 +141,14 @@ void PZGlobalSearchResultViewController::generateFilterData()
     if (!contacts->allSubItems.isEmpty())
         m_sectionArray.append(contacts);
 
-    const QList<CUserBoardPtr> boards = Rules::matchingBinders(m_boardListViewModel->getBoards(), m_searchContentKey);
+    const QList<Rules::NamedBinder> boards = Rules::matchingNamedBinders(m_boardListViewModel->getBoards(), m_searchContentKey);
     if (!boards.isEmpty()) {
         auto binders = std::make_shared<PZGlobalSearchResultSectionItem>();
         binders->title = localizedString(QStringLiteral("Binders"));
         binders->type = PZGlobalSearchResultSectionItem::Binders;
-        for (const CUserBoardPtr& board : std::as_const(boards))
-            append(binders, PZGlobalSearchResultItem::resultItemWithObject(board));
+        binders->allSubItems.reserve(boards.size());
+        for (const Rules::NamedBinder& board : boards)
+            append(binders, PZGlobalSearchResultItem::resultItemWithBinder(board.board, board.name));
         m_sectionArray.append(binders);
     }
     m_haveLoadedBinderCount = 0;
@@ -628,18 +635,7 @@ QWidget* PZGlobalSearchResultViewController::makeCell(qint64 row, qint64 section
         auto* cell = new PZSearchBoardView;
         cell->textField()->setText(item->title);
         cell->setToolTip(item->title);
-        QImage picture = CUserBoardExtension::getThumbnailImage(board);
-        if (board->isPrivateConversation() && board->getBoardMembersCount() >= 2) {
-            const QList<CBoardUserPtr> members = board->getBoardMembers();
-            QList<bool> myself;
-            for (const CBoardUserPtr& m : members)
-                myself.append(m->isMyself());
-            const QList<qsizetype> picked = Rules::memberPictureIndices(myself);
-            if (!picked.isEmpty())
-                picture = UserPicture::imageForPictureUrl(members.size() >= 3 ? members.at(picked.first())->getProfilePicture2x()
-                                                                              : members.at(picked.first())->getProfilePicture());
-        }
-        cell->setPicture(picture);
+        showBinderPicture(cell, board);
         cell->showState(item->state);
         connect(cell->moreButton(), &QPushButton::clicked, this, [this, cell] {
             if (const auto path = m_resultTableView->indexPathForView(cell))
@@ -650,6 +646,8 @@ QWidget* PZGlobalSearchResultViewController::makeCell(qint64 row, qint64 section
     if (const auto feed = item->object<CObjectFeed>()) {
         auto* cell = new PZSearchMoreChatCell;
         cell->setPicture(UserPicture::imageForPictureUrl(feed->getActorPicture2X()));
+        const CBoardUserPtr actor = feed->getActor();
+        cell->avatorImageView()->setOnline(actor && actor->isUserOnline());
         const CBoardCommentPtr comment = feed->getBoardComment();
         cell->textField()->setTextFormat(Qt::RichText);
         cell->textField()->setText(Rules::highlightedHtml(Rules::feedPrefix(CObjectFeedConversation::actionActorFirstName(feed)),
@@ -684,11 +682,37 @@ QWidget* PZGlobalSearchResultViewController::makeCell(qint64 row, qint64 section
     if (const auto user = item->object<CBoardUser>()) {
         auto* cell = new PZSearchMoreBoardUserCell;
         cell->setPicture(CBoardUserExtension::getProfileImage(user));
+        cell->avatorImageView()->setOnline(user->isUserOnline());
         cell->textField()->setText(CBoardUserExtension::getDisplayName(user));
         cell->secondTextField()->setText(user->getEmail());
         return cell;
     }
     return nullptr;
+}
+
+void PZGlobalSearchResultViewController::showBinderPicture(PZSearchBoardView* cell, const CUserBoardPtr& board)
+{
+    if (board->isPrivateConversation() && board->getBoardMembersCount() >= 2) {
+        const QList<CBoardUserPtr> members = board->getBoardMembers();
+        QList<bool> myself;
+        for (const CBoardUserPtr& m : members)
+            myself.append(m->isMyself());
+        const QList<qsizetype> picked = Rules::memberPictureIndices(myself);
+        // A conversation of nobody but the user keeps its cover.
+        if (!picked.isEmpty()) {
+            QList<PZSearchBoardView::MemberPicture> pictures;
+            for (const qsizetype i : picked) {
+                const CBoardUserPtr& m = members.at(i);
+                pictures.append({UserPicture::imageForPictureUrl(members.size() >= 3 ? m->getProfilePicture2x()
+                                                                                     : m->getProfilePicture()),
+                                 m->isUserOnline()});
+            }
+            cell->showMembers(pictures);
+            return;
+        }
+    }
+    const QImage cover = m_pictures.fileImage(board->getBoardThumbnailPath());
+    cell->setPicture(cover.isNull() ? CUserBoardExtension::getThumbnailImage(board) : cover);
 }
 
 TableRowView* PZGlobalSearchResultViewController::tableViewRowViewForRowInSection(PZSectionTableView*, qint64 row,

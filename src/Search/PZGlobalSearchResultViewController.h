@@ -12,6 +12,7 @@
 #include "Search/PZGlobalSearchResultItem.h"
 #include "Search/PZGlobalSearchResultSectionItem.h"
 #include "Search/PZGlobalSearchResultTableViewDelegate.h"
+#include "Search/PZSearchPictureCache.h"
 
 #include <QLabel>
 #include <QString>
@@ -22,6 +23,7 @@
 
 class BoardListViewModel;
 class PZGlobalSearchResultTableView;
+class PZSearchBoardView;
 class PZGlobalSearchResultViewControllerActionDelegate;
 class PZGlobalSearchResultViewControllerUIDelegate;
 class UserContactModel;
@@ -111,6 +113,8 @@ private:
     qint64 rowOfBinder(const CUserBoardPtr& board) const;
     double subRowTextWidth() const;
     QWidget* makeCell(qint64 row, qint64 section);
+    // The cover, or for a private conversation its members' pictures.
+    void showBinderPicture(PZSearchBoardView* cell, const CUserBoardPtr& board);
     TableRowView* makeRowView(qint64 row, qint64 section);
 
     PZGlobalSearchResultViewControllerActionDelegate* m_actionDelegate;
@@ -124,6 +128,7 @@ private:
     qint64 m_haveLoadedBinderCount = 0;
     qint64 m_allBinderCount = 0;
     QTimer m_serverTimer;
+    PZSearchPictureCache m_pictures;
     // The page asked for and not answered yet: only its answer counts.
     bool m_awaitingPage = false;
     QString m_awaitingKey;

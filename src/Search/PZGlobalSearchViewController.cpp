@@ -272,7 +272,7 @@ QWidget* PZGlobalSearchViewController::tableViewViewForTableColumnRow(TableView*
     layout->addWidget(sectionCell);
     if (const auto contact = item->object<CUserContact>()) {
         auto* contactCell = new PZSearchContactCell(cell);
-        contactCell->setPicture(item->image);
+        contactCell->setPicture(item->image());
         contactCell->textField()->setText(item->title);
         contactCell->textField()->setToolTip(item->title);
         const QString second = organisationLine(contact);
@@ -290,7 +290,7 @@ QWidget* PZGlobalSearchViewController::tableViewViewForTableColumnRow(TableView*
         layout->addWidget(contactCell, 1);
     } else if (item->object<CUserBoard>()) {
         auto* boardCell = new PZSearchBoardView(cell);
-        boardCell->setPicture(item->image);
+        boardCell->setPicture(item->image());
         boardCell->textField()->setText(item->title);
         boardCell->setToolTip(item->title);
         layout->addWidget(boardCell, 1);

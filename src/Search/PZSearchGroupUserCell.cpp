@@ -1,6 +1,6 @@
 #include "Search/PZSearchGroupUserCell.h"
 
 PZSearchGroupUserCell::PZSearchGroupUserCell(QWidget* parent)
-    : PZSearchResultCell(QStringLiteral("SearchGroupUserCell"), false, true, parent)
+    : PZSearchResultCell(QStringLiteral("SearchGroupUserCell"), nullptr, true, parent)
 {
 }

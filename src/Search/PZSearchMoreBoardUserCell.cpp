@@ -1,6 +1,7 @@
 #include "Search/PZSearchMoreBoardUserCell.h"
 
 PZSearchMoreBoardUserCell::PZSearchMoreBoardUserCell(QWidget* parent)
-    : PZSearchResultCell(QStringLiteral("SearchMoreBoardUserCell"), true, true, parent)
+    : PZSearchResultCell(QStringLiteral("SearchMoreBoardUserCell"), new PZAvatarImageView, true, parent, kSubRowPictureSide)
+    , m_avatar(static_cast<PZAvatarImageView*>(pictureView()))
 {
 }

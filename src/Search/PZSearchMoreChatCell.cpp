@@ -1,6 +1,7 @@
 #include "Search/PZSearchMoreChatCell.h"
 
 PZSearchMoreChatCell::PZSearchMoreChatCell(QWidget* parent)
-    : PZSearchResultCell(QStringLiteral("SearchMoreChatCell"), true, false, parent)
+    : PZSearchResultCell(QStringLiteral("SearchMoreChatCell"), new PZAvatarImageView, false, parent, kSubRowPictureSide)
+    , m_avatar(static_cast<PZAvatarImageView*>(pictureView()))
 {
 }

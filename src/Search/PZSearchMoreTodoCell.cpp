@@ -1,6 +1,6 @@
 #include "Search/PZSearchMoreTodoCell.h"
 
 PZSearchMoreTodoCell::PZSearchMoreTodoCell(QWidget* parent)
-    : PZSearchResultCell(QStringLiteral("SearchMoreTodoCell"), false, false, parent)
+    : PZSearchResultCell(QStringLiteral("SearchMoreTodoCell"), nullptr, false, parent)
 {
 }

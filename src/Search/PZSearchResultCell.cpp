@@ -1,21 +1,25 @@
 #include "Search/PZSearchResultCell.h"
 
+#include "Helpers/Views/PZAvatarImageView.h"
+#include "Helpers/Views/PZCoverImageView.h"
+
 #include <QHBoxLayout>
 #include <QPixmap>
 #include <QVBoxLayout>
 
-PZSearchResultCell::PZSearchResultCell(const QString& identifier, bool withPicture, bool withSecondLine, QWidget* parent)
+PZSearchResultCell::PZSearchResultCell(const QString& identifier, QWidget* picture, bool withSecondLine, QWidget* parent,
+                                       int pictureSide)
     : QWidget(parent)
     , m_layout(new QHBoxLayout(this))
+    , m_picture(picture)
     , m_text(new QLabel(this))
 {
     setObjectName(identifier);
     m_layout->setContentsMargins(8, 4, 8, 4);
-    if (withPicture) {
-        m_picture = new QLabel(this);
-        m_picture->setFixedSize(28, 28);
-        m_picture->setScaledContents(true);
-        m_layout->addWidget(m_picture);
+    if (m_picture) {
+        m_picture->setParent(this);
+        m_picture->setFixedSize(pictureSide, pictureSide);
+        m_layout->addWidget(m_picture, 0, Qt::AlignVCenter);
     }
     auto* lines = new QVBoxLayout;
     lines->setContentsMargins(0, 0, 0, 0);
@@ -38,6 +42,10 @@ PZSearchResultCell::PZSearchResultCell(const QString& identifier, bool withPictu
 
 void PZSearchResultCell::setPicture(const QImage& image)
 {
-    if (m_picture)
-        m_picture->setPixmap(QPixmap::fromImage(image));
+    if (auto* avatar = qobject_cast<PZAvatarImageView*>(m_picture))
+        avatar->setAvatorImage(image);
+    else if (auto* cover = qobject_cast<PZCoverImageView*>(m_picture))
+        cover->showCoverImage(image);
+    else if (auto* label = qobject_cast<QLabel*>(m_picture))
+        label->setPixmap(QPixmap::fromImage(image));
 }

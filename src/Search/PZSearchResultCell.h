@@ -1,6 +1,7 @@
 #pragma once
-// A result cell: a picture, a line of text and an optional second line. The
-// text is plain unless a caller hands rich text it has escaped itself.
+// A result cell: one square picture at the left, a line of text and an
+// optional second line. The text is plain unless a caller hands rich text it
+// has escaped itself.
 #include <QLabel>
 #include <QWidget>
 
@@ -9,20 +10,27 @@ class QHBoxLayout;
 class PZSearchResultCell : public QWidget {
     Q_OBJECT
 public:
-    // `identifier` names the kind of row, as the table asks for it.
-    PZSearchResultCell(const QString& identifier, bool withPicture, bool withSecondLine, QWidget* parent = nullptr);
+    static constexpr int kPictureSide = 28;
+    // Under a binder the rows are lower.
+    static constexpr int kSubRowPictureSide = 24;
 
-    QLabel* pictureView() const { return m_picture; }
+    // `identifier` names the kind of row, as the table asks for it. `picture`
+    // (taken over; null for none) is shown as a square of `pictureSide`.
+    PZSearchResultCell(const QString& identifier, QWidget* picture, bool withSecondLine, QWidget* parent = nullptr,
+                       int pictureSide = kPictureSide);
+
+    QWidget* pictureView() const { return m_picture; }
     QLabel* textField() const { return m_text; }
     QLabel* secondTextField() const { return m_second; }
-    void setPicture(const QImage& image);
+    // Into whichever picture the cell has: a person's avatar, a cover, a plain image.
+    virtual void setPicture(const QImage& image);
 
 protected:
     QHBoxLayout* rowLayout() const { return m_layout; }
 
 private:
     QHBoxLayout* m_layout;
-    QLabel* m_picture = nullptr;
+    QWidget* m_picture;
     QLabel* m_text;
     QLabel* m_second = nullptr;
 };

@@ -1,6 +1,6 @@
 #include "Search/PZSearchResultSectionCell.h"
 
-#include "Platform/Bundle.h"
+#include "Search/PZSearchDisclosurePicture.h"
 
 #include <QHBoxLayout>
 
@@ -28,6 +28,7 @@ void PZSearchResultSectionCell::setExpanded(bool expanded)
 {
     const QString name = expanded ? QStringLiteral("search_collapse") : QStringLiteral("search_expand");
     m_expand->setProperty("imageName", name);
-    m_expand->setIcon(QIcon(Bundle::pixmap(name)));
-    m_expand->setText(Bundle::pixmap(name).isNull() ? (expanded ? QStringLiteral("\u25be") : QStringLiteral("\u25b8")) : QString());
+    m_expand->setText(QString());
+    m_expand->setIcon(PZSearchDisclosurePicture::icon(name, expanded, 16));
+    m_expand->setIconSize(QSize(16, 16));
 }

@@ -24,6 +24,7 @@
 #include "WebClient/PZWebScriptObject.h"
 
 #include <QClipboard>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
@@ -56,6 +57,9 @@ PZWebContentWindowController::~PZWebContentWindowController()
     if (m_queryStartTimer)
         m_queryStartTimer->stop();
     m_queryStartTimer.reset();
+    // The field loses its focus as the window goes: that is no end of an edit.
+    if (m_globalSearchbar)
+        m_globalSearchbar->removeEventFilter(this);
     if (m_searchBanner)
         m_searchBanner->setDelegate(nullptr);
     m_searchBanner.reset();
@@ -220,12 +224,10 @@ void PZWebContentWindowController::buildToolbar()
     m_globalSearchbar->setPlaceholderText(localizedString(QStringLiteral("Search")));
     m_globalSearchbar->setFixedWidth(220);
     connect(m_globalSearchbar, &QLineEdit::textEdited, this, &PZWebContentWindowController::onSearchTextChanged);
-    connect(m_globalSearchbar, &QLineEdit::returnPressed, this, [this] {
-        m_returnPressed = true;
-        startNewSearchQuery();
-    });
-    connect(m_globalSearchbar, &QLineEdit::editingFinished, this,
-            &PZWebContentWindowController::onSearchEditingFinished);
+    connect(m_globalSearchbar, &QLineEdit::returnPressed, this, &PZWebContentWindowController::startNewSearchQuery);
+    // Leaving the field ends the edit. Qt reports that end only when the text
+    // changed since the last Return, so the focus itself is watched.
+    m_globalSearchbar->installEventFilter(this);
     m_toolbar->addWidget(m_globalSearchbar);
 
     m_window->addToolBar(Qt::TopToolBarArea, m_toolbar);
@@ -630,12 +632,17 @@ void PZWebContentWindowController::onSearchTextChanged()
     m_queryStartTimer->start(kSearchDelayMs);
 }
 
+bool PZWebContentWindowController::eventFilter(QObject* watched, QEvent* event)
+{
+    // A menu or completer popping up keeps the edit going.
+    if (watched == m_globalSearchbar && event->type() == QEvent::FocusOut
+        && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+        onSearchEditingFinished();
+    return QObject::eventFilter(watched, event);
+}
+
 void PZWebContentWindowController::onSearchEditingFinished()
 {
-    if (m_returnPressed) {
-        m_returnPressed = false;
-        return;
-    }
     if (m_queryStartTimer)
         m_queryStartTimer->stop();
     if (m_searchBanner)

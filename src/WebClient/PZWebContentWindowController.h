@@ -133,6 +133,9 @@ public:
     PZWebPopUpViewController* popupViewController() const { return m_popupViewController; }
     QTimer* queryStartTimer() const { return m_queryStartTimer.get(); }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     // Every finished load of the main frame, with its outcome.
     void pageLoadFinished(bool ok);
@@ -169,7 +172,6 @@ private:
     bool m_pageLoaded = false;
     bool m_offline = false;
     bool m_lastLoadFailed = false;
-    bool m_returnPressed = false;
 
     PZWebContentWindow* m_window = nullptr;
     PZView* m_contentView = nullptr;

@@ -1,7 +1,8 @@
 // Typing in a web window's search field hangs the result banner under it,
 // as wide as the field, while the field keeps the keyboard; an emptied field
-// takes the banner away, and closing the window does too. The field announces
-// its focus in the center the windows were handed.
+// takes the banner away, and so do leaving the field (after Return too) and
+// closing the window. The field announces its focus in the center the windows
+// were handed.
 #include "Helpers/Views/PZSearchField.h"
 #include "Platform/NotificationCenter.h"
 #include "Search/PZGlobalSearchResultBannerController.h"
@@ -13,6 +14,7 @@
 #include "WebClient/PZWebContentWindowController.h"
 
 #include <QApplication>
+#include <QWebEngineView>
 #include <QtTest>
 
 class tst_SearchInWebWindow : public QObject {
@@ -22,6 +24,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void typingHangsTheBannerAndKeepsTheKeyboard();
+    void leavingTheFieldAfterReturnTakesTheBannerAway();
 
 private:
     PrivateHome m_home;
@@ -92,6 +95,37 @@ void tst_SearchInWebWindow::typingHangsTheBannerAndKeepsTheKeyboard()
     screen.key(QStringLiteral("BackSpace"));
     QTRY_COMPARE(field->text(), QString());
     QTRY_VERIFY_WITH_TIMEOUT(!banner->isBannerVisible(), 10000);
+}
+
+void tst_SearchInWebWindow::leavingTheFieldAfterReturnTakesTheBannerAway()
+{
+    m_manager->openTimeline();
+    QTRY_COMPARE_WITH_TIMEOUT(m_manager->workWindowControllers().size(), 1, 15000);
+    PZWebContentWindowController* window = m_manager->workWindowControllers().first();
+    PZSearchField* field = window->globalSearchbar();
+    QVERIFY(field);
+    QVERIFY(QTest::qWaitForWindowExposed(field->window()));
+    ScreenDriver screen;
+    screen.click(field->mapToGlobal(field->rect().center()));
+    QTRY_VERIFY_WITH_TIMEOUT(field->hasFocus(), 10000);
+    screen.type(QStringLiteral("road"));
+    QTRY_COMPARE(field->text(), QStringLiteral("road"));
+    // Return searches at once: the banner is there before the typing delay ends.
+    screen.key(QStringLiteral("Return"));
+    QTRY_VERIFY_WITH_TIMEOUT(window->globalSearchResultBannerController()
+                                 && window->globalSearchResultBannerController()->isBannerVisible(),
+                             10000);
+    PZGlobalSearchResultBannerController* banner = window->globalSearchResultBannerController();
+    QCOMPARE(banner->resultTableViewController()->searchContentKey(), QStringLiteral("road"));
+    QVERIFY(field->hasFocus());
+
+    // A click into the page, the text unchanged since Return: the edit ends there.
+    QWidget* page = window->webView();
+    QVERIFY(page);
+    screen.click(page->mapToGlobal(page->rect().center()));
+    QTRY_VERIFY_WITH_TIMEOUT(!field->hasFocus(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!banner->isBannerVisible(), 10000);
+    QCOMPARE(field->text(), QStringLiteral("road"));
 }
 
 QTEST_MAIN(tst_SearchInWebWindow)

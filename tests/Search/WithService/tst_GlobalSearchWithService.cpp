@@ -1,6 +1,7 @@
 // The global search results against ravelo-service as a process, on an X
-// server: contacts, team and binders in order with their counts, the pages of
-// binders behind "More...", a binder expanded into its matches, every click
+// server: contacts, team and binders in order with their counts, a search
+// that finds nothing saying so, the pages of binders behind "More..." (never a
+// binder the user is no member of), a binder expanded into its matches, every click
 // reaching its route, a stale answer that changes nothing, and the banner
 // under a search field that keeps the keyboard.
 #include "Helpers/Views/PZSectionTableLayout.h"
@@ -28,6 +29,12 @@
 #include "Search/PZGlobalSearchViewControllerDelegate.h"
 #include "Search/PZGlobalSearchViewControllerUIDelegate.h"
 #include "Search/PZSearchBoardView.h"
+#include "Search/PZSearchContactCell.h"
+#include "Search/PZSearchGroupUserCell.h"
+#include "Search/PZSearchMoreBoardUserCell.h"
+#include "Search/PZSearchMoreChatCell.h"
+#include "Search/PZSearchMorePageCell.h"
+#include "Search/PZSearchMoreTodoCell.h"
 #include "Search/PZSearchMoreCell.h"
 #include "Search/PZSearchResultSectionCell.h"
 #include "Support/Desktop/ScreenDriver.h"
@@ -153,9 +160,13 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void listsContactsTeamAndBindersInOrder();
+    void nothingFoundSaysSo_data();
+    void nothingFoundSaysSo();
     void moreStepsThroughEveryBinderOnce();
     void expandingABinderShowsItsMatches();
     void everyClickReachesItsRoute();
+    void eachRowShowsOneSquarePicture();
+    void aPrivateConversationShowsItsMembers();
     void staleAnswerChangesNothing();
     void hoverSelectsTheRowUnderThePointer();
     void bannerHangsUnderTheFieldAndKeepsTheKeyboard();
@@ -182,7 +193,9 @@ private:
     QString m_otherEmail;
     QString m_contactEmail;
     QString m_teamId;
-    QString m_rich;  // the binder with a chat, a page and a to-do that match
+    QString m_rich;         // the binder with a chat, a page and a to-do that match
+    QStringList m_notMine;  // matching binders the user is no member of
+    QString m_private;      // a conversation of the user and two others
     qint64 m_feedSequence = 0;
     qint64 m_pageSequence = 0;
     qint64 m_todoSequence = 0;
@@ -228,6 +241,24 @@ void tst_GlobalSearchWithService::initTestCase()
     }
     drive(QStringLiteral("driver.createBoard"),
           args({{"user_id", m_other}, {"name", QStringLiteral("Unrelated")}, {"member_ids", QJsonArray{m_me}}}), "board_id");
+    // Binders whose names match but that are not the user's: one of the other
+    // member alone, one shared with a third account. Both have the newest
+    // activity, so a leak would lead the first page.
+    QString thirdEmail;
+    const QString third = newAccount(QStringLiteral("Cleo"), &thirdEmail);
+    m_notMine << drive(QStringLiteral("driver.createBoard"),
+                       args({{"user_id", m_other}, {"name", QStringLiteral("Falcon private")}}), "board_id");
+    m_notMine << drive(QStringLiteral("driver.createBoard"),
+                       args({{"user_id", third}, {"name", QStringLiteral("Falcon of others")}, {"member_ids", QJsonArray{m_other}}}),
+                       "board_id");
+    m_private = drive(QStringLiteral("driver.createBoard"),
+                      args({{"user_id", m_other}, {"name", QStringLiteral("Osprey chat")}, {"is_private", true}, {"member_ids", QJsonArray{m_me, third}}}),
+                      "board_id");
+    QVERIFY(!m_private.isEmpty());
+    for (const QString& id : std::as_const(m_notMine)) {
+        QVERIFY(!id.isEmpty());
+        drive(QStringLiteral("driver.comment"), args({{"board_id", id}, {"user_id", m_other}, {"text", QStringLiteral("falcon news")}}));
+    }
     m_contactEmail = QStringLiteral("falcon.contact@example.test");
     drive(QStringLiteral("driver.putContact"), args({{"user_id", m_me}, {"id", QStringLiteral("c-falcon")}, {"name", QStringLiteral("Falcon Contact")}, {"email", m_contactEmail}, {"division", QStringLiteral("Sales")}}));
     m_teamId = drive(QStringLiteral("driver.addTeam"),
@@ -334,6 +365,35 @@ void tst_GlobalSearchWithService::listsContactsTeamAndBindersInOrder()
     QCOMPARE(results->contentHeight(), double(results->resultTableView()->contentHeight()));
 }
 
+void tst_GlobalSearchWithService::nothingFoundSaysSo_data()
+{
+    QTest::addColumn<bool>("serviceFails");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty page") << false << QStringLiteral("No search result");
+    // A failed page is no answer: the label keeps its text.
+    QTest::newRow("page failed") << true << QStringLiteral("Searching...");
+}
+
+void tst_GlobalSearchWithService::nothingFoundSaysSo()
+{
+    QFETCH(bool, serviceFails);
+    QFETCH(QString, message);
+    if (serviceFails)
+        drive(QStringLiteral("driver.armFault"), args({{"op", QStringLiteral("board.search")}, {"code", 500}}));
+    const int finishedBefore = m_ui.finished;
+    auto results = searchFor(QStringLiteral("no such heron"));
+    QVERIFY(results->sections().isEmpty());
+    QVERIFY(results->isSearching());
+    QCOMPARE(results->messageText(), QStringLiteral("Searching..."));
+    QTRY_VERIFY_WITH_TIMEOUT(!results->isSearching(), 10000);
+    QCOMPARE(m_ui.finished, finishedBefore + 1);
+    QCOMPARE(results->messageText(), message);
+    QVERIFY(results->sections().isEmpty());
+    QVERIFY(!results->resultTableView()->isVisible());
+    QCOMPARE(results->contentHeight(), PZGlobalSearchResultViewController::kEmptyHeight);
+    QCOMPARE(m_ui.height, PZGlobalSearchResultViewController::kEmptyHeight);
+}
+
 void tst_GlobalSearchWithService::moreStepsThroughEveryBinderOnce()
 {
     auto results = searchFor(kKey);
@@ -342,10 +402,14 @@ void tst_GlobalSearchWithService::moreStepsThroughEveryBinderOnce()
     QCOMPARE(results->haveLoadedBinderCount(), 20);
     QVERIFY(endsWithMore(binders));
     clickMore(*results);
+    if (QTest::currentTestFailed())
+        return;
     QTRY_VERIFY_WITH_TIMEOUT(!results->isSearching(), 10000);
     QCOMPARE(results->haveLoadedBinderCount(), 40);
     QVERIFY(endsWithMore(results->sections().at(1)));
     clickMore(*results);
+    if (QTest::currentTestFailed())
+        return;
     QTRY_VERIFY_WITH_TIMEOUT(!results->isSearching(), 10000);
     QCOMPARE(results->haveLoadedBinderCount(), 45);
     const auto last = results->sections().at(1);
@@ -359,6 +423,9 @@ void tst_GlobalSearchWithService::moreStepsThroughEveryBinderOnce()
     QCOMPARE(last->allSubItems.size(), kBinders);
     QCOMPARE(ids.size(), kBinders);
     QCOMPARE(results->allBinderCount(), kBinders);
+    // Binders of which the user is no member match by name, yet never come.
+    for (const QString& id : std::as_const(m_notMine))
+        QVERIFY2(!ids.contains(id), qPrintable(id));
 }
 
 void tst_GlobalSearchWithService::expandingABinderShowsItsMatches()
@@ -389,10 +456,12 @@ void tst_GlobalSearchWithService::expandingABinderShowsItsMatches()
     // Folding and unfolding again reuses the same rows without a request.
     const auto firstSub = itemAt(binders, row + 1);
     auto* again = qobject_cast<PZSearchBoardView*>(table->viewAtColumnRow(0, flat, true));
+    QVERIFY(again);
     QTest::mouseClick(again->moreButton(), Qt::LeftButton);
     QCOMPARE(itemAt(binders, row)->state, qint64(PZGlobalSearchResultItem::Collapsed));
     QCOMPARE(table->numberOfRows(), rowsBefore);
     again = qobject_cast<PZSearchBoardView*>(table->viewAtColumnRow(0, flat, true));
+    QVERIFY(again);
     QTest::mouseClick(again->moreButton(), Qt::LeftButton);
     QCOMPARE(itemAt(binders, row)->state, qint64(PZGlobalSearchResultItem::Expanded));
     QCOMPARE(itemAt(binders, row + 1), firstSub);
@@ -406,7 +475,9 @@ void tst_GlobalSearchWithService::everyClickReachesItsRoute()
     const auto binders = results->sections().at(1);
     PZGlobalSearchResultTableView* table = results->resultTableView();
     const qint64 flat = table->layout().rowForIndexPath(IndexPath::indexPathForRowInSection(0, 1));
-    QTest::mouseClick(qobject_cast<PZSearchBoardView*>(table->viewAtColumnRow(0, flat, true))->moreButton(), Qt::LeftButton);
+    auto* cell = qobject_cast<PZSearchBoardView*>(table->viewAtColumnRow(0, flat, true));
+    QVERIFY(cell);
+    QTest::mouseClick(cell->moreButton(), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(itemAt(binders, 0)->state, qint64(PZGlobalSearchResultItem::Expanded), 10000);
     const qint64 feedSequence = objectAt<CObjectFeed>(binders, 1)->getSequence();
     const int stoppedBefore = m_ui.stopped;
@@ -429,12 +500,122 @@ void tst_GlobalSearchWithService::everyClickReachesItsRoute()
     QStringList expected;
     for (const Click& click : clicks) {
         clickRow(*results, click.section, click.row);
+        if (QTest::currentTestFailed())
+            return;
         expected << click.route;
         QCOMPARE(m_routes.routes, expected);
     }
     QCOMPARE(m_ui.stopped, stoppedBefore + int(clicks.size()));
     // The binder id is percent-encoded into its place.
     QVERIFY(web.openFeedWithBoardId(QStringLiteral("a/b?c"), 0).contains(QStringLiteral("a%2Fb%3Fc")));
+}
+
+namespace {
+
+bool isSquare(const QWidget* picture, int side)
+{
+    return picture && picture->width() == side && picture->height() == side;
+}
+
+// The expand buttons show a picture, never a character standing in for one.
+bool showsPicture(const QAbstractButton* button)
+{
+    return button && !button->icon().isNull() && button->text().isEmpty();
+}
+
+}  // namespace
+
+void tst_GlobalSearchWithService::eachRowShowsOneSquarePicture()
+{
+    auto results = searchFor(kKey);
+    QTRY_VERIFY_WITH_TIMEOUT(!results->isSearching(), 10000);
+    PZGlobalSearchResultTableView* table = results->resultTableView();
+    auto cellAt = [&](qint64 section, qint64 row) {
+        const qint64 flat = table->layout().rowForIndexPath(IndexPath::indexPathForRowInSection(row, section));
+        table->scrollRowToVisible(flat);
+        return table->viewAtColumnRow(0, flat, true);
+    };
+    const int side = PZSearchResultCell::kPictureSide;
+    const int subSide = PZSearchResultCell::kSubRowPictureSide;
+    for (qint64 section : {0, 1}) {
+        auto* header = qobject_cast<PZSearchResultSectionCell*>(table->sectionViewAtIndex(section, true));
+        QVERIFY(header);
+        QVERIFY(showsPicture(header->expandButton()));
+    }
+
+    auto* contact = qobject_cast<PZSearchContactCell*>(cellAt(0, 0));
+    QVERIFY(contact);
+    QCOMPARE(contact->pictureView(), contact->avatorImageView());
+    QVERIFY(isSquare(contact->avatorImageView(), side));
+    QVERIFY(!contact->avatorImageView()->avatorImage().isNull());
+    auto* team = qobject_cast<PZSearchGroupUserCell*>(cellAt(0, 1));
+    QVERIFY(team);
+    QVERIFY(!team->pictureView());
+
+    auto* binder = qobject_cast<PZSearchBoardView*>(cellAt(1, 0));
+    QVERIFY(binder);
+    QVERIFY(isSquare(binder->pictureView(), side));
+    QVERIFY(binder->coverImageView()->isVisibleTo(binder));
+    QVERIFY(!binder->groupChatPicView() || !binder->groupChatPicView()->isVisibleTo(binder));
+    QVERIFY(showsPicture(binder->moreButton()));
+    QTest::mouseClick(binder->moreButton(), Qt::LeftButton);
+    const auto binders = results->sections().at(1);
+    QTRY_COMPARE_WITH_TIMEOUT(itemAt(binders, 0)->state, qint64(PZGlobalSearchResultItem::Expanded), 10000);
+    binder = qobject_cast<PZSearchBoardView*>(cellAt(1, 0));
+    QVERIFY(binder);
+    QVERIFY(showsPicture(binder->moreButton()));
+
+    // Chat, page, to-do, member below the binder.
+    auto* chat = qobject_cast<PZSearchMoreChatCell*>(cellAt(1, 1));
+    QVERIFY(chat);
+    QCOMPARE(chat->pictureView(), chat->avatorImageView());
+    QVERIFY(isSquare(chat->avatorImageView(), subSide));
+    QVERIFY(!chat->avatorImageView()->avatorImage().isNull());
+    const CBoardUserPtr actor = objectAt<CObjectFeed>(binders, 1)->getActor();
+    QVERIFY(actor);
+    QCOMPARE(chat->avatorImageView()->online(), actor->isUserOnline());
+    auto* page = qobject_cast<PZSearchMorePageCell*>(cellAt(1, 2));
+    QVERIFY(page);
+    QVERIFY(isSquare(page->pictureView(), subSide));
+    auto* todo = qobject_cast<PZSearchMoreTodoCell*>(cellAt(1, 3));
+    QVERIFY(todo);
+    QVERIFY(!todo->pictureView());
+    auto* member = qobject_cast<PZSearchMoreBoardUserCell*>(cellAt(1, 4));
+    QVERIFY(member);
+    QCOMPARE(member->pictureView(), member->avatorImageView());
+    QVERIFY(isSquare(member->avatorImageView(), subSide));
+    QVERIFY(!member->avatorImageView()->avatorImage().isNull());
+    QCOMPARE(member->avatorImageView()->online(), objectAt<CBoardUser>(binders, 4)->isUserOnline());
+}
+
+void tst_GlobalSearchWithService::aPrivateConversationShowsItsMembers()
+{
+    auto results = searchFor(QStringLiteral("osprey"));
+    QCOMPARE(results->sections().size(), 1);
+    const CUserBoardPtr board = objectAt<CUserBoard>(results->sections().at(0), 0);
+    QVERIFY(board);
+    QCOMPARE(board->getBoardId(), m_private);
+    QVERIFY(board->isPrivateConversation());
+    PZGlobalSearchResultTableView* table = results->resultTableView();
+    const qint64 flat = table->layout().rowForIndexPath(IndexPath::indexPathForRowInSection(0, 0));
+    auto* cell = qobject_cast<PZSearchBoardView*>(table->viewAtColumnRow(0, flat, true));
+    QVERIFY(cell);
+    QVERIFY(isSquare(cell->pictureView(), PZSearchResultCell::kPictureSide));
+    QVERIFY(cell->groupChatPicView());
+    QVERIFY(cell->groupChatPicView()->isVisibleTo(cell));
+    QVERIFY(!cell->coverImageView()->isVisibleTo(cell));
+    // The two others, from the end of the list; never the user.
+    QList<bool> online;
+    const QList<CBoardUserPtr> members = board->getBoardMembers();
+    for (qsizetype i = members.size() - 1; i >= 0; --i) {
+        if (!members.at(i)->isMyself())
+            online << members.at(i)->isUserOnline();
+    }
+    QCOMPARE(online.size(), 2);
+    QCOMPARE(cell->groupChatPicView()->images().size(), 2);
+    for (const QImage& picture : cell->groupChatPicView()->images())
+        QVERIFY(!picture.isNull());
+    QCOMPARE(cell->groupChatPicView()->presences(), online);
 }
 
 void tst_GlobalSearchWithService::staleAnswerChangesNothing()
