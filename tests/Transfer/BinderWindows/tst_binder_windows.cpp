@@ -48,6 +48,22 @@ public:
     }
 };
 
+// A delegate that may go before the window does.
+class GoingDelegate : public QObject, public PZTopicSelectionWindowControllerDelegate {
+public:
+    explicit GoingDelegate(QStringList* events)
+        : m_events(events) {}
+    void topicSelectionViewControllerDidSelectedBoards(PZTopicSelectionWindowController*, const QList<CUserBoardPtr>&) override
+    {
+        *m_events << QStringLiteral("save");
+    }
+    void topicSelectionWindowControllerCancle(PZTopicSelectionWindowController*) override { *m_events << QStringLiteral("cancel"); }
+    void topicSelectionWindowControllerCreateNewBoard(PZTopicSelectionWindowController*) override { *m_events << QStringLiteral("new"); }
+
+private:
+    QStringList* m_events;
+};
+
 }  // namespace
 
 class tst_binder_windows : public QObject {
@@ -197,6 +213,21 @@ private slots:
         // The window decides nothing itself.
         QVERIFY(controller.window()->isVisible());
         QVERIFY(!controller.topicSelectionViewController()->binderNewWindowController());
+    }
+
+    void selectionWindowForgetsADelegateThatWent()
+    {
+        PZTopicSelectionWindowController controller;
+        controller.showWindow();
+        QStringList events;
+        auto* delegate = new GoingDelegate(&events);
+        controller.setDelegate(delegate);
+        controller.cancleButton()->click();
+        delete delegate;
+        controller.saveButton()->click();
+        controller.cancleButton()->click();
+        controller.topicNewButton()->click();
+        QCOMPARE(events, QStringList{QStringLiteral("cancel")});
     }
 
     void dropOfTwoFilesLandsInChosenBinder()
