@@ -11,6 +11,7 @@
 #include "Helpers/Utilities/PZSystemInfo.h"
 #include "Helpers/Utilities/UIDevice.h"
 #include "SDK/QoAgentServeModel.h"
+#include "SDK/SdkError.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <QMimeDatabase>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QMutexLocker>
 #include <QSysInfo>
 
@@ -181,21 +183,34 @@ qint32 PZAgentManager::startAgentWithName(const QString& name, const QString& pa
 void PZAgentManager::updatePassward(const QString& passcode, PZAgentManagerDelegate* delegate)
 {
     PZ_LOG_ENTRY();
-    setText(m_passcode, passcode);
-    if (QoAgentServeModel* model = liveModel()) {
-        expect(Kind::Update, delegate);
-        model->setPasscode(passcode);
-    }
+    sendUpdate({Update::Field::Passcode, passcode}, delegate);
 }
 
 void PZAgentManager::updateName(const QString& name, PZAgentManagerDelegate* delegate)
 {
     PZ_LOG_ENTRY();
-    setText(m_name, name);
-    if (QoAgentServeModel* model = liveModel()) {
-        expect(Kind::Update, delegate);
-        model->setAgentName(name);
+    sendUpdate({Update::Field::Name, name}, delegate);
+}
+
+void PZAgentManager::sendUpdate(const Update& update, PZAgentManagerDelegate* delegate)
+{
+    QoAgentServeModel* model = liveModel();
+    if (!model) {
+        // Nothing would ever answer: the caller hears so on a later turn, as from the SDK.
+        const Caller caller = Caller::of(delegate);
+        QTimer::singleShot(0, this, [this, caller] {
+            if (PZAgentManagerDelegate* d = answering(caller, Report::UpdateFailed))
+                d->agentManagerUpdateFailedWithMessage(this, SdkError::kNotConnected, SdkError::messageForCode(SdkError::kNotConnected));
+        });
+        return;
     }
+    // The value becomes the agent's only once the service accepts it.
+    expect(Kind::Update, delegate);
+    m_updates.append(update);
+    if (update.field == Update::Field::Passcode)
+        model->setPasscode(update.value);
+    else
+        model->setAgentName(update.value);
 }
 
 void PZAgentManager::stopAgentWithDelegate(PZAgentManagerDelegate* delegate)
@@ -298,7 +313,12 @@ void PZAgentManager::onStopAgentFailed(qint32 code, const QString& message)
 void PZAgentManager::onUpdateSuccess()
 {
     PZ_LOG_ENTRY();
-    if (PZAgentManagerDelegate* d = answering(answered(Kind::Update), Report::UpdateSuccess))
+    const Caller caller = answered(Kind::Update);
+    if (!m_updates.isEmpty()) {
+        const Update accepted = m_updates.takeFirst();
+        setText(accepted.field == Update::Field::Passcode ? m_passcode : m_name, accepted.value);
+    }
+    if (PZAgentManagerDelegate* d = answering(caller, Report::UpdateSuccess))
         d->agentManagerUpdateSuccess(this, uniqueId());
     persistIdentity();
 }
@@ -307,7 +327,11 @@ void PZAgentManager::onUpdateFailed(qint32 code, const QString& message)
 {
     PZ_LOG_ENTRY();
     PZ_LOG("code = %d, message=%@", code, message);
-    if (PZAgentManagerDelegate* d = answering(answered(Kind::Update), Report::UpdateFailed))
+    const Caller caller = answered(Kind::Update);
+    // A refused value is forgotten, so no later accepted change stores it.
+    if (!m_updates.isEmpty())
+        m_updates.removeFirst();
+    if (PZAgentManagerDelegate* d = answering(caller, Report::UpdateFailed))
         d->agentManagerUpdateFailedWithMessage(this, code, message);
 }
 
@@ -347,6 +371,7 @@ QoAgentServeModel* PZAgentManager::liveModel()
         m_fetches.clear();
         for (QList<Caller>& waiting : m_callers)
             waiting.clear();
+        m_updates.clear();
         m_unregisterBlock = {};
         m_agentServerModel->deleteLater();
         m_agentServerModel.clear();

@@ -116,6 +116,13 @@ private:
     Caller answered(Kind kind);
     // The caller when it is still there and answers `report`.
     static PZAgentManagerDelegate* answering(const Caller& caller, Report report);
+    // A name or access code change sent and not yet answered.
+    struct Update {
+        enum class Field { Name,
+                           Passcode } field;
+        QString value;
+    };
+    void sendUpdate(const Update& update, PZAgentManagerDelegate* delegate);
     void persistIdentity();
     void setText(QString& field, const QString& value);
     void runPendingUnregister();
@@ -126,6 +133,8 @@ private:
     QString m_name;
     QString m_passcode;
     std::array<QList<Caller>, 4> m_callers;
+    // In the order sent, beside the update callers.
+    QList<Update> m_updates;
     QPointer<QoAgentServeModel> m_agentServerModel;
     std::function<void()> m_unregisterBlock;
     std::function<QString()> m_temporaryFolder;

@@ -315,7 +315,7 @@ void PZSetUpAgentWindowController::doneButtonClick()
     }
     errorTextField->clear();
     if (!m_progressCoverView)
-        m_progressCoverView = PZProgressCoverView::progressCoverViewWithFrame(rect());
+        m_progressCoverView.reset(PZProgressCoverView::progressCoverViewWithFrame(rect()));
     m_progressCoverView->startAnimationForView(this);
     const QString name = computerNameTextField->text().isEmpty() ? defaultComputerName() : computerNameTextField->text();
     const QString code = accessCodeTextField->text();

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 class LTSecureTextField;
 class LTTextField;
 class PZButton;
@@ -70,7 +72,7 @@ public:
     QWidget* folderTypeSelection = nullptr;
     QTableWidget* pathTableView = nullptr;
     PZAgentInformation::FolderList foldersContentArray;
-    PZProgressCoverView* progressCoverView() const { return m_progressCoverView; }
+    PZProgressCoverView* progressCoverView() const { return m_progressCoverView.get(); }
 
 private:
     void awakeFromNib();
@@ -78,7 +80,8 @@ private:
     void finish();
     void stopCover();
 
-    QPointer<PZProgressCoverView> m_progressCoverView;
+    // Made on the first Done; a child of the window only while shown, so the window owns it.
+    std::unique_ptr<PZProgressCoverView> m_progressCoverView;
     PZSetUpAgentWindowControllerDelegate* m_delegate = nullptr;
     PZAgentManager* m_agentManager;
     PZAgentInformation* m_agentStore;

@@ -307,11 +307,6 @@ void PZAppDelegate::startAgentOrShowSetUp()
         return;
     if (m_setUpAgentWindowController)
         m_setUpAgentWindowController->deleteLater();
-    if (m_preferencesWindowController) {
-        m_preferencesWindowController->setDelegate(nullptr);
-        m_preferencesWindowController->close();
-        m_preferencesWindowController->deleteLater();
-    }
     m_setUpAgentWindowController = new PZSetUpAgentWindowController(agentManager(), agentInformation());
     m_setUpAgentWindowController->showWindow();
 }
@@ -372,6 +367,13 @@ void PZAppDelegate::closeAllOpendWindow()
     cleanupRecordScreen();
     if (m_setUpAgentWindowController)
         m_setUpAgentWindowController->deleteLater();
+    // It shows the account that went; the next one reads everything afresh.
+    if (PZPreferencesWindowController* preferences = m_preferencesWindowController) {
+        m_preferencesWindowController = nullptr;
+        preferences->setDelegate(nullptr);
+        preferences->close();
+        preferences->deleteLater();
+    }
     if (PZWebClient* web = m_webClient->loaded())
         web->closeAllWindow();
 }

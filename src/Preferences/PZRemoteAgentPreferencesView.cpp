@@ -107,10 +107,14 @@ bool PZRemoteAgentPreferencesView::isLinked() const
 void PZRemoteAgentPreferencesView::tabSelected()
 {
     if (isLinked())
-        setUpdateEnabled(m_updatesWaiting == 0
-                         && PZPreferencesRules::updateEnabledOnSelect(m_manager->passcode(), m_manager->name(),
-                                                                      passwardTextField->text(), agentNewNameTextField->text()));
+        setUpdateEnabled(m_updatesWaiting == 0 && fieldsDifferFromTheAgent());
     emit buttonsChanged();
+}
+
+bool PZRemoteAgentPreferencesView::fieldsDifferFromTheAgent() const
+{
+    return PZPreferencesRules::updateEnabledOnSelect(m_manager->passcode(), m_manager->name(), passwardTextField->text(),
+                                                     agentNewNameTextField->text());
 }
 
 void PZRemoteAgentPreferencesView::setUpdateEnabled(bool on)
@@ -214,6 +218,8 @@ void PZRemoteAgentPreferencesView::agentManagerUpdateFailedWithMessage(PZAgentMa
 {
     PZ_LOG("code =%d, message=%@", code, message);
     m_updatesWaiting = std::max(0, m_updatesWaiting - 1);
+    // The refused value is not the agent's: the fields still differ, so Update can be tried again.
+    setUpdateEnabled(m_updatesWaiting == 0 && isLinked() && fieldsDifferFromTheAgent());
     failureSheet(QStringLiteral("update remote agent failed, message(%@)"), message);
 }
 
@@ -259,6 +265,8 @@ void PZRemoteAgentPreferencesView::showUnlinked()
     removeButton->setEnabled(false);
     m_folders.clear();
     reloadTable();
+    // What is shown is what the next Link shares.
+    foldersApply();
     agentNewNameTextField->setFocus();
     emit buttonsChanged();
 }

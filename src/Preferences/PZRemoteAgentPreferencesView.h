@@ -69,6 +69,8 @@ private:
     void runUpdate();
     void failureSheet(const QString& format, const QString& message);
     void setUpdateEnabled(bool on);
+    // The name or access code typed is not what the agent holds.
+    bool fieldsDifferFromTheAgent() const;
 
     PZAgentManager* m_manager;
     PZAgentInformation* m_information;

@@ -3,6 +3,7 @@
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Helpers/Views/PZCoverImageView.h"
 #include "Helpers/Views/UWGroupChatPicView.h"
+#include "Helpers/Views/YRShadowScrollView.h"
 #include "Platform/LocalizedString.h"
 #include "SDK/BoardListViewModel.h"
 #include "Transfer/PZBoardPicture.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -58,16 +60,31 @@ void PZTopicSelectionViewController::loadView()
     m_searchField = new QLineEdit(m_view.get());
     m_searchField->setPlaceholderText(localizedString(QStringLiteral("Search")));
     m_searchField->setClearButtonEnabled(true);
-    m_tableView = new PZTopicSelectionTableView(m_view.get());
+    // The shadow scroll view scrolls the list; the table is as tall as its rows.
+    m_scrollView = new YRShadowScrollView(m_view.get());
+    m_scrollView->setWidgetResizable(true);
+    m_scrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scrollView->shadowView()->setHidenBottomShadow(true);
+    m_tableView = new PZTopicSelectionTableView;
+    m_tableView->setFrameShape(QFrame::NoFrame);
+    m_tableView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_tableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_tableView->setRowHeight(PZSelectionTopicCellView::kRowHeight);
     m_tableView->setDataSource(this);
     m_tableView->setDelegate(this);
     m_tableView->setExtendedDelegate(this);
     m_tableView->setMouseDelegate(this);
+    m_scrollView->setWidget(m_tableView);
     layout->addWidget(m_searchField);
-    layout->addWidget(m_tableView, 1);
+    layout->addWidget(m_scrollView, 1);
     connect(m_searchField, &QLineEdit::textChanged, this, &PZTopicSelectionViewController::searchTextDidChange);
-    m_tableView->reloadData();
+    reloadTable();
+}
+
+void PZTopicSelectionViewController::fitTableToContent()
+{
+    if (m_tableView)
+        m_tableView->setMinimumHeight(m_tableView->contentHeight());
 }
 
 void PZTopicSelectionViewController::reloadData(const QList<CUserBoardPtr>& conversations)
@@ -90,6 +107,7 @@ void PZTopicSelectionViewController::reloadTable()
 {
     if (m_tableView)
         m_tableView->reloadData();
+    fitTableToContent();
 }
 
 QList<CUserBoardPtr> PZTopicSelectionViewController::selectedBoard() const
@@ -109,8 +127,8 @@ void PZTopicSelectionViewController::deselectAll()
     }
     m_contentArray = m_allArray;
     reloadTable();
-    if (m_tableView)
-        m_tableView->scrollRowToVisible(0);
+    if (m_scrollView)
+        m_scrollView->verticalScrollBar()->setValue(0);
     QList<qint64> rows;
     for (qint64 i = 0; i < m_contentArray.size(); ++i)
         if (m_contentArray.at(i)->isSelected) {
@@ -271,6 +289,7 @@ void PZTopicSelectionViewController::onConversationDeleted(const CUserBoardPtr& 
         m_contentArray.removeAt(row);
         if (m_tableView)
             m_tableView->removeRows(row, 1);
+        fitTableToContent();
     }
     const qint64 all = indexOfAllConversation(board);
     if (all >= 0)

@@ -22,6 +22,7 @@ class PZTopicSelectionTableView;
 class QLineEdit;
 class QTimer;
 class QWidget;
+class YRShadowScrollView;
 
 class PZTopicSelectionViewController : public QObject,
                                        public TableViewDataSource,
@@ -43,6 +44,7 @@ public:
     const QList<PZBoardEntityPtr>& contentArray() const { return m_contentArray; }
     const QList<PZBoardEntityPtr>& allArray() const { return m_allArray; }
     PZTopicSelectionTableView* tableView() const { return m_tableView; }
+    YRShadowScrollView* scrollView() const { return m_scrollView; }
     QLineEdit* searchField() const { return m_searchField; }
     PZNewBinderWindowController* binderNewWindowController() const { return m_binderNewWindowController.get(); }
 
@@ -73,11 +75,14 @@ private:
     void startNewSearchQuery();
     void queryForIdentitiesByName(const QString& text);
     void reloadTable();
+    // The table grows with its rows, so the scroll view around it scrolls them.
+    void fitTableToContent();
     void updateCell(PZSelectionTopicCellView* cell, const CUserBoardPtr& board);
     qint64 indexOfConversation(const CUserBoardPtr& board) const;
     qint64 indexOfAllConversation(const CUserBoardPtr& board) const;
 
     PZTopicSelectionTableView* m_tableView = nullptr;
+    YRShadowScrollView* m_scrollView = nullptr;
     QLineEdit* m_searchField = nullptr;
     std::unique_ptr<QWidget> m_view;
     QList<PZBoardEntityPtr> m_contentArray;

@@ -25,6 +25,11 @@ PZTopicSelectionWindowController::~PZTopicSelectionWindowController()
     delete m_window;
 }
 
+void PZTopicSelectionWindowController::setDelegate(PZTopicSelectionWindowControllerDelegate* delegate)
+{
+    m_delegate = delegate;
+}
+
 QWidget* PZTopicSelectionWindowController::window()
 {
     if (!m_window) {
@@ -72,18 +77,18 @@ void PZTopicSelectionWindowController::showWindow()
 
 void PZTopicSelectionWindowController::saveButtonClick()
 {
-    if (m_delegate)
-        m_delegate->topicSelectionViewControllerDidSelectedBoards(this, m_topicSelectionViewController->selectedBoard());
+    if (PZTopicSelectionWindowControllerDelegate* d = m_delegate.get())
+        d->topicSelectionViewControllerDidSelectedBoards(this, m_topicSelectionViewController->selectedBoard());
 }
 
 void PZTopicSelectionWindowController::cancleButtonClick()
 {
-    if (m_delegate)
-        m_delegate->topicSelectionWindowControllerCancle(this);
+    if (PZTopicSelectionWindowControllerDelegate* d = m_delegate.get())
+        d->topicSelectionWindowControllerCancle(this);
 }
 
 void PZTopicSelectionWindowController::topicNewButtonClick()
 {
-    if (m_delegate)
-        m_delegate->topicSelectionWindowControllerCreateNewBoard(this);
+    if (PZTopicSelectionWindowControllerDelegate* d = m_delegate.get())
+        d->topicSelectionWindowControllerCreateNewBoard(this);
 }

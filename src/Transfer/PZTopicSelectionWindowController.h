@@ -1,6 +1,8 @@
 #pragma once
 // A plain window around a binder picker with "Save", "Cancel" and "Create a
 // new binder"; every button goes to the delegate, which decides everything.
+#include "Helpers/Utilities/PZDelegatePointer.h"
+
 #include <QObject>
 #include <QWidget>
 #include <QPointer>
@@ -17,7 +19,7 @@ public:
     explicit PZTopicSelectionWindowController(QObject* parent = nullptr);
     ~PZTopicSelectionWindowController() override;
 
-    void setDelegate(PZTopicSelectionWindowControllerDelegate* delegate) { m_delegate = delegate; }
+    void setDelegate(PZTopicSelectionWindowControllerDelegate* delegate);
     // Loads the window on first use.
     QWidget* window();
     void showWindow();
@@ -35,7 +37,7 @@ public:
 private:
     void windowDidLoad();
 
-    PZTopicSelectionWindowControllerDelegate* m_delegate = nullptr;
+    PZDelegatePointer<PZTopicSelectionWindowControllerDelegate> m_delegate;
     std::unique_ptr<PZTopicSelectionViewController> m_topicSelectionViewController;
     QPointer<QWidget> m_window;
     QWidget* m_contentContainer = nullptr;

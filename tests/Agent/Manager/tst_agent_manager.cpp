@@ -259,6 +259,12 @@ private slots:
         QCOMPARE(code.events.size(), 1);
         QCOMPARE(name.events.size(), 1);
         QCOMPARE(c->manager->delegate(), nullptr);
+        // The refused code is not kept, nor stored with the accepted name.
+        QCOMPARE(c->manager->passcode(), kCodes[0]);
+        QCOMPARE(keychainCode(), std::optional<QString>(kCodes[0]));
+        QVERIFY(serviceCodeIs(c->userId, kCodes[0]));
+        QCOMPARE(c->manager->name(), QStringLiteral("Studio"));
+        QCOMPARE(defaults()->stringForKey(QStringLiteral("MacAgentName")), QStringLiteral("Studio"));
     }
 
     void aLinkAfterTheSessionEndedReachesTheService()
@@ -358,15 +364,19 @@ private slots:
         QCOMPARE(serviceAgentCount(c->userId), 1);
     }
 
-    void withoutAModelNothingIsReported()
+    void withoutAModelAnUpdateIsRefused()
     {
         PZAgentManager manager(info());
         ManagerRecorder d(kPreferences + kAppDelegate);
+        // Nothing can carry it: the caller hears so, later, and the name is not taken.
         manager.updateName(QStringLiteral("x"), &d);
+        QVERIFY(d.events.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(d.events, QStringList{QStringLiteral("updateFailed:-1")}, 5000);
+        QVERIFY(manager.name().isEmpty());
+        // An unregistration has nothing to undo and reports nothing.
         manager.unregisterAgentWithDelegate(&d);
         QTest::qWait(200);
-        QVERIFY(d.events.isEmpty());
-        QCOMPARE(manager.name(), QStringLiteral("x"));
+        QCOMPARE(d.events.size(), 1);
         QVERIFY(!manager.isRegistered());
     }
 

@@ -206,6 +206,29 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(w->errorTextField->text(), QStringLiteral("Invalid request."), 5000);
     }
 
+    void theBusyCoverGoesWithTheWindow_data()
+    {
+        QTest::addColumn<bool>("whileShown");
+        QTest::newRow("after the start failed") << false;
+        QTest::newRow("while the start runs") << true;
+    }
+    void theBusyCoverGoesWithTheWindow()
+    {
+        QFETCH(bool, whileShown);
+        QPointer<PZProgressCoverView> cover;
+        {
+            auto w = shown();
+            w->doneButton->click();
+            cover = w->progressCoverView();
+            QVERIFY(cover && cover->parentWidget() == w.get());
+            if (!whileShown) {
+                QTRY_COMPARE_WITH_TIMEOUT(w->errorTextField->text(), QStringLiteral("Invalid request."), 5000);
+                QVERIFY(!cover->parentWidget());
+            }
+        }
+        QVERIFY(!cover);
+    }
+
     void startSuccessClosesTheWindow()
     {
         FinishRecorder delegate;

@@ -15,6 +15,7 @@
 #include "Platform/UserDefaults.h"
 #include "Popup/HUStatusItemPopup.h"
 #include "Popup/PZStatusItemPopupTopViewController.h"
+#include "Preferences/PZPreferencesWindowController.h"
 #include "Support/AlertAnswerer.h"
 #include "Support/PrivateHome.h"
 #include "Support/EarlierSession.h"
@@ -28,6 +29,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QFile>
 #include <QTemporaryDir>
@@ -48,6 +51,8 @@ private slots:
 
     void restoredSessionSpinsUntilSignedIn();
     void signOutByTheServiceClosesWhatSignedOutCloses();
+    void signOutClosesThePreferences_data();
+    void signOutClosesThePreferences();
     void logoutQuestion_data();
     void logoutQuestion();
     void failedLogoutKeepsTheUserSignedIn();
@@ -198,6 +203,40 @@ void tst_ShellSession::signOutByTheServiceClosesWhatSignedOutCloses()
     // A click while signed out opens nothing.
     popup->mouseDown();
     QVERIFY(!popup->popover()->isShown());
+}
+
+void tst_ShellSession::signOutClosesThePreferences_data()
+{
+    QTest::addColumn<bool>("byTheService");
+    QTest::newRow("its own Logout") << false;
+    QTest::newRow("the service ends the session") << true;
+}
+
+void tst_ShellSession::signOutClosesThePreferences()
+{
+    QFETCH(bool, byTheService);
+    QString userId;
+    QVERIFY(launchSignedIn(&userId));
+    m_delegate->preferencesMenuClick();
+    QPointer<PZPreferencesWindowController> preferences = m_delegate->preferencesWindowController();
+    QVERIFY(preferences);
+    QVERIFY(QTest::qWaitForWindowExposed(preferences));
+    QTRY_VERIFY_WITH_TIMEOUT(!preferences->userEmailTextField->text().isEmpty(), 10000);
+
+    std::unique_ptr<AlertAnswerer> alert;
+    if (byTheService) {
+        m_driver.call("driver.revokeSessions", {{"user_id", userId}});
+    } else {
+        alert = std::make_unique<AlertAnswerer>(PZAlertBlocks::kFirstButtonReturn);
+        QTest::mouseClick(preferences->rightButton, Qt::LeftButton);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_delegate->userState(), 0, 10000);
+    QVERIFY(m_delegate->userStoryWindowController());
+    // Nothing of the account that went stays over the sign-in window.
+    QVERIFY(!m_delegate->preferencesWindowController());
+    QTRY_VERIFY(!preferences);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        QVERIFY2(!qobject_cast<PZPreferencesWindowController*>(w), "a preferences window is left");
 }
 
 void tst_ShellSession::logoutQuestion_data()

@@ -19,12 +19,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QtTest>
 
 #include <memory>
@@ -63,6 +65,14 @@ void closeSheets()
     for (QWidget* w : QApplication::allWidgets())
         if (auto* alert = qobject_cast<PZAlertBlocks*>(w); alert && alert->isVisible())
             alert->done(0);
+}
+
+// As the user does: the field's text replaced by typing.
+void retype(QLineEdit* field, const QString& text)
+{
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, text);
 }
 }
 
@@ -111,6 +121,66 @@ private:
     {
         return Keychain::password(PZAgentInformation::keychainService(), PZAgentInformation::keychainAccount());
     }
+    QString serviceName() { return serviceAgents().first().toObject().value(QStringLiteral("name")).toString(); }
+
+    // What a device sees at the top of this computer, through the service:
+    // the folder names, or the answer's type in brackets when it is no listing.
+    QStringList topLevelADeviceSees()
+    {
+        QJsonObject args;
+        args.insert(QStringLiteral("user_id"), m_session->currentUserID());
+        args.insert(QStringLiteral("kind"), QStringLiteral("list_folder"));
+        args.insert(QStringLiteral("parent_path"), QString());
+        const QString id = m_driver.result(QStringLiteral("driver.agentRequest"), args).value(QStringLiteral("request_id")).toString();
+        if (id.isEmpty())
+            return {QStringLiteral("[no request]")};
+        QJsonObject answer;
+        QElapsedTimer waited;
+        waited.start();
+        while (answer.isEmpty() && waited.elapsed() < 60000) {
+            QJsonObject wait;
+            wait.insert(QStringLiteral("request_id"), id);
+            wait.insert(QStringLiteral("wait_ms"), 2000);
+            const QJsonObject r = m_driver.result(QStringLiteral("driver.agentAnswer"), wait);
+            if (r.value(QStringLiteral("state")).toString() == QLatin1String("answered"))
+                answer = r.value(QStringLiteral("answer")).toObject();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        const QString type = answer.value(QStringLiteral("type")).toString();
+        if (type != QLatin1String("listing"))
+            return {QLatin1Char('[') + type + QLatin1Char(']')};
+        QStringList names;
+        for (const QJsonValue& v : answer.value(QStringLiteral("entries")).toArray())
+            if (v.toObject().value(QStringLiteral("type")).toString() == QLatin1String("folder"))
+                names << v.toObject().value(QStringLiteral("name")).toString();
+        names.sort();
+        return names;
+    }
+
+    // Links the tab's computer under `name` and `code` and waits for it.
+    bool link(PZPreferencesWindowController* w, const QString& name, const QString& code)
+    {
+        w->selectTab(PZPreferencesRules::Tab::RemoteAgent);
+        if (w->remoteAgentView->isLinked())
+            return false;
+        w->remoteAgentView->agentNewNameTextField->setText(name);
+        w->remoteAgentView->passwardTextField->setText(code);
+        QTest::mouseClick(w->rightButton, Qt::LeftButton);
+        return QTest::qWaitFor([&] { return w->rightButton->text() == QLatin1String("Update") && serviceAgents().size() == 1; }, 10000);
+    }
+    bool unlink(PZPreferencesWindowController* w)
+    {
+        QTest::mouseClick(w->leftButton, Qt::LeftButton);
+        return QTest::qWaitFor([&] { return w->rightButton->text() == QLatin1String("Link") && serviceAgents().isEmpty(); }, 10000);
+    }
+    void armUpdateFault(const QString& message)
+    {
+        QJsonObject fault;
+        fault.insert(QStringLiteral("op"), QStringLiteral("agent.update"));
+        fault.insert(QStringLiteral("code"), 409);
+        fault.insert(QStringLiteral("message"), message);
+        QCOMPARE(m_driver.call(QStringLiteral("driver.armFault"), fault).value(QStringLiteral("code")).toInt(), 0);
+    }
 
 private slots:
     void initTestCase()
@@ -129,6 +199,16 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_session->userState(), 2, 10000);
         m_info = std::make_unique<PZAgentInformation>(UserDefaults::standardUserDefaults());
         m_manager = std::make_unique<PZAgentManager>(info());
+    }
+
+    // A case that stopped half-way leaves no agent and no sheet to the next.
+    void cleanup()
+    {
+        closeSheets();
+        if (!m_session || !m_manager->isRegistered())
+            return;
+        m_manager->unregisterAgentWithDelegate(nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_manager->isRegistered(), 10000);
     }
 
     void accountTabShowsTheUserAndLogoutIsTheApplicationsOwn()
@@ -292,6 +372,86 @@ private slots:
         QVERIFY(serviceCodeIs(QStringLiteral("112233")));
         QTest::mouseClick(w->leftButton, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(serviceAgents().size(), 0, 10000);
+    }
+
+    void unlinkThenLinkSharesWhatTheTabShows()
+    {
+        QVERIFY(QDir(m_keyring.home()).mkpath(QStringLiteral("Photos")));
+        QVERIFY(QDir(m_keyring.home()).mkpath(QStringLiteral("Work")));
+        auto w = window();
+        w->selectTab(PZPreferencesRules::Tab::RemoteAgent);
+        PZRemoteAgentPreferencesView* tab = w->remoteAgentView;
+        tab->specificFoldersButtonCell->click();
+        tab->addFolders({QDir(m_keyring.home()).filePath(QStringLiteral("Photos"))});
+        QVERIFY(link(w.get(), QStringLiteral("Desk"), QString()));
+        QCOMPARE(topLevelADeviceSees(), QStringList{QStringLiteral("Photos")});
+
+        QVERIFY(unlink(w.get()));
+        QVERIFY(tab->allFoldersButtonCell->isChecked());
+        QCOMPARE(tab->folderTableView->rowCount(), 0);
+        // Linked again in the same window: every folder, as the tab shows.
+        QVERIFY(link(w.get(), QStringLiteral("Desk"), QString()));
+        QVERIFY(tab->allFoldersButtonCell->isChecked());
+        const QStringList seen = topLevelADeviceSees();
+        QVERIFY2(seen.contains(QStringLiteral("Photos")) && seen.contains(QStringLiteral("Work")), qPrintable(seen.join(u',')));
+        QVERIFY(unlink(w.get()));
+    }
+
+    void aRefusedUpdateIsNeverStoredLater_data()
+    {
+        QTest::addColumn<bool>("codeRefused");
+        QTest::newRow("code refused, then the name accepted") << true;
+        QTest::newRow("name refused, then the code accepted") << false;
+    }
+    void aRefusedUpdateIsNeverStoredLater()
+    {
+        QFETCH(bool, codeRefused);
+        auto w = window();
+        QVERIFY(link(w.get(), QStringLiteral("Desk one"), QStringLiteral("111111")));
+        PZRemoteAgentPreferencesView* tab = w->remoteAgentView;
+        QLineEdit* refused = codeRefused ? tab->passwardTextField : tab->agentNewNameTextField;
+        QLineEdit* accepted = codeRefused ? tab->agentNewNameTextField : tab->passwardTextField;
+
+        armUpdateFault(QStringLiteral("not now"));
+        retype(refused, codeRefused ? QStringLiteral("222222") : QStringLiteral("Desk two"));
+        QVERIFY(w->rightButton->isEnabled());
+        QTest::mouseClick(w->rightButton, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(sheetText(), QStringLiteral("update remote agent failed, message(not now)"), 10000);
+        closeSheets();
+        QCOMPARE(serviceName(), QStringLiteral("Desk one"));
+        QVERIFY(serviceCodeIs(QStringLiteral("111111")));
+
+        retype(accepted, codeRefused ? QStringLiteral("Desk three") : QStringLiteral("333333"));
+        QVERIFY(w->rightButton->isEnabled());
+        QTest::mouseClick(w->rightButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(m_manager->name() == tab->agentNewNameTextField->text()
+                                     && m_manager->passcode() == tab->passwardTextField->text(),
+                                 10000);
+        // What is stored is what the service holds, field by field.
+        QCOMPARE(info()->getPreferencesAgentName(), serviceName());
+        QVERIFY2(serviceCodeIs(info()->getPreferencesPassCode()), qPrintable(info()->getPreferencesPassCode()));
+        QCOMPARE(keychainCode(), std::optional<QString>(info()->getPreferencesPassCode()));
+        QCOMPARE(m_manager->name(), serviceName());
+        QVERIFY(serviceCodeIs(m_manager->passcode()));
+        QVERIFY(unlink(w.get()));
+    }
+
+    // Last: it ends the session the others use.
+    void anUpdateWithoutALiveAgentModelAnswers()
+    {
+        auto w = window();
+        QVERIFY(link(w.get(), QStringLiteral("Desk"), QStringLiteral("445566")));
+        // The session lets go of its models, the agent's among them.
+        m_session->cleanup();
+        retype(w->remoteAgentView->passwardTextField, QStringLiteral("778899"));
+        QVERIFY(w->rightButton->isEnabled());
+        QTest::mouseClick(w->rightButton, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(sheetText(), QStringLiteral("update remote agent failed, message(Network is not available.)"), 10000);
+        closeSheets();
+        // The button is back; the agent no longer runs, so it offers Link.
+        QVERIFY(w->rightButton->isEnabled());
+        QCOMPARE(w->rightButton->text(), QStringLiteral("Link"));
+        QCOMPARE(info()->getPreferencesPassCode(), QStringLiteral("445566"));
     }
 
     void cleanupTestCase()

@@ -2,6 +2,7 @@
 // ravelo-service as a process: the selection window reports its buttons;
 // files dropped on the drop-files window reach the binder chosen in its popover.
 #include "Helpers/Views/OWProgressOverlayView.h"
+#include "Helpers/Views/YRShadowScrollView.h"
 #include "Platform/Popover.h"
 #include "SDK/RiZevadoRED.h"
 #include "SDK/UserRegisterLoginModel.h"
@@ -46,6 +47,22 @@ public:
     {
         events << QStringLiteral("new");
     }
+};
+
+// A delegate that may go before the window does.
+class GoingDelegate : public QObject, public PZTopicSelectionWindowControllerDelegate {
+public:
+    explicit GoingDelegate(QStringList* events)
+        : m_events(events) {}
+    void topicSelectionViewControllerDidSelectedBoards(PZTopicSelectionWindowController*, const QList<CUserBoardPtr>&) override
+    {
+        *m_events << QStringLiteral("save");
+    }
+    void topicSelectionWindowControllerCancle(PZTopicSelectionWindowController*) override { *m_events << QStringLiteral("cancel"); }
+    void topicSelectionWindowControllerCreateNewBoard(PZTopicSelectionWindowController*) override { *m_events << QStringLiteral("new"); }
+
+private:
+    QStringList* m_events;
 };
 
 }  // namespace
@@ -199,6 +216,21 @@ private slots:
         QVERIFY(!controller.topicSelectionViewController()->binderNewWindowController());
     }
 
+    void selectionWindowForgetsADelegateThatWent()
+    {
+        PZTopicSelectionWindowController controller;
+        controller.showWindow();
+        QStringList events;
+        auto* delegate = new GoingDelegate(&events);
+        controller.setDelegate(delegate);
+        controller.cancleButton()->click();
+        delete delegate;
+        controller.saveButton()->click();
+        controller.cancleButton()->click();
+        controller.topicNewButton()->click();
+        QCOMPARE(events, QStringList{QStringLiteral("cancel")});
+    }
+
     void dropOfTwoFilesLandsInChosenBinder()
     {
         const QByteArray first(300000, 'a');
@@ -279,6 +311,35 @@ private slots:
         drop(controller.dragImageView(), &remote, &accepted);
         QVERIFY(!accepted);
         QVERIFY(controller.dragImageView()->files().isEmpty());
+    }
+
+    void pickerListScrollsUnderItsShadow()
+    {
+        PZTopicSelectionViewController picker;
+        QWidget* view = picker.view();
+        // Room for fewer rows than there are binders.
+        view->resize(360, 120);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        QTRY_COMPARE_WITH_TIMEOUT(picker.contentArray().size(), 3, 10000);
+        auto* scroll = view->findChild<YRShadowScrollView*>();
+        QVERIFY(scroll);
+        QCOMPARE(scroll->widget(), picker.tableView());
+        QScrollBar* bar = scroll->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        YRShadowView* shadow = scroll->shadowView();
+        // At the top: nothing hidden above; below, the band is off.
+        QCOMPARE(shadow->topBandAlpha(), 0.0f);
+        QVERIFY(shadow->bottomMargin() > 10);
+        QCOMPARE(shadow->bottomBandAlpha(), 0.0f);
+        bar->setValue(bar->maximum());
+        QCOMPARE(shadow->topBandAlpha(), 1.0f);
+        // The last row, scrolled into sight, checks as any other.
+        QVERIFY(clickBinder(&picker, picker.contentArray().last()->userBoard->getBoardName()));
+        QCOMPARE(picker.selectedBoard().size(), 1);
+        picker.deselectAll();
+        QCOMPARE(bar->value(), 0);
+        QVERIFY(picker.selectedBoard().isEmpty());
     }
 };
 

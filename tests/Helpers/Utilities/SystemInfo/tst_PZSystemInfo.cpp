@@ -114,11 +114,28 @@ private slots:
         QVERIFY(PZNetworkInterface::ipv4AddressOf(QStringLiteral("no-such-interface")).isEmpty());
     }
 
+    // The primary interface and its address, read from the system's own
+    // interface list rather than through the code under test.
     void shownAddressIsThePrimaryInterfaces()
     {
-        const QString primary = PZNetworkInterface::ipv4AddressOf(PZNetworkInterface::primaryInterfaceName());
-        QCOMPARE(PZNetworkInterface::primaryIPv4Address(), primary);
-        QCOMPARE(UIDevice::getIPAddress(), primary.isEmpty() ? QStringLiteral("[?]") : primary);
+        QList<Candidate> candidates;
+        for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces())
+            candidates.append({interface.name(), interface.flags().testFlag(QNetworkInterface::IsLoopBack),
+                               QByteArray::fromHex(interface.hardwareAddress().remove(u':').toLatin1())});
+        const QString primary = PZNetworkInterface::chooseStableInterface(candidates);
+        QCOMPARE(PZNetworkInterface::primaryInterfaceName(), primary);
+        QStringList addresses;
+        for (const QNetworkAddressEntry& entry : QNetworkInterface::interfaceFromName(primary).addressEntries())
+            if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol)
+                addresses << entry.ip().toString();
+        const QString shown = PZNetworkInterface::primaryIPv4Address();
+        if (addresses.isEmpty()) {
+            QVERIFY2(shown.isEmpty(), qPrintable(shown));
+            QCOMPARE(UIDevice::getIPAddress(), QStringLiteral("[?]"));
+        } else {
+            QVERIFY2(addresses.contains(shown), qPrintable(shown + u' ' + addresses.join(u',')));
+            QCOMPARE(UIDevice::getIPAddress(), shown);
+        }
     }
 
     void platformTable()
