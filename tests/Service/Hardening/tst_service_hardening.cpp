@@ -194,25 +194,59 @@ private slots:
         QCOMPARE(SignInBrake::delayAfter(SignInBrake::Policy(), failures), delayMs);
     }
 
-    void guessedPasswordIsRefused()
+    // Guessing slows the account's tries down but never locks its owner out.
+    void tenFailuresThenTheRightPasswordGetsIn()
     {
         Running r;
         Channel control(r.port(), "/control");
         QVERIFY(control.isOpen());
         QVERIFY(!newAccount(control, "victim@ravelo.test", "right one").isEmpty());
-        // Each guess from a fresh connection: only the account's count can stop them.
-        for (int i = 0; i < 10; ++i) {
+        // Each guess from a fresh connection: only the account's count sees them all.
+        for (int i = 0; i < 12; ++i) {
             Channel guesser(r.port(), "/ws");
             QVERIFY(guesser.isOpen());
             QCOMPARE(guesser.code("session.login", login(i % 2 ? "VICTIM@ravelo.test" : "victim@ravelo.test", "guess")), 401);
         }
         Channel owner(r.port(), "/ws");
-        const QJsonObject refused = owner.ask("session.login", login("victim@ravelo.test", "right one"));
-        QCOMPARE(refused.value("code").toInt(), 429);
-        QCOMPARE(refused.value("message").toString(), QStringLiteral("Too many attempts. Try again later."));
+        QCOMPARE(owner.code("session.login", login("victim@ravelo.test", "right one")), 0);
         // Other accounts are not held back.
         QVERIFY(!newAccount(control, "other@ravelo.test", "pw").isEmpty());
-        QCOMPARE(owner.code("session.login", login("other@ravelo.test", "pw")), 0);
+        Channel other(r.port(), "/ws");
+        QCOMPARE(other.code("session.login", login("other@ravelo.test", "pw")), 0);
+    }
+
+    // The wait before a try grows with the account's and the connection's
+    // failures, tries still being checked counting as failures.
+    void triesWaitByTheirAccountAndConnection()
+    {
+        SignInBrake::Policy policy;
+        SignInBrake brake(policy);
+        QObject first;
+        QObject second;
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(brake.checking("a@ravelo.test", &first), SignInBrake::delayAfter(policy, i + 1));
+            brake.settled("a@ravelo.test", &first);
+            brake.failed("a@ravelo.test", &first);
+        }
+        // The account slows a fresh connection; the connection slows another account.
+        QCOMPARE(brake.checking("A@ravelo.test", &second), SignInBrake::delayAfter(policy, 6));
+        QCOMPARE(brake.checking("b@ravelo.test", &first), SignInBrake::delayAfter(policy, 6));
+        // Sent together: the second waits as if the first had failed.
+        QCOMPARE(brake.checking("c@ravelo.test", nullptr), 0);
+        QCOMPARE(brake.checking("c@ravelo.test", nullptr), 0);
+        QCOMPARE(brake.checking("c@ravelo.test", nullptr), 0);
+        QCOMPARE(brake.checking("c@ravelo.test", nullptr), SignInBrake::delayAfter(policy, 4));
+        QVERIFY(SignInBrake::delayAfter(policy, 4) > 0);
+        // A success clears the account, not the connection.
+        brake.settled("A@ravelo.test", &second);
+        brake.succeeded("a@ravelo.test");
+        QCOMPARE(brake.checking("a@ravelo.test", &second), 0);
+        QCOMPARE(brake.checking("d@ravelo.test", &first), SignInBrake::delayAfter(policy, 7));
+        QVERIFY(!brake.refuses(&second));
+        for (int i = 0; i < 10; ++i)
+            brake.failed("e@ravelo.test", &second);
+        QVERIFY(brake.refuses(&second));
+        QVERIFY(!brake.refuses(nullptr));
     }
 
     void oneConnectionGuessingManyAccountsIsRefused()
@@ -228,16 +262,19 @@ private slots:
         QCOMPARE(other.code("session.login", login("real@ravelo.test", "pw")), 0);
     }
 
-    // Sign-ins sent together, before any is answered, are held to the same limits.
+    // Sign-ins sent together, before any is answered: one connection stops at
+    // its limit, guesses from many only wait, and the owner still gets in.
     void guessesSentAtOnceStopAtTheLimit_data()
     {
         QTest::addColumn<bool>("oneConnection");
-        QTest::newRow("on one connection") << true;
-        QTest::newRow("each on its own connection") << false;
+        QTest::addColumn<int>("refused");
+        QTest::newRow("on one connection") << true << 4;
+        QTest::newRow("each on its own connection") << false << 0;
     }
     void guessesSentAtOnceStopAtTheLimit()
     {
         QFETCH(bool, oneConnection);
+        QFETCH(int, refused);
         constexpr int kGuesses = 14;
         Running r;
         Channel control(r.port(), "/control");
@@ -258,7 +295,12 @@ private slots:
         QMap<int, int> codes;
         for (const auto& s : sent)
             ++codes[s.first->codeOf(s.second)];
-        QCOMPARE(codes, (QMap<int, int>{{401, 10}, {429, kGuesses - 10}}));
+        QMap<int, int> expected{{401, kGuesses - refused}};
+        if (refused > 0)
+            expected.insert(429, refused);
+        QCOMPARE(codes, expected);
+        Channel owner(r.port(), "/ws");
+        QCOMPARE(owner.code("session.login", login("target@ravelo.test", "right one")), 0);
     }
 
     void successClearsTheCount()
@@ -276,22 +318,25 @@ private slots:
         }
     }
 
-    void signOnPageGuessesAreRefused()
+    void signOnPageLetsTheOwnerInAfterGuesses()
     {
         Running r;
         Channel control(r.port(), "/control");
         QVERIFY(!newAccount(control, "page@ravelo.test", "right").isEmpty());
         const QByteArray page = "/ssologin?type=ios&target=plenzo-sso-login://";
-        for (int i = 0; i < 10; ++i)
-            QCOMPARE(post(r.port(), page, "email=page%40ravelo.test&password=guess").status, 200);
-        const Reply refused = post(r.port(), page, "email=page%40ravelo.test&password=right");
-        QCOMPARE(refused.status, 429);
-        QVERIFY(refused.body.contains("Too many attempts. Try again later."));
-        QVERIFY(!refused.body.contains("token="));
+        for (int i = 0; i < 12; ++i) {
+            const Reply guess = post(r.port(), page, "email=page%40ravelo.test&password=guess");
+            QCOMPARE(guess.status, 200);
+            QVERIFY(guess.body.contains("Incorrect email or password."));
+        }
+        const Reply owner = post(r.port(), page, "email=page%40ravelo.test&password=right");
+        QCOMPARE(owner.status, 200);
+        QVERIFY(owner.body.contains("token="));
     }
 
-    // Guesses posted together, before any is answered, are held to the same limit.
-    void signOnPageGuessesAtOnceStopAtTheLimit()
+    // Guesses posted together, before any is answered, only wait: each is
+    // answered with the form again, and the owner gets in after them.
+    void signOnPageGuessesAtOnceLetTheOwnerIn()
     {
         constexpr int kGuesses = 14;
         Running r;
@@ -324,7 +369,12 @@ private slots:
             replies[i] += sockets[i]->readAll();
             ++statuses[replies[i].startsWith("HTTP/1.1 ") ? replies[i].mid(9, 3).toInt() : 0];
         }
-        QCOMPARE(statuses, (QMap<int, int>{{200, 10}, {429, kGuesses - 10}}));
+        QCOMPARE(statuses, (QMap<int, int>{{200, kGuesses}}));
+        for (const QByteArray& reply : replies)
+            QVERIFY(!reply.contains("token="));
+        const Reply owner = post(r.port(), "/ssologin?type=ios&target=plenzo-sso-login://", "email=pages%40ravelo.test&password=right");
+        QCOMPARE(owner.status, 200);
+        QVERIFY(owner.body.contains("token="));
     }
 
     void crashReportsAreLimited()
