@@ -222,7 +222,8 @@ void PZAgentInformation::remPreferencesDisableAgent()
 
 QString PZAgentInformation::getPath(const QString& devicePath) const
 {
-    if (sharesNothing())
+    // A NUL would end the path at the system's door, naming something else.
+    if (sharesNothing() || devicePath.contains(QChar(0)))
         return QString();
     if (!hasFolders())
         return backslashToSlash(resolveAgentPath(QString(), devicePath));
