@@ -393,6 +393,43 @@ private slots:
         QCOMPARE(control.ask("driver.crashReports").value("result").toObject().value("reports").toArray().size(), 5);
     }
 
+    // A flood of reports, each allowed by the hourly budget, leaves only the
+    // newest stored, in files as in the list.
+    void crashReportsKeptAreBounded_data()
+    {
+        QTest::addColumn<int>("kept");
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<int>("left");
+        QTest::newRow("by number") << 3 << qint64(1 << 20) << 3;
+        QTest::newRow("by bytes") << 50 << qint64(12) << 2;
+        QTest::newRow("one larger than all bytes") << 50 << qint64(2) << 1;
+    }
+    void crashReportsKeptAreBounded()
+    {
+        QFETCH(int, kept);
+        QFETCH(qint64, bytes);
+        QFETCH(int, left);
+        ServiceCore::Options o;
+        o.crashReportsPerClient = 100;
+        o.crashReportsKept = kept;
+        o.crashReportBytesKept = bytes;
+        Running r(o);
+        constexpr int kSent = 8;
+        for (int i = 0; i < kSent; ++i)
+            QCOMPARE(crashReport(r.port(), "flood", "X-Crash-File-Name: report-" + QByteArray::number(i) + "\r\n").status, 201);
+        Channel control(r.port(), "/control");
+        const QJsonArray reports = control.ask("driver.crashReports").value("result").toObject().value("reports").toArray();
+        QStringList names;
+        for (const QJsonValue& v : reports)
+            names << v.toObject().value("file_name").toString();
+        QStringList newest;
+        for (int i = kSent - left; i < kSent; ++i)
+            newest << QStringLiteral("report-%1").arg(i);
+        QCOMPARE(names, newest);
+        const QDir folder(r.dir.filePath(QStringLiteral("crash-reports")));
+        QCOMPARE(folder.entryList({QStringLiteral("*.crash")}, QDir::Files).size(), left);
+    }
+
     void crashReportFromAWebPageIsRefused()
     {
         Running r;
@@ -402,18 +439,24 @@ private slots:
         QCOMPARE(control.ask("driver.crashReports").value("result").toObject().value("reports").toArray().size(), 0);
     }
 
-    void nameOfOnlySeparatorsIsRefused_data()
+    void uploadOfWhatCannotBeAPageIsRefused_data()
     {
         QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("width");
         QTest::addColumn<int>("code");
-        QTest::newRow("slashes") << "///" << 400;
-        QTest::newRow("folder only") << "folder/" << 400;
-        QTest::newRow("blank after the folder") << "folder/   " << 400;
-        QTest::newRow("a name") << "folder/plan.pdf" << 0;
+        QTest::newRow("slashes") << "///" << 0.0 << 400;
+        QTest::newRow("folder only") << "folder/" << 0.0 << 400;
+        QTest::newRow("blank after the folder") << "folder/   " << 0.0 << 400;
+        QTest::newRow("a name") << "folder/plan.pdf" << 0.0 << 0;
+        QTest::newRow("NUL inside the name") << QStringLiteral("plan.pdf").append(QChar(0)).append(u".exe") << 0.0 << 400;
+        QTest::newRow("only a NUL") << QString(QChar(0)) << 0.0 << 400;
+        QTest::newRow("width of 1e12") << "plan.pdf" << 1e12 << 400;
+        QTest::newRow("widest width") << "plan.pdf" << double(1 << 20) << 0;
     }
-    void nameOfOnlySeparatorsIsRefused()
+    void uploadOfWhatCannotBeAPageIsRefused()
     {
         QFETCH(QString, name);
+        QFETCH(double, width);
         QFETCH(int, code);
         Running r;
         Channel control(r.port(), "/control");
@@ -427,7 +470,28 @@ private slots:
         QVERIFY(!board.isEmpty());
         Channel client(r.port(), "/ws");
         QCOMPARE(client.code("session.login", login("up@ravelo.test", "pw")), 0);
-        QCOMPARE(client.code("upload.begin", {{"board_id", board}, {"kind", "document"}, {"name", name}, {"size", 10}}), code);
+        QCOMPARE(client.code("upload.begin", {{"board_id", board}, {"kind", "image"}, {"name", name}, {"size", 10}, {"width", width}, {"height", 10}}), code);
+    }
+
+    void boardNameOfNothingIsRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("code");
+        QTest::newRow("empty") << QString() << 400;
+        QTest::newRow("only a NUL") << QString(QChar(0)) << 400;
+        QTest::newRow("NUL inside") << QStringLiteral("Plans").append(QChar(0)).append(u"hidden") << 400;
+        QTest::newRow("a name") << "Plans" << 0;
+    }
+    void boardNameOfNothingIsRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, code);
+        Running r;
+        Channel control(r.port(), "/control");
+        QVERIFY(!newAccount(control, "boards@ravelo.test", "pw").isEmpty());
+        Channel client(r.port(), "/ws");
+        QCOMPARE(client.code("session.login", login("boards@ravelo.test", "pw")), 0);
+        QCOMPARE(client.code("board.create", {{"name", name}}), code);
     }
 
     void driverTakesAnEmailForTheUser()
