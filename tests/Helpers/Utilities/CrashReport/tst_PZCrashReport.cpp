@@ -5,6 +5,7 @@
 #include "Platform/Paths.h"
 #include "Support/PrivateHome.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -133,12 +134,22 @@ class tst_PZCrashReport : public QObject {
 private:
     std::unique_ptr<PrivateHome> m_dir;
     QStringList m_uploaded;
+    QList<CrashReportTold> m_told;
     CrashReportUploader uploader()
     {
-        return [this](const QString& path) {
+        return [this](const QString& path, CrashReportTold told) {
             m_uploaded << path;
+            m_told << told;
             return 0;
         };
+    }
+    // Starts as the application does, and tells what was handed over.
+    QStringList nextStart()
+    {
+        m_uploaded.clear();
+        m_told.clear();
+        setUpCrashCatcher(uploader());
+        return m_uploaded;
     }
 
 private slots:
@@ -147,6 +158,7 @@ private slots:
         m_dir = std::make_unique<PrivateHome>();
         QVERIFY(m_dir->isValid());
         m_uploaded.clear();
+        m_told.clear();
         QVERIFY(QDir().mkpath(userDataFolder()));
     }
 
@@ -257,6 +269,47 @@ private slots:
         QVERIFY(QFile::link(secret, lastCrashReportPath()));
         QVERIFY(setUpCrashCatcher(uploader()).isEmpty());
         QVERIFY(m_uploaded.isEmpty());
+    }
+
+    // The service was busy (429) or out of reach when the report went: the
+    // next start sends it again, until the service takes it.
+    void aReportNotTakenIsSentAgain()
+    {
+        writeFile(lastCrashReportPath(), "report");
+        const QStringList first = nextStart();
+        QCOMPARE(first.size(), 1);
+        const QString report = first.first();
+        m_told.first()(false);
+        QVERIFY(QFile::exists(report));
+        QCOMPARE(nextStart(), QStringList{report});
+        m_told.first()(true);
+        QVERIFY(!QFile::exists(report));
+        QCOMPARE(nextStart(), QStringList());
+    }
+
+    // Crash after crash with the service never taking one: only the newest
+    // reports stay, the one of the last run among them.
+    void reportsWaitingAreBounded()
+    {
+        QVERIFY(Paths::createPrivateFolder(Paths::privateTempFolder()));
+        const QDateTime start = QDateTime::currentDateTime().addDays(-1);
+        QStringList earlier;
+        for (int i = 0; i < 3 * kCrashReportsKept; ++i) {
+            const QString path = Paths::privateTempFolder() + QStringLiteral("/osx.desktop.%1.crash.earlier-%2.exception").arg(productVersion()).arg(i);
+            writeFile(path, QByteArray(64 * 1024, 'x'));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(start.addSecs(i), QFileDevice::FileModificationTime));
+            earlier.prepend(path);
+        }
+        writeFile(lastCrashReportPath(), "latest");
+        const QStringList sent = nextStart();
+        QCOMPARE(sent.size(), kCrashReportsKept);
+        QCOMPARE(readAll(sent.first()), QByteArray("latest"));
+        QCOMPARE(sent.mid(1), earlier.mid(0, kCrashReportsKept - 1));
+        QCOMPARE(storedCrashReports().size(), kCrashReportsKept);
+        for (const QString& path : earlier.mid(kCrashReportsKept - 1))
+            QVERIFY(!QFile::exists(path));
     }
 
     // A later report moved within the same second takes the earlier one's
