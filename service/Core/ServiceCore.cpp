@@ -57,7 +57,8 @@ bool ServiceCore::start(QString* error)
         return false;
     m_accounts = std::make_unique<AccountStore>(*m_db);
     m_tokens = std::make_unique<TokenStore>(*m_db);
-    m_crashReports = std::make_unique<CrashReportStore>(*m_db, QDir(m_options.dataFolder).filePath(QStringLiteral("crash-reports")));
+    m_crashReports = std::make_unique<CrashReportStore>(*m_db, QDir(m_options.dataFolder).filePath(QStringLiteral("crash-reports")),
+                                                        CrashReportStore::Limits{m_options.crashReportsKept, m_options.crashReportBytesKept});
     m_connectionLog = std::make_unique<ConnectionLog>(*m_db);
     m_content = std::make_unique<ContentStore>(QDir(m_options.dataFolder).filePath(QStringLiteral("content")));
     m_pictures = std::make_unique<PictureStore>(*m_db);

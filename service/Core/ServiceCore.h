@@ -39,6 +39,10 @@ public:
         // X-Client-App) and in all.
         int crashReportsPerClient = 10;
         int crashReportsInAll = 100;
+        // Crash reports kept at most, newest first, in number and in bytes;
+        // older ones go as new ones come.
+        int crashReportsKept = 50;
+        qint64 crashReportBytesKept = 32 * 1024 * 1024;
     };
     static constexpr const char* kDemoEmail = "demo@ravelo.test";
 

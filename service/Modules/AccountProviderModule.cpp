@@ -13,6 +13,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -121,20 +122,26 @@ public:
         Attempt attempt;
         if (std::optional<HttpResponse> early = before(&attempt))
             return respond(*early);
-        m_core.signInBrake().checking(attempt.email, nullptr);
         ServiceCore* core = &m_core;
         std::weak_ptr<char> alive = m_alive;
-        const QString email = attempt.email;
-        m_core.accounts().verifyLater(email, attempt.password,
-                                      [this, core, alive, attempt, respond = std::move(respond)](std::optional<Account> account) {
-                                          core->signInBrake().settled(attempt.email, nullptr);
-                                          if (alive.expired()) {
-                                              if (!account)
-                                                  core->signInBrake().failed(attempt.email, nullptr);
-                                              return;
-                                          }
-                                          respond(answer(attempt, account));
-                                      });
+        // A slowed try waits before its password is looked at.
+        const int wait = m_core.signInBrake().checking(attempt.email, nullptr);
+        QTimer::singleShot(wait, &m_core.signInBrake(), [this, core, alive, attempt, respond = std::move(respond)]() mutable {
+            if (alive.expired()) {
+                core->signInBrake().settled(attempt.email, nullptr);
+                return;
+            }
+            core->accounts().verifyLater(attempt.email, attempt.password,
+                                         [this, core, alive, attempt, respond = std::move(respond)](std::optional<Account> account) {
+                                             core->signInBrake().settled(attempt.email, nullptr);
+                                             if (alive.expired()) {
+                                                 if (!account)
+                                                     core->signInBrake().failed(attempt.email, nullptr);
+                                                 return;
+                                             }
+                                             respond(answer(attempt, account));
+                                         });
+        });
     }
 
 private:
@@ -161,8 +168,6 @@ private:
         if (formValue(form, QStringLiteral("decision")) == QLatin1String("deny"))
             return denied(*client, state);
         const QString email = formValue(form, QStringLiteral("email"));
-        if (m_core.signInBrake().refuses(email, nullptr))
-            return htmlPage(429, AccountProviderModule::authorizePage(action, email, ServiceError::message(ServiceError::kTooManyAttempts)));
         *attempt = {*client, action, state, email, formValue(form, QStringLiteral("password"))};
         return std::nullopt;
     }
@@ -171,9 +176,8 @@ private:
     {
         SignInBrake& brake = m_core.signInBrake();
         if (!account) {
-            HttpResponse r = htmlPage(200, AccountProviderModule::authorizePage(attempt.action, attempt.email, ServiceError::message(ServiceError::kUnauthorized)));
-            r.delayMs = brake.failed(attempt.email, nullptr);
-            return r;
+            brake.failed(attempt.email, nullptr);
+            return htmlPage(200, AccountProviderModule::authorizePage(attempt.action, attempt.email, ServiceError::message(ServiceError::kUnauthorized)));
         }
         brake.succeeded(attempt.email);
         return granted(attempt.client, account->id, attempt.state);

@@ -45,6 +45,9 @@ void create(const OpCall& call)
     const auto name = call.requireString("name", kMaxName);
     if (!name)
         return;
+    // A NUL ends the name for many readers: it would show as nothing, or as less.
+    if (name->contains(QChar(0)))
+        return call.fail(ServiceError::kInvalid);
     BoardActions::NewBoard spec;
     spec.ownerId = user(call);
     spec.name = *name;

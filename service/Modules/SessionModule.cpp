@@ -41,30 +41,34 @@ void SessionModule::login(const OpCall& call)
         return;
     const auto& [email, password] = *given;
     SignInBrake& brake = call.core().signInBrake();
-    if (brake.refuses(email, call.session()))
+    if (brake.refuses(call.session()))
         return call.fail(ServiceError::kTooManyAttempts);
-    // The password is hashed off this thread; other clients are answered meanwhile.
     const QObject* connection = call.session();
-    brake.checking(email, connection);
-    call.core().accounts().verifyLater(email, password, [call, email, connection](std::optional<Account> account) {
-        SignInBrake& brake = call.core().signInBrake();
-        brake.settled(email, connection);
-        if (!account) {
-            // A slowed answer waits on a timer: the service goes on serving others.
-            const int delay = brake.failed(email, call.session());
-            if (!call.session())
-                return;
-            if (delay <= 0)
-                return call.fail(ServiceError::kUnauthorized);
-            QTimer::singleShot(delay, call.session(), [call] { call.fail(ServiceError::kUnauthorized); });
+    // A slowed try waits on a timer before its password is looked at: the
+    // service goes on serving others meanwhile.
+    const int wait = brake.checking(email, connection);
+    QTimer::singleShot(wait, &brake, [call, email, password, connection] {
+        if (!call.session()) {
+            call.core().signInBrake().settled(email, connection);
             return;
         }
-        if (!call.session())
-            return;
-        if (call.session()->isSignedIn())
-            return call.fail(ServiceError::kInvalid);
-        brake.succeeded(email);
-        admit(call, *account, QStringLiteral("signed_in"));
+        // The password is hashed off this thread; other clients are answered meanwhile.
+        call.core().accounts().verifyLater(email, password, [call, email, connection](std::optional<Account> account) {
+            SignInBrake& brake = call.core().signInBrake();
+            brake.settled(email, connection);
+            if (!account) {
+                brake.failed(email, call.session());
+                if (call.session())
+                    call.fail(ServiceError::kUnauthorized);
+                return;
+            }
+            if (!call.session())
+                return;
+            if (call.session()->isSignedIn())
+                return call.fail(ServiceError::kInvalid);
+            brake.succeeded(email);
+            admit(call, *account, QStringLiteral("signed_in"));
+        });
     });
 }
 

@@ -25,30 +25,46 @@ QString SignInBrake::keyOf(const QString& email)
     return email.trimmed().toCaseFolded();
 }
 
-QList<qint64>& SignInBrake::recent(const QString& key)
+int SignInBrake::recentFailures(const QString& key)
 {
-    QList<qint64>& times = m_accounts[key];
+    const auto it = m_accounts.find(key);
+    if (it == m_accounts.end())
+        return 0;
     const qint64 oldest = now() - m_policy.windowMs;
-    times.erase(times.begin(), std::find_if(times.begin(), times.end(), [oldest](qint64 t) { return t > oldest; }));
-    return times;
+    it->erase(it->begin(), std::find_if(it->begin(), it->end(), [oldest](qint64 t) { return t > oldest; }));
+    const int count = int(it->size());
+    if (count == 0)
+        m_accounts.erase(it);
+    return count;
 }
 
-bool SignInBrake::refuses(const QString& email, const QObject* connection)
+bool SignInBrake::refuses(const QObject* connection) const
 {
-    if (connection
-        && m_connections.value(connection) + m_checkingConnections.value(connection) >= m_policy.connectionLimit)
-        return true;
-    const QString key = keyOf(email);
-    const int checking = m_checkingAccounts.value(key);
-    if (!m_accounts.contains(key))
-        return checking >= m_policy.accountLimit;
-    const bool refused = recent(key).size() + checking >= m_policy.accountLimit;
-    if (m_accounts.value(key).isEmpty())
-        m_accounts.remove(key);
-    return refused;
+    return connection
+        && m_connections.value(connection) + m_checkingConnections.value(connection) >= m_policy.connectionLimit;
 }
 
-int SignInBrake::failed(const QString& email, const QObject* connection)
+int SignInBrake::checking(const QString& email, const QObject* connection)
+{
+    const QString key = keyOf(email);
+    const int ofAccount = recentFailures(key) + m_checkingAccounts.value(key);
+    const int ofConnection = connection ? m_connections.value(connection) + m_checkingConnections.value(connection) : 0;
+    ++m_checkingAccounts[key];
+    if (connection)
+        ++m_checkingConnections[connection];
+    return delayAfter(m_policy, std::max(ofAccount, ofConnection) + 1);
+}
+
+void SignInBrake::settled(const QString& email, const QObject* connection)
+{
+    const QString key = keyOf(email);
+    if (--m_checkingAccounts[key] <= 0)
+        m_checkingAccounts.remove(key);
+    if (connection && --m_checkingConnections[connection] <= 0)
+        m_checkingConnections.remove(connection);
+}
+
+void SignInBrake::failed(const QString& email, const QObject* connection)
 {
     if (connection) {
         if (!m_connections.contains(connection))
@@ -60,30 +76,12 @@ int SignInBrake::failed(const QString& email, const QObject* connection)
         for (auto it = m_accounts.begin(); it != m_accounts.end();)
             it = it->isEmpty() || it->last() <= oldest ? m_accounts.erase(it) : std::next(it);
     }
-    QList<qint64>& times = recent(keyOf(email));
-    times.append(now());
-    return delayAfter(m_policy, int(times.size()));
+    m_accounts[keyOf(email)].append(now());
 }
 
 void SignInBrake::succeeded(const QString& email)
 {
     m_accounts.remove(keyOf(email));
-}
-
-void SignInBrake::checking(const QString& email, const QObject* connection)
-{
-    ++m_checkingAccounts[keyOf(email)];
-    if (connection)
-        ++m_checkingConnections[connection];
-}
-
-void SignInBrake::settled(const QString& email, const QObject* connection)
-{
-    const QString key = keyOf(email);
-    if (--m_checkingAccounts[key] <= 0)
-        m_checkingAccounts.remove(key);
-    if (connection && --m_checkingConnections[connection] <= 0)
-        m_checkingConnections.remove(connection);
 }
 
 int SignInBrake::delayAfter(const Policy& policy, int failures)

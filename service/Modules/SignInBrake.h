@@ -1,7 +1,9 @@
 #pragma once
-// Slows down and then refuses repeated failed sign-ins, per account (its
-// case-folded e-mail) and per connection, as real sign-in services do. Held
-// in memory only: a restart forgets every count.
+// Slows down repeated failed sign-ins, per account (its case-folded e-mail)
+// and per connection, and refuses a connection that keeps failing. An account
+// is never refused: whoever guesses at it only makes each try at it wait, so
+// its owner still gets in, after at most the longest wait. Held in memory
+// only: a restart forgets every count.
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -11,13 +13,11 @@ class SignInBrake : public QObject {
     Q_OBJECT
 public:
     struct Policy {
-        // Failures answered at once; each one after them waits longer.
+        // Tries checked at once; each one after them waits longer.
         int freeFailures = 3;
         int firstDelayMs = 250;
         int maxDelayMs = 4000;
-        // Failures of one account within the window after which it is refused,
-        // even with the right password, until the oldest failure leaves it.
-        int accountLimit = 10;
+        // How long an account's failure slows its later tries.
         qint64 windowMs = 15 * 60 * 1000;
         // Failures on one connection after which it is refused for good.
         int connectionLimit = 10;
@@ -25,24 +25,26 @@ public:
 
     explicit SignInBrake(Policy policy, QObject* parent = nullptr);
 
-    // Whether a sign-in for `email` on `connection` (may be null) is refused
-    // now, before its password is looked at.
-    bool refuses(const QString& email, const QObject* connection);
-    // Counts a failure; how long to wait before answering it.
-    int failed(const QString& email, const QObject* connection);
+    // Whether a sign-in on `connection` (may be null) is refused now, before
+    // its password is looked at.
+    bool refuses(const QObject* connection) const;
+    // A sign-in about to be checked: how long to wait before its password is
+    // looked at. Until settled() it counts as a failure of its account and
+    // connection, so tries sent together wait in turn and cannot pass the
+    // connection's limit.
+    int checking(const QString& email, const QObject* connection);
+    void settled(const QString& email, const QObject* connection);
+    // Counts a failure.
+    void failed(const QString& email, const QObject* connection);
     // A success clears the account's failures (not the connection's).
     void succeeded(const QString& email);
-    // A sign-in whose password is being checked elsewhere counts as a failure
-    // for refuses() until it is settled, so parallel tries cannot pass the limits.
-    void checking(const QString& email, const QObject* connection);
-    void settled(const QString& email, const QObject* connection);
 
-    // The wait after the n-th failure in a row (1-based).
+    // The wait before the n-th try in a row that may fail (1-based).
     static int delayAfter(const Policy& policy, int failures);
 
 private:
     static QString keyOf(const QString& email);
-    QList<qint64>& recent(const QString& key);
+    int recentFailures(const QString& key);
 
     Policy m_policy;
     // Times of an account's failures within the window, oldest first.

@@ -8,6 +8,7 @@
 #include "service/Stores/TokenStore.h"
 
 #include <QRegularExpression>
+#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -96,17 +97,24 @@ public:
         QString password;
         if (std::optional<HttpResponse> early = refusal(&email, &password))
             return respond(*early);
-        m_core.signInBrake().checking(email, nullptr);
         ServiceCore* core = &m_core;
         std::weak_ptr<char> alive = m_alive;
-        m_core.accounts().verifyLater(email, password, [this, core, alive, email, respond = std::move(respond)](std::optional<Account> account) {
-            core->signInBrake().settled(email, nullptr);
+        // A slowed try waits before its password is looked at.
+        const int wait = m_core.signInBrake().checking(email, nullptr);
+        QTimer::singleShot(wait, &m_core.signInBrake(), [this, core, alive, email, password, respond = std::move(respond)]() mutable {
             if (alive.expired()) {
-                if (!account)
-                    core->signInBrake().failed(email, nullptr);
+                core->signInBrake().settled(email, nullptr);
                 return;
             }
-            respond(answer(email, account));
+            core->accounts().verifyLater(email, password, [this, core, alive, email, respond = std::move(respond)](std::optional<Account> account) {
+                core->signInBrake().settled(email, nullptr);
+                if (alive.expired()) {
+                    if (!account)
+                        core->signInBrake().failed(email, nullptr);
+                    return;
+                }
+                respond(answer(email, account));
+            });
         });
     }
 
@@ -119,8 +127,6 @@ private:
         const QUrlQuery form(QString::fromUtf8(m_body));
         *email = formValue(form, QStringLiteral("email"));
         *password = formValue(form, QStringLiteral("password"));
-        if (m_core.signInBrake().refuses(*email, nullptr))
-            return htmlPage(429, SingleSignOnPageModule::page(m_query, *email, ServiceError::message(ServiceError::kTooManyAttempts)));
         return std::nullopt;
     }
 
@@ -128,9 +134,8 @@ private:
     {
         SignInBrake& brake = m_core.signInBrake();
         if (!account) {
-            HttpResponse r = htmlPage(200, SingleSignOnPageModule::page(m_query, email, ServiceError::message(ServiceError::kUnauthorized)));
-            r.delayMs = brake.failed(email, nullptr);
-            return r;
+            brake.failed(email, nullptr);
+            return htmlPage(200, SingleSignOnPageModule::page(m_query, email, ServiceError::message(ServiceError::kUnauthorized)));
         }
         brake.succeeded(email);
         if (account->disabled)

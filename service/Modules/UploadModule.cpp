@@ -378,6 +378,10 @@ private:
     std::shared_ptr<UploadModule::State> m_state;
 };
 
+// The widest or highest page taken, in pixels, and the longest movie, in seconds.
+constexpr qint64 kMaxSide = 1 << 20;
+constexpr qint64 kMaxMediaLength = 0x7fffffff;
+
 qint64 wholeNumber(const QJsonObject& args, const char* key, qint64 fallback = 0)
 {
     const QJsonValue v = args.value(QLatin1String(key));
@@ -417,6 +421,10 @@ void UploadModule::install(ServiceCore& core, ServiceDispatcher& d)
             return call.fail(ServiceError::kInvalid);
         const bool knownKind = *kind == QLatin1String("image") || *kind == QLatin1String("video") || *kind == QLatin1String("document");
         if (!knownKind || size < 0 || width < 0 || height < 0 || mediaLength < 0)
+            return call.fail(ServiceError::kInvalid);
+        // Sides and lengths no picture or movie has would overflow whoever
+        // lays the page out; a NUL would cut the name short for its readers.
+        if (width > kMaxSide || height > kMaxSide || mediaLength > kMaxMediaLength || name->contains(QChar(0)))
             return call.fail(ServiceError::kInvalid);
         const QString userId = call.session()->userId();
         if (const qint32 refused = binderAccess(call.core(), userId, *board))

@@ -8,13 +8,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QList>
+#include <QPair>
 #include <QUuid>
 
-CrashReportStore::CrashReportStore(ServiceDatabase& db, const QString& folder)
+CrashReportStore::CrashReportStore(ServiceDatabase& db, const QString& folder, Limits limits)
     : m_db(db)
     , m_folder(folder)
+    , m_limits(limits)
 {
     QDir().mkpath(m_folder);
+    prune();
 }
 
 QString CrashReportStore::temporaryPath() const
@@ -39,7 +43,36 @@ bool CrashReportStore::add(const QString& temporaryPath, const QString& clientFi
              {QFileInfo(clientFileName).fileName().left(255), storedAs, size, QString::fromLatin1(md5.result().toHex()),
               ServiceDatabase::text(app.left(200)), QDateTime::currentMSecsSinceEpoch()},
              &ok);
+    if (!ok)
+        QFile::remove(QDir(m_folder).filePath(storedAs));
+    prune();
     return ok;
+}
+
+void CrashReportStore::prune()
+{
+    const qint64 oldest = QDateTime::currentMSecsSinceEpoch() - kMaxAgeMs;
+    QList<QPair<qint64, QString>> gone;
+    {
+        ServiceQuery q = m_db.run(QStringLiteral("SELECT id, stored_as, size, received_ms FROM crash_reports ORDER BY id DESC"));
+        int kept = 0;
+        qint64 bytes = 0;
+        while (q.next()) {
+            bytes += q.value(2).toLongLong();
+            if (kept > 0 && (kept >= m_limits.reports || bytes > m_limits.bytes || q.value(3).toLongLong() < oldest)) {
+                gone.append({q.value(0).toLongLong(), q.value(1).toString()});
+                continue;
+            }
+            ++kept;
+        }
+    }
+    for (const auto& [id, storedAs] : std::as_const(gone)) {
+        bool ok = false;
+        m_db.run(QStringLiteral("DELETE FROM crash_reports WHERE id = ?"), {id}, &ok);
+        // Stored names are ours (a UUID); a row's file goes only with its row.
+        if (ok)
+            QFile::remove(QDir(m_folder).filePath(storedAs));
+    }
 }
 
 QJsonArray CrashReportStore::list() const

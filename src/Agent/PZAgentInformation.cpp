@@ -67,7 +67,11 @@ PZAgentInformation::PZAgentInformation(UserDefaults* settings)
 
     const bool hasStartupMode = d->hasKey(kKeyStartupMode);
     m_startupMode = hasStartupMode ? d->stringForKey(kKeyStartupMode).toInt() : 0;
-    if (!d->hasKey(kKeyFirstInstall)) {
+    // Settings that cannot be read are not a first start: the registration
+    // and the start at login stay as they are.
+    if (d->isUnreadable()) {
+        PZ_LOG_ERROR("the settings cannot be read [%@]: this computer's agent registration is unknown in this run", d->filePath());
+    } else if (!d->hasKey(kKeyFirstInstall)) {
         if (!hasStartupMode || m_startupMode == 1)
             setPreferencesStartupMode(1);
         removeUserStartup();
@@ -222,7 +226,8 @@ void PZAgentInformation::remPreferencesDisableAgent()
 
 QString PZAgentInformation::getPath(const QString& devicePath) const
 {
-    if (sharesNothing())
+    // A NUL would end the path at the system's door, naming something else.
+    if (sharesNothing() || devicePath.contains(QChar(0)))
         return QString();
     if (!hasFolders())
         return backslashToSlash(resolveAgentPath(QString(), devicePath));

@@ -1,6 +1,5 @@
 #include "Agent/PZAgentManager.h"
 
-#include "Agent/PZAgentFileCopy.h"
 #include "Agent/PZAgentInformation.h"
 #include "Agent/PZAgentPreview.h"
 #include "Agent/PZAgentSharedReach.h"
@@ -38,25 +37,23 @@ QString realPathOfDescriptor(int fd)
     return QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
 }
 
+// The attributes of what `path` names, a link's those of its target; none
+// for a link that leads nowhere.
+QVariantMap attributesOfTarget(const QString& path)
+{
+    const QVariantMap attributes = fileAttributesAtPath(path);
+    if (!isSymbolicLinkFileType(attributes))
+        return attributes;
+    const QString target = QFileInfo(path).canonicalFilePath();
+    return target.isEmpty() ? QVariantMap() : fileAttributesAtPath(target);
+}
+
 quint64 modifiedSeconds(const QVariantMap& attributes)
 {
     const qint64 seconds = attributes.value(QLatin1String(FileAttributeKey::modificationDate)).toDateTime().toSecsSinceEpoch();
     return seconds > 0 ? quint64(seconds) : 0;
 }
 }
-
-// A fetch under way: the copy off the main thread and the folder it goes to.
-struct PZAgentManager::Fetch {
-    QoAgentRequestPtr request;
-    std::unique_ptr<QTemporaryDir> folder;
-    std::unique_ptr<PZAgentFileCopy> copy;
-
-    ~Fetch()
-    {
-        // The copy stops before its folder goes.
-        copy.reset();
-    }
-};
 
 PZAgentManager::PZAgentManager(PZAgentInformation* information)
     : m_information(information)
@@ -65,7 +62,6 @@ PZAgentManager::PZAgentManager(PZAgentInformation* information)
 
 PZAgentManager::~PZAgentManager()
 {
-    m_fetches.clear();
     if (m_agentServerModel) {
         m_agentServerModel->cleanup();
         delete m_agentServerModel.data();
@@ -338,7 +334,6 @@ void PZAgentManager::onUpdateFailed(qint32 code, const QString& message)
 void PZAgentManager::onUnregisterSuccess()
 {
     PZ_LOG_ENTRY();
-    m_fetches.clear();
     if (m_agentServerModel) {
         m_agentServerModel->cleanup();
         m_agentServerModel->deleteLater();
@@ -368,7 +363,6 @@ QoAgentServeModel* PZAgentManager::liveModel()
 {
     if (m_agentServerModel && m_agentServerModel->isCleanedUp()) {
         // Its session ended; it would answer nothing any more, nor will anyone waiting on it hear.
-        m_fetches.clear();
         for (QList<Caller>& waiting : m_callers)
             waiting.clear();
         m_updates.clear();
@@ -413,8 +407,9 @@ qint32 PZAgentManager::entryTypeForPath(const QString& path)
     PZ_LOG_ENTRY();
     if (!isFilePathExist(path))
         return EntryNone;
-    const QVariantMap attributes = fileAttributesAtPath(path);
-    if (isDirectoryFileType(attributes) || isSymbolicLinkFileType(attributes))
+    // A link is what it leads to.
+    const QVariantMap attributes = attributesOfTarget(path);
+    if (isDirectoryFileType(attributes))
         return EntryFolder;
     if (isRegularFileType(attributes))
         return EntryFile;
@@ -429,10 +424,10 @@ void PZAgentManager::addChildToEntry(const QoAgentRequestPtr& request, const QSt
 void PZAgentManager::addChildToEntry(const QoAgentRequestPtr& request, const QString& path, const QString& name)
 {
     PZ_LOG_ENTRY();
-    const QVariantMap attributes = fileAttributesAtPath(path);
+    const QVariantMap attributes = attributesOfTarget(path);
     if (attributes.isEmpty() || !isFilePathExist(path))
         return;
-    if (isDirectoryFileType(attributes) || isSymbolicLinkFileType(attributes))
+    if (isDirectoryFileType(attributes))
         request->addFolder(name, visibleChildCount(path).toULongLong(), modifiedSeconds(attributes));
     else if (isRegularFileType(attributes))
         request->addFile(name, qint64(attributes.value(QLatin1String(FileAttributeKey::size)).toULongLong()),
@@ -486,12 +481,12 @@ int PZAgentManager::openInReach(const QString& path, const PZAgentSharedReach& r
     *code = missingCode;
     if (path.isEmpty() || isHiddenPath(path))
         return -1;
-    const QVariantMap attributes = fileAttributesAtPath(path);
+    const QVariantMap attributes = attributesOfTarget(path);
     if (attributes.isEmpty() || !isRegularFileType(attributes) || reach.realPathInReach(path).isEmpty())
         return -1;
-    // No final link is followed, and the place opened is checked again, so a
-    // path swapped for a link after the checks above still reaches nothing.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // The place opened is checked again, so a path swapped for another link
+    // after the checks above still reaches nothing out of reach.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         *code = errno == EACCES ? 403 : missingCode;
         return -1;
@@ -563,40 +558,14 @@ qint32 PZAgentManager::uploadFileWithEntry(const QoAgentRequestPtr& request)
     const int fd = openInReach(path, PZAgentSharedReach::ofInformation(*m_information), 404, &code);
     if (fd < 0)
         return code;
-    std::unique_ptr<QTemporaryDir> folder = answerFolder();
-    if (!folder || m_fetches.count(request->requestId())) {
-        ::close(fd);
-        return 500;
-    }
-    auto fetch = std::make_unique<Fetch>();
-    fetch->request = request;
-    fetch->copy = std::make_unique<PZAgentFileCopy>(fd, folder->filePath(name));
-    fetch->folder = std::move(folder);
-    const QString id = request->requestId();
-    connect(fetch->copy.get(), &PZAgentFileCopy::finished, this, [this, id](bool ok) { finishFetch(id, ok); });
-    fetch->copy->start();
-    m_fetches.emplace(id, std::move(fetch));
-    // Under way: the file follows once copied.
+    // Sent from the file itself, never a copy: the SDK opens it anew through
+    // this descriptor, so it gets these bytes even if the path changes now.
+    const QString opened = QStringLiteral("/proc/self/fd/%1").arg(fd);
+    const QString mimeType = QMimeDatabase().mimeTypeForFile(opened, QMimeDatabase::MatchContent).name();
+    if (QoAgentServeModel* model = liveModel())
+        model->sendFileResponse(request, opened, mimeType);
+    ::close(fd);
     return 200;
-}
-
-void PZAgentManager::finishFetch(const QString& requestId, bool ok)
-{
-    const auto it = m_fetches.find(requestId);
-    if (it == m_fetches.end())
-        return;
-    const std::unique_ptr<Fetch> fetch = std::move(it->second);
-    m_fetches.erase(it);
-    QoAgentServeModel* model = liveModel();
-    if (!model)
-        return;
-    const QString copy = fetch->copy->destination();
-    if (!ok) {
-        PZ_LOG_ERROR("copy failed [%@]", copy);
-        model->sendErrorResponse(fetch->request, 500, QString());
-        return;
-    }
-    model->sendFileResponse(fetch->request, copy, QMimeDatabase().mimeTypeForFile(copy, QMimeDatabase::MatchContent).name());
 }
 
 void PZAgentManager::onListFolderRequest(const QoAgentRequestPtr& request)

@@ -15,10 +15,8 @@
 
 #include <array>
 #include <functional>
-#include <map>
 #include <memory>
 
-class PZAgentFileCopy;
 class PZAgentInformation;
 class PZAgentSharedReach;
 class QoAgentServeModel;
@@ -81,8 +79,6 @@ public:
     void setTemporaryFolderSource(std::function<QString()> source);
 
 private:
-    struct Fetch;
-
     bool listFolderForEntity(const QoAgentRequestPtr& request);
     qint32 previewFileForEntry(const QoAgentRequestPtr& request);
     qint32 uploadFileWithEntry(const QoAgentRequestPtr& request);
@@ -94,7 +90,6 @@ private:
     // final link followed), or -1 with `code` telling why.
     int openInReach(const QString& path, const PZAgentSharedReach& reach, qint32 missingCode, qint32* code) const;
     std::unique_ptr<QTemporaryDir> answerFolder() const;
-    void finishFetch(const QString& requestId, bool ok);
     // The model, unless its session cleaned it up: then it is dropped.
     QoAgentServeModel* liveModel();
 
@@ -138,5 +133,4 @@ private:
     QPointer<QoAgentServeModel> m_agentServerModel;
     std::function<void()> m_unregisterBlock;
     std::function<QString()> m_temporaryFolder;
-    std::map<QString, std::unique_ptr<Fetch>> m_fetches;
 };

@@ -174,11 +174,11 @@ void PZAppDelegate::setupBinderSDK()
 void PZAppDelegate::setUpCrashCatcher()
 {
     PZ_LOG_ENTRY();
-    // A report left by the previous run goes to the session made just before.
+    // A report left by the previous run, and those not taken before, go to the session made just before.
     ::setUpCrashCatcher(
-        [](const QString& path) {
+        [](const QString& path, CrashReportTold told) {
             RiZevadoRED* sdk = RiZevadoRED::sharedInstance();
-            return sdk ? sdk->uploadCrashReportWithPath(path) : qint32(-1);
+            return sdk ? sdk->uploadCrashReportWithPath(path, std::move(told)) : qint32(-1);
         },
         this, UserDefaults::standardUserDefaults());
 }

@@ -18,6 +18,19 @@ UserDefaults::UserDefaults(const QString& filePath, QObject* parent)
 {
     QDir().mkpath(QFileInfo(filePath).absolutePath());
     m_settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
+    // Read at once: an existing file that cannot be read holds settings we
+    // do not know, which a write could only lose.
+    m_unreadable = m_settings->status() != QSettings::NoError && QFileInfo(filePath).exists();
+    if (m_unreadable)
+        qWarning("the settings file %s cannot be read: this run starts without its settings and leaves it as it is",
+                 qPrintable(filePath));
+}
+
+bool UserDefaults::refusesWrites(const QString& key) const
+{
+    if (m_unreadable)
+        qWarning("the settings file %s cannot be read: %s is not stored", qPrintable(filePath()), qPrintable(key));
+    return m_unreadable;
 }
 
 UserDefaults::~UserDefaults()
@@ -81,6 +94,8 @@ bool UserDefaults::hasKey(const QString& key) const
 
 void UserDefaults::setObject(const QVariant& value, const QString& key)
 {
+    if (refusesWrites(key))
+        return;
     if (!value.isValid()) {
         removeObjectForKey(key);
         return;
@@ -101,12 +116,16 @@ void UserDefaults::setInteger(qint64 value, const QString& key)
 
 void UserDefaults::removeObjectForKey(const QString& key)
 {
+    if (refusesWrites(key))
+        return;
     m_settings->remove(key);
     emit valueChanged(key);
 }
 
 bool UserDefaults::synchronize()
 {
+    if (m_unreadable)
+        return false;
     m_settings->sync();
     return m_settings->status() == QSettings::NoError;
 }

@@ -33,11 +33,18 @@ public:
     bool synchronize();
 
     QString filePath() const;
+    // Whether the file was there but could not be read (not ours, a folder,
+    // damaged on disk). Then nothing is written to it in this run, so whatever
+    // it holds (the agent's registration) is still there once it is readable.
+    bool isUnreadable() const { return m_unreadable; }
 
 signals:
     // Lets controls bound to a key follow changes made elsewhere.
     void valueChanged(const QString& key);
 
 private:
+    bool refusesWrites(const QString& key) const;
+
     std::unique_ptr<QSettings> m_settings;
+    bool m_unreadable = false;
 };

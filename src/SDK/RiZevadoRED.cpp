@@ -104,7 +104,7 @@ QString RiZevadoRED::currentUserID() const
     return m_sessionState == 0 ? QString() : m_userId;
 }
 
-qint32 RiZevadoRED::uploadCrashReportWithPath(const QString& path)
+qint32 RiZevadoRED::uploadCrashReportWithPath(const QString& path, std::function<void(bool taken)> told)
 {
     if (m_cleanedUp)
         return SdkError::kInvalid;
@@ -117,10 +117,14 @@ qint32 RiZevadoRED::uploadCrashReportWithPath(const QString& path)
     request.setRawHeader("X-Crash-File-Name", QUrl::toPercentEncoding(QFileInfo(path).fileName()));
     request.setRawHeader("X-Client-App", QUrl::toPercentEncoding(m_appName));
     QNetworkReply* reply = m_network->post(request, bytes);
-    connect(reply, &QNetworkReply::finished, reply, [reply] {
-        if (reply->error() != QNetworkReply::NoError)
+    connect(reply, &QNetworkReply::finished, reply, [reply, told = std::move(told)] {
+        const bool taken = reply->error() == QNetworkReply::NoError
+            && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 201;
+        if (!taken)
             SdkLog::write(QStringLiteral("crash report upload failed"));
         reply->deleteLater();
+        if (told)
+            told(taken);
     });
     return 0;
 }

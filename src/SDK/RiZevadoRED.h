@@ -30,7 +30,9 @@ public:
     qint32 userState() const { return m_state; }
     QString getResourceTempFolder() const;
     QString currentUserID() const;
-    qint32 uploadCrashReportWithPath(const QString& path);
+    // `told` (optional) hears, once the service has answered, whether it took
+    // the report; not at all when the report is refused before it is sent.
+    qint32 uploadCrashReportWithPath(const QString& path, std::function<void(bool taken)> told = {});
     void cleanup();
 
     // ---- Used by the models (not by the application). ----

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimeZone>
 
 #include <cerrno>
@@ -116,6 +117,12 @@ bool isRegularFileNoFollow(const QString& path)
 {
     struct stat st;
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool isRegularFolderNoFollow(const QString& path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // A rename, or a copy and removal when the two folders lie on different file systems.
@@ -322,6 +329,20 @@ QString moveLastCrashReportForUpload()
     return target;
 }
 
+QStringList storedCrashReports()
+{
+    const QString folder = Paths::privateTempFolder();
+    if (!isRegularFolderNoFollow(folder))
+        return {};
+    QStringList reports;
+    const QFileInfoList found = QDir(folder).entryInfoList({QStringLiteral("osx.desktop.*.crash.*.exception")},
+                                                           QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Time);
+    for (const QFileInfo& info : found)
+        if (isRegularFileNoFollow(info.filePath()))
+            reports << info.filePath();
+    return reports;
+}
+
 QString setUpCrashCatcher(const CrashReportUploader& upload, void* context, UserDefaults* defaults)
 {
     CrashCatcher& catcher = CrashCatcher::sharedInstance();
@@ -329,8 +350,22 @@ QString setUpCrashCatcher(const CrashReportUploader& upload, void* context, User
     prepareCrashReportTexts(defaults);
     catcher.setCrashCallbacks({0, context, crashSignalCallback});
     const QString moved = moveLastCrashReportForUpload();
-    if (moved.isEmpty() || !isFilePathExist(moved) || !upload)
+    const bool movedExists = !moved.isEmpty() && isFilePathExist(moved);
+    // Reports the service did not take before (busy, or out of reach) wait
+    // for another try; only the newest few, so a run of crashes cannot fill the disk.
+    QStringList sending = storedCrashReports();
+    sending.removeAll(moved);
+    if (movedExists)
+        sending.prepend(moved);
+    while (sending.size() > kCrashReportsKept)
+        QFile::remove(sending.takeLast());
+    if (!upload)
         return QString();
-    upload(moved);
-    return moved;
+    for (const QString& report : std::as_const(sending)) {
+        upload(report, [report](bool taken) {
+            if (taken)
+                QFile::remove(report);
+        });
+    }
+    return movedExists ? moved : QString();
 }

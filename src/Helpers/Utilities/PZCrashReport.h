@@ -3,6 +3,7 @@
 // folder, moved at the next launch into the private temporary folder and
 // handed to the session for upload.
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <cstdint>
@@ -10,13 +11,21 @@
 
 class UserDefaults;
 
-using CrashReportUploader = std::function<qint32(const QString& path)>;
+// Hands a report to the session; `told` hears later whether the service took it.
+using CrashReportTold = std::function<void(bool taken)>;
+using CrashReportUploader = std::function<qint32(const QString& path, CrashReportTold told)>;
 
 // Installs the catcher and hands a report left by the previous run to `upload`
-// (the session's uploadCrashReportWithPath). Returns the path handed over, or
-// an empty string when nothing was uploaded. `defaults` keep the locale's week
-// rules between runs (see PZDateFormat::currentWeekRules).
+// (the session's uploadCrashReportWithPath), with the reports of earlier runs
+// that the service did not take then. A report taken is removed; of those left
+// only the newest kCrashReportsKept stay. Returns the path of the previous run's
+// report, or an empty string when there was none to upload. `defaults` keep the
+// locale's week rules between runs (see PZDateFormat::currentWeekRules).
 QString setUpCrashCatcher(const CrashReportUploader& upload, void* context = nullptr, UserDefaults* defaults = nullptr);
+constexpr int kCrashReportsKept = 5;
+
+// The reports waiting in the private temporary folder, newest first.
+QStringList storedCrashReports();
 
 // Prepares, before any crash, every text the crash-time steps write.
 void prepareCrashReportTexts(UserDefaults* defaults = nullptr);

@@ -20,6 +20,10 @@
 
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 namespace {
 const QString kApp = QStringLiteral("Ravelo Mac/2.1/305");
 const QString kPassword = QStringLiteral("answers pass 9");
@@ -242,10 +246,10 @@ private slots:
                      i < folders.size() ? QStringLiteral("folder") : QStringLiteral("file"));
         folders.sort();
         files.sort();
-        // The link leading out and the dangling one are not offered; the
-        // link inside is a folder, the link to a file too (as links are).
-        QCOMPARE(folders, (QStringList{"docs", "empty", "link-file", "link-in", "only-hidden"}));
-        QCOMPARE(files, (QStringList{"big.bin", "broken.jpg", "notes.txt", "photo.png", "picture.jpg", "report.pdf"}));
+        // The link leading out and the dangling one are not offered; a link
+        // inside is what it leads to: a folder, or a file of its target's length.
+        QCOMPARE(folders, (QStringList{"docs", "empty", "link-in", "only-hidden"}));
+        QCOMPARE(files, (QStringList{"big.bin", "broken.jpg", "link-file", "notes.txt", "photo.png", "picture.jpg", "report.pdf"}));
         for (const QJsonValue& v : entries) {
             const QJsonObject e = v.toObject();
             const QFileInfo onDisk(QDir(m_shared).filePath(e.value(QStringLiteral("name")).toString()));
@@ -253,7 +257,7 @@ private slots:
                 QCOMPARE(e.value(QStringLiteral("modified")).toInteger(), onDisk.lastModified().toSecsSinceEpoch());
             if (e.value(QStringLiteral("type")).toString() == QLatin1String("file")) {
                 QCOMPARE(e.value(QStringLiteral("length")).toInteger(), onDisk.size());
-                const bool previewable = onDisk.suffix() != QLatin1String("txt") && onDisk.suffix() != QLatin1String("bin");
+                const bool previewable = QStringList{"jpg", "pdf", "png"}.contains(onDisk.suffix());
                 QCOMPARE(e.value(QStringLiteral("previewable")).toBool(), previewable);
             }
         }
@@ -333,6 +337,11 @@ private slots:
         QTest::newRow("list: dot-dot") << false << list << "Shared/../Private" << 0 << 404;
         QTest::newRow("list: link leading out") << false << list << "Shared/link-out" << 0 << 404;
         QTest::newRow("list: hidden folder") << false << list << "Shared/docs/.hidden" << 0 << 404;
+        // A NUL would cut the path short, naming what comes before it.
+        QTest::newRow("list: NUL inside") << false << list << QStringLiteral("Shared/docs").append(QChar(0)).append(u"x") << 0 << 404;
+        QTest::newRow("preview: NUL inside") << false << preview << QStringLiteral("Shared/photo.png").append(QChar(0)).append(u"/x.png") << 100 << 403;
+        QTest::newRow("fetch: NUL inside") << false << fetch << QStringLiteral("Shared/notes.txt").append(QChar(0)).append(u".png") << 0 << 404;
+        QTest::newRow("fetch: all, NUL inside") << true << fetch << QStringLiteral("Shared/notes.txt").append(QChar(0)).append(u".png") << 0 << 404;
         QTest::newRow("list: all, above home") << true << list << ".." << 0 << 404;
         QTest::newRow("list: all, a drive outside home") << true << list << "Root:/etc" << 0 << 404;
         QTest::newRow("list: all, hidden folder") << true << list << ".config-like" << 0 << 404;
@@ -352,7 +361,7 @@ private slots:
         QTest::newRow("fetch: missing") << false << fetch << "Shared/none.bin" << 0 << 404;
         QTest::newRow("fetch: hidden") << false << fetch << "Shared/.secret.txt" << 0 << 404;
         QTest::newRow("fetch: link to a hidden file") << false << fetch << "Shared/to-hidden.txt" << 0 << 404;
-        QTest::newRow("fetch: link to a file") << false << fetch << "Shared/link-file" << 0 << 404;
+        QTest::newRow("fetch: link to a file") << false << fetch << "Shared/link-file" << 0 << 200;
         QTest::newRow("fetch: inside a hidden folder") << false << fetch << "Shared/docs/.hidden/inner.txt" << 0 << 404;
         QTest::newRow("fetch: dot-dot") << false << fetch << "Shared/../Private/secret.txt" << 0 << 404;
         QTest::newRow("fetch: link leading out") << false << fetch << "Shared/link-out/secret.txt" << 0 << 404;
@@ -404,6 +413,41 @@ private slots:
                                      == QLatin1String("completed"),
                                  10000);
         QTRY_COMPARE_WITH_TIMEOUT(leftInTemporaryFolder(), QStringList(), 5000);
+    }
+
+    // Fetches at once are each sent from the file itself: nothing is written
+    // into the temporary folder for them, however large they are.
+    void fetchesAtOnceMakeNoCopies()
+    {
+        constexpr int kFiles = 4;
+        QList<QByteArray> contents;
+        for (int i = 0; i < kFiles; ++i) {
+            QByteArray bytes(40 * 1024 * 1024, char('a' + i));
+            bytes.replace(0, 8, QByteArray::number(i * 1000003).leftJustified(8, '.'));
+            writeFile(QDir(m_shared).filePath(QStringLiteral("at-once-%1.bin").arg(i)), bytes);
+            contents << bytes;
+        }
+        const QString temporary = m_session->getResourceTempFolder();
+        QVERIFY(QDir().mkpath(temporary));
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        QVERIFY(::inotify_add_watch(watch, QFile::encodeName(temporary).constData(), IN_CREATE | IN_MOVED_TO) >= 0);
+        QStringList ids;
+        for (int i = 0; i < kFiles; ++i)
+            ids << ask(QStringLiteral("upload_resource"), QStringLiteral("Shared/at-once-%1.bin").arg(i));
+        for (int i = 0; i < kFiles; ++i) {
+            QVERIFY(!ids.at(i).isEmpty());
+            QJsonObject answer = answerOf(ids.at(i));
+            answer.insert(QStringLiteral("request_id"), ids.at(i));
+            QCOMPARE(answer.value(QStringLiteral("type")).toString(), QStringLiteral("file"));
+            QCOMPARE(answer.value(QStringLiteral("md5")).toString().toLatin1(), md5Of(contents.at(i)));
+        }
+        char events[4096];
+        const ssize_t seen = ::read(watch, events, sizeof events);
+        ::close(watch);
+        for (int i = 0; i < kFiles; ++i)
+            QFile::remove(QDir(m_shared).filePath(QStringLiteral("at-once-%1.bin").arg(i)));
+        QCOMPARE(seen, ssize_t(-1));
     }
 
     void aFetchedFileCarriesTheTypeOfItsBytes()

@@ -9,6 +9,9 @@
 
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <vector>
 
 #include <memory>
@@ -197,6 +200,49 @@ private slots:
         PZAgentInformation info(UserDefaults::standardUserDefaults());
         QVERIFY(!info.hasFolders());
         QVERIFY(info.getPreferencesPassCode().isEmpty());
+    }
+
+    // Settings this user cannot read (left by a run as another user) are not
+    // new ones: no first start's steps over them, and nothing written into
+    // them, so the registration is still in the file once it is readable.
+    void unreadableSettingsAreNoFirstStart()
+    {
+        freshDefaults();
+        // Written as a file, never opened as settings in this process before.
+        const QString path = UserDefaults::standardFilePath();
+        const QByteArray stored = "[General]\nFirstInstall=1\nStartupMode=0\nMacAgentName=Desk\nMacAgentId=agent-7\n"
+                                  "MacAgentToken=token-7\nMacUserId=user-7\n";
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(stored);
+        }
+        const QString launchAgent = PZAgentInformation::userStartupFilePath();
+        QVERIFY(QDir().mkpath(QFileInfo(launchAgent).absolutePath()));
+        QFile old(launchAgent);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.close();
+
+        // Opened by a process that may not read the file.
+        QVERIFY(::chmod(QFile::encodeName(m_defaultsDir->path()).constData(), 0755) == 0);
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0600) == 0);
+        const bool asOther = ::geteuid() == 0;
+        QVERIFY(asOther ? ::seteuid(65534) == 0 : ::chmod(QFile::encodeName(path).constData(), 0) == 0);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("settings file .* cannot be read")));
+        auto defaults = std::make_unique<UserDefaults>(path);
+        QVERIFY(asOther ? ::seteuid(0) == 0 : ::chmod(QFile::encodeName(path).constData(), 0600) == 0);
+        QVERIFY(defaults->isUnreadable());
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be read: .* is not stored")));
+        PZAgentInformation info(defaults.get());
+        QVERIFY(!info.isRegistered());
+        QVERIFY(!LoginItems::isPresent());
+        QVERIFY(QFile::exists(launchAgent));
+        defaults.reset();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), stored);
+        QFile::remove(launchAgent);
     }
 
     void devicePathsMapToLocalPaths_data()

@@ -301,6 +301,27 @@ private slots:
         QCOMPARE(limit.toLongLong(), Q_INT64_C(5000000000));
     }
 
+    // Past its hourly budget for one application the service refuses reports
+    // (429): the caller hears which were taken, so the others can wait for a later try.
+    void crashReportNotTakenIsToldSo()
+    {
+        QTemporaryDir data;
+        SdkRecorder rec;
+        RiZevadoRED session(QStringLiteral("Ravelo Mac/2.1/budget"), data.path(), &rec);
+        const QString path = data.filePath(QStringLiteral("ravelo_2024-01-02.crash"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("frame 0\n");
+        f.close();
+        constexpr int kSent = 11;
+        QList<bool> told;
+        for (int i = 0; i < kSent; ++i)
+            QCOMPARE(session.uploadCrashReportWithPath(path, [&told](bool taken) { told << taken; }), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(told.size(), kSent, 20000);
+        QCOMPARE(told.count(true), kSent - 1);
+        QCOMPARE(told.count(false), 1);
+    }
+
     void crashReportReachesTheService()
     {
         QTemporaryDir data;

@@ -194,25 +194,59 @@ private slots:
         QCOMPARE(SignInBrake::delayAfter(SignInBrake::Policy(), failures), delayMs);
     }
 
-    void guessedPasswordIsRefused()
+    // Guessing slows the account's tries down but never locks its owner out.
+    void tenFailuresThenTheRightPasswordGetsIn()
     {
         Running r;
         Channel control(r.port(), "/control");
         QVERIFY(control.isOpen());
         QVERIFY(!newAccount(control, "victim@ravelo.test", "right one").isEmpty());
-        // Each guess from a fresh connection: only the account's count can stop them.
-        for (int i = 0; i < 10; ++i) {
+        // Each guess from a fresh connection: only the account's count sees them all.
+        for (int i = 0; i < 12; ++i) {
             Channel guesser(r.port(), "/ws");
             QVERIFY(guesser.isOpen());
             QCOMPARE(guesser.code("session.login", login(i % 2 ? "VICTIM@ravelo.test" : "victim@ravelo.test", "guess")), 401);
         }
         Channel owner(r.port(), "/ws");
-        const QJsonObject refused = owner.ask("session.login", login("victim@ravelo.test", "right one"));
-        QCOMPARE(refused.value("code").toInt(), 429);
-        QCOMPARE(refused.value("message").toString(), QStringLiteral("Too many attempts. Try again later."));
+        QCOMPARE(owner.code("session.login", login("victim@ravelo.test", "right one")), 0);
         // Other accounts are not held back.
         QVERIFY(!newAccount(control, "other@ravelo.test", "pw").isEmpty());
-        QCOMPARE(owner.code("session.login", login("other@ravelo.test", "pw")), 0);
+        Channel other(r.port(), "/ws");
+        QCOMPARE(other.code("session.login", login("other@ravelo.test", "pw")), 0);
+    }
+
+    // The wait before a try grows with the account's and the connection's
+    // failures, tries still being checked counting as failures.
+    void triesWaitByTheirAccountAndConnection()
+    {
+        SignInBrake::Policy policy;
+        SignInBrake brake(policy);
+        QObject first;
+        QObject second;
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(brake.checking("a@ravelo.test", &first), SignInBrake::delayAfter(policy, i + 1));
+            brake.settled("a@ravelo.test", &first);
+            brake.failed("a@ravelo.test", &first);
+        }
+        // The account slows a fresh connection; the connection slows another account.
+        QCOMPARE(brake.checking("A@ravelo.test", &second), SignInBrake::delayAfter(policy, 6));
+        QCOMPARE(brake.checking("b@ravelo.test", &first), SignInBrake::delayAfter(policy, 6));
+        // Sent together: the second waits as if the first had failed.
+        QCOMPARE(brake.checking("c@ravelo.test", nullptr), 0);
+        QCOMPARE(brake.checking("c@ravelo.test", nullptr), 0);
+        QCOMPARE(brake.checking("c@ravelo.test", nullptr), 0);
+        QCOMPARE(brake.checking("c@ravelo.test", nullptr), SignInBrake::delayAfter(policy, 4));
+        QVERIFY(SignInBrake::delayAfter(policy, 4) > 0);
+        // A success clears the account, not the connection.
+        brake.settled("A@ravelo.test", &second);
+        brake.succeeded("a@ravelo.test");
+        QCOMPARE(brake.checking("a@ravelo.test", &second), 0);
+        QCOMPARE(brake.checking("d@ravelo.test", &first), SignInBrake::delayAfter(policy, 7));
+        QVERIFY(!brake.refuses(&second));
+        for (int i = 0; i < 10; ++i)
+            brake.failed("e@ravelo.test", &second);
+        QVERIFY(brake.refuses(&second));
+        QVERIFY(!brake.refuses(nullptr));
     }
 
     void oneConnectionGuessingManyAccountsIsRefused()
@@ -228,16 +262,19 @@ private slots:
         QCOMPARE(other.code("session.login", login("real@ravelo.test", "pw")), 0);
     }
 
-    // Sign-ins sent together, before any is answered, are held to the same limits.
+    // Sign-ins sent together, before any is answered: one connection stops at
+    // its limit, guesses from many only wait, and the owner still gets in.
     void guessesSentAtOnceStopAtTheLimit_data()
     {
         QTest::addColumn<bool>("oneConnection");
-        QTest::newRow("on one connection") << true;
-        QTest::newRow("each on its own connection") << false;
+        QTest::addColumn<int>("refused");
+        QTest::newRow("on one connection") << true << 4;
+        QTest::newRow("each on its own connection") << false << 0;
     }
     void guessesSentAtOnceStopAtTheLimit()
     {
         QFETCH(bool, oneConnection);
+        QFETCH(int, refused);
         constexpr int kGuesses = 14;
         Running r;
         Channel control(r.port(), "/control");
@@ -258,7 +295,12 @@ private slots:
         QMap<int, int> codes;
         for (const auto& s : sent)
             ++codes[s.first->codeOf(s.second)];
-        QCOMPARE(codes, (QMap<int, int>{{401, 10}, {429, kGuesses - 10}}));
+        QMap<int, int> expected{{401, kGuesses - refused}};
+        if (refused > 0)
+            expected.insert(429, refused);
+        QCOMPARE(codes, expected);
+        Channel owner(r.port(), "/ws");
+        QCOMPARE(owner.code("session.login", login("target@ravelo.test", "right one")), 0);
     }
 
     void successClearsTheCount()
@@ -276,22 +318,25 @@ private slots:
         }
     }
 
-    void signOnPageGuessesAreRefused()
+    void signOnPageLetsTheOwnerInAfterGuesses()
     {
         Running r;
         Channel control(r.port(), "/control");
         QVERIFY(!newAccount(control, "page@ravelo.test", "right").isEmpty());
         const QByteArray page = "/ssologin?type=ios&target=plenzo-sso-login://";
-        for (int i = 0; i < 10; ++i)
-            QCOMPARE(post(r.port(), page, "email=page%40ravelo.test&password=guess").status, 200);
-        const Reply refused = post(r.port(), page, "email=page%40ravelo.test&password=right");
-        QCOMPARE(refused.status, 429);
-        QVERIFY(refused.body.contains("Too many attempts. Try again later."));
-        QVERIFY(!refused.body.contains("token="));
+        for (int i = 0; i < 12; ++i) {
+            const Reply guess = post(r.port(), page, "email=page%40ravelo.test&password=guess");
+            QCOMPARE(guess.status, 200);
+            QVERIFY(guess.body.contains("Incorrect email or password."));
+        }
+        const Reply owner = post(r.port(), page, "email=page%40ravelo.test&password=right");
+        QCOMPARE(owner.status, 200);
+        QVERIFY(owner.body.contains("token="));
     }
 
-    // Guesses posted together, before any is answered, are held to the same limit.
-    void signOnPageGuessesAtOnceStopAtTheLimit()
+    // Guesses posted together, before any is answered, only wait: each is
+    // answered with the form again, and the owner gets in after them.
+    void signOnPageGuessesAtOnceLetTheOwnerIn()
     {
         constexpr int kGuesses = 14;
         Running r;
@@ -324,7 +369,12 @@ private slots:
             replies[i] += sockets[i]->readAll();
             ++statuses[replies[i].startsWith("HTTP/1.1 ") ? replies[i].mid(9, 3).toInt() : 0];
         }
-        QCOMPARE(statuses, (QMap<int, int>{{200, 10}, {429, kGuesses - 10}}));
+        QCOMPARE(statuses, (QMap<int, int>{{200, kGuesses}}));
+        for (const QByteArray& reply : replies)
+            QVERIFY(!reply.contains("token="));
+        const Reply owner = post(r.port(), "/ssologin?type=ios&target=plenzo-sso-login://", "email=pages%40ravelo.test&password=right");
+        QCOMPARE(owner.status, 200);
+        QVERIFY(owner.body.contains("token="));
     }
 
     void crashReportsAreLimited()
@@ -343,6 +393,43 @@ private slots:
         QCOMPARE(control.ask("driver.crashReports").value("result").toObject().value("reports").toArray().size(), 5);
     }
 
+    // A flood of reports, each allowed by the hourly budget, leaves only the
+    // newest stored, in files as in the list.
+    void crashReportsKeptAreBounded_data()
+    {
+        QTest::addColumn<int>("kept");
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<int>("left");
+        QTest::newRow("by number") << 3 << qint64(1 << 20) << 3;
+        QTest::newRow("by bytes") << 50 << qint64(12) << 2;
+        QTest::newRow("one larger than all bytes") << 50 << qint64(2) << 1;
+    }
+    void crashReportsKeptAreBounded()
+    {
+        QFETCH(int, kept);
+        QFETCH(qint64, bytes);
+        QFETCH(int, left);
+        ServiceCore::Options o;
+        o.crashReportsPerClient = 100;
+        o.crashReportsKept = kept;
+        o.crashReportBytesKept = bytes;
+        Running r(o);
+        constexpr int kSent = 8;
+        for (int i = 0; i < kSent; ++i)
+            QCOMPARE(crashReport(r.port(), "flood", "X-Crash-File-Name: report-" + QByteArray::number(i) + "\r\n").status, 201);
+        Channel control(r.port(), "/control");
+        const QJsonArray reports = control.ask("driver.crashReports").value("result").toObject().value("reports").toArray();
+        QStringList names;
+        for (const QJsonValue& v : reports)
+            names << v.toObject().value("file_name").toString();
+        QStringList newest;
+        for (int i = kSent - left; i < kSent; ++i)
+            newest << QStringLiteral("report-%1").arg(i);
+        QCOMPARE(names, newest);
+        const QDir folder(r.dir.filePath(QStringLiteral("crash-reports")));
+        QCOMPARE(folder.entryList({QStringLiteral("*.crash")}, QDir::Files).size(), left);
+    }
+
     void crashReportFromAWebPageIsRefused()
     {
         Running r;
@@ -352,18 +439,24 @@ private slots:
         QCOMPARE(control.ask("driver.crashReports").value("result").toObject().value("reports").toArray().size(), 0);
     }
 
-    void nameOfOnlySeparatorsIsRefused_data()
+    void uploadOfWhatCannotBeAPageIsRefused_data()
     {
         QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("width");
         QTest::addColumn<int>("code");
-        QTest::newRow("slashes") << "///" << 400;
-        QTest::newRow("folder only") << "folder/" << 400;
-        QTest::newRow("blank after the folder") << "folder/   " << 400;
-        QTest::newRow("a name") << "folder/plan.pdf" << 0;
+        QTest::newRow("slashes") << "///" << 0.0 << 400;
+        QTest::newRow("folder only") << "folder/" << 0.0 << 400;
+        QTest::newRow("blank after the folder") << "folder/   " << 0.0 << 400;
+        QTest::newRow("a name") << "folder/plan.pdf" << 0.0 << 0;
+        QTest::newRow("NUL inside the name") << QStringLiteral("plan.pdf").append(QChar(0)).append(u".exe") << 0.0 << 400;
+        QTest::newRow("only a NUL") << QString(QChar(0)) << 0.0 << 400;
+        QTest::newRow("width of 1e12") << "plan.pdf" << 1e12 << 400;
+        QTest::newRow("widest width") << "plan.pdf" << double(1 << 20) << 0;
     }
-    void nameOfOnlySeparatorsIsRefused()
+    void uploadOfWhatCannotBeAPageIsRefused()
     {
         QFETCH(QString, name);
+        QFETCH(double, width);
         QFETCH(int, code);
         Running r;
         Channel control(r.port(), "/control");
@@ -377,7 +470,28 @@ private slots:
         QVERIFY(!board.isEmpty());
         Channel client(r.port(), "/ws");
         QCOMPARE(client.code("session.login", login("up@ravelo.test", "pw")), 0);
-        QCOMPARE(client.code("upload.begin", {{"board_id", board}, {"kind", "document"}, {"name", name}, {"size", 10}}), code);
+        QCOMPARE(client.code("upload.begin", {{"board_id", board}, {"kind", "image"}, {"name", name}, {"size", 10}, {"width", width}, {"height", 10}}), code);
+    }
+
+    void boardNameOfNothingIsRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("code");
+        QTest::newRow("empty") << QString() << 400;
+        QTest::newRow("only a NUL") << QString(QChar(0)) << 400;
+        QTest::newRow("NUL inside") << QStringLiteral("Plans").append(QChar(0)).append(u"hidden") << 400;
+        QTest::newRow("a name") << "Plans" << 0;
+    }
+    void boardNameOfNothingIsRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, code);
+        Running r;
+        Channel control(r.port(), "/control");
+        QVERIFY(!newAccount(control, "boards@ravelo.test", "pw").isEmpty());
+        Channel client(r.port(), "/ws");
+        QCOMPARE(client.code("session.login", login("boards@ravelo.test", "pw")), 0);
+        QCOMPARE(client.code("board.create", {{"name", name}}), code);
     }
 
     void driverTakesAnEmailForTheUser()

@@ -5,6 +5,7 @@
 #include "Platform/Paths.h"
 #include "Support/PrivateHome.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +15,9 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -58,6 +62,70 @@ void writeFile(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
+enum class MoveOutcome { Replaced = 0,
+                         FirstMoveFailed,
+                         SecondMoveFailed,
+                         NotReplaced,
+                         NeverWithinOneSecond,
+                         NoNamespace };
+
+// Moves a report, then another within the same second, and tells how the
+// second one fared under the first one's name.
+MoveOutcome moveTwiceWithinOneSecond()
+{
+    if (!Paths::createPrivateFolder(Paths::privateTempFolder()))
+        return MoveOutcome::FirstMoveFailed;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        QFile(lastCrashReportPath()).remove();
+        QFile first(lastCrashReportPath());
+        if (!first.open(QIODevice::WriteOnly) || first.write("first") != 5)
+            return MoveOutcome::FirstMoveFailed;
+        first.close();
+        const QString earlier = moveLastCrashReportForUpload();
+        if (earlier.isEmpty())
+            return MoveOutcome::FirstMoveFailed;
+        QFile second(lastCrashReportPath());
+        if (!second.open(QIODevice::WriteOnly) || second.write("second") != 6)
+            return MoveOutcome::SecondMoveFailed;
+        second.close();
+        const QString later = moveLastCrashReportForUpload();
+        if (later.isEmpty())
+            return MoveOutcome::SecondMoveFailed;
+        if (later != earlier) {
+            // The clock passed a second between the two; try again.
+            QFile::remove(earlier);
+            QFile::remove(later);
+            continue;
+        }
+        return readAll(later) == "second" && !QFile::exists(lastCrashReportPath()) ? MoveOutcome::Replaced : MoveOutcome::NotReplaced;
+    }
+    return MoveOutcome::NeverWithinOneSecond;
+}
+
+bool writeProcFile(const char* path, const QByteArray& text)
+{
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, text.constData(), size_t(text.size())) == text.size();
+    ::close(fd);
+    return ok;
+}
+
+// A user and mount namespace of this (single-threaded, forked) process, the
+// user it was mapped to itself.
+bool enterOwnMountNamespace()
+{
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+        return false;
+    writeProcFile("/proc/self/setgroups", "deny");
+    return writeProcFile("/proc/self/uid_map", QByteArray::number(uid) + ' ' + QByteArray::number(uid) + " 1")
+        && writeProcFile("/proc/self/gid_map", QByteArray::number(gid) + ' ' + QByteArray::number(gid) + " 1")
+        && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
 }  // namespace
 
 class tst_PZCrashReport : public QObject {
@@ -66,12 +134,22 @@ class tst_PZCrashReport : public QObject {
 private:
     std::unique_ptr<PrivateHome> m_dir;
     QStringList m_uploaded;
+    QList<CrashReportTold> m_told;
     CrashReportUploader uploader()
     {
-        return [this](const QString& path) {
+        return [this](const QString& path, CrashReportTold told) {
             m_uploaded << path;
+            m_told << told;
             return 0;
         };
+    }
+    // Starts as the application does, and tells what was handed over.
+    QStringList nextStart()
+    {
+        m_uploaded.clear();
+        m_told.clear();
+        setUpCrashCatcher(uploader());
+        return m_uploaded;
     }
 
 private slots:
@@ -80,6 +158,7 @@ private slots:
         m_dir = std::make_unique<PrivateHome>();
         QVERIFY(m_dir->isValid());
         m_uploaded.clear();
+        m_told.clear();
         QVERIFY(QDir().mkpath(userDataFolder()));
     }
 
@@ -192,16 +271,80 @@ private slots:
         QVERIFY(m_uploaded.isEmpty());
     }
 
-    void replacesEarlierMoveOfSameName()
+    // The service was busy (429) or out of reach when the report went: the
+    // next start sends it again, until the service takes it.
+    void aReportNotTakenIsSentAgain()
+    {
+        writeFile(lastCrashReportPath(), "report");
+        const QStringList first = nextStart();
+        QCOMPARE(first.size(), 1);
+        const QString report = first.first();
+        m_told.first()(false);
+        QVERIFY(QFile::exists(report));
+        QCOMPARE(nextStart(), QStringList{report});
+        m_told.first()(true);
+        QVERIFY(!QFile::exists(report));
+        QCOMPARE(nextStart(), QStringList());
+    }
+
+    // Crash after crash with the service never taking one: only the newest
+    // reports stay, the one of the last run among them.
+    void reportsWaitingAreBounded()
     {
         QVERIFY(Paths::createPrivateFolder(Paths::privateTempFolder()));
-        writeFile(lastCrashReportPath(), "first");
-        const QString first = moveLastCrashReportForUpload();
-        QVERIFY(!first.isEmpty());
-        writeFile(lastCrashReportPath(), "second");
-        const QString second = moveLastCrashReportForUpload();
-        // Within the same second both get one name, and the later report replaces the earlier file.
-        QCOMPARE(readAll(second), QByteArray("second"));
+        const QDateTime start = QDateTime::currentDateTime().addDays(-1);
+        QStringList earlier;
+        for (int i = 0; i < 3 * kCrashReportsKept; ++i) {
+            const QString path = Paths::privateTempFolder() + QStringLiteral("/osx.desktop.%1.crash.earlier-%2.exception").arg(productVersion()).arg(i);
+            writeFile(path, QByteArray(64 * 1024, 'x'));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(start.addSecs(i), QFileDevice::FileModificationTime));
+            earlier.prepend(path);
+        }
+        writeFile(lastCrashReportPath(), "latest");
+        const QStringList sent = nextStart();
+        QCOMPARE(sent.size(), kCrashReportsKept);
+        QCOMPARE(readAll(sent.first()), QByteArray("latest"));
+        QCOMPARE(sent.mid(1), earlier.mid(0, kCrashReportsKept - 1));
+        QCOMPARE(storedCrashReports().size(), kCrashReportsKept);
+        for (const QString& path : earlier.mid(kCrashReportsKept - 1))
+            QVERIFY(!QFile::exists(path));
+    }
+
+    // A later report moved within the same second takes the earlier one's
+    // name and replaces it. Across file systems the move is a copy, which
+    // makes its file afresh: only the replace step lets it through there.
+    void replacesEarlierMoveOfSameName_data()
+    {
+        QTest::addColumn<bool>("acrossFileSystems");
+        QTest::newRow("one file system") << false;
+        QTest::newRow("across file systems") << true;
+    }
+    void replacesEarlierMoveOfSameName()
+    {
+        QFETCH(bool, acrossFileSystems);
+        if (!acrossFileSystems) {
+            QCOMPARE(moveTwiceWithinOneSecond(), MoveOutcome::Replaced);
+            return;
+        }
+        // The private folder on a file system of its own: a fresh memory
+        // file system in a mount namespace of a child's own.
+        const QByteArray runtime = QFile::encodeName(m_dir->runtimeFolder());
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            if (!enterOwnMountNamespace()
+                || ::mount("none", runtime.constData(), "tmpfs", 0, "mode=0700") != 0)
+                ::_exit(int(MoveOutcome::NoNamespace));
+            ::_exit(int(moveTwiceWithinOneSecond()));
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        if (WEXITSTATUS(status) == int(MoveOutcome::NoNamespace))
+            QSKIP("no mount namespace of our own here");
+        QCOMPARE(MoveOutcome(WEXITSTATUS(status)), MoveOutcome::Replaced);
     }
 
     // A folder left under the report's name is replaced too: a rename alone
