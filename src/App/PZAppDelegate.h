@@ -28,6 +28,7 @@
 #include "Capture/PZRecordScreenControllerExDelegate.h"
 #include "MeetRing/PZMeetRingRequestWindowController.h"
 #include "MeetRing/PZMeetRingRequestWindowControllerDelegate.h"
+#include "Platform/Sound.h"
 #include "Popup/HUStatusItemPopupDelegate.h"
 #include "Preferences/PZPreferencesWindowControllerDelegate.h"
 #include "Popup/PZStatusItemPopupTopViewController.h"
@@ -398,6 +399,7 @@ private:
     void followMeet(const QString& sessionKey);
     void stopFollowingMeet();
     void cancelPendingRing(const QString& boardId);
+    void stopRingSound();
     // Signed out or going: no meet followed, no ring pending or shown.
     void dropMeetFollowing();
     // The web client while signed in, else null.
@@ -406,6 +408,8 @@ private:
     void frontTheWindows();
     std::unique_ptr<LiveSessionModel> m_liveSessionModel;
     QString m_sessionKey;
+    // The calling sound of every ring, made with the first.
+    std::unique_ptr<Sound> m_ringSound;
     QPointer<PZMeetRingRequestWindowController> m_ringWindowController;
     bool m_isEnterMeetFromDevice = false;
     struct PendingRing {

@@ -72,3 +72,30 @@ int SoundSink::endedSounds()
 {
     return countEvents("Event 'remove' on sink-input");
 }
+
+int SoundSink::mostAtOnce()
+{
+    countEvents("Event");  // reads what came
+    int playing = 0;
+    int most = 0;
+    for (const QByteArray& line : m_seen.split('\n')) {
+        if (line.contains("Event 'new' on sink-input"))
+            most = std::max(most, ++playing);
+        else if (line.contains("Event 'remove' on sink-input"))
+            --playing;
+    }
+    return most;
+}
+
+int SoundSink::playingNow()
+{
+    QProcess list;
+    list.start(QStringLiteral("pactl"), {QStringLiteral("-s"), m_address, QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
+    if (!list.waitForFinished(20000) || list.exitCode() != 0)
+        return -1;
+    int playing = 0;
+    for (const QByteArray& line : list.readAllStandardOutput().split('\n'))
+        if (!line.trimmed().isEmpty())
+            ++playing;
+    return playing;
+}

@@ -20,6 +20,10 @@ public:
     // streams gone: a looping sound never ends).
     int playedSounds();
     int endedSounds();
+    // The most sounds that were playing at the same time so far.
+    int mostAtOnce();
+    // The sounds playing now, as the server answers when asked (-1: no answer).
+    int playingNow();
 
 private:
     int countEvents(const char* line);
