@@ -214,7 +214,9 @@ void tst_MeetRing::ringsWithTheCallerAndItsSoundOnce()
     QCOMPARE(ring->viewController()->callStatusTextField->text(), QStringLiteral("Calling..."));
     const QImage shown = ring->viewController()->avatarImageView->avatorImage();
     QCOMPARE(shown.pixelColor(shown.width() / 2, shown.height() / 2), kPictureColor);
-    QVERIFY(ring->window()->isActiveWindow() || ring->window()->isVisible());
+    // Shown means visible, which ringFor() saw already: the ring also takes
+    // the keyboard, so that it answers at once.
+    QTRY_VERIFY_WITH_TIMEOUT(ring->window()->isActiveWindow(), kWait);
 
     // The calling sound starts with the ring and ends: heard once, no loop.
     QTRY_COMPARE_WITH_TIMEOUT(g_sound->playedSounds(), played + 1, kWait);

@@ -86,16 +86,3 @@ int SoundSink::mostAtOnce()
     }
     return most;
 }
-
-int SoundSink::playingNow()
-{
-    QProcess list;
-    list.start(QStringLiteral("pactl"), {QStringLiteral("-s"), m_address, QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
-    if (!list.waitForFinished(20000) || list.exitCode() != 0)
-        return -1;
-    int playing = 0;
-    for (const QByteArray& line : list.readAllStandardOutput().split('\n'))
-        if (!line.trimmed().isEmpty())
-            ++playing;
-    return playing;
-}

@@ -22,8 +22,6 @@ public:
     int endedSounds();
     // The most sounds that were playing at the same time so far.
     int mostAtOnce();
-    // The sounds playing now, as the server answers when asked (-1: no answer).
-    int playingNow();
 
 private:
     int countEvents(const char* line);
