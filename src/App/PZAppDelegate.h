@@ -64,6 +64,7 @@ class PZPluginUpgradeController;
 class PZAutoUpgradeController;
 class PZUploadLocalWindowController;
 class PZUploadRequestManager;
+class PZUnfinishedUploadCheck;
 class PZAgentInformation;
 class PZAgentManager;
 class PZSetUpAgentWindowController;
@@ -379,6 +380,8 @@ private:
     mutable std::unique_ptr<PZAgentInformation> m_agentInformation;
     mutable std::unique_ptr<PZAgentManager> m_agentManager;
     std::unique_ptr<PZUploadRequestManager> m_uploadRequestManager;
+    // Asks the service about the uploads an earlier run left unfinished.
+    std::unique_ptr<PZUnfinishedUploadCheck> m_unfinishedUploadCheck;
     std::unique_ptr<HUStatusItemPopup> m_statusItemPopup;
     QPointer<PZStatusItemPopupTopViewController> m_popupViewController;
     std::unique_ptr<DockTile> m_dockTile;
