@@ -24,6 +24,7 @@
 
 #include <unistd.h>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QMimeDatabase>
 #include <QPointer>
@@ -35,6 +36,7 @@ constexpr qint64 kTicketLifetimeMs = 10 * 60 * 1000;
 constexpr qint64 kDefaultLimit = 100000000;
 constexpr int kMaxPauseMs = 1000;
 constexpr qint64 kMinProgressStep = 64 * 1024;
+constexpr qsizetype kMaxHeldAsked = 1000;
 const QString kUploadPrefix = QStringLiteral("/uploads/");
 const QString kFilePrefix = QStringLiteral("/files/");
 
@@ -456,6 +458,41 @@ void UploadModule::install(ServiceCore& core, ServiceDispatcher& d)
         result.insert(QLatin1String("ticket"), ticket);
         result.insert(QLatin1String("path"), kUploadPrefix + ticket);
         result.insert(QLatin1String("limit"), double(limit));
+        call.answer(result);
+    });
+
+    // Which of the user's uploads the service holds: for each {board_id, name,
+    // size}, whether a page of that name and size added by the user to that
+    // binder landed within the last `within_ms`. A client asks after a run that
+    // ended before it heard the answer to an upload.
+    d.add(QStringLiteral("upload.held"), A::SignedIn, [](const OpCall& call) {
+        const QJsonObject& args = call.args();
+        const QJsonValue list = args.value(QLatin1String("uploads"));
+        const qint64 within = wholeNumber(args, "within_ms", -1);
+        if (!list.isArray() || list.toArray().size() > kMaxHeldAsked || within < 0)
+            return call.fail(ServiceError::kInvalid);
+        const QString userId = call.session()->userId();
+        const qint64 since = QDateTime::currentMSecsSinceEpoch() - within;
+        QHash<QString, QList<PageRow>> pages;
+        QJsonArray held;
+        for (const QJsonValue& v : list.toArray()) {
+            const QJsonObject upload = v.toObject();
+            const QString boardId = upload.value(QLatin1String("board_id")).toString();
+            // The name as an upload would have stored it.
+            const QString name = QFileInfo(upload.value(QLatin1String("name")).toString()).fileName();
+            const qint64 size = wholeNumber(upload, "size", -1);
+            bool found = false;
+            if (!boardId.isEmpty() && boardId.size() <= 64 && size >= 0 && binderAccess(call.core(), userId, boardId) == 0) {
+                if (!pages.contains(boardId))
+                    pages.insert(boardId, call.core().boards().pages().list(boardId));
+                for (const PageRow& page : pages.value(boardId))
+                    found = found
+                        || (page.addedBy == userId && page.name == name && page.size == size && page.createdMs >= since);
+            }
+            held.append(found);
+        }
+        QJsonObject result;
+        result.insert(QLatin1String("held"), held);
         call.answer(result);
     });
 

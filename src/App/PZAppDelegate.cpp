@@ -26,6 +26,7 @@
 #include "SDK/RiZevadoRED.h"
 #include "SDK/SdkLog.h"
 #include "SDK/UserProfileModel.h"
+#include "Transfer/PZUnfinishedUploadCheck.h"
 #include "Transfer/PZUnfinishedUploads.h"
 #include "Transfer/PZUploadLocalWindowController.h"
 #include "Transfer/PZUploadRequestManager.h"
@@ -159,9 +160,16 @@ void PZAppDelegate::setupBinderSDK()
         = PZUnfinishedUploads::takeLeftovers(m_binderSDK->getResourceTempFolder());
     if (!unfinished.isEmpty()) {
         PZ_LOG("unfinished uploads: %d", int(unfinished.size()));
-        PZAlertBlocks::showSheetModalForWindow(nullptr, localizedString(QStringLiteral("An upload did not finish")),
-                                               PZUnfinishedUploads::noticeText(unfinished), PZAlertBlocks::Informational,
-                                               {localizedString(QStringLiteral("OK"))}, nullptr);
+        // Only what the service does not hold: a run may die after the last byte.
+        m_unfinishedUploadCheck = std::make_unique<PZUnfinishedUploadCheck>(
+            m_binderSDK.get(), unfinished, [](const QList<PZUnfinishedUploads::Upload>& left) {
+                PZ_LOG("uploads the service does not hold: %d", int(left.size()));
+                if (left.isEmpty())
+                    return;
+                PZAlertBlocks::showSheetModalForWindow(nullptr, localizedString(QStringLiteral("An upload did not finish")),
+                                                       PZUnfinishedUploads::noticeText(left), PZAlertBlocks::Informational,
+                                                       {localizedString(QStringLiteral("OK"))}, nullptr);
+            });
     }
 
     const qint32 state = RiZevadoRED::sharedInstance() ? RiZevadoRED::sharedInstance()->userState() : RZUserStateSignedOut;

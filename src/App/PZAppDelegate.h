@@ -28,6 +28,7 @@
 #include "Capture/PZRecordScreenControllerExDelegate.h"
 #include "MeetRing/PZMeetRingRequestWindowController.h"
 #include "MeetRing/PZMeetRingRequestWindowControllerDelegate.h"
+#include "Platform/Sound.h"
 #include "Popup/HUStatusItemPopupDelegate.h"
 #include "Preferences/PZPreferencesWindowControllerDelegate.h"
 #include "Popup/PZStatusItemPopupTopViewController.h"
@@ -63,6 +64,7 @@ class PZPluginUpgradeController;
 class PZAutoUpgradeController;
 class PZUploadLocalWindowController;
 class PZUploadRequestManager;
+class PZUnfinishedUploadCheck;
 class PZAgentInformation;
 class PZAgentManager;
 class PZSetUpAgentWindowController;
@@ -378,6 +380,8 @@ private:
     mutable std::unique_ptr<PZAgentInformation> m_agentInformation;
     mutable std::unique_ptr<PZAgentManager> m_agentManager;
     std::unique_ptr<PZUploadRequestManager> m_uploadRequestManager;
+    // Asks the service about the uploads an earlier run left unfinished.
+    std::unique_ptr<PZUnfinishedUploadCheck> m_unfinishedUploadCheck;
     std::unique_ptr<HUStatusItemPopup> m_statusItemPopup;
     QPointer<PZStatusItemPopupTopViewController> m_popupViewController;
     std::unique_ptr<DockTile> m_dockTile;
@@ -398,6 +402,7 @@ private:
     void followMeet(const QString& sessionKey);
     void stopFollowingMeet();
     void cancelPendingRing(const QString& boardId);
+    void stopRingSound();
     // Signed out or going: no meet followed, no ring pending or shown.
     void dropMeetFollowing();
     // The web client while signed in, else null.
@@ -406,6 +411,8 @@ private:
     void frontTheWindows();
     std::unique_ptr<LiveSessionModel> m_liveSessionModel;
     QString m_sessionKey;
+    // The calling sound of every ring, made with the first.
+    std::unique_ptr<Sound> m_ringSound;
     QPointer<PZMeetRingRequestWindowController> m_ringWindowController;
     bool m_isEnterMeetFromDevice = false;
     struct PendingRing {

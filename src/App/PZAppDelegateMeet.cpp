@@ -34,7 +34,10 @@ void PZAppDelegate::statusItemPopupViewControllerRequestJoinMeet(PZStatusItemPop
     if (!board)
         return;
     followMeet(board->getSessionKey());
-    cancelPendingRing(board->getBoardId());
+    // One ring at a time: a newer meet takes the place of the ring still to
+    // come, as it takes the followed roster's. A flood of meets rings once.
+    while (!m_pendingRings.isEmpty())
+        cancelPendingRing(m_pendingRings.first().board->getBoardId());
     auto* timer = new QTimer();
     timer->setSingleShot(true);
     timer->setInterval(kRingDelayMs);
@@ -111,7 +114,10 @@ void PZAppDelegate::setupRingWindowWithSessinKey(const CUserBoardPtr& board)
         m_ringWindowController->setDelegate(nullptr);
         m_ringWindowController->closeWindow();
     }
-    m_ringWindowController = new PZMeetRingRequestWindowController(board);
+    // Every ring plays the one calling sound, so that one sound stream serves them all.
+    if (!m_ringSound)
+        m_ringSound = std::make_unique<Sound>(QStringLiteral("meetcalling"), QStringLiteral("caf"));
+    m_ringWindowController = new PZMeetRingRequestWindowController(board, m_ringSound.get());
     m_ringWindowController->setDelegate(this);
     m_ringWindowController->showOrCloseWindow();
 }
@@ -123,6 +129,13 @@ void PZAppDelegate::closeRingWindowWithSessinKey(const QString& sessionKey)
     m_ringWindowController->setDelegate(nullptr);
     m_ringWindowController->closeWindow();
     m_ringWindowController = nullptr;
+    stopRingSound();
+}
+
+void PZAppDelegate::stopRingSound()
+{
+    if (m_ringSound)
+        m_ringSound->stop();
 }
 
 void PZAppDelegate::onUserRosterEnter(const CSessionRosterPtr& roster)
@@ -166,6 +179,8 @@ void PZAppDelegate::meetRingRequestWindowControllerDeclineMeetBoard(PZMeetRingRe
         return;
     controller->setDelegate(nullptr);
     controller->closeWindow();
-    if (controller == m_ringWindowController)
+    if (controller == m_ringWindowController) {
         m_ringWindowController = nullptr;
+        stopRingSound();
+    }
 }

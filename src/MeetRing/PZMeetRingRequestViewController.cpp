@@ -7,7 +7,6 @@
 #include "MeetRing/PZMeetRingPulseView.h"
 #include "MeetRing/PZMeetRingRequestView.h"
 #include "Platform/LocalizedString.h"
-#include "Platform/Sound.h"
 #include "SDK/CBoardUser.h"
 
 #include <QLabel>
@@ -44,16 +43,20 @@ QPushButton* makeButton(QWidget* parent, const QRect& frame)
 }
 }  // namespace
 
-PZMeetRingRequestViewController::PZMeetRingRequestViewController(const CUserBoardPtr& board, QWidget* parent)
+PZMeetRingRequestViewController::PZMeetRingRequestViewController(const CUserBoardPtr& board, Sound* callingSound,
+                                                                 QWidget* parent)
     : QWidget(parent)
     , m_board(board)
+    , m_audioPlayer(callingSound)
 {
     setFixedSize(kViewWidth, kViewHeight);
-    // The sound starts with the panel and plays once; a missing file plays nothing.
-    m_audioPlayer = std::make_unique<Sound>(QStringLiteral("meetcalling"), QStringLiteral("caf"));
-    m_audioPlayer->setLoops(1);
-    if (!m_audioPlayer->play())
-        PZ_LOG("no calling sound: %@", m_audioPlayer->unavailableReason());
+    // The sound starts with the panel and plays once, from its start even when
+    // an earlier ring's is still playing; a missing file plays nothing.
+    if (m_audioPlayer) {
+        m_audioPlayer->setLoops(1);
+        if (!m_audioPlayer->play())
+            PZ_LOG("no calling sound: %@", m_audioPlayer->unavailableReason());
+    }
 
     contentView = new PZMeetRingRequestView(this);
     contentView->setGeometry(rect());

@@ -1,22 +1,23 @@
 #pragma once
 // The ring panel: the caller's picture with the pulsing rings, the caller's
 // name, "Calling..." and the Accept and Dismiss buttons. The calling sound
-// starts, once, when the panel is made. Either button disables both and tells
-// the delegate; the panel itself does nothing more.
+// it is handed (the owner's one, shared by every ring so that one sound
+// stream serves them all) starts, once, when the panel is made; a panel
+// handed none is silent. Either button disables both and tells the delegate;
+// the panel itself does nothing more.
 #include "Helpers/Utilities/PZDelegatePointer.h"
 #include "MeetRing/PZMeetRingRequestViewControllerDelegate.h"
+#include "Platform/Sound.h"
 #include "SDK/CUserBoard.h"
 
+#include <QPointer>
 #include <QWidget>
-
-#include <memory>
 
 class PZAvatarImageView;
 class PZMeetRingPulseView;
 class PZMeetRingRequestView;
 class QLabel;
 class QPushButton;
-class Sound;
 
 class PZMeetRingRequestViewController : public QWidget {
     Q_OBJECT
@@ -25,7 +26,7 @@ public:
     static constexpr int kViewHeight = 360;
     static constexpr int kAvatarSide = 100;
 
-    explicit PZMeetRingRequestViewController(const CUserBoardPtr& board, QWidget* parent = nullptr);
+    PZMeetRingRequestViewController(const CUserBoardPtr& board, Sound* callingSound, QWidget* parent = nullptr);
     ~PZMeetRingRequestViewController() override;
 
     void setDelegate(PZMeetRingRequestViewControllerDelegate* delegate) { m_delegate = delegate; }
@@ -38,8 +39,8 @@ public:
     QLabel* callStatusTextField = nullptr;
     QPushButton* acceptButton = nullptr;
     QPushButton* declineButton = nullptr;
-    // The calling sound, kept while the panel lives.
-    Sound* audioPlayer() const { return m_audioPlayer.get(); }
+    // The calling sound it started; null when it was handed none or it went.
+    Sound* audioPlayer() const { return m_audioPlayer; }
 
     void acceptButtonClick();
     void declineButtonClick();
@@ -49,5 +50,5 @@ private:
 
     PZDelegatePointer<PZMeetRingRequestViewControllerDelegate> m_delegate;
     CUserBoardPtr m_board;
-    std::unique_ptr<Sound> m_audioPlayer;
+    QPointer<Sound> m_audioPlayer;
 };

@@ -11,12 +11,13 @@
 #include <QScreen>
 #include <QTimer>
 
-PZMeetRingRequestWindowController::PZMeetRingRequestWindowController(const CUserBoardPtr& board, QObject* parent)
+PZMeetRingRequestWindowController::PZMeetRingRequestWindowController(const CUserBoardPtr& board, Sound* callingSound,
+                                                                     QObject* parent)
     : QObject(parent)
     , m_board(board)
     , m_window(std::make_unique<PZMeetRingRequestWindow>())
 {
-    m_viewController = new PZMeetRingRequestViewController(board, m_window.get());
+    m_viewController = new PZMeetRingRequestViewController(board, callingSound, m_window.get());
     m_viewController->setDelegate(this);
     m_window->setFixedSize(m_viewController->size());
     m_window->setWindowTitle(m_viewController->callerNameTextField->text());

@@ -18,13 +18,16 @@
 class PZMeetRingRequestViewController;
 class PZMeetRingRequestWindow;
 class QPropertyAnimation;
+class Sound;
 
 class PZMeetRingRequestWindowController : public QObject, public PZMeetRingRequestViewControllerDelegate {
     Q_OBJECT
 public:
     static constexpr int kFadeMs = 250;
 
-    explicit PZMeetRingRequestWindowController(const CUserBoardPtr& board, QObject* parent = nullptr);
+    // `callingSound` (not owned, may be null) is played when the panel is made.
+    explicit PZMeetRingRequestWindowController(const CUserBoardPtr& board, Sound* callingSound = nullptr,
+                                               QObject* parent = nullptr);
     ~PZMeetRingRequestWindowController() override;
 
     void setDelegate(PZMeetRingRequestWindowControllerDelegate* delegate) { m_delegate = delegate; }

@@ -104,6 +104,12 @@ void PlainWebSocket::sendTextMessage(const QByteArray& utf8)
         sendFrame(Text, utf8);
 }
 
+void PlainWebSocket::ping()
+{
+    if (m_state == State::Open)
+        sendFrame(Ping, QByteArray());
+}
+
 void PlainWebSocket::sendFrame(quint8 opcode, const QByteArray& payload)
 {
     QByteArray frame;
@@ -148,11 +154,16 @@ void PlainWebSocket::failWith(quint16 closeCode)
 
 void PlainWebSocket::onReadyRead()
 {
-    m_in += m_socket.readAll();
-    if (m_state == State::Handshake && !readHandshake())
-        return;
-    if (m_state == State::Open)
-        readFrames();
+    QPointer<PlainWebSocket> self(this);
+    // What came while a receiver ran an event loop of its own is read here:
+    // the socket does not announce it again while we are in its signal.
+    do {
+        m_in += m_socket.readAll();
+        if (m_state == State::Handshake && !readHandshake())
+            return;
+        if (m_state == State::Open)
+            readFrames();
+    } while (self && m_state == State::Open && m_socket.bytesAvailable() > 0);
 }
 
 bool PlainWebSocket::readHandshake()
@@ -221,8 +232,10 @@ void PlainWebSocket::readFrames()
             sendFrame(Pong, payload);
             continue;
         }
-        if (opcode == Pong)
+        if (opcode == Pong) {
+            emit pong();
             continue;
+        }
         if (opcode == Close) {
             // Answered with the same code, then the server closes the connection.
             quint16 code = kNormal;

@@ -24,6 +24,8 @@ public:
     void abort();
     bool isConnected() const { return m_state == State::Open; }
     void sendTextMessage(const QByteArray& utf8);
+    // Asks the server to answer; pong() follows while the connection lives.
+    void ping();
 
     // The accept value a server answers a handshake key with.
     static QByteArray acceptFor(const QByteArray& key);
@@ -34,6 +36,7 @@ signals:
     void disconnected();
     void textMessageReceived(const QByteArray& utf8);
     void binaryMessageReceived(const QByteArray& data);
+    void pong();
 
 private:
     enum class State { Idle,

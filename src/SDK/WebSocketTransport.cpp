@@ -2,6 +2,7 @@
 
 #include "SDK/PlainWebSocket.h"
 #include "SDK/SdkConnection.h"
+#include "SDK/SdkLog.h"
 
 #include <QWebSocket>
 
@@ -9,12 +10,63 @@ namespace {
 // Above this the socket itself gives up; below it, SdkConnection drops oversized
 // messages one by one and the connection stays up.
 constexpr qint64 kHardMessageLimit = 64 * 1024 * 1024;
+constexpr int kQuietMs = 20000;
+constexpr int kAnswerMs = 15000;
 }
 
 WebSocketTransport::WebSocketTransport(const QUrl& url, QObject* parent)
     : SdkTransport(parent)
     , m_url(url)
 {
+    m_quiet.setSingleShot(true);
+    m_quiet.setInterval(kQuietMs);
+    m_answer.setSingleShot(true);
+    m_answer.setInterval(kAnswerMs);
+    connect(&m_quiet, &QTimer::timeout, this, &WebSocketTransport::onQuiet);
+    connect(&m_answer, &QTimer::timeout, this, &WebSocketTransport::onNoAnswer);
+    // Whatever comes from the service shows that the channel lives.
+    connect(this, &SdkTransport::opened, this, &WebSocketTransport::heardFrom);
+    connect(this, &SdkTransport::messageReceived, this, &WebSocketTransport::heardFrom);
+}
+
+void WebSocketTransport::setKeepAlive(int quietMs, int answerMs)
+{
+    m_quiet.setInterval(quietMs);
+    m_answer.setInterval(answerMs);
+}
+
+void WebSocketTransport::heardFrom()
+{
+    m_answer.stop();
+    if (isOpen())
+        m_quiet.start();
+}
+
+void WebSocketTransport::onQuiet()
+{
+    if (!isOpen())
+        return;
+    if (m_plain)
+        m_plain->ping();
+    else
+        m_secure->ping();
+    m_answer.start();
+}
+
+void WebSocketTransport::onNoAnswer()
+{
+    if (!m_active)
+        return;
+    SdkLog::write(QStringLiteral("the service stopped answering: the connection is given up"));
+    // Dropped here, silently, and reported as a loss once.
+    m_closing = true;
+    if (m_plain)
+        m_plain->abort();
+    if (m_secure)
+        m_secure->abort();
+    m_closing = false;
+    m_active = false;
+    emit closed();
 }
 
 WebSocketTransport::~WebSocketTransport()
@@ -32,8 +84,11 @@ void WebSocketTransport::makeSocket()
         connect(m_plain.get(), &PlainWebSocket::connected, this, &SdkTransport::opened);
         connect(m_plain.get(), &PlainWebSocket::disconnected, this, &WebSocketTransport::onDisconnected);
         connect(m_plain.get(), &PlainWebSocket::textMessageReceived, this, &SdkTransport::messageReceived);
-        connect(m_plain.get(), &PlainWebSocket::binaryMessageReceived, this,
-                [](const QByteArray&) { SdkConnection::logDropped(QStringLiteral("binary message")); });
+        connect(m_plain.get(), &PlainWebSocket::binaryMessageReceived, this, [this](const QByteArray&) {
+            heardFrom();
+            SdkConnection::logDropped(QStringLiteral("binary message"));
+        });
+        connect(m_plain.get(), &PlainWebSocket::pong, this, &WebSocketTransport::heardFrom);
         return;
     }
     m_secure = std::make_unique<QWebSocket>();
@@ -46,8 +101,11 @@ void WebSocketTransport::makeSocket()
     });
     connect(m_secure.get(), &QWebSocket::textMessageReceived, this,
             [this](const QString& text) { emit messageReceived(text.toUtf8()); });
-    connect(m_secure.get(), &QWebSocket::binaryMessageReceived, this,
-            [](const QByteArray&) { SdkConnection::logDropped(QStringLiteral("binary message")); });
+    connect(m_secure.get(), &QWebSocket::binaryMessageReceived, this, [this](const QByteArray&) {
+        heardFrom();
+        SdkConnection::logDropped(QStringLiteral("binary message"));
+    });
+    connect(m_secure.get(), &QWebSocket::pong, this, &WebSocketTransport::heardFrom);
 }
 
 void WebSocketTransport::open()
@@ -64,6 +122,8 @@ void WebSocketTransport::open()
 
 void WebSocketTransport::close()
 {
+    m_quiet.stop();
+    m_answer.stop();
     m_closing = true;
     if (m_plain)
         m_plain->abort();
@@ -92,6 +152,8 @@ void WebSocketTransport::onDisconnected()
 {
     if (m_closing || !m_active)
         return;
+    m_quiet.stop();
+    m_answer.stop();
     m_active = false;
     emit closed();
 }

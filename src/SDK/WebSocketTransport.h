@@ -1,6 +1,7 @@
 #pragma once
 #include "SDK/SdkTransport.h"
 
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -22,13 +23,23 @@ public:
     bool isOpen() const override;
     void send(const QByteArray& text) override;
 
+    // A connection quiet for `quietMs` is asked to answer; one that has not
+    // within `answerMs` is lost, and closed() says so. A channel can die
+    // without the socket hearing of it.
+    void setKeepAlive(int quietMs, int answerMs);
+
 private:
     void makeSocket();
     void onDisconnected();
+    void heardFrom();
+    void onQuiet();
+    void onNoAnswer();
 
     QUrl m_url;
     std::unique_ptr<PlainWebSocket> m_plain;
     std::unique_ptr<QWebSocket> m_secure;
     bool m_closing = false;
     bool m_active = false;
+    QTimer m_quiet;
+    QTimer m_answer;
 };

@@ -57,6 +57,13 @@ bool PZUnfinishedUploads::write(const QString& workFolder, const Upload& upload)
     note.insert(QStringLiteral("kind"), kindName(upload.kind));
     note.insert(QStringLiteral("names"), QJsonArray::fromStringList(upload.names));
     note.insert(QStringLiteral("binders"), QJsonArray::fromStringList(upload.binders));
+    QJsonArray parts;
+    for (const Part& part : upload.parts)
+        parts.append(QJsonObject{{QStringLiteral("board_id"), part.boardId},
+                                 {QStringLiteral("name"), part.name},
+                                 {QStringLiteral("size"), double(part.size)}});
+    note.insert(QStringLiteral("parts"), parts);
+    note.insert(QStringLiteral("started_ms"), double(upload.startedMs));
     QDir().mkpath(QFileInfo(notePath(workFolder)).path());
     QSaveFile file(notePath(workFolder));
     if (!file.open(QIODevice::WriteOnly))
@@ -101,6 +108,14 @@ QList<PZUnfinishedUploads::Upload> PZUnfinishedUploads::takeLeftovers(const QStr
                                                             : Kind::Files;
                 upload.names = strings(note.value(QStringLiteral("names")));
                 upload.binders = strings(note.value(QStringLiteral("binders")));
+                for (const QJsonValue& v : note.value(QStringLiteral("parts")).toArray()) {
+                    const QJsonObject part = v.toObject();
+                    const QString boardId = part.value(QStringLiteral("board_id")).toString();
+                    const qint64 size = qint64(part.value(QStringLiteral("size")).toDouble(-1));
+                    if (!boardId.isEmpty() && size >= 0)
+                        upload.parts.append({boardId, part.value(QStringLiteral("name")).toString(), size});
+                }
+                upload.startedMs = qint64(note.value(QStringLiteral("started_ms")).toDouble());
                 if (!note.isEmpty())
                     out.append(upload);
             }

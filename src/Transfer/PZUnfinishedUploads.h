@@ -13,10 +13,18 @@ public:
     enum class Kind { Files,
                       Clip,
                       Recording };
+    // One file on its way into one binder, as the service would hold it.
+    struct Part {
+        QString boardId;
+        QString name;
+        qint64 size = 0;
+    };
     struct Upload {
         Kind kind = Kind::Files;
-        QStringList names;    // the chosen files or the recording, as the user knows them
-        QStringList binders;  // the target binders' names
+        QStringList names;     // the chosen files or the recording, as the user knows them
+        QStringList binders;   // the target binders' names
+        QList<Part> parts;     // once the requests are made: every file to every binder
+        qint64 startedMs = 0;  // when the upload began (this machine's clock)
     };
 
     // Writes the note of the upload working in `workFolder` (readable by the user only).

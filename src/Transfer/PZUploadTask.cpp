@@ -85,7 +85,7 @@ void PZUploadTask::setup(RiZevadoRED* session)
     m_workFolder = QDir(tempFolder(session)).filePath(QStringLiteral("upload-") + createGUID());
     // Kept until the upload ends by success or by the user's Cancel: a run
     // that ends otherwise tells the user at the next start.
-    PZUnfinishedUploads::Upload note;
+    PZUnfinishedUploads::Upload& note = m_note;
     note.kind = m_taskType == Image ? PZUnfinishedUploads::Kind::Clip
         : m_taskType == Media       ? PZUnfinishedUploads::Kind::Recording
                                     : PZUnfinishedUploads::Kind::Files;
@@ -96,7 +96,26 @@ void PZUploadTask::setup(RiZevadoRED* session)
     for (const CUserBoardPtr& board : std::as_const(m_boardsArray))
         if (board)
             note.binders.append(board->getBoardName());
+    note.startedMs = QDateTime::currentMSecsSinceEpoch();
     PZUnfinishedUploads::write(m_workFolder, note);
+}
+
+void PZUploadTask::notePartsOfRequests()
+{
+    // Each file as the service will hold it, so that the next start can ask
+    // the service whether it did, when this run ends before hearing so.
+    m_note.parts.clear();
+    for (const PZUploadRequestPtr& request : std::as_const(m_requestArray)) {
+        const QString boardId = request->board ? request->board->getBoardId() : QString();
+        if (auto image = std::dynamic_pointer_cast<PZUploadImageRequest>(request))
+            m_note.parts.append({boardId, image->pageName, QFileInfo(image->imageFilePath).size()});
+        else if (auto movie = std::dynamic_pointer_cast<PZUploadMoviceRequest>(request))
+            m_note.parts.append({boardId, movie->pageName, QFileInfo(movie->moviceFilePath).size()});
+        else if (auto files = std::dynamic_pointer_cast<PZUploadFilesRequest>(request); files && files->fileArray)
+            for (const QString& path : *files->fileArray)
+                m_note.parts.append({boardId, QFileInfo(path).fileName(), QFileInfo(path).size()});
+    }
+    PZUnfinishedUploads::write(m_workFolder, m_note);
 }
 
 PZUploadChannel* PZUploadTask::channel()
@@ -274,6 +293,7 @@ void PZUploadTask::startRequests()
 {
     m_totalRequestCount = m_requestArray.size();
     m_allRequests = m_requestArray;
+    notePartsOfRequests();
     if (m_requestArray.isEmpty())
         return advance();
     PZUploadRequestPtr first = m_requestArray.takeFirst();

@@ -7,6 +7,7 @@
 #include "Transfer/PZBaseTask.h"
 #include "Transfer/PZUploadChannel.h"
 #include "Transfer/PZUploadRequest.h"
+#include "Transfer/PZUnfinishedUploads.h"
 #include "Transfer/PZUploadTaskDelegate.h"
 
 #include <QFileDialog>
@@ -89,6 +90,7 @@ private:
     void runMedia();
     void runFiles();
     void startRequests();
+    void notePartsOfRequests();
     void runningRequest(const PZUploadRequestPtr& request);
     void advance();
     PZUploadRequestPtr requestForPage(const CBoardPagePtr& page) const;
@@ -115,6 +117,8 @@ private:
     QString m_mediaFile;
     quint64 m_mediaDuration = 0;
     QString m_workFolder;
+    // What a run that ends too soon leaves beside the work folder.
+    PZUnfinishedUploads::Upload m_note;
     std::shared_ptr<Preparation> m_preparation;
     bool m_preparing = false;
     bool m_closed = false;

@@ -19,7 +19,13 @@ MediaSound::MediaSound(const QString& path, const QString& type)
 {
 }
 
-MediaSound::~MediaSound() = default;
+MediaSound::~MediaSound()
+{
+    // Stopped before it goes: the audio output's destructor runs the event
+    // loop, and a feed still queued for a playing output would reach a
+    // stream it has already let go.
+    stop();
+}
 
 QString MediaSound::unavailableReason() const
 {
@@ -88,8 +94,15 @@ bool MediaSound::playCaf(int loops)
         m_sink = new QAudioSink(device, caf.format(), this);
         connect(m_sink, &QAudioSink::stateChanged, this, &MediaSound::cafStateChanged);
     }
-    m_sink->stop();
     m_playsLeft = loops == Sound::Infinite ? -1 : qMax(1, loops);
+    // Still playing: from the start again on the same stream. Opening a
+    // stream waits on the sound server, and streams made one after another
+    // pile up there.
+    if (m_sink->state() == QAudio::ActiveState || m_sink->state() == QAudio::IdleState) {
+        m_pcm->seek(0);
+        return true;
+    }
+    m_sink->stop();
     m_pcm->close();
     m_pcm->open(QIODevice::ReadOnly);
     m_sink->start(m_pcm);

@@ -23,15 +23,24 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
+#include <QDeadlineTimer>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 const QString kPassword = QStringLiteral("ring test pass 5");
 constexpr int kWait = 30000;
+// A flood takes the service and the timeline a while on a loaded machine.
+constexpr int kFloodWait = 240000;
+// Longer than anything the main thread does at once.
+constexpr int kBlockedMs = 60000;
 const QColor kPictureColor(30, 160, 90);
 SoundSink* g_sound = nullptr;
 }  // namespace
@@ -47,10 +56,17 @@ private slots:
     void joiningFromAnotherDeviceClosesTheRingAndALaterMeetStillRings();
     void anotherMemberJoiningKeepsTheRing();
     void aMeetEndedWithinTheSecondNeverRings();
+    // Last: it leaves the timeline full of meets.
+    void aFloodOfMeetsRingsOnceForTheLatest_data();
+    void aFloodOfMeetsRingsOnceForTheLatest();
 
 private:
     // Starts a meet of the host with the user and the guest; its session key.
     QString startMeet(const QString& name, QString* boardId = nullptr);
+    // Starts `count` meets at once, all asked for before any answer is read;
+    // their session keys in the order they were started.
+    QStringList startMeets(const QString& name, int count);
+    static int shownRings();
     PZMeetRingRequestWindowController* ringFor(const QString& sessionKey) const;
     static QStringList webRoutes();
     void dismiss(const QString& sessionKey);
@@ -62,6 +78,7 @@ private:
     TestAccount m_me;
     TestAccount m_host;
     TestAccount m_guest;
+    int m_floodStarts = 0;
 };
 
 void tst_MeetRing::initTestCase()
@@ -128,6 +145,46 @@ QString tst_MeetRing::startMeet(const QString& name, QString* boardId)
     return meet.value("session_key").toString();
 }
 
+QStringList tst_MeetRing::startMeets(const QString& name, int count)
+{
+    QWebSocket& socket = m_driver.socket();
+    // Ids of our own, far above the driver client's.
+    const qint64 first = 1000000 + qint64(m_floodStarts) * 100000;
+    m_floodStarts++;
+    QHash<qint64, QString> keys;
+    const QMetaObject::Connection answers = connect(&socket, &QWebSocket::textMessageReceived, this, [&](const QString& text) {
+        const QJsonObject o = QJsonDocument::fromJson(text.toUtf8()).object();
+        const qint64 re = qint64(o.value("re").toDouble());
+        if (re >= first && re < first + count)
+            keys.insert(re, o.value("result").toObject().value("session_key").toString());
+    });
+    for (int i = 0; i < count; ++i) {
+        const QJsonObject args{{"user_id", m_host.userId},
+                               {"name", QStringLiteral("%1 %2").arg(name).arg(i)},
+                               {"member_ids", QJsonArray{m_me.userId, m_guest.userId}}};
+        const QJsonObject request{{"id", double(first + i)}, {"op", "driver.startMeet"}, {"args", args}};
+        socket.sendTextMessage(QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact)));
+    }
+    QDeadlineTimer deadline(kFloodWait);
+    while (keys.size() < count && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    disconnect(answers);
+    QStringList ordered;
+    for (qint64 id = first; id < first + count; ++id)
+        if (!keys.value(id).isEmpty())
+            ordered.append(keys.value(id));
+    return ordered;
+}
+
+int tst_MeetRing::shownRings()
+{
+    int shown = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<PZMeetRingRequestWindow*>(w) && w->isVisible())
+            ++shown;
+    return shown;
+}
+
 PZMeetRingRequestWindowController* tst_MeetRing::ringFor(const QString& sessionKey) const
 {
     PZMeetRingRequestWindowController* ring = m_delegate->ringWindowController();
@@ -157,7 +214,9 @@ void tst_MeetRing::ringsWithTheCallerAndItsSoundOnce()
     QCOMPARE(ring->viewController()->callStatusTextField->text(), QStringLiteral("Calling..."));
     const QImage shown = ring->viewController()->avatarImageView->avatorImage();
     QCOMPARE(shown.pixelColor(shown.width() / 2, shown.height() / 2), kPictureColor);
-    QVERIFY(ring->window()->isActiveWindow() || ring->window()->isVisible());
+    // Shown means visible, which ringFor() saw already: the ring also takes
+    // the keyboard, so that it answers at once.
+    QTRY_VERIFY_WITH_TIMEOUT(ring->window()->isActiveWindow(), kWait);
 
     // The calling sound starts with the ring and ends: heard once, no loop.
     QTRY_COMPARE_WITH_TIMEOUT(g_sound->playedSounds(), played + 1, kWait);
@@ -257,6 +316,37 @@ void tst_MeetRing::aMeetEndedWithinTheSecondNeverRings()
     dismiss(ringing);
 }
 
+void tst_MeetRing::aFloodOfMeetsRingsOnceForTheLatest_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("50 meets") << 50;
+    QTest::newRow("1000 meets") << 1000;
+}
+
+void tst_MeetRing::aFloodOfMeetsRingsOnceForTheLatest()
+{
+    QFETCH(int, count);
+    const int played = g_sound->playedSounds();
+    const QStringList keys = startMeets(QStringLiteral("Flood"), count);
+    QCOMPARE(keys.size(), count);
+    const QString latest = keys.last();
+
+    // The latest rings, alone on the screen, with its sound.
+    QTRY_VERIFY_WITH_TIMEOUT(ringFor(latest) && shownRings() == 1, kFloodWait);
+    QTRY_VERIFY_WITH_TIMEOUT(g_sound->playedSounds() > played, kWait);
+    QVERIFY(m_delegate->pendingRings().isEmpty());
+    QCOMPARE(m_delegate->sessionKey(), latest);
+    // One sound stream at a time, whatever came before.
+    QCOMPARE(g_sound->mostAtOnce(), 1);
+
+    // Still answering: a call to the service and back through the timeline.
+    dismiss(latest);
+    QCOMPARE(shownRings(), 0);
+    const QString after = startMeet(QStringLiteral("After the flood"));
+    QTRY_VERIFY_WITH_TIMEOUT(ringFor(after) && shownRings() == 1, kWait);
+    dismiss(after);
+}
+
 int main(int argc, char** argv)
 {
     PrivateDisplay display;
@@ -273,8 +363,26 @@ int main(int argc, char** argv)
     {
         PZWebEngineGraphics::deferUntilFirstWebPage();
         QApplication app(argc, argv);
+        // A main thread that stops answering is a failure of its own, said
+        // as such, rather than the test run's time running out.
+        std::atomic<qint64> heartbeat = QDateTime::currentMSecsSinceEpoch();
+        std::atomic_bool done = false;
+        QTimer beat;
+        QObject::connect(&beat, &QTimer::timeout, [&] { heartbeat = QDateTime::currentMSecsSinceEpoch(); });
+        beat.start(100);
+        std::thread watchdog([&] {
+            while (!done) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                if (!done && QDateTime::currentMSecsSinceEpoch() - heartbeat > kBlockedMs) {
+                    fprintf(stderr, "FAIL: the main thread has not answered for %d s\n", kBlockedMs / 1000);
+                    std::_Exit(2);
+                }
+            }
+        });
         tst_MeetRing test;
         result = QTest::qExec(&test, argc, argv);
+        done = true;
+        watchdog.join();
     }
     return result;
 }

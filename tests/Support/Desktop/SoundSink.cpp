@@ -72,3 +72,17 @@ int SoundSink::endedSounds()
 {
     return countEvents("Event 'remove' on sink-input");
 }
+
+int SoundSink::mostAtOnce()
+{
+    countEvents("Event");  // reads what came
+    int playing = 0;
+    int most = 0;
+    for (const QByteArray& line : m_seen.split('\n')) {
+        if (line.contains("Event 'new' on sink-input"))
+            most = std::max(most, ++playing);
+        else if (line.contains("Event 'remove' on sink-input"))
+            --playing;
+    }
+    return most;
+}

@@ -20,6 +20,8 @@ public:
     // streams gone: a looping sound never ends).
     int playedSounds();
     int endedSounds();
+    // The most sounds that were playing at the same time so far.
+    int mostAtOnce();
 
 private:
     int countEvents(const char* line);
