@@ -163,12 +163,16 @@ private slots:
     void largeListAndAPushDuringItsLoad_data()
     {
         QTest::addColumn<bool>("restored");
-        QTest::newRow("sign-in") << false;
-        QTest::newRow("restored session") << true;
+        QTest::addColumn<int>("count");
+        QTest::newRow("sign-in, 10000 binders") << false << 10000;
+        QTest::newRow("restored session, 10000 binders") << true << 10000;
+        QTest::newRow("sign-in, 10 binders") << false << 10;
+        QTest::newRow("restored session, 10 binders") << true << 10;
     }
     void largeListAndAPushDuringItsLoad()
     {
         QFETCH(bool, restored);
+        QFETCH(int, count);
         auto me = signIn();
         if (restored) {
             QVERIFY(start(*me));
@@ -176,7 +180,6 @@ private slots:
             me->session.reset();
             me->rec.events.clear();
         }
-        const int count = 10000;
         QCOMPARE(drive(QStringLiteral("driver.seedBoards"), args({{"user_id", me->id}, {"count", count}})).value("created").toInt(), count);
         const QString other = newAccount(nullptr, QStringLiteral("Bob"));
         const QString shared = board(other, QStringLiteral("Shared plans"), {me->id});
