@@ -158,7 +158,8 @@ int main(int argc, char** argv)
     DriverClient driver;
     if (!driver.connectTo(service.port()))
         return 1;
-    std::printf("%-8s %10s %8s %12s %12s %8s\n", "binders", "MB", "pages", "sign-in ms", "floor ms", "ratio");
+    // "pages ms": the same pages read by a plain client, the service's share.
+    std::printf("%-8s %10s %8s %10s %12s %12s %8s\n", "binders", "MB", "pages", "pages ms", "sign-in ms", "floor ms", "ratio");
     for (const int count : {1000, 10000, 100000}) {
         const QString email = QStringLiteral("bench%1@example.test").arg(count);
         const QString id = driver
@@ -173,7 +174,10 @@ int main(int argc, char** argv)
                 return 1;
             }
         }
+        QElapsedTimer raw;
+        raw.start();
         const QList<qsizetype> sizes = pageSizes(service.port(), email);
+        const double rawMs = raw.nsecsElapsed() / 1e6;
         qsizetype bytes = 0;
         for (const qsizetype s : sizes)
             bytes += s;
@@ -183,7 +187,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "a run failed at %d binders\n", count);
             return 1;
         }
-        std::printf("%-8d %10.2f %8lld %12.1f %12.1f %8.1f\n", count, bytes / 1e6, static_cast<long long>(sizes.size()), ours, floor, ours / floor);
+        std::printf("%-8d %10.2f %8lld %10.1f %12.1f %12.1f %8.1f\n", count, bytes / 1e6, static_cast<long long>(sizes.size()), rawMs, ours, floor,
+                    ours / floor);
         std::fflush(stdout);
     }
     return 0;
