@@ -62,6 +62,23 @@ void createBoard(const OpCall& call)
     call.answer(boardResult(*row));
 }
 
+void seedBoards(const OpCall& call)
+{
+    const auto owner = userArg(call, "user_id");
+    const auto prefix = owner ? call.optionalString("name", 256) : std::nullopt;
+    if (!prefix)
+        return;
+    const qint64 count = number(call, "count");
+    if (count < 1 || count > 1000000)
+        return call.fail(ServiceError::kInvalid);
+    const int made = call.core().boards().seedBoards(*owner, prefix->isEmpty() ? QStringLiteral("Binder") : *prefix, int(count));
+    if (made != count)
+        return call.fail(ServiceError::kServiceError);
+    QJsonObject result;
+    result.insert(QLatin1String("created"), made);
+    call.answer(result);
+}
+
 void comment(const OpCall& call)
 {
     const auto boardId = call.requireString("board_id", 64);
@@ -383,6 +400,7 @@ void boardsOf(const OpCall& call)
 void ConversationDriverModule::install(ServiceCore&, ServiceDispatcher& d)
 {
     d.add(QStringLiteral("driver.createBoard"), A::Control, &createBoard);
+    d.add(QStringLiteral("driver.seedBoards"), A::Control, &seedBoards);
     d.add(QStringLiteral("driver.comment"), A::Control, &comment);
     d.add(QStringLiteral("driver.invite"), A::Control, [](const OpCall& c) {
         memberOp(c, [&](const QString& b, const QString& actor, const QString& m) { return c.core().boards().invite(b, actor, m); });

@@ -4,11 +4,13 @@
 #include "service/Modules/BoardJson.h"
 #include "service/Wire/PushPayload.h"
 #include "service/Core/ServiceCore.h"
+#include "service/Stores/ServiceDatabase.h"
 #include "service/Wire/ServiceError.h"
 #include "service/Wire/WireMessage.h"
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QJsonDocument>
 
 namespace {
 constexpr int kOwner = 300;
@@ -123,6 +125,73 @@ QJsonObject BoardActions::snapshot(const QString& userId)
     out.insert(QLatin1String("contacts"), contacts);
     out.insert(QLatin1String("teams"), teams);
     return out;
+}
+
+QByteArray BoardActions::snapshotPage(const QString& userId, const QString& afterId, int size, qsizetype budget)
+{
+    BoardJson json(*this, m_core.accounts(), userId);
+    const QStringList ids = m_boards.listedBoardIdsOf(userId, afterId, size + 1);
+    QByteArray out = QByteArrayLiteral("{\"boards\":[");
+    const qsizetype start = out.size();
+    QString next;
+    int taken = 0;
+    for (const QString& id : ids) {
+        if (taken == size || (taken > 0 && out.size() - start >= budget)) {
+            next = ids.at(taken - 1);
+            break;
+        }
+        ++taken;
+        const std::optional<BoardRow> row = m_boards.byId(id);
+        if (!row)
+            continue;
+        if (out.size() > start)
+            out.append(',');
+        out.append(QJsonDocument(json.board(*row)).toJson(QJsonDocument::Compact));
+    }
+    out.append("],\"next\":");
+    out.append(QJsonDocument(QJsonArray{next}).toJson(QJsonDocument::Compact).sliced(1).chopped(1));
+    if (afterId.isEmpty()) {
+        QJsonArray contacts;
+        for (const ContactRow& c : m_contacts.list(userId))
+            contacts.append(c.toJson());
+        QJsonArray teams;
+        for (const QJsonObject& t : m_teams.teamsOf(userId))
+            teams.append(t);
+        out.append(",\"contacts\":");
+        out.append(QJsonDocument(contacts).toJson(QJsonDocument::Compact));
+        out.append(",\"teams\":");
+        out.append(QJsonDocument(teams).toJson(QJsonDocument::Compact));
+    }
+    out.append('}');
+    return out;
+}
+
+int BoardActions::seedBoards(const QString& ownerId, const QString& namePrefix, int count)
+{
+    if (ownerId.isEmpty() || !m_core.accounts().byId(ownerId))
+        return 0;
+    ServiceDatabase& db = m_core.database();
+    if (!db.transaction())
+        return 0;
+    const qint64 at = now();
+    int made = 0;
+    for (int i = 0; i < count; ++i) {
+        BoardRow init;
+        init.name = QStringLiteral("%1 %2").arg(namePrefix).arg(i + 1);
+        init.ownerId = ownerId;
+        init.createdBy = ownerId;
+        init.createdMs = at;
+        const std::optional<BoardRow> row = m_boards.create(init);
+        if (!row || !m_boards.addMember(row->id, ownerId, BoardStore::kStatusMember, kOwner))
+            break;
+        m_feeds.add(row->id, 100, ownerId, {}, at);
+        ++made;
+    }
+    if (made < count || !db.commit()) {
+        db.rollback();
+        return 0;
+    }
+    return made;
 }
 
 // ---- binders ----

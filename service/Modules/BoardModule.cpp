@@ -12,6 +12,10 @@
 namespace {
 constexpr qsizetype kMaxName = 512;
 constexpr qsizetype kMaxComment = 64 * 1024;
+constexpr int kMaxPageSize = 1000;
+// A page stops after about this much text: far under any client's bound,
+// even for binders with long member lists.
+constexpr qsizetype kPageBudget = 512 * 1024;
 
 QString user(const OpCall& call)
 {
@@ -37,7 +41,17 @@ std::optional<BoardRow> listedBoard(const OpCall& call, const QString& boardId)
 
 void snapshot(const OpCall& call)
 {
-    call.answer(call.core().boards().snapshot(user(call)));
+    const QJsonValue size = call.args().value(QLatin1String("size"));
+    // Without a page size: the whole list in one answer (the web client).
+    if (size.isUndefined())
+        return call.answer(call.core().boards().snapshot(user(call)));
+    const auto after = call.optionalString("after", 64);
+    if (!after)
+        return;
+    const qint64 n = size.toInteger(0);
+    if (!size.isDouble() || n < 1 || n > kMaxPageSize)
+        return call.fail(ServiceError::kInvalid);
+    call.answerText(call.core().boards().snapshotPage(user(call), *after, int(n), kPageBudget));
 }
 
 void create(const OpCall& call)

@@ -204,6 +204,18 @@ QStringList BoardStore::listedBoardIdsOf(const QString& userId) const
     return out;
 }
 
+QStringList BoardStore::listedBoardIdsOf(const QString& userId, const QString& afterId, int limit) const
+{
+    ServiceQuery q = m_db.run(QStringLiteral("SELECT m.board_id FROM board_members m JOIN boards b ON b.id = m.board_id"
+                                             " WHERE m.user_id = ? AND m.board_id > ? AND b.deleted = 0 AND b.meet_ended = 0"
+                                             " ORDER BY m.board_id LIMIT ?"),
+                              {userId, ServiceDatabase::text(afterId), limit});
+    QStringList out;
+    while (q.next())
+        out.append(q.value(0).toString());
+    return out;
+}
+
 QStringList BoardStore::privateBoardIdsWith(const QString& userId) const
 {
     ServiceQuery q = m_db.run(QStringLiteral("SELECT b.id FROM boards b JOIN board_members m ON m.board_id = b.id"

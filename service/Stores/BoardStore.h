@@ -67,6 +67,9 @@ public:
 
     // The binders in the user's list, oldest first.
     QStringList listedBoardIdsOf(const QString& userId) const;
+    // At most `limit` of them with an id above `afterId`, by id: a page of the
+    // list read through the member index, whatever the list's size.
+    QStringList listedBoardIdsOf(const QString& userId, const QString& afterId, int limit) const;
     // Private chats the user is in (for presence changes).
     QStringList privateBoardIdsWith(const QString& userId) const;
 

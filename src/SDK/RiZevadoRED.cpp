@@ -195,15 +195,24 @@ qint32 RiZevadoRED::signIn(const QString& op, const QJsonObject& args, UserModel
             setProfile(reply.result.value(QLatin1String("user")).toObject());
             m_connection->setAutoReconnect(true);
             // State 2 only once the conversations are here.
-            m_conversations->load([this, target, success] {
+            m_heldPushes.clear();
+            m_conversations->load([this, target, success, refuse](qint32 code) {
                 if (m_sessionState != 2)
                     return;
+                if (code != 0) {
+                    // Signed in to an empty list would hide every binder: the attempt failed.
+                    refuse(code, SdkError::messageForCode(code));
+                    m_sessionState = 0;
+                    endSession();
+                    return;
+                }
                 m_queue->post(target, [target, success] {
                     if (target && target->canDeliver())
                         success();
                 });
                 postToDelegate([](QoBinderApp* d) { d->onConnected(); });
                 postState(2);
+                deliverHeldPushes();
             });
         },
         this);
@@ -283,14 +292,26 @@ void RiZevadoRED::resume()
                 return;
             }
             setProfile(reply.result.value(QLatin1String("user")).toObject());
-            m_conversations->load([this] {
+            if (!m_conversations->isLoaded())
+                m_heldPushes.clear();
+            m_conversations->load([this](qint32 code) {
                 if (m_sessionState == 0)
                     return;
+                if (code != 0 && !m_conversations->isLoaded()) {
+                    // A restored session without its list stays in state 1 and tries again.
+                    if (code != SdkError::kNotConnected) {
+                        m_connection->close();
+                        m_connection->setAutoReconnect(true);
+                        QTimer::singleShot(m_connection->nextRetryDelayMs(), m_connection, &SdkConnection::open);
+                    }
+                    return;
+                }
                 postToDelegate([](QoBinderApp* d) { d->onConnected(); });
                 if (m_sessionState != 2) {
                     m_sessionState = 2;
                     postState(2);
                 }
+                deliverHeldPushes();
                 emit channelResumed();
             });
         },
@@ -325,10 +346,26 @@ void RiZevadoRED::onPush(const QJsonObject& event)
         SdkConnection::logDropped(QStringLiteral("push without a payload object"));
         return;
     }
-    if (m_sessionState != 2)
+    if (m_sessionState == 0)
         return;
     const QString json = QString::fromUtf8(QJsonDocument(payload.toObject()).toJson(QJsonDocument::Compact));
+    // Before the list is here a push would point at binders the application
+    // cannot find yet: it waits for the list.
+    if (!m_conversations->isLoaded()) {
+        if (m_heldPushes.size() >= kMaxHeldPushes) {
+            SdkConnection::logDropped(QStringLiteral("push while the list loads, past the held ones"));
+            m_heldPushes.removeFirst();
+        }
+        m_heldPushes.append(json);
+        return;
+    }
     postToDelegate([json](QoBinderApp* d) { d->onNotification(json); });
+}
+
+void RiZevadoRED::deliverHeldPushes()
+{
+    for (const QString& json : std::exchange(m_heldPushes, {}))
+        postToDelegate([json](QoBinderApp* d) { d->onNotification(json); });
 }
 
 void RiZevadoRED::onUserUpdated(const QJsonObject& event)

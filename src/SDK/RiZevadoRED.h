@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -87,6 +88,8 @@ private:
     void resume();
     void endSession();
     void onPush(const QJsonObject& event);
+    // The pushes that came while the list loaded, after the state that shows it.
+    void deliverHeldPushes();
     void onUserUpdated(const QJsonObject& event);
     // Keeps the profile, with the cached picture's path once it is there.
     void setProfile(const QJsonObject& profile);
@@ -120,4 +123,7 @@ private:
     bool m_signingIn = false;
     bool m_loggingOut = false;
     bool m_cleanedUp = false;
+    // Pushes that came before the list; the oldest go past this many.
+    static constexpr qsizetype kMaxHeldPushes = 10000;
+    QStringList m_heldPushes;
 };

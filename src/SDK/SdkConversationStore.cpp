@@ -20,13 +20,17 @@ SdkConversationStore::SdkConversationStore(RiZevadoRED* session)
     SdkConnection* c = session->connection();
     for (const char* kind : {"created", "updated", "deleted"}) {
         const QString k = QString::fromLatin1(kind);
-        c->subscribe(QStringLiteral("conversation.") + k, this, [this, k](const QJsonObject& e) { onBoardEvent(k, e); });
-        c->subscribe(QStringLiteral("contact.") + k, this, [this, k](const QJsonObject& e) { onContactEvent(k, e); });
-        c->subscribe(QStringLiteral("team.") + k, this, [this, k](const QJsonObject& e) { onTeamEvent(k, e); });
+        c->subscribe(QStringLiteral("conversation.") + k, this,
+                     [this, k](const QJsonObject& e) { deliverEvent([this, k, e] { onBoardEvent(k, e); }); });
+        c->subscribe(QStringLiteral("contact.") + k, this,
+                     [this, k](const QJsonObject& e) { deliverEvent([this, k, e] { onContactEvent(k, e); }); });
+        c->subscribe(QStringLiteral("team.") + k, this,
+                     [this, k](const QJsonObject& e) { deliverEvent([this, k, e] { onTeamEvent(k, e); }); });
     }
     for (const char* kind : {"roster_entered", "roster_left", "ended"}) {
         const QString k = QString::fromLatin1(kind);
-        c->subscribe(QStringLiteral("meet.") + k, this, [this, k](const QJsonObject& e) { onMeetEvent(k, e); });
+        c->subscribe(QStringLiteral("meet.") + k, this,
+                     [this, k](const QJsonObject& e) { deliverEvent([this, k, e] { onMeetEvent(k, e); }); });
     }
     if (PictureCache* pictures = session->pictureCache())
         connect(pictures, &PictureCache::pictureReady, this, &SdkConversationStore::onPictureReady);
@@ -78,23 +82,68 @@ void SdkConversationStore::onPictureReady(const QString& remote, const QString& 
             announceBoard(QStringLiteral("updated"), board);
 }
 
-void SdkConversationStore::load(std::function<void()> done)
+void SdkConversationStore::load(std::function<void(qint32)> done)
 {
-    const quint64 generation = m_generation;
+    m_pageBoards = QJsonArray();
+    m_firstPage = QJsonObject();
+    m_heldEvents.clear();
+    m_holdingEvents = false;
+    requestPage(m_generation, QString(), std::move(done));
+}
+
+void SdkConversationStore::requestPage(quint64 generation, const QString& after, std::function<void(qint32)> done)
+{
+    QJsonObject args;
+    args.insert(QLatin1String("size"), kPageSize);
+    if (!after.isEmpty())
+        args.insert(QLatin1String("after"), after);
     m_session->connection()->request(
-        QStringLiteral("board.snapshot"), {}, [this, generation, done](const SdkReply& reply) {
+        QStringLiteral("board.snapshot"), args,
+        [this, generation, after, done](const SdkReply& reply) {
             if (generation != m_generation)
-                return done();
-            if (reply.ok()) {
-                applySnapshot(reply.result, m_loaded);
-                m_loaded = true;
-            } else {
-                SdkLog::write(QStringLiteral("could not load the conversations (%1)").arg(reply.code));
+                return done(SdkError::kInvalid);
+            const QString next = reply.result.value(QLatin1String("next")).toString();
+            if (!reply.ok() || (!next.isEmpty() && next <= after)) {
+                m_holdingEvents = false;
+                m_heldEvents.clear();
+                m_pageBoards = QJsonArray();
+                const qint32 code = reply.ok() ? qint32(SdkError::kServiceError) : reply.code;
+                SdkLog::write(QStringLiteral("could not load the conversations (%1)").arg(code));
+                done(code);
+                flushOutbox();
+                return;
             }
-            done();
+            if (after.isEmpty())
+                m_firstPage = reply.result;
+            for (const QJsonValue& v : reply.result.value(QLatin1String("boards")).toArray())
+                m_pageBoards.append(v);
+            if (!next.isEmpty()) {
+                // What changes from here on may be missing from the pages read so far.
+                m_holdingEvents = true;
+                return requestPage(generation, next, done);
+            }
+            QJsonObject snapshot = m_firstPage;
+            snapshot.insert(QLatin1String("boards"), m_pageBoards);
+            m_pageBoards = QJsonArray();
+            m_firstPage = QJsonObject();
+            applySnapshot(snapshot, m_loaded);
+            m_loaded = true;
+            m_holdingEvents = false;
+            const QList<std::function<void()>> held = std::exchange(m_heldEvents, {});
+            for (const std::function<void()>& apply : held)
+                apply();
+            done(0);
             flushOutbox();
         },
         this);
+}
+
+void SdkConversationStore::deliverEvent(std::function<void()> apply)
+{
+    if (m_holdingEvents)
+        m_heldEvents.append(std::move(apply));
+    else
+        apply();
 }
 
 void SdkConversationStore::clear()
@@ -103,6 +152,10 @@ void SdkConversationStore::clear()
     m_waitingPictures.clear();
     m_registry.clear();
     m_loaded = false;
+    m_holdingEvents = false;
+    m_heldEvents.clear();
+    m_pageBoards = QJsonArray();
+    m_firstPage = QJsonObject();
     m_sending = false;
 }
 

@@ -7,6 +7,8 @@
 #include "SDK/SdkObjectRegistry.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QList>
 #include <QJsonObject>
 #include <QObject>
 
@@ -23,10 +25,11 @@ public:
     const SdkObjectRegistry& registry() const { return m_registry; }
     bool isLoaded() const { return m_loaded; }
 
-    // Fetches the snapshot; the first load of a session reports nothing, a
-    // reload (after a reconnect) reports what changed meanwhile. `done` runs
-    // once, also when the fetch fails.
-    void load(std::function<void()> done);
+    // Fetches the snapshot page by page; the first load of a session reports
+    // nothing, a reload (after a reconnect) reports what changed meanwhile.
+    // `done` runs once with 0, or with the code of a failed fetch (nothing
+    // applied then).
+    void load(std::function<void(qint32 code)> done);
     // Forgets everything (sign-out).
     void clear();
 
@@ -35,7 +38,14 @@ public:
                         const QString& uuid);
     void flushOutbox();
 
+    // Binders per page asked for; the service also ends a page by its size.
+    static constexpr int kPageSize = 500;
+
 private:
+    void requestPage(quint64 generation, const QString& after, std::function<void(qint32)> done);
+    // Change events that come between the snapshot's pages wait for the last
+    // one: a page read earlier may be older than they are.
+    void deliverEvent(std::function<void()> apply);
     void applySnapshot(const QJsonObject& snapshot, bool report);
     // The binder with each member's picture as the local file the cache
     // holds; a picture not there yet is fetched and filled in when it comes.
@@ -54,6 +64,10 @@ private:
     SdkObjectRegistry m_registry;
     CommentOutbox m_outbox;
     bool m_loaded = false;
+    bool m_holdingEvents = false;
+    QList<std::function<void()>> m_heldEvents;
+    QJsonArray m_pageBoards;
+    QJsonObject m_firstPage;
     quint64 m_generation = 0;
     bool m_sending = false;
     // Pictures being fetched, with the members (binder id, user id) that wait for them.

@@ -158,6 +158,112 @@ private slots:
         contacts->cleanup();
     }
 
+    // A list far above one message's bound comes in pages; a push sent while
+    // it loads is shown after it.
+    void largeListAndAPushDuringItsLoad_data()
+    {
+        QTest::addColumn<bool>("restored");
+        QTest::addColumn<int>("count");
+        QTest::newRow("sign-in, 10000 binders") << false << 10000;
+        QTest::newRow("restored session, 10000 binders") << true << 10000;
+        QTest::newRow("sign-in, 10 binders") << false << 10;
+        QTest::newRow("restored session, 10 binders") << true << 10;
+    }
+    void largeListAndAPushDuringItsLoad()
+    {
+        QFETCH(bool, restored);
+        QFETCH(int, count);
+        auto me = signIn();
+        if (restored) {
+            QVERIFY(start(*me));
+            me->login.reset();
+            me->session.reset();
+            me->rec.events.clear();
+        }
+        QCOMPARE(drive(QStringLiteral("driver.seedBoards"), args({{"user_id", me->id}, {"count", count}})).value("created").toInt(), count);
+        const QString other = newAccount(nullptr, QStringLiteral("Bob"));
+        const QString shared = board(other, QStringLiteral("Shared plans"), {me->id});
+        // The list's first page waits, so that the push surely comes before it.
+        drive(QStringLiteral("driver.armFault"), args({{"op", QStringLiteral("board.snapshot")}, {"kind", QStringLiteral("delay")}, {"ms", 1500}}));
+
+        int atStateTwo = -1;
+        me->rec.onEvent = [&](const QString& e) {
+            if (e == QLatin1String("state:2")) {
+                UserContactModel contacts(nullptr);
+                atStateTwo = int(contacts.getConversations().size());
+                contacts.cleanup();
+            }
+        };
+        if (restored) {
+            me->session = std::make_unique<RiZevadoRED>(kApp, me->data.path(), &me->rec);
+        } else {
+            me->session = std::make_unique<RiZevadoRED>(kApp, me->data.path(), &me->rec);
+            me->login = std::make_unique<UserRegisterLoginModel>(&me->rec);
+            me->login->loginUserWithEmail(me->email, kPassword);
+        }
+        // Sent as soon as the channel is signed in, while the list loads.
+        QJsonObject payload = PushPayload(QStringLiteral("BCA"));
+        payload.insert("marker", QStringLiteral("during the load"));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return drive(QStringLiteral("driver.sendPush"), args({{"user_id", me->id}, {"payload", payload}})).value("sent").toInt() > 0; },
+            20000));
+        QVERIFY(me->session->userState() != 2);
+        QVERIFY(QTest::qWaitFor([&] { return me->session->userState() == 2; }, 90000));
+        QCOMPARE(atStateTwo, count + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(me->rec.notifications.size(), 1, 10000);
+        QCOMPARE(payloadOf(me->rec.notifications.first()), payload);
+        // Shown after the list, which is what lets the application find its binder.
+        QVERIFY(me->rec.events.indexOf(QStringLiteral("state:2")) < me->rec.events.indexOf(QStringLiteral("notification")));
+        UserContactModel contacts(nullptr);
+        QVERIFY(contacts.getUserBoardByBoardId(shared));
+        contacts.cleanup();
+        me->rec.onEvent = nullptr;
+    }
+
+    // A list that cannot be loaded is no empty list.
+    void aFailedListIsNoSignIn()
+    {
+        auto me = signIn();
+        board(me->id, QStringLiteral("Only binder"), {});
+        drive(QStringLiteral("driver.armFault"), args({{"op", QStringLiteral("board.snapshot")}, {"kind", QStringLiteral("fail")}, {"code", 500}, {"message", QStringLiteral("Service error.")}}));
+        me->session = std::make_unique<RiZevadoRED>(kApp, me->data.path(), &me->rec);
+        me->login = std::make_unique<UserRegisterLoginModel>(&me->rec);
+        me->login->loginUserWithEmail(me->email, kPassword);
+        QVERIFY(QTest::qWaitFor([&] { return me->rec.events.contains(QStringLiteral("loginFailed:500:Service error.")); }, 20000));
+        QVERIFY(!me->rec.events.contains(QStringLiteral("state:2")));
+        QCOMPARE(me->session->userState(), 0);
+        QVERIFY(!QFile::exists(QDir(me->data.path()).filePath(QStringLiteral("session.json"))));
+        // The next attempt gets the list.
+        me->login->loginUserWithEmail(me->email, kPassword);
+        QVERIFY(QTest::qWaitFor([&] { return me->session->userState() == 2; }, 20000));
+        UserContactModel contacts(nullptr);
+        QCOMPARE(contacts.getConversations().size(), 1);
+        contacts.cleanup();
+    }
+
+    // A restored session keeps state 1 until its list is here.
+    void aRestoredSessionWaitsForItsList()
+    {
+        auto me = signIn();
+        board(me->id, QStringLiteral("Only binder"), {});
+        QVERIFY(start(*me));
+        me->login.reset();
+        me->session.reset();
+        drive(QStringLiteral("driver.armFault"), args({{"op", QStringLiteral("board.snapshot")}, {"kind", QStringLiteral("fail")}, {"code", 500}, {"message", QStringLiteral("Service error.")}}));
+        int atStateTwo = -1;
+        me->rec.onEvent = [&](const QString& e) {
+            if (e == QLatin1String("state:2")) {
+                UserContactModel contacts(nullptr);
+                atStateTwo = int(contacts.getConversations().size());
+                contacts.cleanup();
+            }
+        };
+        me->session = std::make_unique<RiZevadoRED>(kApp, me->data.path(), &me->rec);
+        QVERIFY(QTest::qWaitFor([&] { return me->session->userState() == 2; }, 30000));
+        QCOMPARE(atStateTwo, 1);
+        me->rec.onEvent = nullptr;
+    }
+
     void commentsReachTheOtherMember()
     {
         auto me = signIn();
