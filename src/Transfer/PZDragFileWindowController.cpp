@@ -52,6 +52,10 @@ PZDragFileWindowController::~PZDragFileWindowController()
 {
     m_uploadModel->cleanup();
     m_uploadModel.reset();
+    // The model sends nothing more: the copies of unfinished uploads go too.
+    for (const QStringList& folders : std::as_const(m_copies))
+        for (const QString& folder : folders)
+            QDir(folder).removeRecursively();
     // The picker owns its view; the popover must not delete it.
     m_topicSelectionViewController->view()->setParent(nullptr);
     delete m_popover;
@@ -106,9 +110,12 @@ void PZDragFileWindowController::uploadFileButtonClick()
         const QString destination = folder + u'/' + name;
         if (folder.isEmpty() || !QDir().mkpath(folder) || !copyFilePath(file, destination)) {
             PZ_LOG_ERROR("copy of [%@] failed", file);
+            if (!folder.isEmpty())
+                QDir(folder).removeRecursively();
             failed << name;
             continue;
         }
+        m_copies[name].append(folder);
         m_uploadModel->uploadDocument(destination, m_selectedBoard->getBoardId(), name);
         ++m_running;
         auto* overlay = new OWProgressOverlayView(m_dragImageView);
@@ -131,8 +138,15 @@ void PZDragFileWindowController::onUploadDocumentRequestProgressWithCompletedByt
         m_progressOverlayView->setProgress(double(completedBytes) / double(totalBytes));
 }
 
-void PZDragFileWindowController::uploadFinished()
+void PZDragFileWindowController::uploadFinished(const QString& tag)
 {
+    // The upload of that name that was asked first has ended: its copy is not needed any more.
+    auto copies = m_copies.find(tag);
+    if (copies != m_copies.end() && !copies->isEmpty()) {
+        QDir(copies->takeFirst()).removeRecursively();
+        if (copies->isEmpty())
+            m_copies.erase(copies);
+    }
     if (m_running > 0)
         --m_running;
     if (m_running == 0)
@@ -142,13 +156,13 @@ void PZDragFileWindowController::uploadFinished()
 void PZDragFileWindowController::onUploadDocumentRequestSuccessWithTag(const QString& tag)
 {
     PZ_LOG("uploaded [%@]", tag);
-    uploadFinished();
+    uploadFinished(tag);
 }
 
 void PZDragFileWindowController::onUploadDocumentRequestFailed(qint32 code, const QString& message, const QString& tag)
 {
     PZ_LOG_ERROR("upload of [%@] failed: %d %@", tag, code, message);
-    uploadFinished();
+    uploadFinished(tag);
     showFailure(message);
 }
 

@@ -2,12 +2,15 @@
 // A floating window onto which local files are dropped and uploaded straight
 // into one binder chosen in a popover, each file with a circular progress
 // overlay on the drop area. Each file is copied first into its own folder
-// below the temporary folder it was given (the session's).
+// below the temporary folder it was given (the session's); the copy goes when
+// its upload has ended, or with the window.
 #include "SDK/BoardDocumentUploadModelDelegate.h"
 #include "SDK/CUserBoard.h"
 #include "Helpers/Views/OWProgressOverlayView.h"
 
+#include <QHash>
 #include <QObject>
+#include <QStringList>
 #include <QWidget>
 #include <QPointer>
 
@@ -49,7 +52,7 @@ public:
 private:
     void popoverDidClose();
     void showFailure(const QString& message);
-    void uploadFinished();
+    void uploadFinished(const QString& tag);
 
     QString m_temporaryFolder;
     QPointer<QWidget> m_window;
@@ -63,4 +66,6 @@ private:
     std::unique_ptr<BoardDocumentUploadModel> m_uploadModel;
     QPointer<OWProgressOverlayView> m_progressOverlayView;
     int m_running = 0;
+    // The copies' folders of the uploads under way, by tag (the file's name), in the order asked.
+    QHash<QString, QStringList> m_copies;
 };

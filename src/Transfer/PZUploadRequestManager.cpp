@@ -9,6 +9,8 @@
 
 #include <QApplication>
 
+#include <algorithm>
+
 PZUploadRequestManager::PZUploadRequestManager()
 {
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
@@ -157,8 +159,10 @@ void PZUploadRequestManager::removeTask(PZBaseTask* task)
 
 void PZUploadRequestManager::updateRunning()
 {
-    if (m_taskArray.isEmpty())
-        m_isRunning = false;
+    // A failed download's window only waits to be closed: nothing of it is under way.
+    m_isRunning = std::any_of(m_taskArray.cbegin(), m_taskArray.cend(), [](const QPointer<PZBaseTask>& task) {
+        return task && !(qobject_cast<PZDownloadTask*>(task.data()) && task->isFailed());
+    });
 }
 
 void PZUploadRequestManager::uploadTaskSuccess(PZUploadTask* task)
@@ -205,6 +209,7 @@ void PZUploadRequestManager::downloadTaskFialed(PZDownloadTask* task, const QStr
     PZ_LOG("download task failed: %@", message);
     if (task)
         task->close();
+    updateRunning();
 }
 
 void PZUploadRequestManager::downloadTaskCancel(PZDownloadTask* task)

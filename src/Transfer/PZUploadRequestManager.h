@@ -47,6 +47,8 @@ public:
     // A download made elsewhere (the web engine's own); the manager owns it from now on.
     void addDownloadTask(PZDownloadTask* task);
     void cancelAllTask();
+    // Whether a transfer is under way; a failed download whose window still
+    // shows why is not.
     bool isRunning() const { return m_isRunning; }
 
     QList<PZBaseTask*> taskArray() const;

@@ -1,6 +1,7 @@
 #include "WebClient/PZWebAttachmentCheck.h"
 
 #include "Helpers/Utilities/PZLogTrace.h"
+#include "Transfer/PZDownloadFileName.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
@@ -11,6 +12,16 @@
 bool PZWebAttachmentCheck::isAttachment(const QByteArray& contentDisposition)
 {
     return contentDisposition.contains("attachment");
+}
+
+std::optional<bool> PZWebAttachmentCheck::verdict(int status, const QByteArray& contentDisposition)
+{
+    if (status >= 300 && status < 400)
+        return std::nullopt;
+    // The engine had its answer already; a second one that fails says nothing about it.
+    if (status < 200 || status >= 300)
+        return true;
+    return isAttachment(contentDisposition);
 }
 
 PZWebAttachmentCheck::PZWebAttachmentCheck(const QUrl& url, QNetworkCookieJar* cookies, QObject* parent)
@@ -25,18 +36,8 @@ PZWebAttachmentCheck::PZWebAttachmentCheck(const QUrl& url, QNetworkCookieJar* c
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     m_reply = m_network->get(request);
     // The header is all that is wanted: the answer is cut as soon as it is there.
-    connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
-        if (!m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()
-            || m_reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid())
-            return;
-        decide(isAttachment(m_reply->rawHeader("Content-Disposition")));
-    });
-    connect(m_reply, &QNetworkReply::finished, this, [this] {
-        const bool answered = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-        if (!answered)
-            PZ_LOG_ERROR("the attachment check had no answer: %@", m_reply->errorString());
-        decide(answered ? isAttachment(m_reply->rawHeader("Content-Disposition")) : true);
-    });
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, &PZWebAttachmentCheck::onMetaData);
+    connect(m_reply, &QNetworkReply::finished, this, &PZWebAttachmentCheck::onFinished);
 }
 
 PZWebAttachmentCheck::~PZWebAttachmentCheck()
@@ -46,6 +47,30 @@ PZWebAttachmentCheck::~PZWebAttachmentCheck()
         m_reply->abort();
         delete m_reply;
     }
+}
+
+void PZWebAttachmentCheck::onMetaData()
+{
+    const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        return;
+    // A redirect's own header is not the attachment's: its target's answer decides.
+    if (const std::optional<bool> attachment = verdict(status.toInt(), m_reply->rawHeader("Content-Disposition"))) {
+        if (status.toInt() >= 400)
+            PZ_LOG("the attachment check was answered %d, the download goes ahead: %@", status.toInt(),
+                   PZDownloadFileName::urlForLog(m_reply->url()));
+        decide(*attachment);
+    }
+}
+
+void PZWebAttachmentCheck::onFinished()
+{
+    const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const std::optional<bool> attachment
+        = status.isValid() ? verdict(status.toInt(), m_reply->rawHeader("Content-Disposition")) : std::nullopt;
+    if (!attachment)
+        PZ_LOG_ERROR("the attachment check could not tell (%@), the download goes ahead", m_reply->errorString());
+    decide(attachment.value_or(true));
 }
 
 void PZWebAttachmentCheck::decide(bool attachment)

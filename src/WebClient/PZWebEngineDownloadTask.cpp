@@ -19,6 +19,9 @@
 
 namespace {
 const QString kPartPrefix = QStringLiteral(".ravelo-download-");
+// The engine writes the file under its name with ".download" appended until
+// it is complete: the name leaves room for that within the file system's limit.
+constexpr int kEngineNameBytes = PZDownloadFileName::kMaxNameBytes - int(sizeof(".download") - 1);
 
 // The part folders of the downloads of this run.
 QSet<QString>& livePartFolders()
@@ -56,7 +59,7 @@ bool PZWebEngineDownloadTask::hold()
         return false;
     if (!m_partFolder.isEmpty())
         return true;
-    const QString name = PZDownloadFileName::fitName(PZDownloadFileName::plainName(m_suggestedName));
+    const QString name = PZDownloadFileName::fitName(PZDownloadFileName::plainName(m_suggestedName), kEngineNameBytes);
     removeStalePartFolders(downloadsFolder());
     m_partFolder = QFileInfo(QDir(downloadsFolder()).filePath(kPartPrefix + createGUID())).absoluteFilePath();
     livePartFolders().insert(m_partFolder);
@@ -122,7 +125,9 @@ void PZWebEngineDownloadTask::onStateChanged()
         m_ended = true;
         const QString reason = m_download->interruptReasonString();
         PZ_LOG_ERROR("Download failed! Error - %@ %@", reason, PZDownloadFileName::urlForLog(m_download->url()));
-        removePartFolder();
+        // The engine could resume it, so it never counts as finished; it writes
+        // no more, though, and is not resumed: its folder goes now.
+        removePartFolder(true);
         fail(reason.isEmpty() ? localizedString(QStringLiteral("The server sent only part of the file.")) : reason);
         break;
     }
@@ -177,7 +182,7 @@ void PZWebEngineDownloadTask::close()
     removePartFolder();
 }
 
-void PZWebEngineDownloadTask::removePartFolder()
+void PZWebEngineDownloadTask::removePartFolder(bool engineStopped)
 {
     if (m_partFolder.isEmpty() || (!m_ended && m_download))
         return;
@@ -189,7 +194,7 @@ void PZWebEngineDownloadTask::removePartFolder()
     // The engine may still be writing into it, even after a cancel: the folder
     // goes once the engine is done with the download (or else with the next one).
     QWebEngineDownloadRequest* download = m_download;
-    if (download && !download->isFinished()) {
+    if (download && !download->isFinished() && !engineStopped) {
         connect(download, &QWebEngineDownloadRequest::isFinishedChanged, download, [download, remove] {
             if (download->isFinished())
                 remove();

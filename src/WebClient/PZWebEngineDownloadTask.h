@@ -29,7 +29,8 @@ private:
     void onReceived();
     void onStateChanged();
     void finish();
-    void removePartFolder();
+    // Once the engine is done with the download; at once when it has stopped writing.
+    void removePartFolder(bool engineStopped = false);
 
     QPointer<QWebEngineDownloadRequest> m_download;
     QString m_suggestedName;

@@ -49,8 +49,11 @@ bool PZWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bo
 {
     Q_UNUSED(type);
     if (isMainFrame && m_channel) {
-        // Only the service's own pages get the bridge; any other document never
-        // sees the channel's transport.
+        // Only the service's own pages get the bridge. The detach is not what
+        // keeps another origin out: the engine may leave the channel's transport
+        // in the bridge's script world after it. Both injected scripts check the
+        // document's origin before they do anything, and the page's own world
+        // never holds the transport.
         const bool ours = !m_origin.isEmpty() && originOf(url) == m_origin;
         if (ours != m_bridgeAttached) {
             setWebChannel(ours ? m_channel.data() : nullptr, QWebEngineScript::ApplicationWorld);

@@ -1,6 +1,7 @@
 #include "Helpers/Utilities/PZLogTrace.h"
 
 #include <dlfcn.h>
+#include <mutex>
 #include <limits.h>
 #include <stdarg.h>
 #include <stdlib.h>
@@ -9,7 +10,7 @@
 
 namespace {
 
-// Written only before main and at exit; read from any thread in between.
+// Written once, before main, and at exit; read from any thread in between.
 struct TracerBundle {
     void* bundle = nullptr;
     PLZTracerNarrowFn narrowSink = nullptr;
@@ -89,8 +90,14 @@ void unloadTracerBundle()
 void initTracerModule()
 {
     (void)g_tracerModuleInitialised;
-    loadTracerBundle();
-    ::atexit(unloadTracerBundle);
+    // Every shared module that links the log brings this initialiser along,
+    // bound to the program's copy, and runs it as it loads, while other
+    // threads may be logging: only the first run loads the tracer.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        loadTracerBundle();
+        ::atexit(unloadTracerBundle);
+    });
 }
 
 const char* tracerBundlePath()

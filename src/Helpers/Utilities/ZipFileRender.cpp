@@ -133,15 +133,21 @@ bool ZipFileRender::unzipFile(const QString& archivePath, const QString& directo
     bool allExtracted = QDir().mkpath(root);
     int status = allExtracted ? zip->goToFirstFile(archive) : UNZ_END_OF_LIST_OF_FILE;
     while (status == UNZ_OK) {
+        // The library copies at most the buffer's size and ends the name only
+        // when it is shorter: a longer name is refused, never read unended.
         char name[4096];
         unz_file_info64 info;
-        if (zip->currentFileInfo64(archive, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) {
+        if (zip->currentFileInfo64(archive, &info, name, sizeof name - 1, nullptr, 0, nullptr, 0) != UNZ_OK) {
             allExtracted = false;
             break;
         }
-        const QString entry = QString::fromUtf8(name);
-        const QString relative = safeRelativePath(entry);
-        if (relative.isEmpty()) {
+        const bool tooLong = info.size_filename >= sizeof name;
+        const QString entry = QString::fromUtf8(name, tooLong ? 0 : qsizetype(info.size_filename));
+        const QString relative = tooLong ? QString() : safeRelativePath(entry);
+        if (tooLong) {
+            PZ_LOG_ERROR("refused zip entry with a name of %d bytes", int(info.size_filename));
+            allExtracted = false;
+        } else if (relative.isEmpty()) {
             PZ_LOG_ERROR("refused zip entry outside the folder [%@]", entry);
             allExtracted = false;
         } else {

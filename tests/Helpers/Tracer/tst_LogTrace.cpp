@@ -1,6 +1,8 @@
 // Runs the probe from a bundle-like layout: <root>/bin/probe, the tracer in
 // <root>/lib/ravelo/ (first place) and/or beside the executable (second place).
 #include <QDir>
+#include <QFileInfo>
+#include <QHash>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -51,6 +53,7 @@ private slots:
     void secondPlaceIsTriedWhenFirstIsMissing();
     void tracerWithoutWideSinkStillGetsEveryLine();
     void noTracerMeansEveryCallReturnsZero();
+    void loadingModulesKeepsTheOneTracer();
 };
 
 void tst_LogTrace::linesReachTheNarrowSinkAsPlainText()
@@ -104,6 +107,51 @@ void tst_LogTrace::noTracerMeansEveryCallReturnsZero()
     const Run run = runProbe({}, {});
     QVERIFY(run.lines.isEmpty());
     QCOMPARE(run.results, (QStringList{"0", "0", "0", "0", "0", "0"}));
+}
+
+void tst_LogTrace::loadingModulesKeepsTheOneTracer()
+{
+    // Two modules that link the log, each under several names (each copy is
+    // loaded and started as a module of its own), loaded while a thread logs.
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QVERIFY(QDir().mkpath(root.filePath("bin")));
+    const QString loader = root.filePath("bin/loader");
+    QVERIFY(QFile::copy(LOADER_PATH, loader));
+    QVERIFY(QFile::copy(TRACER_FULL_PATH, root.filePath("bin/plztracer.bundle")));
+    QStringList modules;
+    for (int copy = 0; copy < 10; ++copy) {
+        for (const QString& source : {QStringLiteral(MODULE_ONE_PATH), QStringLiteral(MODULE_TWO_PATH)}) {
+            modules << root.filePath(QStringLiteral("module-%1-%2.so").arg(modules.size()).arg(QFileInfo(source).baseName()));
+            QVERIFY(QFile::copy(source, modules.last()));
+        }
+    }
+    const QString out = root.filePath("trace.txt");
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("RAVELO_TEST_TRACER_OUT", out);
+    process.setProcessEnvironment(env);
+    process.start(loader, modules);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    const QStringList results = QString::fromUtf8(process.readAllStandardOutput()).trimmed().split(u' ');
+    QCOMPARE(results.size(), 3);
+    const int written = results.at(0).toInt();
+    QVERIFY(written >= 2000);
+    // No call found the tracer gone, the thread's or a module's.
+    QCOMPARE(results.at(1), QStringLiteral("0"));
+    QCOMPARE(results.at(2), QStringLiteral("0"));
+
+    QFile file(out);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QHash<QString, int> seen;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts))
+        ++seen[line.section(u'>', -1)];
+    for (int n = 0; n < written; ++n)
+        QVERIFY2(seen.value(QStringLiteral("line %1").arg(n)) == 1, qPrintable(QStringLiteral("line %1").arg(n)));
+    for (const QString& module : std::as_const(modules))
+        QCOMPARE(seen.value(QStringLiteral("module [%1] loaded").arg(module)), 1);
+    QCOMPARE(seen.size(), written + int(modules.size()));
 }
 
 QTEST_GUILESS_MAIN(tst_LogTrace)

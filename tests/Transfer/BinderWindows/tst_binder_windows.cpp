@@ -288,11 +288,12 @@ private slots:
                                   30000);
         QVERIFY(uploadsTo(QStringLiteral("Inbox")).isEmpty());
         QVERIFY(uploadsTo(QStringLiteral("Other")).isEmpty());
-        QStringList copied;
-        for (const QString& folder : QDir(handed).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-            copied += QDir(QDir(handed).filePath(folder)).entryList(QDir::Files);
-        copied.sort();
-        QCOMPARE(copied, (QStringList{QStringLiteral("first.bin"), QStringLiteral("notes.txt")}));
+        // Each copy went when its upload had ended; what was there before stays.
+        QCOMPARE(QDir(handed).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("notes.txt")});
+        QFile kept(handed + QStringLiteral("/notes.txt"));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("stale"));
     }
 
     void dragOfTextIsRefused()

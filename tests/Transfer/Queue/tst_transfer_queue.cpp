@@ -191,16 +191,8 @@ private slots:
         QVERIFY(m_cleanups >= 1);
     }
 
-    void failedUploadDoesNotBlockTheRest_data()
+    void failingBinderLetsTheOtherBindersGo()
     {
-        QTest::addColumn<bool>("retry");
-        QTest::newRow("tried again") << true;
-        QTest::newRow("cancelled") << false;
-    }
-
-    void failedUploadDoesNotBlockTheRest()
-    {
-        QFETCH(bool, retry);
         m_manager->uploadImage(clip(), QString(), {board(QStringLiteral("A")), board(QStringLiteral("B"))});
         PZUploadTask* task = uploads().first();
         QSignalSpy failed(task, &PZBaseTask::failedChanged);
@@ -208,19 +200,47 @@ private slots:
         pageFailed(task, QStringLiteral("A"));
         QCOMPARE(pagesSent(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
         QVERIFY(!task->isFailed());
+        QCOMPARE(failed.size(), 0);
+        // The task fails once every binder has answered.
         pageUploaded(task, QStringLiteral("B"));
         QVERIFY(task->isFailed());
         QCOMPARE(failed.size(), 1);
         QCOMPARE(task->title(), QStringLiteral("Upload failed..."));
+    }
 
-        // A later upload waits behind the failed one until the user acts.
+    void failedUploadHoldsTheQueueUntilTheUserActs_data()
+    {
+        QTest::addColumn<bool>("retry");
+        QTest::newRow("tried again") << true;
+        QTest::newRow("cancelled") << false;
+    }
+
+    void failedUploadHoldsTheQueueUntilTheUserActs()
+    {
+        QFETCH(bool, retry);
+        QSignalSpy removed(m_manager.get(), &PZUploadRequestManager::taskRemoved);
+        m_manager->uploadImage(clip(), QString(), {board(QStringLiteral("A"))});
+        PZUploadTask* task = uploads().first();
+        pageFailed(task, QStringLiteral("A"));
+        QVERIFY(task->isFailed());
         m_manager->uploadImage(clip(), QString(), {board(QStringLiteral("C"))});
-        QTest::qWait(50);
-        QCOMPARE(pagesSent().size(), 2);
+        // Whatever the manager has queued runs: the failed upload stays at the
+        // head, and the later one waits behind it.
+        for (int turn = 0; turn < 5; ++turn) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(pagesSent(), QStringList{QStringLiteral("A")});
+        QCOMPARE(removed.size(), 0);
+        QCOMPARE(uploads().size(), 2);
+        QCOMPARE(uploads().first(), task);
+        QVERIFY(m_manager->isRunning());
+
+        // The user's answer lets the queue go on.
         if (retry) {
             task->uploadProgressWindowTryAgain(nullptr);
             QVERIFY(!task->isFailed());
-            QCOMPARE(pagesSent().last(), QStringLiteral("A"));
+            QCOMPARE(pagesSent(), (QStringList{QStringLiteral("A"), QStringLiteral("A")}));
             pageUploaded(task, QStringLiteral("A"));
         } else {
             task->uploadProgressWindowCancle(nullptr);
@@ -228,6 +248,32 @@ private slots:
         QTRY_COMPARE(pagesSent().last(), QStringLiteral("C"));
         QCOMPARE(uploads().size(), 1);
         QVERIFY(uploads().first() != task);
+    }
+
+    void failedDownloadIsNoLongerUnderWay()
+    {
+        // A loopback port nobody listens on.
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        const quint16 port = server.serverPort();
+        server.close();
+        m_manager->downloadFileWithURLRequest(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/file.bin").arg(port))));
+        QVERIFY(m_manager->isRunning());
+        auto* download = qobject_cast<PZDownloadTask*>(m_manager->taskArray().last());
+        QVERIFY(download);
+        QTRY_VERIFY(download->isFailed());
+        // Its window stays with the reason; quit has nothing under way to ask about.
+        QCOMPARE(m_manager->taskArray().size(), 1);
+        QVERIFY(!m_manager->isRunning());
+        // An upload handed in meanwhile is.
+        m_manager->uploadImage(clip(), QString(), {board(QStringLiteral("A"))});
+        QVERIFY(m_manager->isRunning());
+        pageUploaded(uploads().first(), QStringLiteral("A"));
+        QTRY_COMPARE(m_manager->taskArray().size(), 1);
+        QVERIFY(!m_manager->isRunning());
+        download->uploadProgressWindowCancle(nullptr);
+        QTRY_VERIFY(m_manager->taskArray().isEmpty());
+        QVERIFY(!m_manager->isRunning());
     }
 
     void lateAnswerOfAFailedRequestIsNotCounted()

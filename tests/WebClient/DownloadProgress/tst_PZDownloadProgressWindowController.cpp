@@ -1,7 +1,8 @@
 // The download progress sheet against ravelo-service as a process: a served
 // file lands in the Downloads folder under a plain name, replacing a file of
-// that name only when complete; failures and Cancel call no completion.
+// that name only when complete; failures and Cancel call no completion; Cancel drops the request.
 #include "Support/PrivateHome.h"
+#include "Support/ScriptedHttpServer.h"
 #include "Support/ServiceProcess.h"
 #include "WebClient/PZDownloadProgressWindowController.h"
 
@@ -154,19 +155,26 @@ private slots:
 
     void cancelBeforeFirstByte()
     {
-        serve(QStringLiteral("slow.bin"), "slow", QJsonObject{{"delay_ms", 5000}});
+        // Holds every answer until the test lets it go.
+        ScriptedHttpServer server([](const ScriptedHttpRequest&) { return QByteArray(); });
+        QVERIFY(server.start());
         PZDownloadProgressWindowController controller;
         bool called = false;
-        controller.downloadRequest(request(QStringLiteral("slow.bin")), &m_parentWindow,
+        controller.downloadRequest(QNetworkRequest(server.url(QStringLiteral("/slow.bin"))), &m_parentWindow,
                                    [&called](const QString&) { called = true; });
+        QTRY_COMPARE_WITH_TIMEOUT(server.heldOpen(), 1, 20000);
         QVERIFY(controller.isIndeterminate());
         QCOMPARE(controller.cancelButton()->text(), QStringLiteral("Cancel"));
         controller.cancelButton()->click();
         QVERIFY(!controller.window()->isVisible());
         QCOMPARE(controller.progressValue(), 0.0);
-        QTest::qWait(200);
+        // Cancel drops the request: no answer can reach a file or the completion any more.
+        QTRY_COMPARE_WITH_TIMEOUT(server.heldOpen(), 0, 20000);
+        QCOMPARE(server.release(ScriptedHttpServer::response(200, {}, "slow")), 0);
+        QCoreApplication::processEvents();
         QVERIFY(!called);
         QVERIFY(!QFileInfo::exists(downloads() + QStringLiteral("/slow.bin")));
+        QVERIFY(!QFileInfo::exists(downloads()) || QDir(downloads()).isEmpty());
     }
 };
 

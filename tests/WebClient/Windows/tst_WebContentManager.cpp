@@ -8,6 +8,7 @@
 #include "Platform/NotificationCenter.h"
 #include "LiveObjects.h"
 #include "Support/PrivateHome.h"
+#include "Support/ScriptedHttpServer.h"
 #include "Support/ServiceProcess.h"
 #include "Transfer/PZRevealInFolder.h"
 #include "Transfer/PZUploadRequestManager.h"
@@ -171,6 +172,10 @@ private slots:
     void attachmentIsFetchedWithThePageSession();
     void onlyTheAttachmentHeaderMakesADownload_data();
     void onlyTheAttachmentHeaderMakesADownload();
+    void attachmentLandsWhenTheCheckCannotTell_data();
+    void attachmentLandsWhenTheCheckCannotTell();
+    void longAttachmentNameLandsFitted_data();
+    void longAttachmentNameLandsFitted();
     void bridgeExposesOnlyItsMethodsAndOnlyToTheService();
     void toolbarReachesActionsDelegateAndPage();
     void popUpOpensInTheOverlayAndClosesItself();
@@ -182,6 +187,10 @@ private slots:
 
 private:
     PZWebContentWindowController* onlyWindow();
+    // Clicks a link to `url` in the timeline's page; the transfers of the run
+    // take the download. The downloads' tasks are kept in `tasks`.
+    bool clickDownloadLink(const QString& url, QList<QPointer<PZDownloadTask>>* tasks, QStringList* revealed);
+    QDir emptyInbox();
     bool waitForView(PZWebContentWindowController* window, const QString& expected);
     // The page signs in once with the demo account; the profile keeps it for the next pages.
     bool signInPage(PZWebContentWindowController* window);
@@ -558,6 +567,10 @@ void tst_WebContentManager::onlyTheAttachmentHeaderMakesADownload_data()
                                           << "Attachment; filename=\"shout.txt\"" << false;
     QTest::newRow("no header, a type the engine cannot show") << "blob.bin"
                                                               << "" << false;
+    QTest::newRow("redirect to an attachment") << "moved.txt"
+                                               << "redirect:said.txt" << true;
+    QTest::newRow("redirect to a file that is no attachment") << "moved.bin"
+                                                              << "redirect:blob.bin" << false;
 }
 
 void tst_WebContentManager::onlyTheAttachmentHeaderMakesADownload()
@@ -574,6 +587,17 @@ void tst_WebContentManager::onlyTheAttachmentHeaderMakesADownload()
                      {QStringLiteral("stall"), true}};
     if (!disposition.isEmpty())
         file.insert(QStringLiteral("disposition"), disposition);
+    // A redirect row: the link's own answer sends the engine on to the file.
+    QString served = name;
+    if (disposition.startsWith(QLatin1String("redirect:"))) {
+        served = disposition.mid(9);
+        file.insert(QStringLiteral("name"), served);
+        file.remove(QStringLiteral("disposition"));
+        if (served.endsWith(QLatin1String(".txt")))
+            file.insert(QStringLiteral("disposition"), QStringLiteral("attachment; filename=\"%1\"").arg(served));
+        const QJsonObject moved{{QStringLiteral("name"), name}, {QStringLiteral("redirect"), QStringLiteral("/client/") + served}};
+        QCOMPARE(driver.call(QStringLiteral("driver.setClientFile"), moved).value(QStringLiteral("code")).toInt(-1), 0);
+    }
     const QJsonObject answer = driver.call(QStringLiteral("driver.setClientFile"), file);
     QVERIFY2(answer.value(QStringLiteral("code")).toInt(-1) == 0, qPrintable(QJsonDocument(answer).toJson()));
     QList<QUrl> handed;
@@ -595,7 +619,7 @@ void tst_WebContentManager::onlyTheAttachmentHeaderMakesADownload()
     QTRY_VERIFY_WITH_TIMEOUT(engineDownload, 15000);
     if (downloaded) {
         QTRY_COMPARE_WITH_TIMEOUT(handed.size(), 1, 15000);
-        QCOMPARE(handed.first().path(), QStringLiteral("/client/") + name);
+        QCOMPARE(handed.first().path(), QStringLiteral("/client/") + served);
     } else {
         // Held until then, it ends only by being dropped.
         QTRY_VERIFY_WITH_TIMEOUT(!engineDownload || engineDownload->isFinished(), 15000);
@@ -634,6 +658,102 @@ void tst_WebContentManager::attachmentIsFetchedWithThePageSession()
     QCOMPARE(inbox.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("notes.txt")});
     QCOMPARE(view(window), QStringLiteral("Timeline"));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_transfers.isRunning(), 10000);
+}
+
+QDir tst_WebContentManager::emptyInbox()
+{
+    QDir inbox(m_home.filePath(QStringLiteral("Inbox")));
+    if (!inbox.removeRecursively() || !QDir().mkpath(inbox.path()))
+        qWarning() << "cannot empty" << inbox.path();
+    return inbox;
+}
+
+bool tst_WebContentManager::clickDownloadLink(const QString& url, QList<QPointer<PZDownloadTask>>* tasks, QStringList* revealed)
+{
+    PZWebDownloadHandoff::setHandler([this, tasks](PZDownloadTask* task) {
+        tasks->append(task);
+        m_transfers.addDownloadTask(task);
+    });
+    PZRevealInFolder::setRevealer([revealed](const QString& path) { revealed->append(path); });
+    m_manager->openTimeline();
+    PZWebContentWindowController* window = onlyWindow();
+    if (!window || !waitForView(window, QStringLiteral("Timeline")))
+        return false;
+    // The link tells its page's origin, as a server that checks the Referer expects.
+    js(window, QStringLiteral("var a = document.createElement('a'); a.href = %1; a.referrerPolicy = 'origin';"
+                              "document.body.appendChild(a); a.click();")
+                   .arg(scriptLiteral(url)));
+    return true;
+}
+
+void tst_WebContentManager::attachmentLandsWhenTheCheckCannotTell_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::newRow("a link that answers once") << "once";
+    QTest::newRow("a server that checks the Referer") << "referer";
+}
+
+void tst_WebContentManager::attachmentLandsWhenTheCheckCannotTell()
+{
+    QFETCH(QString, server);
+    const QByteArray words = QByteArray("said once\n").repeated(500);
+    ScriptedHttpServer files([server, words](const ScriptedHttpRequest& request) {
+        const bool answers = server == QLatin1String("once") ? request.earlier == 0 : request.headers.contains("referer");
+        if (!answers)
+            return ScriptedHttpServer::response(server == QLatin1String("once") ? 410 : 403);
+        return ScriptedHttpServer::response(200, "Content-Type: text/plain\r\nContent-Disposition: attachment; filename=\"once.txt\"\r\n",
+                                            words);
+    });
+    QVERIFY(files.start());
+    QDir inbox = emptyInbox();
+    QList<QPointer<PZDownloadTask>> tasks;
+    QStringList revealed;
+    QVERIFY(clickDownloadLink(files.url(QStringLiteral("/once.txt")).toString(), &tasks, &revealed));
+    QTRY_COMPARE_WITH_TIMEOUT(revealed.size(), 1, 30000);
+    QCOMPARE(QFileInfo(revealed.first()).fileName(), QStringLiteral("once.txt"));
+    QFile file(revealed.first());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), words);
+    // The engine's answer and the check's, which could not tell.
+    QCOMPARE(files.requests().size(), 2);
+    QCOMPARE(inbox.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("once.txt")});
+    QTRY_VERIFY_WITH_TIMEOUT(!m_transfers.isRunning(), 10000);
+}
+
+void tst_WebContentManager::longAttachmentNameLandsFitted_data()
+{
+    QTest::addColumn<QString>("offered");
+    QTest::newRow("300 bytes of ASCII") << QString(QLatin1Char('a')).repeated(296) + QStringLiteral(".txt");
+    QTest::newRow("150 letters of two bytes") << QString(QChar(0xe9)).repeated(150) + QStringLiteral(".txt");
+}
+
+void tst_WebContentManager::longAttachmentNameLandsFitted()
+{
+    QFETCH(QString, offered);
+    DriverClient driver;
+    QVERIFY(driver.connectTo(m_port));
+    const QString content = QStringLiteral("a long name\n").repeated(300);
+    const QJsonObject answer = driver.call(
+        QStringLiteral("driver.setClientFile"),
+        {{QStringLiteral("name"), QStringLiteral("long.txt")}, {QStringLiteral("content"), content}, {QStringLiteral("attachment_name"), offered}});
+    QCOMPARE(answer.value(QStringLiteral("code")).toInt(-1), 0);
+    QDir inbox = emptyInbox();
+    QList<QPointer<PZDownloadTask>> tasks;
+    QStringList revealed;
+    QVERIFY(clickDownloadLink(QStringLiteral("/client/long.txt"), &tasks, &revealed));
+    QTRY_VERIFY_WITH_TIMEOUT(revealed.size() == 1 || (!tasks.isEmpty() && tasks.first() && tasks.first()->isFailed()), 30000);
+    QVERIFY2(revealed.size() == 1, qPrintable(tasks.first()->failureMessage()));
+    const QString name = QFileInfo(revealed.first()).fileName();
+    QVERIFY(QFile::encodeName(name).size() <= 255);
+    QVERIFY(name.endsWith(QLatin1String(".txt")));
+    QVERIFY(offered.startsWith(name.chopped(4)));
+    QVERIFY(name.size() > 100);
+    QFile file(revealed.first());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), content.toUtf8());
+    QCOMPARE(inbox.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList{name});
     QTRY_VERIFY_WITH_TIMEOUT(!m_transfers.isRunning(), 10000);
 }
 

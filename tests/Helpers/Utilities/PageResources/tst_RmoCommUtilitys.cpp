@@ -204,6 +204,23 @@ private slots:
         QVERIFY(!QFile::exists(QStringLiteral("/tmp/escaped-absolute.txt")));
     }
 
+    void unzipRefusesANameLongerThanItsBuffer()
+    {
+        QTemporaryDir dir;
+        // Folders of short names, 5000 bytes in all: read past its end, the
+        // name would make folders before the cut.
+        QByteArray name = QByteArray("long/").repeated(999) + "x.txt";
+        QCOMPARE(name.size(), 5000);
+        const QString archive = dir.filePath(QStringLiteral("long.zip"));
+        QVERIFY(writeZip(archive, {{"before.txt", "one"}, {name.constData(), "long"}, {"after.txt", "two"}}));
+        const QString target = dir.filePath(QStringLiteral("target"));
+        QVERIFY(!ZipFileRender::unzipFile(archive, target));
+        QCOMPARE(readAll(target + QStringLiteral("/before.txt")), QByteArray("one"));
+        QCOMPARE(readAll(target + QStringLiteral("/after.txt")), QByteArray("two"));
+        QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 (QStringList{QStringLiteral("after.txt"), QStringLiteral("before.txt")}));
+    }
+
     void unzipNeverWritesThroughLinks()
     {
         QTemporaryDir dir;
