@@ -32,7 +32,9 @@ public:
     enum ErrorCode : unsigned { NoError = 0,
                                 SizeLimit = 1,
                                 WriterFailure = 2,
-                                NothingRecorded = 3 };
+                                NothingRecorded = 3,
+                                // The sound input went away: the movie ends where it did.
+                                MicrophoneLost = 4 };
 
     explicit PZCaptureScreenSession(QObject* parent = nullptr);
     ~PZCaptureScreenSession() override;  // stops a running recording and lets it finish
@@ -62,6 +64,12 @@ public:
     void pauseRecording();
     void resumeRecording();
     void stopRecording();
+    // Stops a running recording and returns once its movie is finished (the
+    // finish is told as ever), or past `timeoutMs` once it is given up: then
+    // its file is removed and errorCode() is WriterFailure. For quit, which
+    // may leave no later turn of the loop.
+    void stopAndWait(int timeoutMs);
+    bool isFinished() const { return m_finished.load(); }
 
     unsigned status() const { return m_status.load(); }
     unsigned errorCode() const { return m_errorCode.load(); }
@@ -99,9 +107,11 @@ private:
     void audioSideStopped();
     void videoSideStopped();
     void finishWriting();
+    bool keepsWriting() const;
     bool videoInputReady() const;
     void tellError(const PZCaptureError& error);
     void joinQueues();
+    void cancelWriting();
 
     PZDelegatePointer<PZCaptureScreenSessionDelegate> m_delegate;
     PZCaptureSources m_sources;
@@ -136,6 +146,7 @@ private:
     std::atomic<bool> m_finished{true};
     std::atomic<bool> m_draining{false};
     std::atomic<bool> m_audioEnded{false};
+    std::atomic<bool> m_microphoneLost{false};
     std::atomic<qint64> m_drainUntilUs{0};
     std::atomic<qint64> m_heardUntilUs{0};  // the end of the last sound handled
     std::atomic<qint64> m_pausedAtUs{0};
