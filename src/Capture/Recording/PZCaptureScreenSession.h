@@ -80,6 +80,9 @@ public:
     double countRecordedDuration() const;
     float audioPowerLevels() const;
 
+    // Whether its sources have a microphone to record from, asked at once.
+    bool hasMicrophone() const { return !m_sources.hasMicrophone || m_sources.hasMicrophone(); }
+
     // For tests: returns once every block queued so far has run.
     void waitForPendingWrites();
 

@@ -234,6 +234,7 @@ struct Script {
         sources.screen = [s] { return std::make_unique<ScriptedScreen>(s); };
         sources.clock = [c] { return std::make_unique<ScriptedClock>(c); };
         sources.now = [m] { return m->nowUs(); };
+        sources.hasMicrophone = [m] { return m->available.load(); };
         return sources;
     }
 };
