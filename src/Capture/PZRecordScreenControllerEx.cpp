@@ -220,6 +220,11 @@ void PZRecordScreenControllerEx::startRecording()
                .arg(m_selectedRegion.width())
                .arg(m_selectedRegion.height()));
     PZCaptureScreenSession* session = m_run->session();
+    if (!session->hasRoomToRecord(folder)) {
+        PZ_LOG_ERROR("the disk of %@ is almost full", folder);
+        failToStart(PZRecordingHandOff::diskFullMessage());
+        return;
+    }
     session->setMaximumFileSize(m_agentInformation ? m_agentInformation->getUserCap() : 0);
     session->setFrameRate(kFrameRate);
     armStartTimeout();
@@ -394,15 +399,18 @@ void PZRecordScreenControllerEx::finishRecording(const QString& path, unsigned e
     }
 
     bool saveToLocal = false;
-    if (error == PZCaptureScreenSession::SizeLimit || error == PZCaptureScreenSession::MicrophoneLost) {
+    if (error == PZCaptureScreenSession::SizeLimit || error == PZCaptureScreenSession::MicrophoneLost
+        || error == PZCaptureScreenSession::DiskFull) {
         // The alert runs its own loop: quit or sign-out may clean this
         // recorder up, or let go of it, before it returns.
         QPointer<PZRecordScreenControllerEx> self(this);
         const int cleanups = m_cleanups;
         if (error == PZCaptureScreenSession::SizeLimit)
             PZRecordingHandOff::showSizeLimitReached();
-        else
+        else if (error == PZCaptureScreenSession::MicrophoneLost)
             PZRecordingHandOff::showMicrophoneLost();
+        else
+            PZRecordingHandOff::showError(PZRecordingHandOff::diskFullStoppedMessage());
         if (!self || m_cleanups != cleanups)
             return;
         saveToLocal = error == PZCaptureScreenSession::SizeLimit;

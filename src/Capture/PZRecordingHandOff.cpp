@@ -20,7 +20,7 @@ bool PZRecordingHandOff::isKept(bool started, const QString& path, unsigned erro
 {
     return started && !path.isEmpty() && QFileInfo(path).size() > 0
         && (error == PZCaptureScreenSession::NoError || error == PZCaptureScreenSession::SizeLimit
-            || error == PZCaptureScreenSession::MicrophoneLost);
+            || error == PZCaptureScreenSession::MicrophoneLost || error == PZCaptureScreenSession::DiskFull);
 }
 
 QString PZRecordingHandOff::cannotStartMessage()
@@ -31,6 +31,17 @@ QString PZRecordingHandOff::cannotStartMessage()
 QString PZRecordingHandOff::noMicrophoneMessage()
 {
     return localizedString(QStringLiteral("There is no microphone to record from. Connect one and try again."));
+}
+
+QString PZRecordingHandOff::diskFullMessage()
+{
+    return localizedString(QStringLiteral("The disk is almost full: there is no room to record the screen."));
+}
+
+QString PZRecordingHandOff::diskFullStoppedMessage()
+{
+    return localizedString(
+        QStringLiteral("The disk is almost full, so the recording was stopped. What was recorded until then is kept."));
 }
 
 void PZRecordingHandOff::showError(const QString& message)

@@ -23,6 +23,9 @@ public:
     static QString cannotStartMessage();
     // "There is no microphone to record from…", told before a selection is shown.
     static QString noMicrophoneMessage();
+    // The disk of the movie is almost full: before a start, and when it stopped one.
+    static QString diskFullMessage();
+    static QString diskFullStoppedMessage();
     // The alert with "Error" as its title; its own loop runs until it is answered.
     static void showError(const QString& message);
     // Tells the user that the movie is lost.

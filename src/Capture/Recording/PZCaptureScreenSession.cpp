@@ -9,6 +9,7 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QStorageInfo>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -22,6 +23,8 @@ constexpr int kQuarterMs = 250;
 constexpr int kFinishWaitMs = 10000;
 // How long a stop waits for the sound the microphone still holds.
 constexpr int kDrainMs = 3000;
+// How often the free space of the movie's disk is read while it is written.
+constexpr int kSpaceCheckMs = 1000;
 
 float amplitude(const PZCaptureAudioBuffer& buffer)
 {
@@ -182,6 +185,7 @@ void PZCaptureScreenSession::recordToPath(const QString& path, const QRectF& rec
     m_recordedQuarters = 0;
     m_errorCode = NoError;
     m_checkFile = true;
+    m_spaceChecked.invalidate();
     m_spans.clear();
     m_stopMovieUs = -1;
     {
@@ -435,8 +439,8 @@ void PZCaptureScreenSession::closeSpan(qint64 atUs)
 
 bool PZCaptureScreenSession::keepsWriting() const
 {
-    // A lost microphone ends the movie at the stop it asks for, with everything up to it.
-    return m_errorCode == NoError || m_errorCode == MicrophoneLost;
+    // A lost microphone or a full disk ends the movie at the stop it asks for, with everything up to it.
+    return m_errorCode == NoError || m_errorCode == MicrophoneLost || m_errorCode == DiskFull;
 }
 
 bool PZCaptureScreenSession::videoInputReady() const
@@ -483,9 +487,33 @@ void PZCaptureScreenSession::frameStep(const QImage& image)
 
 // ---- limits and failures -------------------------------------------------
 
+bool PZCaptureScreenSession::hasRoomToRecord(const QString& folder) const
+{
+    if (m_minimumFreeSpace <= 0)
+        return true;
+    const QStorageInfo disk(folder);
+    return !disk.isValid() || disk.bytesAvailable() < 0 || disk.bytesAvailable() >= m_minimumFreeSpace;
+}
+
+void PZCaptureScreenSession::checkFreeSpace()
+{
+    if (m_spaceChecked.isValid() && m_spaceChecked.elapsed() < kSpaceCheckMs)
+        return;
+    m_spaceChecked.start();
+    if (hasRoomToRecord(QFileInfo(m_filePath).absolutePath()))
+        return;
+    unsigned none = NoError;
+    if (!m_errorCode.compare_exchange_strong(none, DiskFull))
+        return;
+    m_checkFile = false;
+    tellError({PZCaptureError::WriterFailed, QStringLiteral("The disk of the movie is almost full.")});
+    QMetaObject::invokeMethod(this, &PZCaptureScreenSession::stopRecording, Qt::QueuedConnection);
+}
+
 void PZCaptureScreenSession::checkFileSize()
 {
-    if (m_maximumFileSize == 0)
+    checkFreeSpace();
+    if (m_maximumFileSize == 0 || !m_checkFile)
         return;
     const QFileInfo file(m_filePath);
     const double size = file.exists() ? double(file.size()) : 0.0;

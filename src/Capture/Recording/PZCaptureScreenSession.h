@@ -9,6 +9,7 @@
 #include "Capture/Recording/PZCaptureSources.h"
 #include "Helpers/Utilities/PZDelegatePointer.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMutex>
 #include <QObject>
@@ -34,7 +35,10 @@ public:
                                 WriterFailure = 2,
                                 NothingRecorded = 3,
                                 // The sound input went away: the movie ends where it did.
-                                MicrophoneLost = 4 };
+                                MicrophoneLost = 4,
+                                // The disk ran low: the movie ends there, with what it has.
+                                DiskFull = 5 };
+    static constexpr qint64 kMinimumFreeSpace = 64LL * 1024 * 1024;
 
     explicit PZCaptureScreenSession(QObject* parent = nullptr);
     ~PZCaptureScreenSession() override;  // stops a running recording and lets it finish
@@ -46,6 +50,10 @@ public:
 
     void setMaximumFileSize(quint64 bytes) { m_maximumFileSize = bytes; }
     quint64 maximumFileSize() const { return m_maximumFileSize; }
+    // Free space the disk of the movie keeps: a recording does not start
+    // below it and stops when the disk gets there. 0: not watched.
+    void setMinimumFreeSpace(qint64 bytes) { m_minimumFreeSpace = bytes; }
+    bool hasRoomToRecord(const QString& folder) const;
     void setFrameRate(float rate) { m_frameRate = rate; }
     float frameRate() const { return m_frameRate; }
     void setExceptWinodwArray(const QList<quint32>& windows) { m_exceptWindows = windows; }
@@ -104,6 +112,7 @@ private:
     void tick();
     void frameStep(const QImage& image);
     void checkFileSize();
+    void checkFreeSpace();
     void writerFailed();
     void checkDrained();
     void endAudioSide();
@@ -119,6 +128,8 @@ private:
     PZDelegatePointer<PZCaptureScreenSessionDelegate> m_delegate;
     PZCaptureSources m_sources;
     quint64 m_maximumFileSize = 0;
+    qint64 m_minimumFreeSpace = kMinimumFreeSpace;
+    QElapsedTimer m_spaceChecked;  // on the writing queue
     float m_frameRate = 0;
     QList<quint32> m_exceptWindows;
     int m_microphoneTimeout = 3000;

@@ -205,6 +205,7 @@ private:
     QPointer<PZRecordScreenControllerEx> m_watched;
     int m_accounts = 0;
     std::unique_ptr<FakeNotificationServer> m_notifications;
+    QString m_movieFolder;
 };
 
 void tst_RecordScreen::initTestCase()
@@ -251,11 +252,21 @@ void tst_RecordScreen::cleanupTestCase()
 
 void tst_RecordScreen::cleanup()
 {
+    const QString movies = m_movieFolder;
     if (m_shell) {
         m_shell->uploadRequestManager()->cancelAllTask();
         m_shell->applicationWillTerminate();
     }
     m_shell.reset();
+    // A notice a case left open would hold the next one's clicks.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (qobject_cast<PZAlertBlocks*>(window) && window->isVisible())
+            window->close();
+    // What a case leaves of its movies would be offered at the next case's start.
+    if (!movies.isEmpty())
+        for (const QFileInfo& left : QDir(movies).entryInfoList({"*.mov", "*.jpg", "*.png"}, QDir::Files))
+            QFile::remove(left.filePath());
+    QDir(videosFolder()).removeRecursively();
     HotKeyCenter::sharedCenter()->unregisterAll();
     QFile::remove(userDataFolder() + QStringLiteral("/session.json"));
     QTRY_VERIFY(RecorderDesk::visibleShades().isEmpty());
@@ -317,6 +328,7 @@ void tst_RecordScreen::startRecordingAndWait()
     QVERIFY(QTest::qWaitForWindowExposed(start->window()));
     QVERIFY(RecorderDesk::clickAt(RecorderDesk::globalCentre(start->startNoteButton())));
     QTRY_COMPARE_WITH_TIMEOUT(recorder()->state(), State::Recording, kWait);
+    m_movieFolder = QFileInfo(recorder()->recordFileName()).path();
 }
 
 QList<QJsonObject> tst_RecordScreen::uploadsTo(const QString& boardId)
@@ -762,8 +774,9 @@ void tst_RecordScreen::signOutOrQuitDuringARecordingKeepsTheMovie()
     const QString movie = controller->recordFileName();
     if (quit) {
         m_shell->applicationWillTerminate();
-        // Finished before quit goes on: after it no turn of the loop may come.
-        QVERIFY(MovieProbe::read(movie).opened);
+        // Finished and kept before quit goes on: after it no turn of the loop may come.
+        QCOMPARE(keptMovies().size(), 1);
+        QVERIFY(MovieProbe::read(QDir(videosFolder()).filePath(keptMovies().first())).opened);
     } else {
         AlertAnswerer yes(PZAlertBlocks::kFirstButtonReturn);
         m_shell->logoutMenuClick();
@@ -777,7 +790,10 @@ void tst_RecordScreen::signOutOrQuitDuringARecordingKeepsTheMovie()
     QCOMPARE(m_shell->recorderReports, 0);
     for (QWidget* window : QApplication::topLevelWidgets())
         QVERIFY(!window->isVisible() || !window->inherits("PZUploadFileWindow"));
-    const MovieProbe probe = MovieProbe::read(movie);
+    // Not in the private folder: in the user's videos.
+    QVERIFY(!QFile::exists(movie));
+    QCOMPARE(keptMovies().size(), 1);
+    const MovieProbe probe = MovieProbe::read(QDir(videosFolder()).filePath(keptMovies().first()));
     QVERIFY(probe.opened);
     QVERIFY(probe.video.present && probe.audio.present);
     QVERIFY2(probe.video.end >= 1.5, qPrintable(QString::number(probe.video.end)));

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
@@ -465,6 +466,29 @@ private slots:
         QVERIFY(movie.video.present && movie.audio.present);
         // Sound that never came is silence: the movie is as long as the recording.
         QVERIFY2(qAbs(movie.audio.end - 1.5) < 0.1, qPrintable(QString::number(movie.audio.end)));
+    }
+
+    void aDiskRunningLowEndsTheRecordingWithWhatItHas()
+    {
+        const QStorageInfo disk(m_dir.path());
+        QVERIFY(disk.isValid() && disk.bytesAvailable() > 0);
+        QVERIFY(m_session->hasRoomToRecord(m_dir.path()));
+        begin();
+        quarter(4);
+        // From here the disk counts as nearly full.
+        m_session->setMinimumFreeSpace(disk.bytesAvailable() + 1024LL * 1024 * 1024 * 1024);
+        QVERIFY(!m_session->hasRoomToRecord(m_dir.path()));
+        for (int i = 0; i < 12 && m_events->count("finish") == 0; ++i) {
+            quarter();
+            QTest::qWait(100);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_events->count("finish"), 1, kWait);
+        QCOMPARE(m_events->finishError(), int(PZCaptureScreenSession::DiskFull));
+        QCOMPARE(m_events->finishPath(), moviePath());
+        const MovieProbe movie = MovieProbe::read(moviePath());
+        QVERIFY(movie.opened);
+        QVERIFY(movie.video.present && movie.audio.present);
+        QVERIFY2(movie.audio.end >= 1.0, qPrintable(QString::number(movie.audio.end)));
     }
 
     void aLostMicrophoneEndsTheRecordingWithWhatItHas()
