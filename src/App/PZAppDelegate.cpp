@@ -8,6 +8,7 @@
 #include "App/PZShellRules.h"
 #include "App/PZUserNotificationCenter.h"
 #include "App/PZUserStoryWindowController.h"
+#include "Capture/PZRecordingHandOff.h"
 #include "Capture/PZClipScreenController.h"
 #include "Capture/PZRecordScreenControllerEx.h"
 #include "Helpers/Utilities/PZCrashReport.h"
@@ -171,6 +172,8 @@ void PZAppDelegate::setupBinderSDK()
                                                        {localizedString(QStringLiteral("OK"))}, nullptr);
             });
     }
+    // And of its recordings: what still plays goes where the user finds it.
+    tellKeptRecordings(PZRecordingHandOff::takeLeftovers(m_binderSDK->getResourceTempFolder()));
 
     const qint32 state = RiZevadoRED::sharedInstance() ? RiZevadoRED::sharedInstance()->userState() : RZUserStateSignedOut;
     if (state == RZUserStateSignedOut)

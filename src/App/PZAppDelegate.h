@@ -429,6 +429,8 @@ private:
     std::unique_ptr<PZRecordScreenControllerEx> m_recordScreenController;
     // Quit and sign-out: a running recording is stopped and its movie waited for.
     void cleanupRecordScreen();
+    // Where the recordings the user could not save went (quit, sign-out, an earlier run).
+    void tellKeptRecordings(const QStringList& kept);
     // Kept for the run once made; sign-out leaves it.
     std::unique_ptr<PZUploadLocalWindowController> m_uploadLocalWindowController;
     void showUploadWindowsToFront();

@@ -4,6 +4,7 @@
 #include "Agent/PZAgentManager.h"
 #include "App/PZShellRules.h"
 #include "App/PZUserNotificationCenter.h"
+#include "Capture/PZRecordingHandOff.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Helpers/Views/PZAlertBlocks.h"
 #include "Platform/LocalizedString.h"
@@ -84,6 +85,22 @@ void PZAppDelegate::applicationWillTerminate()
     cleanupUserProfile();
     cleanupBinderSDK();
     cleanAutoUpgrade();
+}
+
+void PZAppDelegate::tellKeptRecordings(const QStringList& kept)
+{
+    const QString text = PZRecordingHandOff::keptNotice(kept);
+    if (text.isEmpty())
+        return;
+    PZ_LOG("recordings kept: %d", int(kept.size()));
+    if (m_terminated) {
+        // No window outlives quit; the desktop keeps the notice.
+        PZUserNotificationCenter::defaultUserNotificationCenter()->deliverLocalNotification(text);
+        return;
+    }
+    PZAlertBlocks::showSheetModalForWindow(nullptr, localizedString(QStringLiteral("Your screen recording was kept")),
+                                           text, PZAlertBlocks::Informational, {localizedString(QStringLiteral("OK"))},
+                                           nullptr);
 }
 
 void PZAppDelegate::cleanupUserProfile()

@@ -94,8 +94,9 @@ void PZAppDelegate::cleanupRecordScreen()
 {
     if (!m_recordScreenController)
         return;
-    m_recordScreenController->cleanup();
+    const QStringList kept = m_recordScreenController->cleanup();
     m_recordScreenController->setDelegate(nullptr);
+    tellKeptRecordings(kept);
     // Let go a turn later: this may run inside one of the recorder's own alerts.
     m_recordScreenController.release()->deleteLater();
 }

@@ -63,6 +63,8 @@ FNResizeableCropOverlayView::FNResizeableCropOverlayView(const QRect& frame, con
                                                          QWidget* parent)
     : FNResizeableCropOverlayView(parent)
 {
+    // Dims nothing, like the overlay around a rectangle.
+    m_overlayAlpha = 0;
     setGeometry(frame);
     m_initialContentSize = initialContentSize;
     addContentViews();

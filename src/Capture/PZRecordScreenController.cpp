@@ -205,7 +205,7 @@ void PZRecordScreenController::counterDownFinished(CircleCounterView* view)
     if (m_state != State::CountingDown || view != m_countdown)
         return;
     m_countdown = nullptr;
-    PZRecordingChrome::uncoverSelection(m_mainShadeWindow, m_cropOverlayView);
+    PZRecordingChrome::uncoverSelection(m_shadeWindows, m_mainShadeWindow, m_cropOverlayView);
     m_timerDuration->start();
     startRecording();
 }

@@ -14,7 +14,9 @@
 #include "Capture/PZRecordToolbarWindowController.h"
 #include "Capture/PZRecordingChrome.h"
 #include "Capture/PZRecordingHandOff.h"
+#include "Capture/PZRecordingSessionFactory.h"
 #include "Capture/Recording/PZCaptureScreenSession.h"
+#include "Capture/Recording/PZKeptRecordings.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Helpers/Views/CircleCounterView.h"
 #include "Platform/EventMonitor.h"
@@ -22,8 +24,6 @@
 #include "SDK/RiZevadoRED.h"
 #include "SDK/SdkFunctions.h"
 
-#include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -84,6 +84,14 @@ void PZRecordScreenControllerEx::recordScreen(QScreen* screen)
         screen = QGuiApplication::primaryScreen();
     if (!screen) {
         PZ_LOG_ERROR("no screen to record");
+        return;
+    }
+    // Told before anything is chosen: without a microphone nothing can be recorded.
+    if (!PZRecordingSessionFactory::createSession()->hasMicrophone()) {
+        PZ_LOG_ERROR("no microphone to record from");
+        if (auto* delegate = m_delegate.get())
+            delegate->recordScreenControllerDidCliped(this);
+        PZRecordingHandOff::showError(PZRecordingHandOff::noMicrophoneMessage());
         return;
     }
     m_selectedScreen = screen;
@@ -212,6 +220,11 @@ void PZRecordScreenControllerEx::startRecording()
                .arg(m_selectedRegion.width())
                .arg(m_selectedRegion.height()));
     PZCaptureScreenSession* session = m_run->session();
+    if (!session->hasRoomToRecord(folder)) {
+        PZ_LOG_ERROR("the disk of %@ is almost full", folder);
+        failToStart(PZRecordingHandOff::diskFullMessage());
+        return;
+    }
     session->setMaximumFileSize(m_agentInformation ? m_agentInformation->getUserCap() : 0);
     session->setFrameRate(kFrameRate);
     armStartTimeout();
@@ -249,7 +262,7 @@ void PZRecordScreenControllerEx::counterDownFinished(CircleCounterView* view)
     if (m_state != State::CountingDown || view != m_countdown)
         return;
     m_countdown = nullptr;
-    PZRecordingChrome::uncoverSelection(m_mainShadeWindow, m_cropOverlayView);
+    PZRecordingChrome::uncoverSelection(m_shadeWindows, m_mainShadeWindow, m_cropOverlayView);
     m_timerDuration->start();
     setState(State::WaitingForWriter);
     armStartTimeout();
@@ -294,7 +307,9 @@ void PZRecordScreenControllerEx::stopRecording()
     removeShadeWindows();
     m_cropOverlayView = nullptr;
     setState(State::Finishing);
-    m_run->session()->stopRecording();
+    // Whoever heard the state change may have let the session go.
+    if (PZCaptureScreenSession* session = m_run->session())
+        session->stopRecording();
 }
 
 void PZRecordScreenControllerEx::captureScreenSessionDidReadyToRecordingToPath(PZCaptureScreenSession* session,
@@ -364,7 +379,6 @@ void PZRecordScreenControllerEx::captureScreenSessionStartWriteError(PZCaptureSc
 
 void PZRecordScreenControllerEx::finishRecording(const QString& path, unsigned error)
 {
-    m_finishSeen = true;
     const QString movie = path.isEmpty() ? m_recordFileName : path;
     const bool started = m_state == State::Recording || m_state == State::Paused || m_state == State::Finishing;
     m_startTimeout->stop();
@@ -385,15 +399,21 @@ void PZRecordScreenControllerEx::finishRecording(const QString& path, unsigned e
     }
 
     bool saveToLocal = false;
-    if (error == PZCaptureScreenSession::SizeLimit) {
+    if (error == PZCaptureScreenSession::SizeLimit || error == PZCaptureScreenSession::MicrophoneLost
+        || error == PZCaptureScreenSession::DiskFull) {
         // The alert runs its own loop: quit or sign-out may clean this
         // recorder up, or let go of it, before it returns.
         QPointer<PZRecordScreenControllerEx> self(this);
         const int cleanups = m_cleanups;
-        PZRecordingHandOff::showSizeLimitReached();
+        if (error == PZCaptureScreenSession::SizeLimit)
+            PZRecordingHandOff::showSizeLimitReached();
+        else if (error == PZCaptureScreenSession::MicrophoneLost)
+            PZRecordingHandOff::showMicrophoneLost();
+        else
+            PZRecordingHandOff::showError(PZRecordingHandOff::diskFullStoppedMessage());
         if (!self || m_cleanups != cleanups)
             return;
-        saveToLocal = true;
+        saveToLocal = error == PZCaptureScreenSession::SizeLimit;
     }
     if (auto* delegate = m_delegate.get())
         delegate->recordScreenControllerDidCliped(this);
@@ -439,31 +459,28 @@ void PZRecordScreenControllerEx::showUploadWindowToFront()
     m_handOff.raiseWindow();
 }
 
-void PZRecordScreenControllerEx::cleanup()
+QStringList PZRecordScreenControllerEx::cleanup()
 {
     PZ_LOG_ENTRY();
     ++m_cleanups;
     m_cleaningUp = true;
     m_startTimeout->stop();
     m_timerDuration->stop();
+    QStringList kept;
     PZCaptureScreenSession* session = m_run->session();
-    if (session
-        && (session->status() == PZCaptureScreenSession::Recording
-            || session->status() == PZCaptureScreenSession::Paused)) {
-        const bool writing = m_state == State::Recording || m_state == State::Paused || m_state == State::Finishing;
-        m_finishSeen = false;
-        session->stopRecording();
-        if (writing) {
-            // The movie is kept: wait a while for the session to finish it.
-            QEventLoop loop;
-            QTimer tick;
-            QDeadlineTimer deadline(kCleanupWaitMs);
-            connect(&tick, &QTimer::timeout, &loop, [&] {
-                if (m_finishSeen || deadline.hasExpired())
-                    loop.quit();
-            });
-            tick.start(20);
-            loop.exec();
+    // Whatever the session still writes, also between the stop and its finish.
+    if (session && session->status() != PZCaptureScreenSession::Idle) {
+        const bool started = m_state == State::Recording || m_state == State::Paused || m_state == State::Finishing;
+        session->stopAndWait(kCleanupWaitMs);
+        const QString movie = m_recordFileName;
+        if (PZRecordingHandOff::isKept(started, movie, session->errorCode())) {
+            // The user gets no save window now: the movie goes where they find it.
+            const QString target = PZKeptRecordings::keep(movie);
+            PZ_LOG("the recording is kept as %@", target);
+            if (!target.isEmpty())
+                kept.append(target);
+        } else if (!movie.isEmpty()) {
+            PZKeptRecordings::removeWithPictures(movie);
         }
     }
     // At once: quit may leave no later turn of the loop for a deferred delete.
@@ -471,4 +488,5 @@ void PZRecordScreenControllerEx::cleanup()
     takeDownWindows();
     setState(State::Idle);
     m_cleaningUp = false;
+    return kept;
 }

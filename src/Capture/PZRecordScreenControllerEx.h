@@ -24,6 +24,7 @@
 #include <QRect>
 #include <QScreen>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class EventMonitor;
@@ -78,8 +79,10 @@ public:
     // Fronts the save-to-binder window when it is visible.
     void showUploadWindowToFront();
     // Quit and sign-out: stops a running recording, waits a bounded time for
-    // its movie and takes everything off the screen; tells nobody.
-    void cleanup();
+    // its movie (also one stopped and not yet finished) and takes everything
+    // off the screen. A movie worth keeping is moved into the user's videos
+    // folder: its new path is returned, for the caller to tell the user.
+    QStringList cleanup();
 
     State state() const { return m_state; }
     bool isBusy() const { return m_state != State::Idle; }
@@ -144,7 +147,6 @@ private:
     State m_state = State::Idle;
     bool m_cleaningUp = false;
     int m_cleanups = 0;
-    bool m_finishSeen = false;
 
     QList<PZClipShadeWindow*> m_shadeWindows;
     QPointer<PZClipShadeWindow> m_mainShadeWindow;

@@ -86,10 +86,19 @@ void PZRecordingChrome::dismissCountdown(CircleCounterView* view)
     view->deleteLater();
 }
 
-void PZRecordingChrome::uncoverSelection(PZClipShadeWindow* shade, FNResizeableCropOverlayView* overlay)
+void PZRecordingChrome::uncoverSelection(const QList<PZClipShadeWindow*>& shades, PZClipShadeWindow* shade,
+                                         FNResizeableCropOverlayView* overlay)
 {
-    if (shade && overlay && overlay->contentView())
-        shade->setUncoveredRect(overlay->contentView()->geometry());
+    for (PZClipShadeWindow* each : shades)
+        if (each != shade && each->paintsBackdrop())
+            each->hide();
+    if (shade && overlay && overlay->contentView()) {
+        const QRect selection = overlay->contentView()->geometry();
+        if (shade->paintsBackdrop() && overlay->cropBorderView())
+            shade->setMask(QRegion(overlay->cropBorderView()->geometry()) - QRegion(selection));
+        else
+            shade->setUncoveredRect(selection);
+    }
     PZWindowSystem::sync();
 }
 

@@ -34,7 +34,11 @@ public:
     // A countdown that has run out goes, and tells nobody more.
     static void dismissCountdown(CircleCounterView* view);
     // From here on the selection's shade covers none of the recorded pixels.
-    static void uncoverSelection(PZClipShadeWindow* shade, FNResizeableCropOverlayView* overlay);
+    // Shades that paint a still picture of the screen (no compositor) would
+    // hide the live screen around it: the selection's keeps only its frame and
+    // the others go.
+    static void uncoverSelection(const QList<PZClipShadeWindow*>& shades, PZClipShadeWindow* shade,
+                                 FNResizeableCropOverlayView* overlay);
     // Stops the fading and the countdown and lets go of both toolbars; each is told nothing more.
     static void takeDown(QPointer<QVariantAnimation>& dimming, QPointer<CircleCounterView>& countdown,
                          QPointer<PZRecordToolbarViewController>& startToolbar,

@@ -5,6 +5,7 @@
 // next ones.
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class PZUploadFileWindowController;
 class PZUploadRequestManager;
@@ -15,15 +16,28 @@ public:
     explicit PZRecordingHandOff(QObject* owner);
 
     // Whether a session's finished movie is worth offering: it had started,
-    // names a file with something in it, and ended well or at the size limit.
+    // names a file with something in it, and ended well, at the size limit or
+    // where the microphone was lost.
     static bool isKept(bool started, const QString& path, unsigned error);
     // "The recording could not be started: …", for the start-up failures.
     static QString cannotStartMessage();
+    // "There is no microphone to record from…", told before a selection is shown.
+    static QString noMicrophoneMessage();
+    // The disk of the movie is almost full: before a start, and when it stopped one.
+    static QString diskFullMessage();
+    static QString diskFullStoppedMessage();
     // The alert with "Error" as its title; its own loop runs until it is answered.
     static void showError(const QString& message);
     // Tells the user that the movie is lost.
     static void showRecordingFailed();
     static void showSizeLimitReached();
+    static void showMicrophoneLost();
+
+    // What an earlier run left of its recordings in `folder` goes; the movies
+    // that still play are moved to the videos folder first: their new paths.
+    static QStringList takeLeftovers(const QString& folder);
+    // "Your screen recording was saved as …"; empty for none.
+    static QString keptNotice(const QStringList& kept);
 
     void showMovie(const QString& path, bool saveToLocal);
     // Fronts the save window when it is visible.
@@ -33,7 +47,13 @@ public:
     void setUploadRequestManager(PZUploadRequestManager* manager) { m_uploadRequestManager = manager; }
 
 private:
+    void handedOver();
+    void removeSaved();
+
     QObject* m_owner;
+    // Movies the save window gave to the uploads; they go once no upload is left.
+    QStringList m_handedOver;
+    bool m_watchingUploads = false;
     PZUploadFileWindowController* m_window = nullptr;
     PZUploadRequestManager* m_uploadRequestManager = nullptr;
 };

@@ -12,5 +12,6 @@ PZCaptureSources PZCaptureRealSources::sources()
     sources.screen = [] { return std::make_unique<PZScreenFrameSource>(); };
     sources.clock = [] { return std::make_unique<PZFrameTimerClock>(); };
     sources.now = [] { return AudioInput::clockUs(); };
+    sources.hasMicrophone = [] { return AudioInput::isAvailable(); };
     return sources;
 }

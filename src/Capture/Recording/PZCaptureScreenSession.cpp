@@ -9,6 +9,7 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QStorageInfo>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -22,6 +23,8 @@ constexpr int kQuarterMs = 250;
 constexpr int kFinishWaitMs = 10000;
 // How long a stop waits for the sound the microphone still holds.
 constexpr int kDrainMs = 3000;
+// How often the free space of the movie's disk is read while it is written.
+constexpr int kSpaceCheckMs = 1000;
 
 float amplitude(const PZCaptureAudioBuffer& buffer)
 {
@@ -79,15 +82,41 @@ PZCaptureScreenSession::PZCaptureScreenSession(QObject* parent)
 
 PZCaptureScreenSession::~PZCaptureScreenSession()
 {
-    if (m_status == Recording || m_status == Paused) {
-        stopRecording();
-        QDeadlineTimer deadline(kFinishWaitMs);
-        while (!m_finished && !deadline.hasExpired())
-            QThread::msleep(5);
-        if (!m_finished)
-            qWarning("the movie was not finished in time: %s", qPrintable(m_filePath));
-    }
+    stopAndWait(kFinishWaitMs);
     joinQueues();
+}
+
+void PZCaptureScreenSession::stopAndWait(int timeoutMs)
+{
+    if (m_status == Recording || m_status == Paused)
+        stopRecording();
+    // Also after a stop: the sound still held back is being drained into the movie.
+    QDeadlineTimer deadline(timeoutMs);
+    while (!m_finished && !deadline.hasExpired())
+        QThread::msleep(5);
+    if (!m_finished)
+        cancelWriting();
+}
+
+void PZCaptureScreenSession::cancelWriting()
+{
+    qWarning("the movie was not finished in time: %s", qPrintable(m_filePath));
+    // The microphone reports nothing once it is stopped; the writer is done
+    // with after that, so no late sound reaches a session that is going.
+    if (m_audioQueue)
+        m_audioQueue->sync([this] { endAudioSide(); });
+    if (m_writingQueue)
+        m_writingQueue->sync([this] {
+            if (m_finished)
+                return;
+            if (m_writer)
+                m_writer->discard();
+            m_writer.reset();
+            m_hasWriter = false;
+            m_writerWriting = false;
+            m_errorCode = WriterFailure;
+            m_finished = true;
+        });
 }
 
 void PZCaptureScreenSession::setSources(PZCaptureSources sources)
@@ -145,6 +174,7 @@ void PZCaptureScreenSession::recordToPath(const QString& path, const QRectF& rec
     m_finished = false;
     m_draining = false;
     m_audioEnded = false;
+    m_microphoneLost = false;
     m_heardUntilUs = 0;
     m_videoRefreshed = false;
     m_lastAmplitude = 0;
@@ -155,6 +185,7 @@ void PZCaptureScreenSession::recordToPath(const QString& path, const QRectF& rec
     m_recordedQuarters = 0;
     m_errorCode = NoError;
     m_checkFile = true;
+    m_spaceChecked.invalidate();
     m_spans.clear();
     m_stopMovieUs = -1;
     {
@@ -270,10 +301,19 @@ void PZCaptureScreenSession::audioSourceDidOutput(const PZCaptureAudioBuffer& bu
 
 void PZCaptureScreenSession::audioSourceDidFail(const QString& reason)
 {
-    if (m_audioQueue)
-        m_audioQueue->async([this, reason] {
-            tellError({PZCaptureError::MicrophoneFailed, QStringLiteral("The microphone failed: %1").arg(reason)});
-        });
+    if (!m_audioQueue)
+        return;
+    m_audioQueue->async([this, reason] {
+        tellError({PZCaptureError::MicrophoneFailed, QStringLiteral("The microphone failed: %1").arg(reason)});
+        if (!m_microphone || m_microphoneLost.exchange(true))
+            return;
+        // No more sound will come: the recording ends with what it has.
+        unsigned none = NoError;
+        m_errorCode.compare_exchange_strong(none, MicrophoneLost);
+        QMetaObject::invokeMethod(this, &PZCaptureScreenSession::stopRecording, Qt::QueuedConnection);
+        if (m_draining)
+            endAudioSide();
+    });
 }
 
 void PZCaptureScreenSession::handleAudio(const PZCaptureAudioBuffer& buffer)
@@ -283,7 +323,7 @@ void PZCaptureScreenSession::handleAudio(const PZCaptureAudioBuffer& buffer)
     m_lastAmplitude = amplitude(buffer);
     if (m_draining) {
         m_writingQueue->async([this, buffer] {
-            if (m_writerWriting && !m_writerFailed && m_errorCode == NoError)
+            if (m_writerWriting && !m_writerFailed && keepsWriting())
                 placeAudio(buffer);
             checkDrained();
         });
@@ -348,7 +388,7 @@ void PZCaptureScreenSession::handleAudio(const PZCaptureAudioBuffer& buffer)
     // Also while paused: the sound server may still hold what was said before
     // the pause. The spans leave out what was heard while paused.
     m_writingQueue->async([this, buffer] {
-        if (m_writerWriting && !m_writerFailed && m_errorCode == NoError)
+        if (m_writerWriting && !m_writerFailed && keepsWriting())
             placeAudio(buffer);
         if (m_checkFile)
             checkFileSize();
@@ -397,9 +437,15 @@ void PZCaptureScreenSession::closeSpan(qint64 atUs)
 
 // ---- pictures ------------------------------------------------------------
 
+bool PZCaptureScreenSession::keepsWriting() const
+{
+    // A lost microphone or a full disk ends the movie at the stop it asks for, with everything up to it.
+    return m_errorCode == NoError || m_errorCode == MicrophoneLost || m_errorCode == DiskFull;
+}
+
 bool PZCaptureScreenSession::videoInputReady() const
 {
-    return m_writerWriting && !m_writerFailed && m_errorCode == NoError && !m_videoStoped;
+    return m_writerWriting && !m_writerFailed && keepsWriting() && !m_videoStoped;
 }
 
 void PZCaptureScreenSession::tick()
@@ -441,9 +487,33 @@ void PZCaptureScreenSession::frameStep(const QImage& image)
 
 // ---- limits and failures -------------------------------------------------
 
+bool PZCaptureScreenSession::hasRoomToRecord(const QString& folder) const
+{
+    if (m_minimumFreeSpace <= 0)
+        return true;
+    const QStorageInfo disk(folder);
+    return !disk.isValid() || disk.bytesAvailable() < 0 || disk.bytesAvailable() >= m_minimumFreeSpace;
+}
+
+void PZCaptureScreenSession::checkFreeSpace()
+{
+    if (m_spaceChecked.isValid() && m_spaceChecked.elapsed() < kSpaceCheckMs)
+        return;
+    m_spaceChecked.start();
+    if (hasRoomToRecord(QFileInfo(m_filePath).absolutePath()))
+        return;
+    unsigned none = NoError;
+    if (!m_errorCode.compare_exchange_strong(none, DiskFull))
+        return;
+    m_checkFile = false;
+    tellError({PZCaptureError::WriterFailed, QStringLiteral("The disk of the movie is almost full.")});
+    QMetaObject::invokeMethod(this, &PZCaptureScreenSession::stopRecording, Qt::QueuedConnection);
+}
+
 void PZCaptureScreenSession::checkFileSize()
 {
-    if (m_maximumFileSize == 0)
+    checkFreeSpace();
+    if (m_maximumFileSize == 0 || !m_checkFile)
         return;
     const QFileInfo file(m_filePath);
     const double size = file.exists() ? double(file.size()) : 0.0;
@@ -598,7 +668,7 @@ void PZCaptureScreenSession::finishWriting()
     unsigned code = m_errorCode;
     if (m_writer && m_writerWriting && !m_writerFailed) {
         // Sound that never came is silence: both tracks end at the stop.
-        if (m_errorCode == NoError && m_stopMovieUs > 0)
+        if (keepsWriting() && m_stopMovieUs > 0)
             m_writer->padAudioTo(m_stopMovieUs / 1000);
         if (!m_writer->finish()) {
             qWarning("recording: %s", qPrintable(m_writer->lastError()));

@@ -9,6 +9,7 @@
 #include "Capture/Recording/PZCaptureSources.h"
 #include "Helpers/Utilities/PZDelegatePointer.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMutex>
 #include <QObject>
@@ -32,7 +33,12 @@ public:
     enum ErrorCode : unsigned { NoError = 0,
                                 SizeLimit = 1,
                                 WriterFailure = 2,
-                                NothingRecorded = 3 };
+                                NothingRecorded = 3,
+                                // The sound input went away: the movie ends where it did.
+                                MicrophoneLost = 4,
+                                // The disk ran low: the movie ends there, with what it has.
+                                DiskFull = 5 };
+    static constexpr qint64 kMinimumFreeSpace = 64LL * 1024 * 1024;
 
     explicit PZCaptureScreenSession(QObject* parent = nullptr);
     ~PZCaptureScreenSession() override;  // stops a running recording and lets it finish
@@ -44,6 +50,10 @@ public:
 
     void setMaximumFileSize(quint64 bytes) { m_maximumFileSize = bytes; }
     quint64 maximumFileSize() const { return m_maximumFileSize; }
+    // Free space the disk of the movie keeps: a recording does not start
+    // below it and stops when the disk gets there. 0: not watched.
+    void setMinimumFreeSpace(qint64 bytes) { m_minimumFreeSpace = bytes; }
+    bool hasRoomToRecord(const QString& folder) const;
     void setFrameRate(float rate) { m_frameRate = rate; }
     float frameRate() const { return m_frameRate; }
     void setExceptWinodwArray(const QList<quint32>& windows) { m_exceptWindows = windows; }
@@ -62,6 +72,12 @@ public:
     void pauseRecording();
     void resumeRecording();
     void stopRecording();
+    // Stops a running recording and returns once its movie is finished (the
+    // finish is told as ever), or past `timeoutMs` once it is given up: then
+    // its file is removed and errorCode() is WriterFailure. For quit, which
+    // may leave no later turn of the loop.
+    void stopAndWait(int timeoutMs);
+    bool isFinished() const { return m_finished.load(); }
 
     unsigned status() const { return m_status.load(); }
     unsigned errorCode() const { return m_errorCode.load(); }
@@ -71,6 +87,9 @@ public:
     int keyFrameInterval() const;
     double countRecordedDuration() const;
     float audioPowerLevels() const;
+
+    // Whether its sources have a microphone to record from, asked at once.
+    bool hasMicrophone() const { return !m_sources.hasMicrophone || m_sources.hasMicrophone(); }
 
     // For tests: returns once every block queued so far has run.
     void waitForPendingWrites();
@@ -93,19 +112,24 @@ private:
     void tick();
     void frameStep(const QImage& image);
     void checkFileSize();
+    void checkFreeSpace();
     void writerFailed();
     void checkDrained();
     void endAudioSide();
     void audioSideStopped();
     void videoSideStopped();
     void finishWriting();
+    bool keepsWriting() const;
     bool videoInputReady() const;
     void tellError(const PZCaptureError& error);
     void joinQueues();
+    void cancelWriting();
 
     PZDelegatePointer<PZCaptureScreenSessionDelegate> m_delegate;
     PZCaptureSources m_sources;
     quint64 m_maximumFileSize = 0;
+    qint64 m_minimumFreeSpace = kMinimumFreeSpace;
+    QElapsedTimer m_spaceChecked;  // on the writing queue
     float m_frameRate = 0;
     QList<quint32> m_exceptWindows;
     int m_microphoneTimeout = 3000;
@@ -136,6 +160,7 @@ private:
     std::atomic<bool> m_finished{true};
     std::atomic<bool> m_draining{false};
     std::atomic<bool> m_audioEnded{false};
+    std::atomic<bool> m_microphoneLost{false};
     std::atomic<qint64> m_drainUntilUs{0};
     std::atomic<qint64> m_heardUntilUs{0};  // the end of the last sound handled
     std::atomic<qint64> m_pausedAtUs{0};

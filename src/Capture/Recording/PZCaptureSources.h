@@ -16,4 +16,6 @@ struct PZCaptureSources {
     // The clock the sound is stamped on, in microseconds, from any thread:
     // pauses and the stop are placed on it, so that sound and picture keep together.
     std::function<qint64()> now;
+    // Whether a microphone is there to start; none: the recording finds out when it starts one.
+    std::function<bool()> hasMicrophone;
 };

@@ -21,6 +21,12 @@ bool AudioInput::start(Handlers handlers, QString* error)
     return false;
 }
 
+bool AudioInput::isAvailable()
+{
+    const std::unique_ptr<AudioInputDevice> device = AudioInputDevice::create(nullptr);
+    return device && device->isAvailable();
+}
+
 void AudioInput::stop()
 {
     if (!m_device)

@@ -28,6 +28,8 @@ public:
     // heard, on clockUs().
     bool start(Handlers handlers, QString* error);
     void stop();
+    // Whether there is a microphone to record from, asked of the desktop at once.
+    static bool isAvailable();
 
     // The monotonic clock of the time stamps, in microseconds. Inline, so the
     // media module reads the same clock without needing this library.

@@ -12,6 +12,8 @@ public:
     // As AudioInput::start and stop.
     virtual bool start(AudioInput::Handlers handlers, QString* error) = 0;
     virtual void stop() = 0;
+    // Whether the desktop has a sound input at all, now.
+    virtual bool isAvailable() const = 0;
 
     // Nothing, with the reason, when the media module is missing.
     static std::unique_ptr<AudioInputDevice> create(QString* error);

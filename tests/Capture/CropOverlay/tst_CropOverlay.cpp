@@ -180,6 +180,12 @@ private slots:
         QCOMPARE(overlay.contentFrame(), QRectF(-6, -6, 12, 12));
         QVERIFY(overlay.contentView()->geometry().isEmpty());
         QVERIFY(!overlay.toolbarView());
+        // Like the overlay around a rectangle, it leaves the screen as it is.
+        QCOMPARE(overlay.overlayAlpha(), 0.0);
+        QImage image(overlay.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        overlay.render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        QCOMPARE(image.pixelColor(500, 400).alpha(), 0);
     }
 
     void overlayOfAProcessWithoutWindowsStaysEmpty()

@@ -25,7 +25,9 @@
 #include "Platform/UserDefaults.h"
 #include "Popup/HUStatusItemPopup.h"
 #include "SDK/CUserBoard.h"
+#include "Platform/PosixSignalWatcher.h"
 #include "Support/AlertAnswerer.h"
+#include "Support/Notifications/FakeNotificationServer.h"
 #include "Support/PrivateHome.h"
 #include "Support/EarlierSession.h"
 #include "Support/ServiceProcess.h"
@@ -60,6 +62,7 @@
 #include <memory>
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -170,6 +173,11 @@ private slots:
     void theSelectionIsCancelled();
     void signOutOrQuitDuringARecordingKeepsTheMovie_data();
     void signOutOrQuitDuringARecordingKeepsTheMovie();
+    void quitSignOutOrSignalRightAfterStop_data();
+    void quitSignOutOrSignalRightAfterStop();
+    void whatAnEarlierRunLeftIsKeptOrRemoved();
+    // Last: the sound server is gone for good for this process.
+    void aLostMicrophoneEndsTheRecordingWithWhatItHas();
 
 private:
     bool launchSignedIn(qint64 cap);
@@ -177,6 +185,12 @@ private:
     void startSelection();
     void startRecordingAndWait();
     QList<QJsonObject> uploadsTo(const QString& boardId);
+    static QString videosFolder() { return QDir::home().filePath(QStringLiteral("Videos")); }
+    static QStringList keptMovies()
+    {
+        return QDir(videosFolder()).entryList({QStringLiteral("recording *.mov")}, QDir::Files, QDir::Name);
+    }
+    static QString shownAlertText();
     PZRecordScreenControllerEx* recorder() const { return m_shell ? m_shell->recordScreenController() : nullptr; }
 
     QTemporaryDir m_dir;
@@ -190,6 +204,8 @@ private:
     QList<State> m_states;
     QPointer<PZRecordScreenControllerEx> m_watched;
     int m_accounts = 0;
+    std::unique_ptr<FakeNotificationServer> m_notifications;
+    QString m_movieFolder;
 };
 
 void tst_RecordScreen::initTestCase()
@@ -213,6 +229,19 @@ void tst_RecordScreen::initTestCase()
     qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());
     QVERIFY(m_driver.connectTo(m_service->port()));
     UserDefaults::standardUserDefaults()->setObject(QStringLiteral("Ctrl+Alt+R"), QStringLiteral("recordScreen"));
+
+    // The desktop's notices, on a connection of their own.
+    m_notifications = std::make_unique<FakeNotificationServer>(
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("recorder notices")));
+    QVERIFY(m_notifications->start());
+}
+
+QString tst_RecordScreen::shownAlertText()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* alert = qobject_cast<PZAlertBlocks*>(window); alert && alert->isVisible())
+            return alert->text() + QLatin1Char('\n') + alert->informativeText();
+    return QString();
 }
 
 void tst_RecordScreen::cleanupTestCase()
@@ -223,11 +252,21 @@ void tst_RecordScreen::cleanupTestCase()
 
 void tst_RecordScreen::cleanup()
 {
+    const QString movies = m_movieFolder;
     if (m_shell) {
         m_shell->uploadRequestManager()->cancelAllTask();
         m_shell->applicationWillTerminate();
     }
     m_shell.reset();
+    // A notice a case left open would hold the next one's clicks.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (qobject_cast<PZAlertBlocks*>(window) && window->isVisible())
+            window->close();
+    // What a case leaves of its movies would be offered at the next case's start.
+    if (!movies.isEmpty())
+        for (const QFileInfo& left : QDir(movies).entryInfoList({"*.mov", "*.jpg", "*.png"}, QDir::Files))
+            QFile::remove(left.filePath());
+    QDir(videosFolder()).removeRecursively();
     HotKeyCenter::sharedCenter()->unregisterAll();
     QFile::remove(userDataFolder() + QStringLiteral("/session.json"));
     QTRY_VERIFY(RecorderDesk::visibleShades().isEmpty());
@@ -289,6 +328,7 @@ void tst_RecordScreen::startRecordingAndWait()
     QVERIFY(QTest::qWaitForWindowExposed(start->window()));
     QVERIFY(RecorderDesk::clickAt(RecorderDesk::globalCentre(start->startNoteButton())));
     QTRY_COMPARE_WITH_TIMEOUT(recorder()->state(), State::Recording, kWait);
+    m_movieFolder = QFileInfo(recorder()->recordFileName()).path();
 }
 
 QList<QJsonObject> tst_RecordScreen::uploadsTo(const QString& boardId)
@@ -310,6 +350,10 @@ void tst_RecordScreen::aRecordingGoesIntoABinder()
     Tile under(QRect(kCentred.x() + 600, kCentred.y() + 300, 100, 80));
     under.show();
     QVERIFY(QTest::qWaitForWindowExposed(&under));
+    // Outside the selection, under the shade of the main screen.
+    Tile outside(QRect(40, 300, 100, 80));
+    outside.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&outside));
 
     startSelection();
     PZRecordScreenControllerEx* controller = recorder();
@@ -342,8 +386,11 @@ void tst_RecordScreen::aRecordingGoesIntoABinder()
     QCOMPARE(controller->state(), State::Recording);
     QVERIFY(!controller->eventMonitor());
 
+    // Shades that paint a still picture (no compositor) would hide the live
+    // screen: only the selection's frame stays of them.
+    const int recordingShades = controller->shadeWindows().first()->paintsBackdrop() ? 1 : 2;
+    QCOMPARE(RecorderDesk::visibleShades().size(), recordingShades);
     // The pointer goes through the shades to the window below.
-    QCOMPARE(RecorderDesk::visibleShades().size(), 2);
     QVERIFY(RecorderDesk::clickAt(RecorderDesk::globalCentre(&below)));
     QTRY_COMPARE(below.clicks, 1);
 
@@ -352,6 +399,11 @@ void tst_RecordScreen::aRecordingGoesIntoABinder()
     under.update();
     QTRY_VERIFY(nearColour(ScreenCapture::shared().grabRect(QRect(under.geometry().center(), QSize(1, 1))).pixelColor(0, 0),
                            Qt::green));
+    // And so does what changes outside it: the user works on the live screen.
+    outside.colour = Qt::yellow;
+    outside.update();
+    QTRY_VERIFY(nearColour(ScreenCapture::shared().grabRect(QRect(outside.geometry().center(), QSize(1, 1))).pixelColor(0, 0),
+                           Qt::yellow));
 
     Marker marker;
     marker.show();
@@ -367,7 +419,7 @@ void tst_RecordScreen::aRecordingGoesIntoABinder()
     QCOMPARE(controller->state(), State::Recording);
     QCOMPARE(controller->captureSession(), session);
     QCOMPARE(controller->toolbarWindowController(), toolbar);
-    QCOMPARE(RecorderDesk::visibleShades().size(), 2);
+    QCOMPARE(RecorderDesk::visibleShades().size(), recordingShades);
 
     // Pause: the button blinks and the duration stands.
     QVERIFY(RecorderDesk::clickAt(RecorderDesk::globalCentre(toolbar->recordButton())));
@@ -451,6 +503,12 @@ void tst_RecordScreen::aRecordingGoesIntoABinder()
     QCOMPARE(stored.value(QStringLiteral("comment")).toString(), comment);
     QVERIFY2(qAbs(stored.value(QStringLiteral("media_length")).toDouble() - probe.video.end) <= 1.0,
              qPrintable(QString::number(stored.value(QStringLiteral("media_length")).toDouble())));
+    // Saved, the movie and the pictures made of it for the upload go.
+    QTRY_VERIFY_WITH_TIMEOUT(m_shell->uploadRequestManager()->taskArray().isEmpty(), kWait);
+    const QString base = QDir(QFileInfo(movie).path()).filePath(QFileInfo(movie).completeBaseName());
+    QTRY_VERIFY(!QFile::exists(movie));
+    QVERIFY(!QFile::exists(base + QStringLiteral(".jpg")));
+    QVERIFY(!QFile::exists(base + QStringLiteral(".png")));
 }
 
 void tst_RecordScreen::theSizeLimitStopsTheRecordingWithTheAlert()
@@ -575,17 +633,23 @@ void tst_RecordScreen::withoutAMicrophoneTheScreenIsGivenBack()
     // No source at all: neither the sine nor the sink's monitor.
     QVERIFY(SineMicrophone::pactl({"unload-module", "module-sine-source"}));
     QVERIFY(SineMicrophone::pactl({"unload-module", "module-null-sink"}));
-    startSelection();
-    PZRecordScreenControllerEx* controller = recorder();
+    // The desktop's list of inputs follows the sound server a moment later.
+    QTRY_VERIFY_WITH_TIMEOUT(!PZCaptureScreenSession().hasMicrophone(), kWait);
     {
+        // Told at the request, before any selection or shade is shown.
         AlertAnswerer alert(PZAlertBlocks::kFirstButtonReturn);
-        PZRecordToolbarViewController* start = controller->toolbarViewController();
-        QVERIFY(QTest::qWaitForWindowExposed(start->window()));
-        QVERIFY(RecorderDesk::clickAt(RecorderDesk::globalCentre(start->startNoteButton())));
+        int shadesSeen = 0;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] { shadesSeen = std::max(shadesSeen, int(RecorderDesk::visibleShades().size())); });
+        watch.start(10);
+        QVERIFY(RecorderDesk::xdotool({"key", "ctrl+alt+r"}));
         QTRY_COMPARE_WITH_TIMEOUT(alert.message,
-                                  QStringLiteral("The recording could not be started: no microphone or no screen to record."),
+                                  QStringLiteral("There is no microphone to record from. Connect one and try again."),
                                   kWait);
+        QCOMPARE(shadesSeen, 0);
     }
+    PZRecordScreenControllerEx* controller = recorder();
+    QVERIFY(controller);
     QCOMPARE(controller->state(), State::Idle);
     QVERIFY(RecorderDesk::visibleShades().isEmpty());
     QVERIFY(!controller->toolbarWindowController());
@@ -595,6 +659,7 @@ void tst_RecordScreen::withoutAMicrophoneTheScreenIsGivenBack()
     // A microphone comes; the next try records.
     QVERIFY(SineMicrophone::pactl({"load-module", "module-null-sink", "sink_name=out"}));
     QVERIFY(SineMicrophone::plugIn());
+    QTRY_VERIFY_WITH_TIMEOUT(PZCaptureScreenSession().hasMicrophone(), kWait);
     startSelection();
     startRecordingAndWait();
     QTRY_VERIFY_WITH_TIMEOUT(RecorderDesk::secondsOf(controller->toolbarWindowController()->durationTextField()->text()) >= 1, kWait);
@@ -709,8 +774,9 @@ void tst_RecordScreen::signOutOrQuitDuringARecordingKeepsTheMovie()
     const QString movie = controller->recordFileName();
     if (quit) {
         m_shell->applicationWillTerminate();
-        // Finished before quit goes on: after it no turn of the loop may come.
-        QVERIFY(MovieProbe::read(movie).opened);
+        // Finished and kept before quit goes on: after it no turn of the loop may come.
+        QCOMPARE(keptMovies().size(), 1);
+        QVERIFY(MovieProbe::read(QDir(videosFolder()).filePath(keptMovies().first())).opened);
     } else {
         AlertAnswerer yes(PZAlertBlocks::kFirstButtonReturn);
         m_shell->logoutMenuClick();
@@ -724,10 +790,174 @@ void tst_RecordScreen::signOutOrQuitDuringARecordingKeepsTheMovie()
     QCOMPARE(m_shell->recorderReports, 0);
     for (QWidget* window : QApplication::topLevelWidgets())
         QVERIFY(!window->isVisible() || !window->inherits("PZUploadFileWindow"));
+    // Not in the private folder: in the user's videos.
+    QVERIFY(!QFile::exists(movie));
+    QCOMPARE(keptMovies().size(), 1);
+    const MovieProbe probe = MovieProbe::read(QDir(videosFolder()).filePath(keptMovies().first()));
+    QVERIFY(probe.opened);
+    QVERIFY(probe.video.present && probe.audio.present);
+    QVERIFY2(probe.video.end >= 1.5, qPrintable(QString::number(probe.video.end)));
+}
+
+void tst_RecordScreen::quitSignOutOrSignalRightAfterStop_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("quit") << "quit";
+    QTest::newRow("sign-out") << "sign-out";
+    QTest::newRow("SIGTERM") << "SIGTERM";
+}
+
+void tst_RecordScreen::quitSignOutOrSignalRightAfterStop()
+{
+    QFETCH(QString, how);
+    QDir(videosFolder()).removeRecursively();
+    QVERIFY(launchSignedIn(200LL * 1024 * 1024));
+    // As main() hands the signals on.
+    PosixSignalWatcher signalWatcher;
+    QVERIFY(signalWatcher.watch(SIGTERM));
+    connect(&signalWatcher, &PosixSignalWatcher::received, m_shell.get(), &PZAppDelegate::terminateOnSignal);
+    startSelection();
+    QPointer<PZRecordScreenControllerEx> controller = recorder();
+    startRecordingAndWait();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        RecorderDesk::secondsOf(controller->toolbarWindowController()->durationTextField()->text()) >= 2, kWait);
+    const QString movie = controller->recordFileName();
+    const int notices = int(m_notifications->shown().size());
+    // The sound server holds on to what it heard: the movie waits for it after the stop.
+    QVERIFY(SineMicrophone::pactl({"suspend-source", "mic", "1"}));
+    AlertAnswerer yes(PZAlertBlocks::kFirstButtonReturn);
+    bool acted = false;
+    connect(controller, &PZRecordScreenControllerEx::stateChanged, this, [&](State state) {
+        if (state != State::Finishing || acted)
+            return;
+        acted = true;
+        // A turn later: the session has stopped and drains the sound still held.
+        QTimer::singleShot(0, this, [&] {
+            QCOMPARE(recorder()->captureSession()->status(), unsigned(PZCaptureScreenSession::Stopped));
+            if (how == QLatin1String("quit"))
+                m_shell->applicationWillTerminate();
+            else if (how == QLatin1String("sign-out"))
+                m_shell->logoutMenuClick();
+            else
+                ::kill(::getpid(), SIGTERM);
+        });
+    });
+    QVERIFY(RecorderDesk::clickAt(RecorderDesk::globalCentre(controller->toolbarWindowController()->stopButton())));
+    QTRY_VERIFY_WITH_TIMEOUT(acted, kWait);
+    if (how == QLatin1String("sign-out"))
+        QTRY_COMPARE_WITH_TIMEOUT(m_shell->userState(), 0, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_shell->recordScreenController(), kWait);
+    QTRY_VERIFY(!controller);
+    QVERIFY(SineMicrophone::pactl({"suspend-source", "mic", "0"}));
+    QVERIFY(RecorderDesk::visibleShades().isEmpty());
+    QCOMPARE(m_shell->recorderReports, 0);
+
+    // Nothing stays in the private folder; the movie is where the user finds it, and plays.
+    QVERIFY(!QFile::exists(movie));
+    const QStringList kept = keptMovies();
+    QCOMPARE(kept.size(), 1);
+    const QString keptPath = QDir(videosFolder()).filePath(kept.first());
+    const MovieProbe probe = MovieProbe::read(keptPath);
+    QVERIFY(probe.opened);
+    QVERIFY(probe.video.present && probe.audio.present);
+    QVERIFY2(probe.video.end >= 1.5, qPrintable(QString::number(probe.video.end)));
+    // And the user is told where.
+    if (how == QLatin1String("sign-out")) {
+        QTRY_VERIFY(shownAlertText().contains(keptPath));
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (qobject_cast<PZAlertBlocks*>(window))
+                window->close();
+    } else {
+        QTRY_COMPARE(int(m_notifications->shown().size()), notices + 1);
+        QVERIFY2(m_notifications->last().body.contains(keptPath), qPrintable(m_notifications->last().body));
+    }
+}
+
+void tst_RecordScreen::aLostMicrophoneEndsTheRecordingWithWhatItHas()
+{
+    QVERIFY(launchSignedIn(200LL * 1024 * 1024));
+    startSelection();
+    PZRecordScreenControllerEx* controller = recorder();
+    startRecordingAndWait();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        RecorderDesk::secondsOf(controller->toolbarWindowController()->durationTextField()->text()) >= 2, kWait);
+    const QString movie = controller->recordFileName();
+    AlertAnswerer alert(PZAlertBlocks::kFirstButtonReturn);
+    // The sound server goes away.
+    m_sound.stop();
+    // The recording ends by itself once the sound stays away, and says why.
+    QTRY_COMPARE_WITH_TIMEOUT(controller->state(), State::Idle, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        alert.message,
+        QStringLiteral("The microphone was lost, so the recording was stopped. What was recorded until then is kept."),
+        kWait);
+    QVERIFY(RecorderDesk::visibleShades().isEmpty());
+    PZUploadFileWindowController* save = controller->uploadFileWindowController();
+    QVERIFY(save);
+    QTRY_VERIFY(save->window()->isVisible());
+    QCOMPARE(save->uploadvideoFile(), movie);
     const MovieProbe probe = MovieProbe::read(movie);
     QVERIFY(probe.opened);
     QVERIFY(probe.video.present && probe.audio.present);
     QVERIFY2(probe.video.end >= 1.5, qPrintable(QString::number(probe.video.end)));
+    save->window()->close();
+}
+
+void tst_RecordScreen::whatAnEarlierRunLeftIsKeptOrRemoved()
+{
+    // A run ended by a signal left its finished movie and the thumbnails of
+    // an upload; a killed one left a movie cut off in the middle.
+    QVERIFY(launchSignedIn(200LL * 1024 * 1024));
+    // What the tests before left is gone by now.
+    QDir(videosFolder()).removeRecursively();
+    startSelection();
+    PZRecordScreenControllerEx* controller = recorder();
+    startRecordingAndWait();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        RecorderDesk::secondsOf(controller->toolbarWindowController()->durationTextField()->text()) >= 2, kWait);
+    QVERIFY(RecorderDesk::clickAt(RecorderDesk::globalCentre(controller->toolbarWindowController()->stopButton())));
+    QTRY_COMPARE_WITH_TIMEOUT(controller->state(), State::Idle, kWait);
+    const QString finished = controller->recordFileName();
+    QVERIFY(MovieProbe::read(finished).opened);
+    const QString folder = QFileInfo(finished).path();
+    const QString cut = QDir(folder).filePath(QStringLiteral("0A1B2C3D-0000-4000-8000-00000000C0DE.mov"));
+    {
+        QFile whole(finished);
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        QFile part(cut);
+        QVERIFY(part.open(QIODevice::WriteOnly));
+        part.write(whole.read(whole.size() / 2));
+    }
+    const QString base = QDir(folder).filePath(QFileInfo(finished).completeBaseName());
+    for (const QString& picture : {base + QStringLiteral(".jpg"), base + QStringLiteral(".png")}) {
+        QFile file(picture);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("picture");
+    }
+    // Not the recorder's: stays.
+    const QString other = QDir(folder).filePath(QStringLiteral("holiday.mov"));
+    QVERIFY(QFile::copy(finished, other));
+    controller->uploadFileWindowController()->window()->close();
+    m_shell->uploadRequestManager()->cancelAllTask();
+    m_shell->applicationWillTerminate();
+    m_shell.reset();
+    // The left files are there before the next start.
+    QVERIFY(QFile::exists(finished) && QFile::exists(cut));
+
+    QVERIFY(launchSignedIn(200LL * 1024 * 1024));
+    QVERIFY(!QFile::exists(finished));
+    QVERIFY(!QFile::exists(cut));
+    QVERIFY(!QFile::exists(base + QStringLiteral(".jpg")) && !QFile::exists(base + QStringLiteral(".png")));
+    QVERIFY(QFile::exists(other));
+    QFile::remove(other);
+    const QStringList kept = keptMovies();
+    QCOMPARE(kept.size(), 1);
+    const QString keptPath = QDir(videosFolder()).filePath(kept.first());
+    QVERIFY(MovieProbe::read(keptPath).opened);
+    QTRY_VERIFY(shownAlertText().contains(keptPath));
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (qobject_cast<PZAlertBlocks*>(window))
+            window->close();
 }
 
 int main(int argc, char** argv)

@@ -218,7 +218,8 @@ void tst_RecordScreenController::aRecordingWithAPauseGoesToTheSaveWindow()
     // Escape ends nothing now.
     QVERIFY(RecorderDesk::xdotool({"key", "Escape"}));
     QCOMPARE(m_recorder->state(), State::Recording);
-    QCOMPARE(RecorderDesk::visibleShades().size(), 2);
+    // Without a compositor only the selection's frame stays of the shades, over the live screen.
+    QCOMPARE(RecorderDesk::visibleShades().size(), m_recorder->shadeWindows().first()->paintsBackdrop() ? 1 : 2);
 
     QVERIFY(RecorderDesk::clickAt(RecorderDesk::globalCentre(toolbar->recordButton())));
     QTRY_COMPARE_WITH_TIMEOUT(m_recorder->state(), State::Paused, kWait);

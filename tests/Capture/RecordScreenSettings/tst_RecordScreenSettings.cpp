@@ -2,6 +2,7 @@
 // recording session makes of them.
 #include "Capture/Recording/PZCaptureScreenSession.h"
 #include "Capture/Recording/PZRecordScreenSettings.h"
+#include "MovieProbe.h"
 #include "ScriptedSources.h"
 #include "SessionEvents.h"
 
@@ -18,7 +19,7 @@ class tst_RecordScreenSettings : public QObject {
     Q_OBJECT
 
 private slots:
-    void theAreaGivesThePicture_data()
+    void theMovieIsMadeWithThem_data()
     {
         QTest::addColumn<QRectF>("area");
         QTest::addColumn<int>("width");
@@ -28,23 +29,47 @@ private slots:
         QTest::newRow("fractions truncated") << QRectF(10.5, 3, 300.7, 150.2) << 300 << 150 << qint64(45165);
         QTest::newRow("the default selection") << QRectF(320, 225, 800, 450) << 800 << 450 << qint64(360000);
     }
-    void theAreaGivesThePicture()
+    // What the settings are for: the session they are applied to writes a
+    // movie of the area's size, at their bit rate, with mono sound from a
+    // stereo microphone.
+    void theMovieIsMadeWithThem()
     {
         QFETCH(QRectF, area);
         QFETCH(int, width);
         QFETCH(int, height);
         QFETCH(qint64, bitRate);
-        const Settings settings(area, Settings::kFrameRate, 5000000);
-        QCOMPARE(settings.videoWidth(), width);
-        QCOMPARE(settings.videoHeight(), height);
-        QCOMPARE(settings.averageBitRate(), bitRate);
-        // Four frames a second, a key frame at least every four, mono AAC at 8000 Hz.
-        QCOMPARE(settings.frameDuration(), (Duration{1, 4}));
-        QCOMPARE(settings.effectiveFrameRate(), 4.0f);
-        QCOMPARE(settings.maxKeyFrameInterval(), 4);
-        QCOMPARE(settings.audioSampleRate(), 8000);
-        QCOMPARE(settings.audioChannels(), 1);
-        QCOMPARE(settings.maximumFileSize(), quint64(5000000));
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        Script script;
+        script.microphone->channels = 2;
+        SessionEvents events;
+        PZCaptureScreenSession session;
+        session.setSources(script.sources());
+        session.setDelegate(&events);
+        const Settings settings(area, Settings::kFrameRate, 0);
+        settings.apply(session);
+        const QString path = dir.filePath(QStringLiteral("m.mov"));
+        session.recordToPath(path, area, QGuiApplication::primaryScreen());
+        QTRY_COMPARE_WITH_TIMEOUT(events.count("ready"), 1, 10000);
+        session.startRecording();
+        QVERIFY(script.microphone->send(1));
+        QTRY_COMPARE_WITH_TIMEOUT(events.count("start"), 1, 10000);
+        for (int i = 0; i < 4; ++i) {
+            script.microphone->send(10);
+            script.clock->tick();
+            session.waitForPendingWrites();
+        }
+        QCOMPARE(session.averageBitRate(), bitRate);
+        QCOMPARE(session.keyFrameInterval(), 4);
+        session.stopRecording();
+        QTRY_COMPARE_WITH_TIMEOUT(events.count("finish"), 1, 10000);
+        QCOMPARE(events.finishError(), 0);
+        const MovieProbe movie = MovieProbe::read(path);
+        QVERIFY(movie.opened);
+        QCOMPARE(movie.video.width, width);
+        QCOMPARE(movie.video.height, height);
+        QCOMPARE(movie.audio.channels, Settings::kAudioChannels);
+        QCOMPARE(movie.audio.sampleRate, Settings::kAudioSampleRate);
     }
 
     void framesPerSecondAndFrameDurations_data()

@@ -40,6 +40,16 @@ struct MicrophoneScript {
         held.clear();
     }
 
+    // The sound input goes away, as when the sound server ends.
+    bool fail(const QString& reason)
+    {
+        QMutexLocker locker(&lock);
+        if (!client)
+            return false;
+        client->audioSourceDidFail(reason);
+        return true;
+    }
+
     // `count` buffers of 25 ms of a 440 Hz tone; false when nobody listens.
     bool send(int count = 1)
     {
@@ -224,6 +234,7 @@ struct Script {
         sources.screen = [s] { return std::make_unique<ScriptedScreen>(s); };
         sources.clock = [c] { return std::make_unique<ScriptedClock>(c); };
         sources.now = [m] { return m->nowUs(); };
+        sources.hasMicrophone = [m] { return m->available.load(); };
         return sources;
     }
 };

@@ -10,10 +10,12 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
 #include <sys/resource.h>
+#include <thread>
 
 namespace {
 constexpr int kWait = 15000;
@@ -425,6 +427,90 @@ private slots:
         QVERIFY(movie.audio.end > 0.6);
     }
 
+    // Quit or sign-out right after Stop: the session goes while it still
+    // drains the sound the microphone holds back.
+    void destroyingAfterTheStopFinishesOrLeavesNoFile_data()
+    {
+        QTest::addColumn<bool>("holding");
+        QTest::addColumn<bool>("arrivesWhileGoing");
+        QTest::newRow("at once") << false << false;
+        QTest::newRow("sound held back") << true << false;
+        QTest::newRow("held sound arrives while it goes") << true << true;
+    }
+    void destroyingAfterTheStopFinishesOrLeavesNoFile()
+    {
+        QFETCH(bool, holding);
+        QFETCH(bool, arrivesWhileGoing);
+        begin();
+        m_script.microphone->holding = holding;
+        quarter(6);
+        m_session->stopRecording();
+        std::atomic<bool> going{false};
+        std::thread late;
+        if (arrivesWhileGoing)
+            late = std::thread([&] {
+                while (!going)
+                    std::this_thread::yield();
+                m_script.microphone->release();
+            });
+        going = true;
+        m_session.reset();
+        if (late.joinable())
+            late.join();
+        QCOMPARE(m_events->count("finish"), 1);
+        QCOMPARE(m_script.microphone->stops.load(), 1);
+        if (!QFile::exists(moviePath()))
+            return;
+        const MovieProbe movie = MovieProbe::read(moviePath());
+        QVERIFY(movie.opened);
+        QVERIFY(movie.video.present && movie.audio.present);
+        // Sound that never came is silence: the movie is as long as the recording.
+        QVERIFY2(qAbs(movie.audio.end - 1.5) < 0.1, qPrintable(QString::number(movie.audio.end)));
+    }
+
+    void aDiskRunningLowEndsTheRecordingWithWhatItHas()
+    {
+        const QStorageInfo disk(m_dir.path());
+        QVERIFY(disk.isValid() && disk.bytesAvailable() > 0);
+        QVERIFY(m_session->hasRoomToRecord(m_dir.path()));
+        begin();
+        quarter(4);
+        // From here the disk counts as nearly full.
+        m_session->setMinimumFreeSpace(disk.bytesAvailable() + 1024LL * 1024 * 1024 * 1024);
+        QVERIFY(!m_session->hasRoomToRecord(m_dir.path()));
+        for (int i = 0; i < 12 && m_events->count("finish") == 0; ++i) {
+            quarter();
+            QTest::qWait(100);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_events->count("finish"), 1, kWait);
+        QCOMPARE(m_events->finishError(), int(PZCaptureScreenSession::DiskFull));
+        QCOMPARE(m_events->finishPath(), moviePath());
+        const MovieProbe movie = MovieProbe::read(moviePath());
+        QVERIFY(movie.opened);
+        QVERIFY(movie.video.present && movie.audio.present);
+        QVERIFY2(movie.audio.end >= 1.0, qPrintable(QString::number(movie.audio.end)));
+    }
+
+    void aLostMicrophoneEndsTheRecordingWithWhatItHas()
+    {
+        begin();
+        quarter(4);
+        QVERIFY(m_script.microphone->fail(QStringLiteral("the sound server went away")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_events->count("finish"), 1, kWait);
+        QCOMPARE(m_events->finishError(), int(PZCaptureScreenSession::MicrophoneLost));
+        QCOMPARE(m_events->finishPath(), moviePath());
+        QCOMPARE(m_session->status(), 1u);
+        QVERIFY(m_events->errorCodes().contains(int(PZCaptureError::MicrophoneFailed)));
+        const MovieProbe movie = MovieProbe::read(moviePath());
+        QVERIFY(movie.opened);
+        QVERIFY(movie.video.present && movie.audio.present);
+        QVERIFY2(qAbs(movie.audio.end - 1.0) < 0.1, qPrintable(QString::number(movie.audio.end)));
+        // A later Stop changes nothing.
+        m_session->stopRecording();
+        QTest::qWait(50);
+        QCOMPARE(m_events->count("finish"), 1);
+    }
+
     void oddSizesAreRoundedForTheEncoder()
     {
         m_session->setFrameRate(0);
@@ -540,7 +626,7 @@ private slots:
         QCOMPARE(PZRecordingFiles::uniquePathInFolder(folder.path(), name), folder.filePath(expected));
     }
 
-    void temporaryNamesAndDatedName()
+    void temporaryNames()
     {
         QTemporaryDir folder;
         qputenv("TMPDIR", folder.path().toUtf8());
@@ -549,9 +635,32 @@ private slots:
         QVERIFY(taken.open(QIODevice::WriteOnly));
         QCOMPARE(PZRecordingFiles::temporaryRecordingMultipartPath(), folder.filePath("recording (1).multipart"));
         qunsetenv("TMPDIR");
-        const QDateTime when(QDate(2016, 3, 7), QTime(9, 5, 31));
-        QVERIFY(PZRecordingFiles::recordingFilePath(when).endsWith("/recording 2016-03-07 09.05.31.mov"));
-        QCOMPARE(PZRecordingFiles::recordingFilePath(when), PZRecordingFiles::recordingFilePath(when));
+    }
+
+    void datedNameInTheDocumentsFolder_data()
+    {
+        QTest::addColumn<QDateTime>("when");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("leading zeros") << QDateTime(QDate(2016, 3, 7), QTime(9, 5, 31)) << "recording 2016-03-07 09.05.31.mov";
+        QTest::newRow("afternoon") << QDateTime(QDate(2023, 11, 28), QTime(23, 59, 4)) << "recording 2023-11-28 23.59.04.mov";
+    }
+    void datedNameInTheDocumentsFolder()
+    {
+        QFETCH(QDateTime, when);
+        QFETCH(QString, name);
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        // The documents folder as the desktop names it.
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        QDir(home.path()).mkpath(QStringLiteral("config"));
+        QFile dirs(home.filePath(QStringLiteral("config/user-dirs.dirs")));
+        QVERIFY(dirs.open(QIODevice::WriteOnly));
+        dirs.write(QStringLiteral("XDG_DOCUMENTS_DIR=\"%1\"\n").arg(home.filePath(QStringLiteral("Papers"))).toUtf8());
+        dirs.close();
+        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+        const QString path = PZRecordingFiles::recordingFilePath(when);
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+        QCOMPARE(path, home.filePath(QStringLiteral("Papers/") + name));
     }
 
     void versionTests_data()

@@ -14,6 +14,11 @@ SineMicrophone::~SineMicrophone()
     TestProcess::stop(m_server);
 }
 
+void SineMicrophone::stop()
+{
+    TestProcess::stop(m_server);
+}
+
 void SineMicrophone::useFolder(const QString& folder)
 {
     qputenv("PULSE_RUNTIME_PATH", folder.toUtf8());

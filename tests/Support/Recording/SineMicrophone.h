@@ -18,6 +18,8 @@ public:
     static void useFolder(const QString& folder);
     // False when the server did not come up within `timeoutMs` or took no microphone.
     bool start(int timeoutMs);
+    // The sound server goes away, as when it crashes or the desktop ends it.
+    void stop();
     // The sine again, as the default source.
     static bool plugIn();
     static bool pactl(const QStringList& arguments);
