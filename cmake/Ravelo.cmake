@@ -62,7 +62,7 @@ endfunction()
 # ravelo_test(<name> SOURCES ... LIBS ... LABELS ... [ENV k=v ...] [TIMEOUT s])
 # Labels choose the environment scripts/test provides:
 #   unit     offscreen platform, no display
-#   x11      a real X server (Xvfb) in DISPLAY
+#   x11      a real X server (Xvfb) of its own in DISPLAY (scripts/with-display)
 #   dbus     the private session bus of the test run
 #   service  starts ravelo-service itself on a free loopback port
 #   e2e      the application against the service
@@ -77,7 +77,6 @@ function(ravelo_test name)
     RAVELO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
     RAVELO_BINARY_DIR="${PROJECT_BINARY_DIR}"
     RAVELO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  add_test(NAME ${name} COMMAND ${name})
   # A test that drives the application in its own process loads the modules
   # from the build; they bind to the test's copies of what they share.
   set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
@@ -85,6 +84,13 @@ function(ravelo_test name)
   set(env "RAVELO_TESTING=1" "RAVELO_MODULE_PATH=${RAVELO_MODULE_BUILD_DIR}")
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
+  endif()
+  # Each test on X has a server of its own: no other test's windows take its
+  # pointer, focus or screen, so none has to run alone.
+  if("x11" IN_LIST ARG_LABELS)
+    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
   endif()
   if("unit" IN_LIST ARG_LABELS)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")

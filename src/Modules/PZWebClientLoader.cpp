@@ -63,6 +63,8 @@ PZWebClient* PZWebClientLoader::client()
         return nullptr;
     }
     m_error.clear();
+    // The loader has mapped the module and every library it needs.
+    PZ_LOG("the web client module is loaded");
     m_client.reset(factory(m_center));
     m_client->setDelegate(m_delegate);
     m_client->setActionsDelegate(m_actionsDelegate);

@@ -1,11 +1,13 @@
 #pragma once
 // Test support: the ravelo executable as a child process in a bundle-like
 // layout (with the test tracer beside it, so its log lines can be read), with
-// its own HOME, runtime folder and single-instance socket.
+// its own HOME, runtime folder and single-instance socket. What it traces is
+// copied to the test's error output as it comes (TraceEcho).
 #include "Helpers/Utilities/PZProductIdentity.h"
 #include "SDK/RiZevadoRED.h"
 #include "SDK/UserRegisterLoginModel.h"
 #include "Support/SdkRecorder.h"
+#include "Support/TraceEcho.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -59,6 +61,8 @@ public:
     bool start(const QProcessEnvironment& env, const QStringList& args = {},
                QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel)
     {
+        m_echo.start(QFile::encodeName(env.value("RAVELO_TEST_TRACER_OUT")).toStdString(),
+                     "ravelo " + QFileInfo(m_root).fileName().toStdString());
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(channels);
         m_process.start(m_exe, args);
@@ -67,13 +71,14 @@ public:
 
     void stop()
     {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished();
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(5000)) {
+                m_process.kill();
+                m_process.waitForFinished();
+            }
         }
+        m_echo.stop();
     }
 
     QProcess& process() { return m_process; }
@@ -130,4 +135,5 @@ private:
     QString m_root;
     QString m_exe;
     QProcess m_process;
+    TraceEcho m_echo;
 };

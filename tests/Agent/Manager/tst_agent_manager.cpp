@@ -17,6 +17,9 @@
 #include <memory>
 
 namespace {
+// Signing in and starting an agent each wait for the service's password
+// hashing, which takes seconds on a machine whose cores are all busy.
+constexpr int kSignInWait = 60000;
 const QString kApp = QStringLiteral("Ravelo Mac/2.1/305");
 const QString kPassword = QStringLiteral("manager pass 3");
 using Report = PZAgentManagerDelegate::Report;
@@ -104,7 +107,7 @@ private:
         c->session = std::make_unique<RiZevadoRED>(kApp, c->data.path(), &c->rec);
         c->login = std::make_unique<UserRegisterLoginModel>(&c->rec);
         c->login->loginUserWithEmail(email, kPassword);
-        if (!QTest::qWaitFor([&] { return c->session->userState() == 2; }, 10000))
+        if (!QTest::qWaitFor([&] { return c->session->userState() == 2; }, kSignInWait))
             return nullptr;
         return c;
     }
@@ -116,7 +119,7 @@ private:
             return nullptr;
         ManagerRecorder d(kAppDelegate);
         c->manager->startAgentWithName(name, code, &d);
-        if (!QTest::qWaitFor([&] { return !d.events.isEmpty(); }, 10000) || !d.events.first().startsWith(QLatin1String("startSuccess")))
+        if (!QTest::qWaitFor([&] { return !d.events.isEmpty(); }, kSignInWait) || !d.events.first().startsWith(QLatin1String("startSuccess")))
             return nullptr;
         return c;
     }

@@ -32,6 +32,9 @@
 #include <QtTest>
 
 namespace {
+// Signing in and starting an agent each wait for the service's password
+// hashing, which takes seconds on a machine whose cores are all busy.
+constexpr int kSignInWait = 60000;
 
 const QString kPassword = QStringLiteral("logout quit pass 7");
 const QString kAgentCode = QStringLiteral("zq33agent77");
@@ -151,7 +154,7 @@ bool tst_ShellLogoutQuit::launchSignedIn(bool withAgent)
     m_delegate = std::make_unique<PZAppDelegate>();
     m_delegate->applicationWillFinishLaunching();
     m_delegate->applicationDidFinishLaunching();
-    if (!QTest::qWaitFor([&] { return m_delegate->userState() == 2 && m_delegate->statusItemPopup()->isEnable(); }, 10000))
+    if (!QTest::qWaitFor([&] { return m_delegate->userState() == 2 && m_delegate->statusItemPopup()->isEnable(); }, kSignInWait))
         return false;
     if (!withAgent)
         return true;
@@ -160,7 +163,7 @@ bool tst_ShellLogoutQuit::launchSignedIn(bool withAgent)
         return m_delegate->agentManager()->isRegistered() && list.size() == 1
             && list.first().toObject().value("online").toBool();
     },
-                           10000);
+                           kSignInWait);
 }
 
 void tst_ShellLogoutQuit::logoutUnregistersTheAgentFirst()

@@ -189,8 +189,12 @@ void tst_Startup::modulesLoadOnFirstUseOnly()
     QVERIFY(!app.waitForTrace("status item shown").isEmpty());
 
     if (restored) {
-        QTRY_VERIFY_WITH_TIMEOUT(app.maps().contains("/ravelo-webclient.so"), 20000);
-        QVERIFY(app.maps().contains("/libQt6WebEngineCore.so"));
+        // The loader maps the module and the libraries it needs one after
+        // the other: look once it has finished.
+        QVERIFY(!app.waitForTrace("the web client module is loaded", 20000).isEmpty());
+        const QByteArray maps = app.maps();
+        QVERIFY(maps.contains("/ravelo-webclient.so"));
+        QVERIFY(maps.contains("/libQt6WebEngineCore.so"));
     } else {
         // The session has answered and the sign-in form is up.
         const QByteArray maps = app.maps();

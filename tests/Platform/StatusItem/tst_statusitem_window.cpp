@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -20,6 +21,20 @@ int opaquePixels(const QImage& image)
         for (int x = 0; x < image.width(); ++x)
             count += qAlpha(image.pixel(x, y)) > 128;
     return count;
+}
+
+// Once the item's window is on the screen and exposed, a click there reaches it.
+bool waitUntilExposed(const StatusItem& item)
+{
+    return QTest::qWaitFor(
+        [&] {
+            const QRect place = item.geometry();
+            for (QWindow* window : QGuiApplication::topLevelWindows())
+                if (place.isValid() && window->isExposed() && window->frameGeometry().contains(place.center()))
+                    return true;
+            return false;
+        },
+        10000);
 }
 
 }  // namespace
@@ -57,8 +72,7 @@ private slots:
         StatusItem item;
         item.setImage(testLogo());
         item.show();
-        QTRY_VERIFY(item.geometry().isValid());
-        QTest::qWait(100);
+        QVERIFY(waitUntilExposed(item));
         QSignalSpy clicked(&item, &StatusItem::clicked);
         QVERIFY(clickAt(item.geometry().center(), xButton));
         QTRY_COMPARE(clicked.count(), 1);
@@ -156,8 +170,7 @@ private slots:
         menu.addAction(QStringLiteral("About Ravelo"));
         item.setContextMenu(&menu);
         item.show();
-        QTRY_VERIFY(item.geometry().isValid());
-        QTest::qWait(100);
+        QVERIFY(waitUntilExposed(item));
         QVERIFY(clickAt(item.geometry().center(), 3));
         QTRY_VERIFY(menu.isVisible());
         menu.close();

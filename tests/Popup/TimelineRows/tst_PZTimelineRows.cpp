@@ -232,8 +232,9 @@ void tst_PZTimelineRows::untitledNameRetry()
     if (reused)
         PZTimelineCellFiller::updateCell(&view, board(R"({"id":"B2","name":"Other"})"));
     untitled->applyJson(json(R"({"id":"B1","members":[{"id":"U1","first_name":"Later"}]})"), nullptr);
+    // The retry has had its time; a loaded machine may run it later still.
     QTest::qWait(PZTimelineCellFiller::kNameRetryMs + 300);
-    QCOMPARE(view.topicTextField()->text(), title);
+    QTRY_COMPARE_WITH_TIMEOUT(view.topicTextField()->text(), title, 15000);
 }
 
 void tst_PZTimelineRows::screenshots_data()

@@ -18,6 +18,9 @@
 #include <memory>
 
 namespace {
+// Signing in and starting an agent each wait for the service's password
+// hashing, which takes seconds on a machine whose cores are all busy.
+constexpr int kSignInWait = 60000;
 const QString kApp = QStringLiteral("Ravelo Mac/2.1/305");
 const QString kPassword = QStringLiteral("agent pass 9");
 const QString kAgentId = QStringLiteral("QOAGENT0A1B2C3D4E5F");
@@ -108,7 +111,7 @@ private:
         c->session = std::make_unique<RiZevadoRED>(kApp, c->data.path(), &c->rec);
         c->login = std::make_unique<UserRegisterLoginModel>(&c->rec);
         c->login->loginUserWithEmail(email, kPassword);
-        if (!QTest::qWaitFor([&] { return c->session->userState() == 2; }, 10000))
+        if (!QTest::qWaitFor([&] { return c->session->userState() == 2; }, kSignInWait))
             return nullptr;
         c->model = std::make_unique<QoAgentServeModel>(&c->agent);
         c->agent.model = c->model.get();
@@ -122,7 +125,7 @@ private:
         if (!c)
             return nullptr;
         c->model->startAgentWithUniqueId(kAgentId, QStringLiteral("Kim's computer"), 100, passcode);
-        if (!QTest::qWaitFor([&] { return c->agent.events.contains(QStringLiteral("startSuccess")); }, 10000))
+        if (!QTest::qWaitFor([&] { return c->agent.events.contains(QStringLiteral("startSuccess")); }, kSignInWait))
             return nullptr;
         c->agent.events.clear();
         return c;

@@ -293,11 +293,12 @@ private slots:
         QCOMPARE(QFileInfo(path).size(), size);
         const QString archive = dir.filePath(QStringLiteral("Big.zip"));
         QVERIFY(PZFolderZipper::zipFolder(source, archive));
-        QCOMPARE(runUnzip({QStringLiteral("-tq"), archive}), 0);
 
         // The file is known byte for byte (text, a hole that reads as zeros,
         // random bytes), so each piece of the stream is compared with what
-        // stands at its place: the first offset that differs, or -1.
+        // stands at its place: the first offset that differs, or -1. unzip
+        // checks the CRC as it extracts (a bad one ends it with status 2), so
+        // this one pass over the 4 GiB also does what "unzip -t" would.
         const QByteArray zeros(4 * kMiB, '\0');
         const auto differsAt = [&](const char* data, qint64 n, qint64 at) -> qint64 {
             while (n > 0) {

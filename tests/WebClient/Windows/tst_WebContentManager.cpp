@@ -872,22 +872,28 @@ void tst_WebContentManager::copyRequestReplacesTheClipboard()
 
 namespace {
 // The engine's helper processes of this process that render pages.
+// The parent of a process, from /proc; empty once it is gone.
+QByteArray parentOf(const QByteArray& pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid)));
+    const QByteArray text = stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
+    return text.isEmpty() ? QByteArray() : text.mid(text.lastIndexOf(')') + 2).split(' ').value(1);
+}
+
 int rendererCount()
 {
     int count = 0;
     const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
     for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
         QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
-        if (!stat.open(QIODevice::ReadOnly) || !cmdline.open(QIODevice::ReadOnly))
+        if (!cmdline.open(QIODevice::ReadOnly) || !cmdline.readAll().contains("--type=renderer"))
             continue;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> rest = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        // A renderer is a child of the engine's zygote, itself a child of ours.
-        QFile parentStat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(rest.value(1))));
-        const QByteArray parentText = parentStat.open(QIODevice::ReadOnly) ? parentStat.readAll() : QByteArray();
-        const QByteArray grandparent = parentText.mid(parentText.lastIndexOf(')') + 2).split(' ').value(1);
-        if ((rest.value(1) == self || grandparent == self) && cmdline.readAll().contains("--type=renderer"))
+        // A renderer descends from the engine's zygote, itself a child of
+        // ours; with the sandbox, the zygote's own helpers stand between.
+        QByteArray pid = entry.toLatin1();
+        for (int depth = 0; depth < 8 && !pid.isEmpty() && pid != "1" && pid != self; ++depth)
+            pid = parentOf(pid);
+        if (pid == self)
             ++count;
     }
     return count;
