@@ -163,9 +163,11 @@ private:
 private slots:
     void initTestCase()
     {
-        QFile::remove(qEnvironmentVariable("RAVELO_TEST_TRACER_OUT"));
         QString error;
         QVERIFY2(m_keyring.start(&error), qPrintable(error));
+        // The log goes into the test's own folder: the build folder is not the
+        // test user's to write.
+        qputenv("RAVELO_TEST_TRACER_OUT", QFile::encodeName(m_keyring.folder() + QStringLiteral("/trace.log")));
         qputenv("RAVELO_DEFAULTS_FILE", (m_keyring.folder() + QStringLiteral("/defaults.conf")).toLocal8Bit());
         UserDefaults::resetStandardUserDefaults();
         QVERIFY(m_serviceData.isValid());
