@@ -107,6 +107,22 @@ QJsonObject BoardActions::boardJson(const BoardRow& row, const QString& viewerId
     return BoardJson(*this, m_core.accounts(), viewerId).board(row);
 }
 
+QJsonArray BoardActions::contactsJson(const QString& userId)
+{
+    QJsonArray contacts;
+    for (const ContactRow& c : m_contacts.list(userId))
+        contacts.append(c.toJson());
+    return contacts;
+}
+
+QJsonArray BoardActions::teamsJson(const QString& userId)
+{
+    QJsonArray teams;
+    for (const QJsonObject& t : m_teams.teamsOf(userId))
+        teams.append(t);
+    return teams;
+}
+
 QJsonObject BoardActions::snapshot(const QString& userId)
 {
     BoardJson json(*this, m_core.accounts(), userId);
@@ -114,12 +130,8 @@ QJsonObject BoardActions::snapshot(const QString& userId)
     for (const QString& id : m_boards.listedBoardIdsOf(userId))
         if (const std::optional<BoardRow> row = m_boards.byId(id))
             boards.append(json.board(*row));
-    QJsonArray contacts;
-    for (const ContactRow& c : m_contacts.list(userId))
-        contacts.append(c.toJson());
-    QJsonArray teams;
-    for (const QJsonObject& t : m_teams.teamsOf(userId))
-        teams.append(t);
+    const QJsonArray contacts = contactsJson(userId);
+    const QJsonArray teams = teamsJson(userId);
     QJsonObject out;
     out.insert(QLatin1String("boards"), boards);
     out.insert(QLatin1String("contacts"), contacts);
@@ -151,12 +163,8 @@ QByteArray BoardActions::snapshotPage(const QString& userId, const QString& afte
     out.append("],\"next\":");
     out.append(QJsonDocument(QJsonArray{next}).toJson(QJsonDocument::Compact).sliced(1).chopped(1));
     if (afterId.isEmpty()) {
-        QJsonArray contacts;
-        for (const ContactRow& c : m_contacts.list(userId))
-            contacts.append(c.toJson());
-        QJsonArray teams;
-        for (const QJsonObject& t : m_teams.teamsOf(userId))
-            teams.append(t);
+        const QJsonArray contacts = contactsJson(userId);
+        const QJsonArray teams = teamsJson(userId);
         out.append(",\"contacts\":");
         out.append(QJsonDocument(contacts).toJson(QJsonDocument::Compact));
         out.append(",\"teams\":");

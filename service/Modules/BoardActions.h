@@ -126,6 +126,9 @@ public:
     QString nameOf(const QString& userId) const;
 
 private:
+    // What every form of the snapshot sends whole.
+    QJsonArray contactsJson(const QString& userId);
+    QJsonArray teamsJson(const QString& userId);
     // 0 when the user has an invitation to the binder to answer; else the refusal.
     int pendingInvitation(const QString& boardId, const QString& userId) const;
     // Sends conversation.<kind> with the binder as each user sees it, to the
