@@ -1,9 +1,9 @@
 #include "service/Modules/BoardModule.h"
 
-#include "service/Modules/BoardActions.h"
-#include "service/Modules/BoardJson.h"
+#include "service/Core/BoardActions.h"
+#include "service/Core/BoardJson.h"
 #include "service/Wire/ClientSession.h"
-#include "service/Wire/OpCall.h"
+#include "service/Core/OpCall.h"
 #include "service/Core/ServiceCore.h"
 #include "service/Wire/ServiceError.h"
 
@@ -145,7 +145,7 @@ void roster(const OpCall& call)
 }
 }
 
-void BoardModule::install(ServiceCore&, ServiceDispatcher& d)
+void BoardModule::install(ServiceCore&, ServiceDispatcher& d, HttpRoutes&)
 {
     using A = ServiceDispatcher::Access;
     d.add(QStringLiteral("board.snapshot"), A::SignedIn, &snapshot);

@@ -1,7 +1,7 @@
-#include "service/Modules/BoardActions.h"
+#include "service/Core/BoardActions.h"
 
 #include "service/Stores/AccountStore.h"
-#include "service/Modules/BoardJson.h"
+#include "service/Core/BoardJson.h"
 #include "service/Wire/PushPayload.h"
 #include "service/Core/ServiceCore.h"
 #include "service/Stores/ServiceDatabase.h"
