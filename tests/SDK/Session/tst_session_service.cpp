@@ -1,6 +1,8 @@
 // The SDK session against ravelo-service running as a process.
 #include "SDK/CachedSession.h"
 #include "SDK/RiZevadoRED.h"
+#include "SDK/SdkConnection.h"
+#include "SDK/SdkConversationStore.h"
 #include "SDK/SdkLog.h"
 #include "SDK/UserProfileModel.h"
 #include "SDK/UserRegisterLoginModel.h"
@@ -348,6 +350,52 @@ private slots:
             }(),
             10000);
         QVERIFY(QFile::exists(path));
+    }
+
+    // A reload after a reconnect that fails leaves the session disconnected and
+    // tries again; "connected" comes only with the list as the service has it.
+    void failedReloadAfterReconnectIsRetriedBeforeConnected()
+    {
+        QString email;
+        const QString userId = newAccount(&email);
+        QTemporaryDir data;
+        SdkRecorder rec;
+        RiZevadoRED session(kApp, data.path(), &rec);
+        UserRegisterLoginModel login(&rec);
+        QVERIFY(signIn(session, rec, login, email));
+        rec.events.clear();
+        QStringList logged;
+        SdkLog::setHandler([&logged](const QString& line) { logged.append(line); });
+        auto arm = [this](const char* op, const char* kind) {
+            QJsonObject fault;
+            fault.insert(QStringLiteral("op"), QLatin1String(op));
+            fault.insert(QStringLiteral("kind"), QLatin1String(kind));
+            return m_driver.call(QStringLiteral("driver.armFault"), fault).value(QStringLiteral("code")).toInt();
+        };
+
+        // The way back is held at the resume, so a binder made meanwhile
+        // reaches the session only through the reload.
+        QCOMPARE(arm("session.resume", "hold"), 0);
+        QSignalSpy up(session.connection(), &SdkConnection::connected);
+        QJsonObject mine;
+        mine.insert(QStringLiteral("user_id"), userId);
+        QCOMPARE(m_driver.result(QStringLiteral("driver.dropConnections"), mine).value(QStringLiteral("dropped")).toInt(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(up.count(), 1, 10000);
+        QJsonObject board;
+        board.insert(QStringLiteral("user_id"), userId);
+        board.insert(QStringLiteral("name"), QStringLiteral("Made while away"));
+        const QString boardId = m_driver.result(QStringLiteral("driver.createBoard"), board).value(QStringLiteral("board_id")).toString();
+        QVERIFY(!boardId.isEmpty());
+        QCOMPARE(arm("board.snapshot", "fail"), 0);
+        // Hangs up on the held channel: the next resume passes, its reload fails.
+        QVERIFY(m_driver.result(QStringLiteral("driver.dropConnections"), {}).value(QStringLiteral("dropped")).toInt() >= 1);
+
+        QTRY_VERIFY_WITH_TIMEOUT(rec.events.contains(QStringLiteral("connected")), 20000);
+        SdkLog::setHandler({});
+        QCOMPARE(logged.filter(QStringLiteral("could not load the conversations")).size(), 1);
+        QVERIFY(session.conversations()->registry().board(boardId));
+        QVERIFY(!rec.events.contains(QStringLiteral("state:0")));
+        QCOMPARE(session.userState(), 2);
     }
 
     // Last: it stops and restarts the shared service.
