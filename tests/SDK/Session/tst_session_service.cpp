@@ -8,6 +8,7 @@
 #include "SDK/UserRegisterLoginModel.h"
 #include "Support/SdkRecorder.h"
 #include "Support/ServiceProcess.h"
+#include "Support/SignedInFixture.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -22,24 +23,16 @@ const QString kApp = QStringLiteral("Ravelo Mac/2.1/305");
 const QString kPassword = QStringLiteral("correct horse 7");
 }
 
-class TestSessionService : public QObject {
+class TestSessionService : public QObject, protected SignedInFixture {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_serviceData;
-    std::unique_ptr<ServiceProcess> m_service;
-    DriverClient m_driver;
     int m_accounts = 0;
 
     QString newAccount(QString* email = nullptr)
     {
         const QString address = QStringLiteral("member%1@example.test").arg(++m_accounts);
-        QJsonObject args;
-        args.insert(QStringLiteral("email"), address);
-        args.insert(QStringLiteral("password"), kPassword);
-        args.insert(QStringLiteral("first_name"), QStringLiteral("Ann"));
-        args.insert(QStringLiteral("last_name"), QStringLiteral("Lee %1").arg(m_accounts));
-        const QString id = m_driver.result(QStringLiteral("driver.createAccount"), args).value(QStringLiteral("user_id")).toString();
+        const QString id = createAccount(address, kPassword, QStringLiteral("Ann"), QStringLiteral("Lee %1").arg(m_accounts));
         if (email)
             *email = address;
         return id;
@@ -55,11 +48,7 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_serviceData.isValid());
-        m_service = std::make_unique<ServiceProcess>(m_serviceData.path());
-        QVERIFY(m_service->start());
-        qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());
-        QVERIFY(m_driver.connectTo(m_service->port()));
+        QVERIFY(startService());
     }
 
     void signInReportsInOrderAfterTheCall()
@@ -203,25 +192,20 @@ private slots:
         QVERIFY(!QFile::exists(CachedSession::filePath(data.path())));
     }
 
-    void revokedSessionSignsOutWithoutDisconnect()
+    // What the service does to a signed-in session, and what the session reports.
+    void serviceActsOnTheSession_data()
     {
-        QString email;
-        const QString userId = newAccount(&email);
-        QTemporaryDir data;
-        SdkRecorder rec;
-        RiZevadoRED session(kApp, data.path(), &rec);
-        UserRegisterLoginModel login(&rec);
-        QVERIFY(signIn(session, rec, login, email));
-        rec.events.clear();
-        QJsonObject args;
-        args.insert(QStringLiteral("user_id"), userId);
-        m_driver.call(QStringLiteral("driver.revokeSessions"), args);
-        QTRY_COMPARE_WITH_TIMEOUT(rec.events, (QStringList{"state:0"}), 10000);
-        QVERIFY(!QFile::exists(CachedSession::filePath(data.path())));
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<int>("state");
+        QTest::newRow("revoked: signed out without a disconnect") << QStringLiteral("driver.revokeSessions") << QStringList{"state:0"} << 0;
+        QTest::newRow("dropped: comes back") << QStringLiteral("driver.dropConnections") << QStringList{"disconnected", "connected"} << 2;
     }
-
-    void droppedConnectionComesBack()
+    void serviceActsOnTheSession()
     {
+        QFETCH(QString, op);
+        QFETCH(QStringList, events);
+        QFETCH(int, state);
         QString email;
         const QString userId = newAccount(&email);
         QTemporaryDir data;
@@ -232,9 +216,14 @@ private slots:
         rec.events.clear();
         QJsonObject args;
         args.insert(QStringLiteral("user_id"), userId);
-        QCOMPARE(m_driver.result(QStringLiteral("driver.dropConnections"), args).value(QStringLiteral("dropped")).toInt(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(rec.events, (QStringList{"disconnected", "connected"}), 10000);
-        QCOMPARE(session.userState(), 2);
+        const QJsonObject answer = m_driver.call(op, args);
+        QCOMPARE(answer.value(QStringLiteral("code")).toInt(-1), 0);
+        if (op == QLatin1String("driver.dropConnections"))
+            QCOMPARE(answer.value(QStringLiteral("result")).toObject().value(QStringLiteral("dropped")).toInt(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.events, events, 10000);
+        QCOMPARE(session.userState(), state);
+        // Only a signed-out session forgets its token.
+        QCOMPARE(QFile::exists(CachedSession::filePath(data.path())), state == 2);
     }
 
     void badMessagesFromTheServiceAreDropped_data()
