@@ -9,6 +9,7 @@
 #include "Support/PrivateHome.h"
 #include "Support/SdkRecorder.h"
 #include "Support/ServiceProcess.h"
+#include "Support/SignedInFixture.h"
 #include "Transfer/PZDragDropImageView.h"
 #include "Transfer/PZDragFileWindowController.h"
 #include "Transfer/PZTopicSelectionTableView.h"
@@ -28,7 +29,6 @@
 
 namespace {
 
-const QString kApp = QStringLiteral("Ravelo Mac/2.1/305");
 const QString kPassword = QStringLiteral("correct horse 7");
 
 class RecordingDelegate : public PZTopicSelectionWindowControllerDelegate {
@@ -67,19 +67,12 @@ private:
 
 }  // namespace
 
-class tst_binder_windows : public QObject {
+class tst_binder_windows : public QObject, protected SignedInFixture {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_serviceData;
-    QTemporaryDir m_sdkData;
     QTemporaryDir m_files;
     PrivateHome m_home;
-    std::unique_ptr<ServiceProcess> m_service;
-    DriverClient m_driver;
-    SdkRecorder m_rec;
-    std::unique_ptr<RiZevadoRED> m_session;
-    QString m_userId;
     QHash<QString, QString> m_ids;
 
     bool createBoard(const QString& name)
@@ -164,29 +157,18 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_serviceData.isValid() && m_sdkData.isValid() && m_files.isValid() && m_home.isValid());
-        m_service = std::make_unique<ServiceProcess>(m_serviceData.path());
-        QVERIFY(m_service->start());
-        qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());
-        QVERIFY(m_driver.connectTo(m_service->port()));
-        m_userId = m_driver.result(QStringLiteral("driver.createAccount"),
-                                   {{"email", "dropper@example.test"}, {"password", kPassword}, {"first_name", "Drop"}, {"last_name", "Per"}})
-                       .value(QStringLiteral("user_id"))
-                       .toString();
+        QVERIFY(m_files.isValid() && m_home.isValid());
+        QVERIFY(startService());
+        m_userId = createAccount(QStringLiteral("dropper@example.test"), kPassword, QStringLiteral("Drop"), QStringLiteral("Per"));
         QVERIFY(!m_userId.isEmpty());
         for (const char* name : {"Inbox", "Target", "Other"})
             QVERIFY(createBoard(QString::fromLatin1(name)));
-        m_session = std::make_unique<RiZevadoRED>(kApp, m_sdkData.path(), &m_rec);
-        UserRegisterLoginModel login(&m_rec);
-        login.loginUserWithEmail(QStringLiteral("dropper@example.test"), kPassword);
-        QTRY_COMPARE_WITH_TIMEOUT(m_session->userState(), 2, 10000);
+        QVERIFY(signIn(QStringLiteral("dropper@example.test"), kPassword, 10000));
     }
 
     void cleanupTestCase()
     {
-        if (m_session)
-            m_session->cleanup();
-        m_session.reset();
+        endSession();
     }
 
     void selectionWindowReportsButtons()
