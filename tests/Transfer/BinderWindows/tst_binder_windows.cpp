@@ -4,6 +4,7 @@
 #include "Helpers/Views/OWProgressOverlayView.h"
 #include "Helpers/Views/YRShadowScrollView.h"
 #include "Platform/Popover.h"
+#include "Support/AlertAnswerer.h"
 #include "SDK/RiZevadoRED.h"
 #include "SDK/UserRegisterLoginModel.h"
 #include "Support/PrivateHome.h"
@@ -141,19 +142,6 @@ private:
         return path;
     }
 
-    // Dismisses the next alert and hands back its text.
-    static void dismissNextAlert(QString* text)
-    {
-        QTimer::singleShot(50, qApp, [text] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
-                    *text = box->text();
-                    return box->buttons().first()->click();
-                }
-            dismissNextAlert(text);
-        });
-    }
-
 private slots:
     void initTestCase()
     {
@@ -243,10 +231,9 @@ private slots:
         QVERIFY(!controller.dragImageView()->pixmap().isNull());
 
         // Without a binder: the alert, nothing uploaded.
-        QString alert;
-        dismissNextAlert(&alert);
+        AlertAnswerer alert(PZAlertBlocks::kFirstButtonReturn);
         controller.uploadFileButton()->click();
-        QCOMPARE(alert, QStringLiteral("please select a topic to upload"));
+        QCOMPARE(alert.message, QStringLiteral("please select a topic to upload"));
         QVERIFY(controller.progressOverlayViews().isEmpty());
 
         controller.topicSelectionButton()->click();

@@ -10,6 +10,7 @@
 #include "SDK/CachedSession.h"
 #include "SDK/RiZevadoRED.h"
 #include "SDK/UserRegisterLoginModel.h"
+#include "Support/AlertAnswerer.h"
 #include "Support/PrivateHome.h"
 #include "Support/SdkRecorder.h"
 #include "Support/ServiceProcess.h"
@@ -161,17 +162,6 @@ private:
         for (const CUserBoardPtr& b : picker->selectedBoard())
             names.append(b->getBoardName());
         return names;
-    }
-    // Answers the overwrite question of a save panel with "Yes".
-    static void answerNextQuestionYes()
-    {
-        QTimer::singleShot(50, qApp, [] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
-                    if (QAbstractButton* yes = box->button(QMessageBox::Yes))
-                        return yes->click();
-            answerNextQuestionYes();
-        });
     }
     // Picks `names` in `folder` in the chooser and confirms it.
     static void choose(QFileDialog* panel, const QString& folder, const QStringList& names)
@@ -482,7 +472,7 @@ private slots:
         QVERIFY(writeBytes(target, "older file"));
         panel->setDirectory(m_files.path());
         panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("kept.mov"));
-        answerNextQuestionYes();
+        AlertAnswerer overwrite(QMessageBox::Yes);
         static_cast<QDialog*>(panel)->accept();
         QTRY_VERIFY(!panel);
         QCOMPARE(readAll(target), bytes);
