@@ -1,8 +1,8 @@
 // ravelo-service: the local stand-in of the collaboration service.
 #include "service/Driver/ActCommand.h"
-#include "service/Core/ServiceCore.h"
-#include "service/Core/ServiceLog.h"
 #include "service/Http/ServiceServer.h"
+#include "service/ServiceAssembly.h"
+#include "service/Wire/ServiceLog.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -41,18 +41,18 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    ServiceCore::Options options;
+    ServiceAssembly::Options options;
     options.dataFolder = parser.value(dataOption);
     options.testControl = parser.isSet(controlOption);
     options.demoPassword = parser.isSet(demoOption) ? parser.value(demoOption) : qEnvironmentVariable("RAVELO_DEMO_PASSWORD");
 
-    ServiceCore core(options);
+    ServiceAssembly service(options);
     QString error;
-    if (!core.start(&error)) {
+    if (!service.start(&error)) {
         std::fprintf(stderr, "ravelo-service: cannot open the data folder: %s\n", qPrintable(error));
         return 1;
     }
-    ServiceServer server(core);
+    ServiceServer server(service.core(), service.routes());
     if (!server.listen(quint16(port), &error)) {
         std::fprintf(stderr, "ravelo-service: cannot listen: %s\n", qPrintable(error));
         return 1;

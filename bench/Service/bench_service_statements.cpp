@@ -1,7 +1,7 @@
 // The statements a request runs on the answering thread, with the database
 // keeping them prepared against preparing each one again at every run (the
 // floor, as the service did before), in windows taken in turn in one run.
-#include "service/Core/ServiceLog.h"
+#include "service/Wire/ServiceLog.h"
 #include "service/Stores/AccountStore.h"
 #include "service/Stores/BoardStore.h"
 #include "service/Stores/ServiceDatabase.h"

@@ -1,33 +1,15 @@
 #include "service/Core/ServiceCore.h"
 
+#include "service/Core/BoardActions.h"
 #include "service/Stores/AccountStore.h"
-#include "service/Modules/ClientFilesModule.h"
-#include "service/Modules/BoardActions.h"
-#include "service/Modules/BoardModule.h"
-#include "service/Modules/SearchModule.h"
-#include "service/Driver/ConversationDriverModule.h"
-#include "service/Driver/DemoSeed.h"
-#include "service/Modules/AccountProviderModule.h"
-#include "service/Modules/AgentModule.h"
 #include "service/Stores/ConnectionLog.h"
 #include "service/Stores/ContentStore.h"
-#include "service/Modules/CrashReportModule.h"
 #include "service/Stores/CrashReportStore.h"
-#include "service/Driver/DriverModule.h"
-#include "service/Http/HttpRoute.h"
-#include "service/Http/LocalChannel.h"
-#include "service/Modules/PictureModule.h"
 #include "service/Stores/PictureStore.h"
-#include "service/Modules/ProfileModule.h"
 #include "service/Stores/ServiceDatabase.h"
 #include "service/Wire/ServiceError.h"
-#include "service/Core/ServiceLog.h"
-#include "service/Core/ServiceModule.h"
-#include "service/Modules/SessionModule.h"
-#include "service/Modules/SingleSignOnPageModule.h"
+#include "service/Wire/ServiceLog.h"
 #include "service/Stores/TokenStore.h"
-#include "service/Modules/UploadModule.h"
-#include "service/Modules/WebClientModule.h"
 #include "service/Wire/WireMessage.h"
 
 #include <QDir>
@@ -36,12 +18,16 @@
 ServiceCore::ServiceCore(Options options, QObject* parent)
     : QObject(parent)
     , m_options(std::move(options))
-    , m_signInBrake(m_options.signInBrake)
     , m_dispatcher(m_faults)
 {
 }
 
 ServiceCore::~ServiceCore()
+{
+    endSessions();
+}
+
+void ServiceCore::endSessions()
 {
     // Sessions go first: their channels may still reach the stores on the way out.
     qDeleteAll(m_sessions);
@@ -63,45 +49,7 @@ bool ServiceCore::start(QString* error)
     m_content = std::make_unique<ContentStore>(QDir(m_options.dataFolder).filePath(QStringLiteral("content")));
     m_pictures = std::make_unique<PictureStore>(*m_db);
     m_boards = std::make_unique<BoardActions>(*this);
-    seedDemoAccount();
-
-    // Each capability in its own module; new capabilities add one line here.
-    m_modules.push_back(std::make_unique<SessionModule>());
-    m_modules.push_back(std::make_unique<ProfileModule>());
-    m_modules.push_back(std::make_unique<CrashReportModule>());
-    m_modules.push_back(std::make_unique<SingleSignOnPageModule>());
-    m_modules.push_back(std::make_unique<AccountProviderModule>());
-    m_modules.push_back(std::make_unique<UploadModule>());
-    m_modules.push_back(std::make_unique<PictureModule>());
-    m_modules.push_back(std::make_unique<ClientFilesModule>());
-    m_modules.push_back(std::make_unique<BoardModule>());
-    m_modules.push_back(std::make_unique<SearchModule>());
-    m_modules.push_back(std::make_unique<WebClientModule>());
-    m_modules.push_back(std::make_unique<AgentModule>());
-    if (m_options.testControl)
-        m_modules.push_back(std::make_unique<DriverModule>());
-    if (m_options.testControl)
-        m_modules.push_back(std::make_unique<ConversationDriverModule>());
-    for (const auto& module : m_modules)
-        module->install(*this, m_dispatcher);
     return true;
-}
-
-void ServiceCore::seedDemoAccount()
-{
-    const QString email = QString::fromLatin1(kDemoEmail);
-    std::optional<Account> demo = m_accounts->byEmail(email);
-    const bool fresh = !demo;
-    if (!demo)
-        demo = m_accounts->create(email, QString(), QStringLiteral("Demo"), QStringLiteral("User"));
-    if (!demo)
-        return;
-    if (fresh)
-        DemoSeed(*this).fill(demo->id);
-    // The password is a setting of this run: without one, nobody signs in as demo.
-    m_accounts->setPassword(demo->id, m_options.demoPassword);
-    if (m_options.demoPassword.isEmpty())
-        ServiceLog::write(QStringLiteral("warning: no demo password given (--demo-password or RAVELO_DEMO_PASSWORD); the demo account cannot sign in"));
 }
 
 ClientSession* ServiceCore::attach(ClientChannel* channel, ClientSession::Role role)
@@ -141,19 +89,6 @@ int ServiceCore::sendToUser(const QString& userId, const QByteArray& text)
     for (ClientSession* s : targets)
         s->send(text);
     return int(targets.size());
-}
-
-LocalChannel* ServiceCore::openLocalChannel(std::function<void(const QByteArray&)> deliver, std::function<void()> drop,
-                                            ClientSession::Role role)
-{
-    auto* channel = new LocalChannel(std::move(deliver), std::move(drop));
-    attach(channel, role);
-    return channel;
-}
-
-void ServiceCore::addRoute(std::unique_ptr<HttpRoute> route)
-{
-    m_routes.push_back(std::move(route));
 }
 
 void ServiceCore::onMessage(ClientSession* session, const QByteArray& text)

@@ -3,7 +3,7 @@
 #include "service/Wire/ClientSession.h"
 #include "service/Wire/ServiceError.h"
 #include "service/Core/ServiceFaults.h"
-#include "service/Core/ServiceLog.h"
+#include "service/Wire/ServiceLog.h"
 
 #include <QTimer>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Operation name → handler. Capabilities register their operations here
 // (ServiceModule); the dispatcher checks who may call them and applies armed faults.
-#include "service/Wire/OpCall.h"
+#include "service/Core/OpCall.h"
 
 #include <QHash>
 #include <QString>

@@ -2,10 +2,10 @@
 
 #include "service/Stores/AccountStore.h"
 #include "service/Driver/DriverArgs.h"
-#include "service/Modules/BoardActions.h"
+#include "service/Core/BoardActions.h"
 #include <QDateTime>
-#include "service/Modules/BoardJson.h"
-#include "service/Wire/OpCall.h"
+#include "service/Core/BoardJson.h"
+#include "service/Core/OpCall.h"
 #include "service/Core/ServiceCore.h"
 #include "service/Wire/ServiceError.h"
 #include "service/Wire/WireMessage.h"
@@ -397,7 +397,7 @@ void boardsOf(const OpCall& call)
 }
 }
 
-void ConversationDriverModule::install(ServiceCore&, ServiceDispatcher& d)
+void ConversationDriverModule::install(ServiceCore&, ServiceDispatcher& d, HttpRoutes&)
 {
     d.add(QStringLiteral("driver.createBoard"), A::Control, &createBoard);
     d.add(QStringLiteral("driver.seedBoards"), A::Control, &seedBoards);

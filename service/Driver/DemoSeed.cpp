@@ -1,7 +1,7 @@
 #include "service/Driver/DemoSeed.h"
 
 #include "service/Stores/AccountStore.h"
-#include "service/Modules/BoardActions.h"
+#include "service/Core/BoardActions.h"
 #include "service/Core/ServiceCore.h"
 
 #include <QDateTime>

@@ -2,7 +2,7 @@
 
 #include "service/Core/ServiceCore.h"
 #include "service/Stores/AccountStore.h"
-#include "service/Wire/OpCall.h"
+#include "service/Core/OpCall.h"
 #include "service/Wire/ServiceError.h"
 
 #include <QJsonArray>

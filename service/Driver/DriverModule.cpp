@@ -5,7 +5,7 @@
 #include "service/Wire/ClientSession.h"
 #include "service/Stores/ConnectionLog.h"
 #include "service/Stores/CrashReportStore.h"
-#include "service/Wire/OpCall.h"
+#include "service/Core/OpCall.h"
 #include "service/Core/ServiceCore.h"
 #include "service/Wire/ServiceError.h"
 #include "service/Stores/TokenStore.h"
@@ -136,7 +136,7 @@ void setCap(const OpCall& call)
 }
 }
 
-void DriverModule::install(ServiceCore&, ServiceDispatcher& d)
+void DriverModule::install(ServiceCore&, ServiceDispatcher& d, HttpRoutes&)
 {
     using A = ServiceDispatcher::Access;
     d.add(QStringLiteral("driver.createAccount"), A::Control, &createAccount);

@@ -1,7 +1,7 @@
 #include "service/Http/HttpPeer.h"
 
 #include "service/Http/HttpRoute.h"
-#include "service/Core/ServiceLog.h"
+#include "service/Wire/ServiceLog.h"
 
 #include <QIODevice>
 #include <QPointer>

@@ -1,9 +1,9 @@
 #include "service/Http/ServiceServer.h"
 
 #include "service/Http/HttpPeer.h"
-#include "service/Http/HttpRoute.h"
+#include "service/Http/HttpRoutes.h"
 #include "service/Core/ServiceCore.h"
-#include "service/Core/ServiceLog.h"
+#include "service/Wire/ServiceLog.h"
 #include "service/Http/WebSocketChannel.h"
 
 #include <QTcpSocket>
@@ -13,9 +13,10 @@ namespace {
 constexpr int kMaxPendingSockets = 256;
 }
 
-ServiceServer::ServiceServer(ServiceCore& core, QObject* parent)
+ServiceServer::ServiceServer(ServiceCore& core, const HttpRoutes& routes, QObject* parent)
     : QObject(parent)
     , m_core(core)
+    , m_routes(routes)
     , m_ws(QStringLiteral("ravelo-service"), QWebSocketServer::NonSecureMode)
 {
     m_tcp.setMaxPendingConnections(kMaxPendingSockets);
@@ -42,7 +43,7 @@ void ServiceServer::onNewTcpConnection()
             continue;
         }
         new HttpPeer(
-            socket, [this](const HttpRequestHead& head) { return routeFor(head); },
+            socket, [this](const HttpRequestHead& head) { return m_routes.routeFor(head); },
             [this](QTcpSocket* s, const HttpRequestHead& head) { return upgrade(s, head); }, this, m_headTimeoutMs);
     }
 }
@@ -67,12 +68,4 @@ void ServiceServer::onNewWebSocket()
         const bool control = socket->requestUrl().path() == QLatin1String("/control") && m_core.options().testControl;
         m_core.attach(new WebSocketChannel(socket), control ? ClientSession::Role::Control : ClientSession::Role::Client);
     }
-}
-
-HttpRoute* ServiceServer::routeFor(const HttpRequestHead& head) const
-{
-    for (const auto& route : m_core.routes())
-        if (route->matches(head))
-            return route.get();
-    return nullptr;
 }

@@ -1,18 +1,18 @@
 #pragma once
-// Puts a ServiceCore on one loopback TCP port: HTTP routes, and WebSocket
-// upgrades at /ws (clients) and /control (the test driver, when switched on).
+// Puts a ServiceCore on one loopback TCP port: its modules' HTTP routes, and
+// WebSocket upgrades at /ws (clients) and /control (the test driver, when switched on).
 #include <QObject>
 #include <QTcpServer>
 #include <QWebSocketServer>
 
+class HttpRoutes;
 class ServiceCore;
-class HttpRoute;
 struct HttpRequestHead;
 
 class ServiceServer : public QObject {
     Q_OBJECT
 public:
-    explicit ServiceServer(ServiceCore& core, QObject* parent = nullptr);
+    ServiceServer(ServiceCore& core, const HttpRoutes& routes, QObject* parent = nullptr);
 
     // Port 0 picks a free one. Loopback only, always.
     bool listen(quint16 port, QString* error = nullptr);
@@ -24,9 +24,9 @@ private:
     void onNewTcpConnection();
     void onNewWebSocket();
     bool upgrade(QTcpSocket* socket, const HttpRequestHead& head);
-    HttpRoute* routeFor(const HttpRequestHead& head) const;
 
     ServiceCore& m_core;
+    const HttpRoutes& m_routes;
     QTcpServer m_tcp;
     QWebSocketServer m_ws;
     int m_headTimeoutMs = 10000;

@@ -4,11 +4,13 @@
 #include "service/Wire/ClientSession.h"
 #include "service/Stores/ConnectionLog.h"
 #include "service/Http/HttpRoute.h"
-#include "service/Wire/OpCall.h"
+#include "service/Http/HttpRoutes.h"
+#include "service/Modules/SignInBrake.h"
+#include "service/Core/OpCall.h"
 #include "service/Core/ServiceCore.h"
 #include "service/Core/ServiceDispatcher.h"
 #include "service/Wire/ServiceError.h"
-#include "service/Core/ServiceLog.h"
+#include "service/Wire/ServiceLog.h"
 #include "service/Stores/TokenStore.h"
 
 #include <QJsonDocument>
@@ -94,8 +96,9 @@ QByteArray withParameters(const QString& address, QChar separator, const QUrlQue
 
 class AuthorizeExchange : public HttpExchange {
 public:
-    AuthorizeExchange(ServiceCore& core, Grants grants, QString provider, QByteArray method, QString query)
+    AuthorizeExchange(ServiceCore& core, SignInBrake& brake, Grants grants, QString provider, QByteArray method, QString query)
         : m_core(core)
+        , m_brake(brake)
         , m_grants(std::move(grants))
         , m_provider(std::move(provider))
         , m_method(std::move(method))
@@ -123,20 +126,21 @@ public:
         if (std::optional<HttpResponse> early = before(&attempt))
             return respond(*early);
         ServiceCore* core = &m_core;
+        SignInBrake* brake = &m_brake;
         std::weak_ptr<char> alive = m_alive;
         // A slowed try waits before its password is looked at.
-        const int wait = m_core.signInBrake().checking(attempt.email, nullptr);
-        QTimer::singleShot(wait, &m_core.signInBrake(), [this, core, alive, attempt, respond = std::move(respond)]() mutable {
+        const int wait = brake->checking(attempt.email, nullptr);
+        QTimer::singleShot(wait, brake, [this, core, brake, alive, attempt, respond = std::move(respond)]() mutable {
             if (alive.expired()) {
-                core->signInBrake().settled(attempt.email, nullptr);
+                brake->settled(attempt.email, nullptr);
                 return;
             }
             core->accounts().verifyLater(attempt.email, attempt.password,
-                                         [this, core, alive, attempt, respond = std::move(respond)](std::optional<Account> account) {
-                                             core->signInBrake().settled(attempt.email, nullptr);
+                                         [this, brake, alive, attempt, respond = std::move(respond)](std::optional<Account> account) {
+                                             brake->settled(attempt.email, nullptr);
                                              if (alive.expired()) {
                                                  if (!account)
-                                                     core->signInBrake().failed(attempt.email, nullptr);
+                                                     brake->failed(attempt.email, nullptr);
                                                  return;
                                              }
                                              respond(answer(attempt, account));
@@ -174,7 +178,7 @@ private:
 
     HttpResponse answer(const Attempt& attempt, const std::optional<Account>& account) const
     {
-        SignInBrake& brake = m_core.signInBrake();
+        SignInBrake& brake = m_brake;
         if (!account) {
             brake.failed(attempt.email, nullptr);
             return htmlPage(200, AccountProviderModule::authorizePage(attempt.action, attempt.email, ServiceError::message(ServiceError::kUnauthorized)));
@@ -213,6 +217,7 @@ private:
     }
 
     ServiceCore& m_core;
+    SignInBrake& m_brake;
     Grants m_grants;
     QString m_provider;
     QByteArray m_method;
@@ -265,8 +270,9 @@ private:
 
 class ProviderRoute : public HttpRoute {
 public:
-    ProviderRoute(ServiceCore& core, Grants grants)
+    ProviderRoute(ServiceCore& core, SignInBrake& brake, Grants grants)
         : m_core(core)
+        , m_brake(brake)
         , m_grants(std::move(grants)) {}
     bool matches(const HttpRequestHead& head) const override
     {
@@ -285,7 +291,7 @@ public:
         const QString provider = providerOfAuthorizePath(head.path);
         if (provider.isEmpty())
             return std::make_unique<SuccessExchange>();
-        return std::make_unique<AuthorizeExchange>(m_core, m_grants, provider, head.method, head.query);
+        return std::make_unique<AuthorizeExchange>(m_core, m_brake, m_grants, provider, head.method, head.query);
     }
 
 private:
@@ -298,6 +304,7 @@ private:
         }
     };
     ServiceCore& m_core;
+    SignInBrake& m_brake;
     Grants m_grants;
 };
 
@@ -340,10 +347,10 @@ std::optional<QString> requireProvider(const OpCall& call)
 
 }  // namespace
 
-void AccountProviderModule::install(ServiceCore& core, ServiceDispatcher& d)
+void AccountProviderModule::install(ServiceCore& core, ServiceDispatcher& d, HttpRoutes& routes)
 {
     using A = ServiceDispatcher::Access;
-    core.addRoute(std::make_unique<ProviderRoute>(core, m_grants));
+    routes.add(std::make_unique<ProviderRoute>(core, m_brake, m_grants));
     Grants grants = m_grants;
     d.add(QStringLiteral("session.login_facebook"), A::Anyone,
           [grants](const OpCall& call) { signInWithProviderToken(call, *grants, kTokenFlow); });

@@ -5,15 +5,21 @@
 // endpoint of the code flow, and the sign-in operations that take the tokens.
 // Only clients registered through the driver are served.
 #include "service/Modules/ProviderGrants.h"
-#include "service/Core/ServiceModule.h"
+#include "service/Modules/ServiceModule.h"
 
 #include <QString>
 
 #include <memory>
 
+class SignInBrake;
+
 class AccountProviderModule : public ServiceModule {
 public:
-    void install(ServiceCore& core, ServiceDispatcher& dispatcher) override;
+    // Form sign-ins go through `brake`, which outlives the module.
+    explicit AccountProviderModule(SignInBrake& brake)
+        : m_brake(brake) {}
+
+    void install(ServiceCore& core, ServiceDispatcher& dispatcher, HttpRoutes& routes) override;
 
     static constexpr const char* kTokenFlowProvider = "facebook";
     static constexpr const char* kCodeFlowProvider = "google";
@@ -22,5 +28,6 @@ public:
     static QString authorizePage(const QString& action, const QString& email, const QString& error);
 
 private:
+    SignInBrake& m_brake;
     std::shared_ptr<ProviderGrants> m_grants = std::make_shared<ProviderGrants>();
 };

@@ -2,7 +2,7 @@
 
 #include "service/Wire/ClientSession.h"
 #include "service/Wire/ServiceError.h"
-#include "service/Core/ServiceLog.h"
+#include "service/Wire/ServiceLog.h"
 #include "service/Wire/WireMessage.h"
 
 #include <QCryptographicHash>

@@ -2,7 +2,7 @@
 // Agents that are online, and the requests the user's devices send them: each
 // request is routed to the agent's channel and its one answer kept for the
 // device. File answers arrive over HTTP and are stored under <data>/agent-answers.
-#include "service/Wire/OpCall.h"
+#include "service/Core/OpCall.h"
 
 #include <QHash>
 #include <QJsonObject>

@@ -5,10 +5,11 @@
 #include "service/Stores/AccountStore.h"
 #include "service/Wire/ClientSession.h"
 #include "service/Http/HttpRoute.h"
-#include "service/Wire/OpCall.h"
+#include "service/Http/HttpRoutes.h"
+#include "service/Core/OpCall.h"
 #include "service/Core/ServiceCore.h"
 #include "service/Wire/ServiceError.h"
-#include "service/Core/ServiceLog.h"
+#include "service/Wire/ServiceLog.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -175,7 +176,7 @@ private:
 AgentModule::AgentModule() = default;
 AgentModule::~AgentModule() = default;
 
-void AgentModule::install(ServiceCore& core, ServiceDispatcher& d)
+void AgentModule::install(ServiceCore& core, ServiceDispatcher& d, HttpRoutes& routes)
 {
     using A = ServiceDispatcher::Access;
     m_store = std::make_unique<AgentStore>(core.database());
@@ -266,7 +267,7 @@ void AgentModule::install(ServiceCore& core, ServiceDispatcher& d)
             return call.fail(code);
         call.answer();
     });
-    core.addRoute(std::make_unique<FileAnswerRoute>(hub));
+    routes.add(std::make_unique<FileAnswerRoute>(hub));
 
     if (core.options().testControl)
         installDriver(d);

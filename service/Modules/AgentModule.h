@@ -3,7 +3,7 @@
 // and unique id; device requests routed to the online agent and its answers,
 // file answers over HTTP. With the test driver also the "driver.agent*" ops
 // that act as the user's mobile device.
-#include "service/Core/ServiceModule.h"
+#include "service/Modules/ServiceModule.h"
 
 #include <memory>
 
@@ -14,7 +14,7 @@ class AgentModule : public ServiceModule {
 public:
     AgentModule();
     ~AgentModule() override;
-    void install(ServiceCore& core, ServiceDispatcher& dispatcher) override;
+    void install(ServiceCore& core, ServiceDispatcher& dispatcher, HttpRoutes& routes) override;
 
 private:
     void installDriver(ServiceDispatcher& dispatcher);

@@ -1,9 +1,9 @@
 #include "service/Modules/BoardModule.h"
 
-#include "service/Modules/BoardActions.h"
-#include "service/Modules/BoardJson.h"
+#include "service/Core/BoardActions.h"
+#include "service/Core/BoardJson.h"
 #include "service/Wire/ClientSession.h"
-#include "service/Wire/OpCall.h"
+#include "service/Core/OpCall.h"
 #include "service/Core/ServiceCore.h"
 #include "service/Wire/ServiceError.h"
 
@@ -16,6 +16,10 @@ constexpr int kMaxPageSize = 1000;
 // A page stops after about this much text: far under any client's bound,
 // even for binders with long member lists.
 constexpr qsizetype kPageBudget = 512 * 1024;
+// The whole list in one answer stops here: the most a client takes in one
+// message, and never the whole of a very long list held in memory at once.
+constexpr qsizetype kWholeBudget = 4 * 1024 * 1024;
+constexpr int kWholeMaxBoards = 10000;
 
 QString user(const OpCall& call)
 {
@@ -42,9 +46,14 @@ std::optional<BoardRow> listedBoard(const OpCall& call, const QString& boardId)
 void snapshot(const OpCall& call)
 {
     const QJsonValue size = call.args().value(QLatin1String("size"));
-    // Without a page size: the whole list in one answer (the web client).
-    if (size.isUndefined())
-        return call.answer(call.core().boards().snapshot(user(call)));
+    // Without a page size: the whole list in one answer, while it fits in one.
+    if (size.isUndefined()) {
+        QString next;
+        const QByteArray whole = call.core().boards().snapshotPage(user(call), QString(), kWholeMaxBoards, kWholeBudget, &next);
+        if (!next.isEmpty())
+            return call.fail(ServiceError::kTooLarge, QStringLiteral("The list is too long for one answer; ask for it in pages."));
+        return call.answerText(whole);
+    }
     const auto after = call.optionalString("after", 64);
     if (!after)
         return;
@@ -145,7 +154,7 @@ void roster(const OpCall& call)
 }
 }
 
-void BoardModule::install(ServiceCore&, ServiceDispatcher& d)
+void BoardModule::install(ServiceCore&, ServiceDispatcher& d, HttpRoutes&)
 {
     using A = ServiceDispatcher::Access;
     d.add(QStringLiteral("board.snapshot"), A::SignedIn, &snapshot);

@@ -1,8 +1,9 @@
 #include "service/Modules/ClientFilesModule.h"
 
 #include "service/Http/HttpRoute.h"
+#include "service/Http/HttpRoutes.h"
 #include "service/Http/ImmediateExchange.h"
-#include "service/Wire/OpCall.h"
+#include "service/Core/OpCall.h"
 #include "service/Core/ServiceCore.h"
 #include "service/Wire/ServiceError.h"
 
@@ -143,12 +144,12 @@ void setClientFile(ClientFilesModule::State& state, const OpCall& call)
 ClientFilesModule::ClientFilesModule() = default;
 ClientFilesModule::~ClientFilesModule() = default;
 
-void ClientFilesModule::install(ServiceCore& core, ServiceDispatcher& d)
+void ClientFilesModule::install(ServiceCore& core, ServiceDispatcher& d, HttpRoutes& routes)
 {
     m_state = std::make_shared<State>();
     m_state->folder = QDir(core.options().dataFolder).filePath(QStringLiteral("client"));
     QDir().mkpath(m_state->folder);
-    core.addRoute(std::make_unique<ClientFileRoute>(m_state));
+    routes.add(std::make_unique<ClientFileRoute>(m_state));
     if (!core.options().testControl)
         return;
     std::shared_ptr<State> state = m_state;

@@ -3,7 +3,7 @@
 // configuration, the plug-in package, the agent version file) from
 // <data>/client/. The driver sets a file's content and how it is answered,
 // a Content-Disposition header included.
-#include "service/Core/ServiceModule.h"
+#include "service/Modules/ServiceModule.h"
 
 #include <memory>
 
@@ -11,7 +11,7 @@ class ClientFilesModule : public ServiceModule {
 public:
     ClientFilesModule();
     ~ClientFilesModule() override;
-    void install(ServiceCore& core, ServiceDispatcher& dispatcher) override;
+    void install(ServiceCore& core, ServiceDispatcher& dispatcher, HttpRoutes& routes) override;
 
     struct State;
 

@@ -2,8 +2,9 @@
 
 #include "service/Stores/CrashReportStore.h"
 #include "service/Http/HttpRoute.h"
+#include "service/Http/HttpRoutes.h"
 #include "service/Core/ServiceCore.h"
-#include "service/Core/ServiceLog.h"
+#include "service/Wire/ServiceLog.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -131,7 +132,7 @@ private:
 };
 }
 
-void CrashReportModule::install(ServiceCore& core, ServiceDispatcher&)
+void CrashReportModule::install(ServiceCore& core, ServiceDispatcher&, HttpRoutes& routes)
 {
-    core.addRoute(std::make_unique<CrashRoute>(core.crashReports(), core.options().crashReportsPerClient, core.options().crashReportsInAll));
+    routes.add(std::make_unique<CrashRoute>(core.crashReports(), core.options().crashReportsPerClient, core.options().crashReportsInAll));
 }

@@ -1,8 +1,8 @@
 #pragma once
 // POST /crash-reports: stores the uploaded crash file. Open before sign-in.
-#include "service/Core/ServiceModule.h"
+#include "service/Modules/ServiceModule.h"
 
 class CrashReportModule : public ServiceModule {
 public:
-    void install(ServiceCore& core, ServiceDispatcher& dispatcher) override;
+    void install(ServiceCore& core, ServiceDispatcher& dispatcher, HttpRoutes& routes) override;
 };

@@ -3,8 +3,9 @@
 #include "service/Stores/AccountStore.h"
 #include "service/Stores/ContentStore.h"
 #include "service/Http/HttpRoute.h"
+#include "service/Http/HttpRoutes.h"
 #include "service/Http/ImmediateExchange.h"
-#include "service/Wire/OpCall.h"
+#include "service/Core/OpCall.h"
 #include "service/Stores/PictureStore.h"
 #include "service/Core/ServiceCore.h"
 #include "service/Wire/ServiceError.h"
@@ -75,9 +76,9 @@ void setPicture(const OpCall& call)
 }
 }
 
-void PictureModule::install(ServiceCore& core, ServiceDispatcher& d)
+void PictureModule::install(ServiceCore& core, ServiceDispatcher& d, HttpRoutes& routes)
 {
-    core.addRoute(std::make_unique<PictureRoute>(core));
+    routes.add(std::make_unique<PictureRoute>(core));
     if (core.options().testControl)
         d.add(QStringLiteral("driver.setPicture"), ServiceDispatcher::Access::Control, &setPicture);
 }

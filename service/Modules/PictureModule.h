@@ -1,9 +1,9 @@
 #pragma once
 // GET /pictures/<digest>: profile pictures and thumbnails for the SDK's cache.
 // The driver sets a user's picture (driver.setPicture).
-#include "service/Core/ServiceModule.h"
+#include "service/Modules/ServiceModule.h"
 
 class PictureModule : public ServiceModule {
 public:
-    void install(ServiceCore& core, ServiceDispatcher& dispatcher) override;
+    void install(ServiceCore& core, ServiceDispatcher& dispatcher, HttpRoutes& routes) override;
 };

@@ -2,11 +2,11 @@
 
 #include "service/Stores/AccountStore.h"
 #include "service/Wire/ClientSession.h"
-#include "service/Wire/OpCall.h"
+#include "service/Core/OpCall.h"
 #include "service/Core/ServiceCore.h"
 #include "service/Wire/ServiceError.h"
 
-void ProfileModule::install(ServiceCore&, ServiceDispatcher& d)
+void ProfileModule::install(ServiceCore&, ServiceDispatcher& d, HttpRoutes&)
 {
     using A = ServiceDispatcher::Access;
     d.add(QStringLiteral("user.profile"), A::SignedIn, [](const OpCall& call) {

@@ -1,8 +1,8 @@
 #pragma once
 // The signed-in user's profile and cap.
-#include "service/Core/ServiceModule.h"
+#include "service/Modules/ServiceModule.h"
 
 class ProfileModule : public ServiceModule {
 public:
-    void install(ServiceCore& core, ServiceDispatcher& dispatcher) override;
+    void install(ServiceCore& core, ServiceDispatcher& dispatcher, HttpRoutes& routes) override;
 };

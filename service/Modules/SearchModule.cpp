@@ -1,12 +1,12 @@
 #include "service/Modules/SearchModule.h"
 
 #include "service/Core/ServiceCore.h"
-#include "service/Modules/BoardActions.h"
-#include "service/Modules/BoardJson.h"
+#include "service/Core/BoardActions.h"
+#include "service/Core/BoardJson.h"
 #include "service/Modules/TextMatch.h"
 #include "service/Stores/SearchStore.h"
 #include "service/Wire/ClientSession.h"
-#include "service/Wire/OpCall.h"
+#include "service/Core/OpCall.h"
 #include "service/Wire/ServiceError.h"
 
 #include <QJsonArray>
@@ -106,7 +106,7 @@ void searchIn(const OpCall& call)
 
 }  // namespace
 
-void SearchModule::install(ServiceCore&, ServiceDispatcher& d)
+void SearchModule::install(ServiceCore&, ServiceDispatcher& d, HttpRoutes&)
 {
     using A = ServiceDispatcher::Access;
     d.add(QStringLiteral("board.search"), A::SignedIn, &search);

@@ -1,9 +1,9 @@
 #pragma once
 // The client's searches: binders by name in pages, and within one binder its
 // chats, pages and to-dos by text.
-#include "service/Core/ServiceModule.h"
+#include "service/Modules/ServiceModule.h"
 
 class SearchModule : public ServiceModule {
 public:
-    void install(ServiceCore& core, ServiceDispatcher& dispatcher) override;
+    void install(ServiceCore& core, ServiceDispatcher& dispatcher, HttpRoutes& routes) override;
 };

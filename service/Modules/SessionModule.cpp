@@ -1,19 +1,20 @@
 #include "service/Modules/SessionModule.h"
 
+#include "service/Modules/SignInBrake.h"
 #include "service/Stores/AccountStore.h"
 #include "service/Wire/ClientSession.h"
 #include "service/Stores/ConnectionLog.h"
-#include "service/Wire/OpCall.h"
+#include "service/Core/OpCall.h"
 #include "service/Core/ServiceCore.h"
 #include "service/Wire/ServiceError.h"
 #include "service/Stores/TokenStore.h"
 
 #include <QTimer>
 
-void SessionModule::install(ServiceCore&, ServiceDispatcher& d)
+void SessionModule::install(ServiceCore&, ServiceDispatcher& d, HttpRoutes&)
 {
     using A = ServiceDispatcher::Access;
-    d.add(QStringLiteral("session.login"), A::Anyone, &SessionModule::login);
+    d.add(QStringLiteral("session.login"), A::Anyone, [this](const OpCall& call) { login(call); });
     d.add(QStringLiteral("session.login_sso"), A::Anyone, &SessionModule::loginSingleSignOn);
     d.add(QStringLiteral("session.register"), A::Anyone, &SessionModule::registerAccount);
     d.add(QStringLiteral("session.resume"), A::Anyone, &SessionModule::resume);
@@ -40,21 +41,20 @@ void SessionModule::login(const OpCall& call)
     if (!given)
         return;
     const auto& [email, password] = *given;
-    SignInBrake& brake = call.core().signInBrake();
+    SignInBrake& brake = m_brake;
     if (brake.refuses(call.session()))
         return call.fail(ServiceError::kTooManyAttempts);
     const QObject* connection = call.session();
     // A slowed try waits on a timer before its password is looked at: the
     // service goes on serving others meanwhile.
     const int wait = brake.checking(email, connection);
-    QTimer::singleShot(wait, &brake, [call, email, password, connection] {
+    QTimer::singleShot(wait, &brake, [&brake, call, email, password, connection] {
         if (!call.session()) {
-            call.core().signInBrake().settled(email, connection);
+            brake.settled(email, connection);
             return;
         }
         // The password is hashed off this thread; other clients are answered meanwhile.
-        call.core().accounts().verifyLater(email, password, [call, email, connection](std::optional<Account> account) {
-            SignInBrake& brake = call.core().signInBrake();
+        call.core().accounts().verifyLater(email, password, [&brake, call, email, connection](std::optional<Account> account) {
             brake.settled(email, connection);
             if (!account) {
                 brake.failed(email, call.session());

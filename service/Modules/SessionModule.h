@@ -1,6 +1,6 @@
 #pragma once
 // Sign-in by password or single-sign-on token, restore by session token, logout.
-#include "service/Core/ServiceModule.h"
+#include "service/Modules/ServiceModule.h"
 
 #include <QString>
 
@@ -8,14 +8,19 @@
 #include <utility>
 
 class OpCall;
+class SignInBrake;
 struct Account;
 
 class SessionModule : public ServiceModule {
 public:
-    void install(ServiceCore& core, ServiceDispatcher& dispatcher) override;
+    // Password sign-ins go through `brake`, which outlives the module.
+    explicit SessionModule(SignInBrake& brake)
+        : m_brake(brake) {}
+
+    void install(ServiceCore& core, ServiceDispatcher& dispatcher, HttpRoutes& routes) override;
 
 private:
-    static void login(const OpCall& call);
+    void login(const OpCall& call);
     static void loginSingleSignOn(const OpCall& call);
     static void registerAccount(const OpCall& call);
     static void resume(const OpCall& call);
@@ -27,4 +32,6 @@ private:
     // when one is missing or the connection is signed in already.
     static std::optional<std::pair<QString, QString>> credentials(const OpCall& call, const char* name, qsizetype nameLength,
                                                                   const char* secret, qsizetype secretLength);
+
+    SignInBrake& m_brake;
 };

@@ -2,9 +2,11 @@
 
 #include "service/Stores/AccountStore.h"
 #include "service/Http/HttpRoute.h"
+#include "service/Http/HttpRoutes.h"
+#include "service/Modules/SignInBrake.h"
 #include "service/Core/ServiceCore.h"
 #include "service/Wire/ServiceError.h"
-#include "service/Core/ServiceLog.h"
+#include "service/Wire/ServiceLog.h"
 #include "service/Stores/TokenStore.h"
 
 #include <QRegularExpression>
@@ -72,8 +74,9 @@ private:
 
 class FormExchange : public HttpExchange {
 public:
-    FormExchange(ServiceCore& core, QString query)
+    FormExchange(ServiceCore& core, SignInBrake& brake, QString query)
         : m_core(core)
+        , m_brake(brake)
         , m_query(std::move(query)) {}
     qint64 maxBodySize() const override { return SingleSignOnPageModule::kMaxFormBytes; }
     bool write(QByteArrayView chunk) override
@@ -98,19 +101,20 @@ public:
         if (std::optional<HttpResponse> early = refusal(&email, &password))
             return respond(*early);
         ServiceCore* core = &m_core;
+        SignInBrake* brake = &m_brake;
         std::weak_ptr<char> alive = m_alive;
         // A slowed try waits before its password is looked at.
-        const int wait = m_core.signInBrake().checking(email, nullptr);
-        QTimer::singleShot(wait, &m_core.signInBrake(), [this, core, alive, email, password, respond = std::move(respond)]() mutable {
+        const int wait = brake->checking(email, nullptr);
+        QTimer::singleShot(wait, brake, [this, core, brake, alive, email, password, respond = std::move(respond)]() mutable {
             if (alive.expired()) {
-                core->signInBrake().settled(email, nullptr);
+                brake->settled(email, nullptr);
                 return;
             }
-            core->accounts().verifyLater(email, password, [this, core, alive, email, respond = std::move(respond)](std::optional<Account> account) {
-                core->signInBrake().settled(email, nullptr);
+            core->accounts().verifyLater(email, password, [this, brake, alive, email, respond = std::move(respond)](std::optional<Account> account) {
+                brake->settled(email, nullptr);
                 if (alive.expired()) {
                     if (!account)
-                        core->signInBrake().failed(email, nullptr);
+                        brake->failed(email, nullptr);
                     return;
                 }
                 respond(answer(email, account));
@@ -132,7 +136,7 @@ private:
 
     HttpResponse answer(const QString& email, const std::optional<Account>& account)
     {
-        SignInBrake& brake = m_core.signInBrake();
+        SignInBrake& brake = m_brake;
         if (!account) {
             brake.failed(email, nullptr);
             return htmlPage(200, SingleSignOnPageModule::page(m_query, email, ServiceError::message(ServiceError::kUnauthorized)));
@@ -159,6 +163,7 @@ private:
     }
 
     ServiceCore& m_core;
+    SignInBrake& m_brake;
     QString m_query;
     QByteArray m_body;
     // Gone with the exchange: a late password check then answers no one.
@@ -167,8 +172,9 @@ private:
 
 class PageRoute : public HttpRoute {
 public:
-    explicit PageRoute(ServiceCore& core)
-        : m_core(core) {}
+    PageRoute(ServiceCore& core, SignInBrake& brake)
+        : m_core(core)
+        , m_brake(brake) {}
     bool matches(const HttpRequestHead& head) const override
     {
         return (head.method == "GET" || head.method == "POST") && head.path == QLatin1String("/ssologin");
@@ -176,19 +182,20 @@ public:
     std::unique_ptr<HttpExchange> begin(const HttpRequestHead& head) override
     {
         if (head.method == "POST")
-            return std::make_unique<FormExchange>(m_core, head.query);
+            return std::make_unique<FormExchange>(m_core, m_brake, head.query);
         return std::make_unique<PageExchange>(head.query);
     }
 
 private:
     ServiceCore& m_core;
+    SignInBrake& m_brake;
 };
 
 }  // namespace
 
-void SingleSignOnPageModule::install(ServiceCore& core, ServiceDispatcher&)
+void SingleSignOnPageModule::install(ServiceCore& core, ServiceDispatcher&, HttpRoutes& routes)
 {
-    core.addRoute(std::make_unique<PageRoute>(core));
+    routes.add(std::make_unique<PageRoute>(core, m_brake));
 }
 
 QString SingleSignOnPageModule::returnPage(const QString& target)

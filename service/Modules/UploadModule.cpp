@@ -1,18 +1,19 @@
 #include "service/Modules/UploadModule.h"
 
 #include "service/Stores/AccountStore.h"
-#include "service/Modules/BoardActions.h"
+#include "service/Core/BoardActions.h"
 #include "service/Stores/BoardStore.h"
 #include "service/Wire/ClientSession.h"
 #include "service/Stores/ContentStore.h"
 #include "service/Http/HttpRoute.h"
+#include "service/Http/HttpRoutes.h"
 #include "service/Http/ImmediateExchange.h"
 #include "service/Modules/ImageThumbnail.h"
-#include "service/Wire/OpCall.h"
+#include "service/Core/OpCall.h"
 #include "service/Stores/PictureStore.h"
 #include "service/Core/ServiceCore.h"
 #include "service/Wire/ServiceError.h"
-#include "service/Core/ServiceLog.h"
+#include "service/Wire/ServiceLog.h"
 #include "service/Stores/TokenStore.h"
 #include "service/Stores/UploadStore.h"
 #include "service/Modules/UploadSink.h"
@@ -397,11 +398,11 @@ qint64 wholeNumber(const QJsonObject& args, const char* key, qint64 fallback = 0
 UploadModule::UploadModule() = default;
 UploadModule::~UploadModule() = default;
 
-void UploadModule::install(ServiceCore& core, ServiceDispatcher& d)
+void UploadModule::install(ServiceCore& core, ServiceDispatcher& d, HttpRoutes& routes)
 {
     m_state = std::make_shared<State>(core.database());
-    core.addRoute(std::make_unique<UploadRoute>(core, m_state));
-    core.addRoute(std::make_unique<FileRoute>(core, m_state));
+    routes.add(std::make_unique<UploadRoute>(core, m_state));
+    routes.add(std::make_unique<FileRoute>(core, m_state));
 
     using A = ServiceDispatcher::Access;
     std::shared_ptr<State> state = m_state;

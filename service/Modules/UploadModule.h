@@ -3,7 +3,7 @@
 // control connection (`upload.begin`: binder, name, size; refused there when the
 // size is above the user's limit), then streams the body to POST /uploads/<ticket>.
 // Stored files come back from GET /files/<digest> with a session token.
-#include "service/Core/ServiceModule.h"
+#include "service/Modules/ServiceModule.h"
 
 #include <memory>
 
@@ -11,7 +11,7 @@ class UploadModule : public ServiceModule {
 public:
     UploadModule();
     ~UploadModule() override;
-    void install(ServiceCore& core, ServiceDispatcher& dispatcher) override;
+    void install(ServiceCore& core, ServiceDispatcher& dispatcher, HttpRoutes& routes) override;
 
     struct State;
 

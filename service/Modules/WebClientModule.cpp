@@ -1,6 +1,7 @@
 #include "service/Modules/WebClientModule.h"
 
 #include "service/Http/HttpRoute.h"
+#include "service/Http/HttpRoutes.h"
 #include "service/Core/ServiceCore.h"
 #include "service/Http/ImmediateExchange.h"
 
@@ -130,8 +131,8 @@ public:
 };
 }  // namespace
 
-void WebClientModule::install(ServiceCore& core, ServiceDispatcher& dispatcher)
+void WebClientModule::install(ServiceCore& core, ServiceDispatcher& dispatcher, HttpRoutes& routes)
 {
-    core.addRoute(std::make_unique<WebClientRoute>());
-    m_ops.install(core, dispatcher);
+    routes.add(std::make_unique<WebClientRoute>());
+    m_ops.install(core, dispatcher, routes);
 }

@@ -2,12 +2,12 @@
 // GET /service/...: the service's web client (its pages, scripts and style,
 // under a strict content policy), the sample pages and attachments the web
 // windows are tried with, and the client's own operations.
-#include "service/Core/ServiceModule.h"
+#include "service/Modules/ServiceModule.h"
 #include "service/Modules/WebClientOpsModule.h"
 
 class WebClientModule : public ServiceModule {
 public:
-    void install(ServiceCore& core, ServiceDispatcher& dispatcher) override;
+    void install(ServiceCore& core, ServiceDispatcher& dispatcher, HttpRoutes& routes) override;
 
 private:
     WebClientOpsModule m_ops;

@@ -2,14 +2,15 @@
 
 #include "service/Core/ServiceCore.h"
 #include "service/Http/HttpRoute.h"
+#include "service/Http/HttpRoutes.h"
 #include "service/Http/ImmediateExchange.h"
-#include "service/Modules/BoardActions.h"
-#include "service/Modules/BoardJson.h"
+#include "service/Core/BoardActions.h"
+#include "service/Core/BoardJson.h"
 #include "service/Modules/WebContentLinks.h"
 #include "service/Stores/AccountStore.h"
 #include "service/Stores/ContentStore.h"
 #include "service/Wire/ClientSession.h"
-#include "service/Wire/OpCall.h"
+#include "service/Core/OpCall.h"
 #include "service/Wire/ServiceError.h"
 
 #include <QBuffer>
@@ -260,9 +261,9 @@ WebClientOpsModule::WebClientOpsModule()
 
 WebClientOpsModule::~WebClientOpsModule() = default;
 
-void WebClientOpsModule::install(ServiceCore& core, ServiceDispatcher& d)
+void WebClientOpsModule::install(ServiceCore& core, ServiceDispatcher& d, HttpRoutes& routes)
 {
-    core.addRoute(std::make_unique<ContentRoute>(core, m_links));
+    routes.add(std::make_unique<ContentRoute>(core, m_links));
     using A = ServiceDispatcher::Access;
     std::shared_ptr<WebContentLinks> links = m_links;
     d.add(QStringLiteral("web.board"), A::SignedIn, [links](const OpCall& call) { board(call, *links); });

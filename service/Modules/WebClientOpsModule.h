@@ -2,7 +2,7 @@
 // The operations only the service's own web client uses: a binder's whole page
 // in one answer (with links to its stored bytes) and the meet page's join,
 // leave and end. Also serves those links under /service/content/.
-#include "service/Core/ServiceModule.h"
+#include "service/Modules/ServiceModule.h"
 
 #include <memory>
 
@@ -12,7 +12,7 @@ class WebClientOpsModule : public ServiceModule {
 public:
     WebClientOpsModule();
     ~WebClientOpsModule() override;
-    void install(ServiceCore& core, ServiceDispatcher& dispatcher) override;
+    void install(ServiceCore& core, ServiceDispatcher& dispatcher, HttpRoutes& routes) override;
 
 private:
     std::shared_ptr<WebContentLinks> m_links;

@@ -1,6 +1,6 @@
 #include "service/Stores/ServiceDatabase.h"
 
-#include "service/Core/ServiceLog.h"
+#include "service/Wire/ServiceLog.h"
 
 #include <QSqlError>
 #include <QStringList>

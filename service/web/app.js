@@ -116,7 +116,7 @@
   function showTimeline() {
     signedIn(function () {
       var mine = generation;
-      wire.call('board.snapshot', {}).then(function (snapshot) {
+      wire.snapshot().then(function (snapshot) {
         if (mine === generation)
           draw(views.timeline(snapshot), 'timeline');
       }, function (error) {
@@ -129,7 +129,7 @@
   function withSnapshot(what, render) {
     signedIn(function () {
       var mine = generation;
-      wire.call('board.snapshot', {}).then(function (snapshot) {
+      wire.snapshot().then(function (snapshot) {
         if (mine === generation)
           draw(render(snapshot), what);
       }, function (error) {
@@ -263,7 +263,7 @@
     show('My To-Dos');
     signedIn(function () {
       var mine = generation;
-      wire.call('board.snapshot', {}).then(function (snapshot) {
+      wire.snapshot().then(function (snapshot) {
         var binders = (snapshot.boards || []).filter(function (b) { return !b.is_meet; });
         return Promise.all(binders.map(function (b) {
           return wire.call('board.load', { board_id: b.id }).then(function (data) {

@@ -112,6 +112,32 @@
     return wire.session().then(function () { return send(op, args); });
   };
 
+  // The user's whole list, read in pages as the desktop client reads it: no
+  // answer is larger than a page, however long the list.
+  var kSnapshotPage = 500;
+  wire.snapshot = function () {
+    var boards = [];
+    var first = null;
+    function page(after) {
+      var args = { size: kSnapshotPage };
+      if (after)
+        args.after = after;
+      return wire.call('board.snapshot', args).then(function (result) {
+        if (!first)
+          first = result;
+        boards = boards.concat(result.boards || []);
+        var next = typeof result.next === 'string' ? result.next : '';
+        // Each page starts past the one before; anything else would never end.
+        if (next && next <= after)
+          return Promise.reject({ code: 500, message: 'The list of binders could not be read.' });
+        if (next)
+          return page(next);
+        return { boards: boards, contacts: first.contacts || [], teams: first.teams || [] };
+      });
+    }
+    return page('');
+  };
+
   wire.onEvent = function (listener) { listeners.push(listener); };
 
   window.raveloWire = wire;

@@ -297,8 +297,11 @@ void RiZevadoRED::resume()
             m_conversations->load([this](qint32 code) {
                 if (m_sessionState == 0)
                     return;
-                if (code != 0 && !m_conversations->isLoaded()) {
-                    // A restored session without its list stays in state 1 and tries again.
+                if (code != 0) {
+                    // Without its list the session is not back: a restored session
+                    // stays in state 1, a reconnected one stays disconnected with the
+                    // list it had, which is not current; both try again.
+                    SdkLog::write(QStringLiteral("the session is not back without its list; trying again"));
                     if (code != SdkError::kNotConnected) {
                         m_connection->close();
                         m_connection->setAutoReconnect(true);

@@ -8,8 +8,8 @@
 #include "Support/SdkRecorder.h"
 #include "service/Stores/AccountStore.h"
 #include "service/Http/LocalChannel.h"
-#include "service/Core/ServiceCore.h"
-#include "service/Core/ServiceLog.h"
+#include "service/ServiceAssembly.h"
+#include "service/Wire/ServiceLog.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -43,7 +43,7 @@ class TestSdkModels : public QObject {
 
 private:
     QTemporaryDir m_serviceData;
-    std::unique_ptr<ServiceCore> m_core;
+    std::unique_ptr<ServiceAssembly> m_service;
 
     std::unique_ptr<RiZevadoRED> newSession(SdkRecorder& rec, QTemporaryDir& data)
     {
@@ -59,15 +59,15 @@ private slots:
     void initTestCase()
     {
         ServiceLog::setQuiet(true);
-        ServiceCore::Options options;
+        ServiceAssembly::Options options;
         options.dataFolder = m_serviceData.path();
-        m_core = std::make_unique<ServiceCore>(options);
-        QVERIFY(m_core->start());
-        QVERIFY(m_core->accounts().create(kEmail, kPassword, QStringLiteral("Ann"), QStringLiteral("Lee")));
-        ServiceCore* core = m_core.get();
+        m_service = std::make_unique<ServiceAssembly>(options);
+        QVERIFY(m_service->start());
+        QVERIFY(m_service->core().accounts().create(kEmail, kPassword, QStringLiteral("Ann"), QStringLiteral("Lee")));
+        ServiceCore* core = &m_service->core();
         RiZevadoRED::setTransportFactory([core]() -> SdkTransport* {
             return new InProcessTransport([core](auto deliver, auto drop) {
-                QPointer<LocalChannel> channel = core->openLocalChannel(deliver, drop);
+                QPointer<LocalChannel> channel = LocalChannel::open(*core, deliver, drop);
                 return InProcessTransport::Link{
                     [channel](const QByteArray& text) { if (channel) channel->receive(text); },
                     [channel] { if (channel) channel->hangUp(); }};
@@ -206,7 +206,7 @@ private slots:
         QVERIFY(signIn(*session, login));
         // Stop reconnecting for the moment, then lose the channel.
         session->connection()->setAutoReconnect(false);
-        for (ClientSession* s : m_core->sessions())
+        for (ClientSession* s : m_service->core().sessions())
             s->close();
         QTRY_VERIFY(!session->connection()->isOpen());
         rec.events.clear();

@@ -1,11 +1,14 @@
 // The SDK session against ravelo-service running as a process.
 #include "SDK/CachedSession.h"
 #include "SDK/RiZevadoRED.h"
+#include "SDK/SdkConnection.h"
+#include "SDK/SdkConversationStore.h"
 #include "SDK/SdkLog.h"
 #include "SDK/UserProfileModel.h"
 #include "SDK/UserRegisterLoginModel.h"
 #include "Support/SdkRecorder.h"
 #include "Support/ServiceProcess.h"
+#include "Support/SignedInFixture.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -20,24 +23,16 @@ const QString kApp = QStringLiteral("Ravelo Mac/2.1/305");
 const QString kPassword = QStringLiteral("correct horse 7");
 }
 
-class TestSessionService : public QObject {
+class TestSessionService : public QObject, protected SignedInFixture {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_serviceData;
-    std::unique_ptr<ServiceProcess> m_service;
-    DriverClient m_driver;
     int m_accounts = 0;
 
     QString newAccount(QString* email = nullptr)
     {
         const QString address = QStringLiteral("member%1@example.test").arg(++m_accounts);
-        QJsonObject args;
-        args.insert(QStringLiteral("email"), address);
-        args.insert(QStringLiteral("password"), kPassword);
-        args.insert(QStringLiteral("first_name"), QStringLiteral("Ann"));
-        args.insert(QStringLiteral("last_name"), QStringLiteral("Lee %1").arg(m_accounts));
-        const QString id = m_driver.result(QStringLiteral("driver.createAccount"), args).value(QStringLiteral("user_id")).toString();
+        const QString id = createAccount(address, kPassword, QStringLiteral("Ann"), QStringLiteral("Lee %1").arg(m_accounts));
         if (email)
             *email = address;
         return id;
@@ -53,11 +48,7 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_serviceData.isValid());
-        m_service = std::make_unique<ServiceProcess>(m_serviceData.path());
-        QVERIFY(m_service->start());
-        qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());
-        QVERIFY(m_driver.connectTo(m_service->port()));
+        QVERIFY(startService());
     }
 
     void signInReportsInOrderAfterTheCall()
@@ -201,25 +192,20 @@ private slots:
         QVERIFY(!QFile::exists(CachedSession::filePath(data.path())));
     }
 
-    void revokedSessionSignsOutWithoutDisconnect()
+    // What the service does to a signed-in session, and what the session reports.
+    void serviceActsOnTheSession_data()
     {
-        QString email;
-        const QString userId = newAccount(&email);
-        QTemporaryDir data;
-        SdkRecorder rec;
-        RiZevadoRED session(kApp, data.path(), &rec);
-        UserRegisterLoginModel login(&rec);
-        QVERIFY(signIn(session, rec, login, email));
-        rec.events.clear();
-        QJsonObject args;
-        args.insert(QStringLiteral("user_id"), userId);
-        m_driver.call(QStringLiteral("driver.revokeSessions"), args);
-        QTRY_COMPARE_WITH_TIMEOUT(rec.events, (QStringList{"state:0"}), 10000);
-        QVERIFY(!QFile::exists(CachedSession::filePath(data.path())));
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<int>("state");
+        QTest::newRow("revoked: signed out without a disconnect") << QStringLiteral("driver.revokeSessions") << QStringList{"state:0"} << 0;
+        QTest::newRow("dropped: comes back") << QStringLiteral("driver.dropConnections") << QStringList{"disconnected", "connected"} << 2;
     }
-
-    void droppedConnectionComesBack()
+    void serviceActsOnTheSession()
     {
+        QFETCH(QString, op);
+        QFETCH(QStringList, events);
+        QFETCH(int, state);
         QString email;
         const QString userId = newAccount(&email);
         QTemporaryDir data;
@@ -230,9 +216,14 @@ private slots:
         rec.events.clear();
         QJsonObject args;
         args.insert(QStringLiteral("user_id"), userId);
-        QCOMPARE(m_driver.result(QStringLiteral("driver.dropConnections"), args).value(QStringLiteral("dropped")).toInt(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(rec.events, (QStringList{"disconnected", "connected"}), 10000);
-        QCOMPARE(session.userState(), 2);
+        const QJsonObject answer = m_driver.call(op, args);
+        QCOMPARE(answer.value(QStringLiteral("code")).toInt(-1), 0);
+        if (op == QLatin1String("driver.dropConnections"))
+            QCOMPARE(answer.value(QStringLiteral("result")).toObject().value(QStringLiteral("dropped")).toInt(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.events, events, 10000);
+        QCOMPARE(session.userState(), state);
+        // Only a signed-out session forgets its token.
+        QCOMPARE(QFile::exists(CachedSession::filePath(data.path())), state == 2);
     }
 
     void badMessagesFromTheServiceAreDropped_data()
@@ -348,6 +339,52 @@ private slots:
             }(),
             10000);
         QVERIFY(QFile::exists(path));
+    }
+
+    // A reload after a reconnect that fails leaves the session disconnected and
+    // tries again; "connected" comes only with the list as the service has it.
+    void failedReloadAfterReconnectIsRetriedBeforeConnected()
+    {
+        QString email;
+        const QString userId = newAccount(&email);
+        QTemporaryDir data;
+        SdkRecorder rec;
+        RiZevadoRED session(kApp, data.path(), &rec);
+        UserRegisterLoginModel login(&rec);
+        QVERIFY(signIn(session, rec, login, email));
+        rec.events.clear();
+        QStringList logged;
+        SdkLog::setHandler([&logged](const QString& line) { logged.append(line); });
+        auto arm = [this](const char* op, const char* kind) {
+            QJsonObject fault;
+            fault.insert(QStringLiteral("op"), QLatin1String(op));
+            fault.insert(QStringLiteral("kind"), QLatin1String(kind));
+            return m_driver.call(QStringLiteral("driver.armFault"), fault).value(QStringLiteral("code")).toInt();
+        };
+
+        // The way back is held at the resume, so a binder made meanwhile
+        // reaches the session only through the reload.
+        QCOMPARE(arm("session.resume", "hold"), 0);
+        QSignalSpy up(session.connection(), &SdkConnection::connected);
+        QJsonObject mine;
+        mine.insert(QStringLiteral("user_id"), userId);
+        QCOMPARE(m_driver.result(QStringLiteral("driver.dropConnections"), mine).value(QStringLiteral("dropped")).toInt(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(up.count(), 1, 10000);
+        QJsonObject board;
+        board.insert(QStringLiteral("user_id"), userId);
+        board.insert(QStringLiteral("name"), QStringLiteral("Made while away"));
+        const QString boardId = m_driver.result(QStringLiteral("driver.createBoard"), board).value(QStringLiteral("board_id")).toString();
+        QVERIFY(!boardId.isEmpty());
+        QCOMPARE(arm("board.snapshot", "fail"), 0);
+        // Hangs up on the held channel: the next resume passes, its reload fails.
+        QVERIFY(m_driver.result(QStringLiteral("driver.dropConnections"), {}).value(QStringLiteral("dropped")).toInt() >= 1);
+
+        QTRY_VERIFY_WITH_TIMEOUT(rec.events.contains(QStringLiteral("connected")), 20000);
+        SdkLog::setHandler({});
+        QCOMPARE(logged.filter(QStringLiteral("could not load the conversations")).size(), 1);
+        QVERIFY(session.conversations()->registry().board(boardId));
+        QVERIFY(!rec.events.contains(QStringLiteral("state:0")));
+        QCOMPARE(session.userState(), 2);
     }
 
     // Last: it stops and restarts the shared service.

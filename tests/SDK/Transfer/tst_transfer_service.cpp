@@ -8,6 +8,7 @@
 #include "SDK/UserRegisterLoginModel.h"
 #include "Support/SdkRecorder.h"
 #include "Support/ServiceProcess.h"
+#include "Support/SignedInFixture.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -23,7 +24,6 @@
 #include <memory>
 
 namespace {
-const QString kApp = QStringLiteral("Ravelo Mac/2.1/305");
 const QString kPassword = QStringLiteral("correct horse 7");
 constexpr qint64 kMiB = 1024 * 1024;
 
@@ -134,18 +134,11 @@ public:
 };
 }
 
-class TestTransferService : public QObject {
+class TestTransferService : public QObject, protected SignedInFixture {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_serviceData;
-    QTemporaryDir m_sdkData;
     QTemporaryDir m_files;
-    std::unique_ptr<ServiceProcess> m_service;
-    DriverClient m_driver;
-    SdkRecorder m_rec;
-    std::unique_ptr<RiZevadoRED> m_session;
-    QString m_userId;
     QString m_board;
 
     QJsonObject uploads() { return m_driver.result(QStringLiteral("driver.uploads")); }
@@ -191,18 +184,10 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_serviceData.isValid() && m_sdkData.isValid() && m_files.isValid());
-        m_service = std::make_unique<ServiceProcess>(m_serviceData.path());
-        QVERIFY(m_service->start());
-        qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());
-        QVERIFY(m_driver.connectTo(m_service->port()));
+        QVERIFY(m_files.isValid());
+        QVERIFY(startService());
 
-        QJsonObject args;
-        args.insert(QStringLiteral("email"), QStringLiteral("uploader@example.test"));
-        args.insert(QStringLiteral("password"), kPassword);
-        args.insert(QStringLiteral("first_name"), QStringLiteral("Uma"));
-        args.insert(QStringLiteral("last_name"), QStringLiteral("Loader"));
-        m_userId = m_driver.result(QStringLiteral("driver.createAccount"), args).value(QStringLiteral("user_id")).toString();
+        m_userId = createAccount(QStringLiteral("uploader@example.test"), kPassword, QStringLiteral("Uma"), QStringLiteral("Loader"));
         QVERIFY(!m_userId.isEmpty());
         QVERIFY(setCap(300 * kMiB));
         QJsonObject board;
@@ -211,17 +196,12 @@ private slots:
         m_board = m_driver.result(QStringLiteral("driver.createBoard"), board).value(QStringLiteral("board_id")).toString();
         QVERIFY(!m_board.isEmpty());
 
-        m_session = std::make_unique<RiZevadoRED>(kApp, m_sdkData.path(), &m_rec);
-        UserRegisterLoginModel login(&m_rec);
-        login.loginUserWithEmail(QStringLiteral("uploader@example.test"), kPassword);
-        QTRY_COMPARE_WITH_TIMEOUT(m_session->userState(), 2, 10000);
+        QVERIFY(signIn(QStringLiteral("uploader@example.test"), kPassword, 10000));
     }
 
     void cleanupTestCase()
     {
-        if (m_session)
-            m_session->cleanup();
-        m_session.reset();
+        endSession();
     }
 
     void largeFileStreamsWithProgressAndLandsIdentical()

@@ -1,7 +1,7 @@
 // The service's socket side: HTTP limits, WebSocket endpoints, bad messages.
-#include "service/Core/ServiceCore.h"
-#include "service/Core/ServiceLog.h"
+#include "service/Wire/ServiceLog.h"
 #include "service/Http/ServiceServer.h"
+#include "service/ServiceAssembly.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,16 +15,16 @@
 namespace {
 struct Running {
     QTemporaryDir dir;
-    std::unique_ptr<ServiceCore> core;
+    std::unique_ptr<ServiceAssembly> service;
     std::unique_ptr<ServiceServer> server;
     explicit Running(bool testControl)
     {
-        ServiceCore::Options o;
+        ServiceAssembly::Options o;
         o.dataFolder = dir.path();
         o.testControl = testControl;
-        core = std::make_unique<ServiceCore>(o);
-        core->start();
-        server = std::make_unique<ServiceServer>(*core);
+        service = std::make_unique<ServiceAssembly>(o);
+        service->start();
+        server = std::make_unique<ServiceServer>(service->core(), service->routes());
         server->listen(0);
     }
 };

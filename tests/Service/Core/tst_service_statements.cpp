@@ -2,7 +2,7 @@
 // binds its own values, a text read again while its first run is still being
 // read gets rows of its own, a finished run holds no lock, and the kept
 // statements stay few.
-#include "service/Core/ServiceLog.h"
+#include "service/Wire/ServiceLog.h"
 #include "service/Stores/ServiceDatabase.h"
 
 #include <QSqlDatabase>

@@ -1,7 +1,7 @@
 // The service's store: schema, passwords, tokens.
 #include "service/Stores/AccountStore.h"
 #include "service/Stores/ServiceDatabase.h"
-#include "service/Core/ServiceLog.h"
+#include "service/Wire/ServiceLog.h"
 #include "service/Stores/TokenStore.h"
 
 #include <QPasswordDigestor>

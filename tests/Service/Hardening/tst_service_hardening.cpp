@@ -1,10 +1,10 @@
 // The service facing a hostile or unlucky peer: heads trickled in, passwords
 // guessed, crash reports flooded or posted by a web page, names of nothing but
 // separators, and the driver's command line.
-#include "service/Core/ServiceCore.h"
-#include "service/Core/ServiceLog.h"
+#include "service/Wire/ServiceLog.h"
 #include "service/Driver/ActCommand.h"
 #include "service/Http/ServiceServer.h"
+#include "service/ServiceAssembly.h"
 #include "service/Modules/SignInBrake.h"
 
 #include <QJsonArray>
@@ -25,18 +25,18 @@ constexpr int kWaitMs = 20000;
 
 struct Running {
     QTemporaryDir dir;
-    std::unique_ptr<ServiceCore> core;
+    std::unique_ptr<ServiceAssembly> service;
     std::unique_ptr<ServiceServer> server;
-    explicit Running(ServiceCore::Options o = {})
+    explicit Running(ServiceAssembly::Options o = {})
     {
         o.dataFolder = dir.path();
         o.testControl = true;
         // Slowed answers stay short here; the counts are what is checked.
         o.signInBrake.firstDelayMs = 1;
         o.signInBrake.maxDelayMs = 4;
-        core = std::make_unique<ServiceCore>(o);
-        core->start();
-        server = std::make_unique<ServiceServer>(*core);
+        service = std::make_unique<ServiceAssembly>(o);
+        service->start();
+        server = std::make_unique<ServiceServer>(service->core(), service->routes());
         server->listen(0);
     }
     quint16 port() const { return server->port(); }
@@ -379,7 +379,7 @@ private slots:
 
     void crashReportsAreLimited()
     {
-        ServiceCore::Options o;
+        ServiceAssembly::Options o;
         o.crashReportsPerClient = 3;
         o.crashReportsInAll = 5;
         Running r(o);
@@ -409,7 +409,7 @@ private slots:
         QFETCH(int, kept);
         QFETCH(qint64, bytes);
         QFETCH(int, left);
-        ServiceCore::Options o;
+        ServiceAssembly::Options o;
         o.crashReportsPerClient = 100;
         o.crashReportsKept = kept;
         o.crashReportBytesKept = bytes;

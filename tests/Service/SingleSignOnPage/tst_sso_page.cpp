@@ -1,9 +1,9 @@
 // The service's single-sign-on page: the form, its answers, and that a token
 // goes only to the application's own return address, and only once.
 #include "service/Stores/AccountStore.h"
-#include "service/Core/ServiceCore.h"
-#include "service/Core/ServiceLog.h"
+#include "service/Wire/ServiceLog.h"
 #include "service/Http/ServiceServer.h"
+#include "service/ServiceAssembly.h"
 #include "service/Modules/SingleSignOnPageModule.h"
 #include "service/Stores/TokenStore.h"
 
@@ -84,11 +84,12 @@ private slots:
     {
         ServiceLog::setQuiet(true);
         QVERIFY(m_dir.isValid());
-        ServiceCore::Options o;
+        ServiceAssembly::Options o;
         o.dataFolder = m_dir.path();
-        m_core = std::make_unique<ServiceCore>(o);
-        QVERIFY(m_core->start());
-        m_server = std::make_unique<ServiceServer>(*m_core);
+        m_service = std::make_unique<ServiceAssembly>(o);
+        QVERIFY(m_service->start());
+        m_core = &m_service->core();
+        m_server = std::make_unique<ServiceServer>(*m_core, m_service->routes());
         QVERIFY(m_server->listen(0));
         const auto account = m_core->accounts().create("sso@ravelo.test", "right pass+1", "Sso", "User");
         QVERIFY(account);
@@ -213,7 +214,8 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
-    std::unique_ptr<ServiceCore> m_core;
+    std::unique_ptr<ServiceAssembly> m_service;
+    ServiceCore* m_core = nullptr;
     std::unique_ptr<ServiceServer> m_server;
     QString m_userId;
 };

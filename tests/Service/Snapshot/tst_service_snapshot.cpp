@@ -1,6 +1,6 @@
 // The user's list in pages against ravelo-service running as a process: every
 // binder once, each answer far under a client's message bound, the one-answer
-// form beside it, and the page size checked.
+// form beside it (refused for a list too long for one), and the page size checked.
 #include "Support/ServiceProcess.h"
 #include "Support/WireClient.h"
 
@@ -139,6 +139,44 @@ private slots:
         QVERIFY(each * 1000 > budget);
         QVERIFY(page.value("boards").toArray().size() < 1000);
         QVERIFY(!page.value("next").toString().isEmpty());
+    }
+
+    // A list too long for one answer is refused whole, and still read in pages.
+    void theWholeListInOneAnswerIsBounded()
+    {
+        const QString email = QStringLiteral("longer@example.test");
+        const QString user = m_driver
+                                 .result(QStringLiteral("driver.createAccount"),
+                                         args({{"email", email}, {"password", kPassword}, {"first_name", QStringLiteral("Longer")}, {"last_name", QStringLiteral("List")}}))
+                                 .value("user_id")
+                                 .toString();
+        QVERIFY(!user.isEmpty());
+        QCOMPARE(m_driver.call(QStringLiteral("driver.seedBoards"), args({{"user_id", user}, {"count", 1}})).value("code").toInt(-1), 0);
+        WireClient client;
+        QVERIFY(client.connectTo(m_service->port()));
+        QVERIFY(client.signIn(email, kPassword));
+        const qsizetype each = textSize(client.call(QStringLiteral("board.snapshot"), args({{"size", 1}})).value("result").toObject().value("boards").toArray().first().toObject());
+        // Enough binders for more than 4 MiB of them.
+        const qsizetype wholeBound = 4 * 1024 * 1024;
+        const int count = int(wholeBound / each) + 500;
+        QCOMPARE(m_driver.call(QStringLiteral("driver.seedBoards"), args({{"user_id", user}, {"count", count}})).value("code").toInt(-1), 0);
+
+        const QJsonObject whole = client.call(QStringLiteral("board.snapshot"));
+        QCOMPARE(whole.value("code").toInt(-1), 413);
+        QVERIFY(!whole.contains("result"));
+        int listed = 0;
+        QString after;
+        for (int pages = 0; pages < 1000; ++pages) {
+            QJsonObject a = args({{"size", 1000}});
+            if (!after.isEmpty())
+                a.insert("after", after);
+            const QJsonObject page = client.call(QStringLiteral("board.snapshot"), a).value("result").toObject();
+            listed += int(page.value("boards").toArray().size());
+            after = page.value("next").toString();
+            if (after.isEmpty())
+                break;
+        }
+        QCOMPARE(listed, count + 1);
     }
 
     void badPageArguments_data()

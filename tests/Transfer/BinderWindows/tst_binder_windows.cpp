@@ -4,11 +4,13 @@
 #include "Helpers/Views/OWProgressOverlayView.h"
 #include "Helpers/Views/YRShadowScrollView.h"
 #include "Platform/Popover.h"
+#include "Support/AlertAnswerer.h"
 #include "SDK/RiZevadoRED.h"
 #include "SDK/UserRegisterLoginModel.h"
 #include "Support/PrivateHome.h"
 #include "Support/SdkRecorder.h"
 #include "Support/ServiceProcess.h"
+#include "Support/SignedInFixture.h"
 #include "Transfer/PZDragDropImageView.h"
 #include "Transfer/PZDragFileWindowController.h"
 #include "Transfer/PZTopicSelectionTableView.h"
@@ -28,7 +30,6 @@
 
 namespace {
 
-const QString kApp = QStringLiteral("Ravelo Mac/2.1/305");
 const QString kPassword = QStringLiteral("correct horse 7");
 
 class RecordingDelegate : public PZTopicSelectionWindowControllerDelegate {
@@ -67,19 +68,12 @@ private:
 
 }  // namespace
 
-class tst_binder_windows : public QObject {
+class tst_binder_windows : public QObject, protected SignedInFixture {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_serviceData;
-    QTemporaryDir m_sdkData;
     QTemporaryDir m_files;
     PrivateHome m_home;
-    std::unique_ptr<ServiceProcess> m_service;
-    DriverClient m_driver;
-    SdkRecorder m_rec;
-    std::unique_ptr<RiZevadoRED> m_session;
-    QString m_userId;
     QHash<QString, QString> m_ids;
 
     bool createBoard(const QString& name)
@@ -148,45 +142,21 @@ private:
         return path;
     }
 
-    // Dismisses the next alert and hands back its text.
-    static void dismissNextAlert(QString* text)
-    {
-        QTimer::singleShot(50, qApp, [text] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
-                    *text = box->text();
-                    return box->buttons().first()->click();
-                }
-            dismissNextAlert(text);
-        });
-    }
-
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_serviceData.isValid() && m_sdkData.isValid() && m_files.isValid() && m_home.isValid());
-        m_service = std::make_unique<ServiceProcess>(m_serviceData.path());
-        QVERIFY(m_service->start());
-        qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());
-        QVERIFY(m_driver.connectTo(m_service->port()));
-        m_userId = m_driver.result(QStringLiteral("driver.createAccount"),
-                                   {{"email", "dropper@example.test"}, {"password", kPassword}, {"first_name", "Drop"}, {"last_name", "Per"}})
-                       .value(QStringLiteral("user_id"))
-                       .toString();
+        QVERIFY(m_files.isValid() && m_home.isValid());
+        QVERIFY(startService());
+        m_userId = createAccount(QStringLiteral("dropper@example.test"), kPassword, QStringLiteral("Drop"), QStringLiteral("Per"));
         QVERIFY(!m_userId.isEmpty());
         for (const char* name : {"Inbox", "Target", "Other"})
             QVERIFY(createBoard(QString::fromLatin1(name)));
-        m_session = std::make_unique<RiZevadoRED>(kApp, m_sdkData.path(), &m_rec);
-        UserRegisterLoginModel login(&m_rec);
-        login.loginUserWithEmail(QStringLiteral("dropper@example.test"), kPassword);
-        QTRY_COMPARE_WITH_TIMEOUT(m_session->userState(), 2, 10000);
+        QVERIFY(signIn(QStringLiteral("dropper@example.test"), kPassword, 10000));
     }
 
     void cleanupTestCase()
     {
-        if (m_session)
-            m_session->cleanup();
-        m_session.reset();
+        endSession();
     }
 
     void selectionWindowReportsButtons()
@@ -261,10 +231,9 @@ private slots:
         QVERIFY(!controller.dragImageView()->pixmap().isNull());
 
         // Without a binder: the alert, nothing uploaded.
-        QString alert;
-        dismissNextAlert(&alert);
+        AlertAnswerer alert(PZAlertBlocks::kFirstButtonReturn);
         controller.uploadFileButton()->click();
-        QCOMPARE(alert, QStringLiteral("please select a topic to upload"));
+        QCOMPARE(alert.message, QStringLiteral("please select a topic to upload"));
         QVERIFY(controller.progressOverlayViews().isEmpty());
 
         controller.topicSelectionButton()->click();

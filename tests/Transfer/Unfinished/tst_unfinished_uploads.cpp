@@ -7,6 +7,7 @@
 #include "Support/PrivateHome.h"
 #include "Support/SdkRecorder.h"
 #include "Support/ServiceProcess.h"
+#include "Support/SignedInFixture.h"
 #include "Transfer/PZUnfinishedUploadCheck.h"
 #include "Transfer/PZUnfinishedUploads.h"
 #include "Transfer/PZUploadRequestManager.h"
@@ -34,18 +35,11 @@ QByteArray readAll(const QString& path)
 }
 }  // namespace
 
-class tst_UnfinishedUploads : public QObject {
+class tst_UnfinishedUploads : public QObject, protected SignedInFixture {
     Q_OBJECT
 
-    QTemporaryDir m_serviceData;
-    QTemporaryDir m_sdkData;
     QTemporaryDir m_files;
     PrivateHome m_home;
-    std::unique_ptr<ServiceProcess> m_service;
-    DriverClient m_driver;
-    SdkRecorder m_rec;
-    std::unique_ptr<RiZevadoRED> m_session;
-    QString m_userId;
     QString m_boardId;
 
     int storedUploads()
@@ -65,16 +59,9 @@ class tst_UnfinishedUploads : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_serviceData.isValid() && m_sdkData.isValid() && m_files.isValid() && m_home.isValid());
-        m_service = std::make_unique<ServiceProcess>(m_serviceData.path());
-        QVERIFY(m_service->start());
-        qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());
-        QVERIFY(m_driver.connectTo(m_service->port()));
-        m_userId = m_driver
-                       .result(QStringLiteral("driver.createAccount"),
-                               {{"email", kEmail}, {"password", kPassword}, {"first_name", "La"}, {"last_name", "Te"}})
-                       .value(QStringLiteral("user_id"))
-                       .toString();
+        QVERIFY(m_files.isValid() && m_home.isValid());
+        QVERIFY(startService());
+        m_userId = createAccount(kEmail, kPassword, QStringLiteral("La"), QStringLiteral("Te"));
         QVERIFY(!m_userId.isEmpty());
         const QJsonObject board
             = m_driver.result(QStringLiteral("driver.createBoard"), {{"user_id", m_userId}, {"name", "Reports"}});
@@ -82,17 +69,12 @@ private slots:
         if (m_boardId.isEmpty())
             m_boardId = board.value("board").toObject().value("id").toString();
         QVERIFY(!m_boardId.isEmpty());
-        m_session = std::make_unique<RiZevadoRED>(kApp, m_sdkData.path(), &m_rec);
-        UserRegisterLoginModel login(&m_rec);
-        login.loginUserWithEmail(kEmail, kPassword);
-        QTRY_COMPARE_WITH_TIMEOUT(m_session->userState(), 2, kWait);
+        QVERIFY(signIn(kEmail, kPassword, kWait));
     }
 
     void cleanupTestCase()
     {
-        if (m_session)
-            m_session->cleanup();
-        m_session.reset();
+        endSession();
     }
 
     void toldOnlyWhatTheServiceDoesNotHold_data()

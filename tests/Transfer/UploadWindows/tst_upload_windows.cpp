@@ -10,9 +10,11 @@
 #include "SDK/CachedSession.h"
 #include "SDK/RiZevadoRED.h"
 #include "SDK/UserRegisterLoginModel.h"
+#include "Support/AlertAnswerer.h"
 #include "Support/PrivateHome.h"
 #include "Support/SdkRecorder.h"
 #include "Support/ServiceProcess.h"
+#include "Support/SignedInFixture.h"
 #include "Transfer/PZTopicSelectionTableView.h"
 #include "Transfer/PZTopicSelectionViewController.h"
 #include "Transfer/PZUploadFileWindowController.h"
@@ -39,7 +41,6 @@
 #include <memory>
 
 namespace {
-const QString kApp = QStringLiteral("Ravelo Mac/2.1/305");
 const QString kPassword = QStringLiteral("correct horse 7");
 constexpr qint64 kMiB = 1024 * 1024;
 
@@ -83,19 +84,12 @@ PZAlertBlocks* alertOn(QWidget* window, const QString& text)
 }
 }  // namespace
 
-class TestUploadWindows : public QObject {
+class TestUploadWindows : public QObject, protected SignedInFixture {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_serviceData;
-    QTemporaryDir m_sdkData;
     QTemporaryDir m_files;
     PrivateHome m_home;
-    std::unique_ptr<ServiceProcess> m_service;
-    DriverClient m_driver;
-    SdkRecorder m_rec;
-    std::unique_ptr<RiZevadoRED> m_session;
-    QString m_userId;
     QStringList m_revealed;
     QHash<QString, QString> m_ids;
 
@@ -169,17 +163,6 @@ private:
             names.append(b->getBoardName());
         return names;
     }
-    // Answers the overwrite question of a save panel with "Yes".
-    static void answerNextQuestionYes()
-    {
-        QTimer::singleShot(50, qApp, [] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
-                    if (QAbstractButton* yes = box->button(QMessageBox::Yes))
-                        return yes->click();
-            answerNextQuestionYes();
-        });
-    }
     // Picks `names` in `folder` in the chooser and confirms it.
     static void choose(QFileDialog* panel, const QString& folder, const QStringList& names)
     {
@@ -196,38 +179,22 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_serviceData.isValid() && m_sdkData.isValid() && m_files.isValid() && m_home.isValid());
-        m_service = std::make_unique<ServiceProcess>(m_serviceData.path());
-        QVERIFY(m_service->start());
-        qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());
-        QVERIFY(m_driver.connectTo(m_service->port()));
-        QJsonObject args;
-        args.insert(QStringLiteral("email"), QStringLiteral("saver@example.test"));
-        args.insert(QStringLiteral("password"), kPassword);
-        args.insert(QStringLiteral("first_name"), QStringLiteral("Sa"));
-        args.insert(QStringLiteral("last_name"), QStringLiteral("Ver"));
-        m_userId = m_driver.result(QStringLiteral("driver.createAccount"), args).value(QStringLiteral("user_id")).toString();
+        QVERIFY(m_files.isValid() && m_home.isValid());
+        QVERIFY(startService());
+        m_userId = createAccount(QStringLiteral("saver@example.test"), kPassword, QStringLiteral("Sa"), QStringLiteral("Ver"));
         QVERIFY(!m_userId.isEmpty());
-        QJsonObject cap;
-        cap.insert(QStringLiteral("user_id"), m_userId);
-        cap.insert(QStringLiteral("client_max_body_size"), double(200 * kMiB));
-        QCOMPARE(m_driver.call(QStringLiteral("driver.setCap"), cap).value(QStringLiteral("code")).toInt(-1), 0);
+        QVERIFY(setUploadCap(m_userId, 200 * kMiB));
         for (const char* name : {"Pictures", "Movies", "Files", "Elsewhere"})
             QVERIFY(createBoard(QString::fromLatin1(name)));
 
-        m_session = std::make_unique<RiZevadoRED>(kApp, m_sdkData.path(), &m_rec);
-        UserRegisterLoginModel login(&m_rec);
-        login.loginUserWithEmail(QStringLiteral("saver@example.test"), kPassword);
-        QTRY_COMPARE_WITH_TIMEOUT(m_session->userState(), 2, 10000);
+        QVERIFY(signIn(QStringLiteral("saver@example.test"), kPassword, 10000));
         PZRevealInFolder::setRevealer([this](const QString& path) { m_revealed.append(path); });
     }
 
     void cleanupTestCase()
     {
         PZRevealInFolder::setRevealer({});
-        if (m_session)
-            m_session->cleanup();
-        m_session.reset();
+        endSession();
     }
 
     void pictureGoesIntoTheCheckedBinder()
@@ -505,7 +472,7 @@ private slots:
         QVERIFY(writeBytes(target, "older file"));
         panel->setDirectory(m_files.path());
         panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("kept.mov"));
-        answerNextQuestionYes();
+        AlertAnswerer overwrite(QMessageBox::Yes);
         static_cast<QDialog*>(panel)->accept();
         QTRY_VERIFY(!panel);
         QCOMPARE(readAll(target), bytes);

@@ -9,6 +9,7 @@
 #include "Support/PrivateHome.h"
 #include "Support/SdkRecorder.h"
 #include "Support/ServiceProcess.h"
+#include "Support/SignedInFixture.h"
 #include "Transfer/PZDownloadTask.h"
 #include "Transfer/PZNewBinderWindowController.h"
 #include "Transfer/PZRevealInFolder.h"
@@ -36,7 +37,6 @@
 #include <memory>
 
 namespace {
-const QString kApp = QStringLiteral("Ravelo Mac/2.1/305");
 const QString kPassword = QStringLiteral("correct horse 7");
 constexpr qint64 kMiB = 1024 * 1024;
 
@@ -109,19 +109,12 @@ PZUploadTask* onlyUploadTask(PZUploadRequestManager& manager)
 }
 }  // namespace
 
-class TestTransferUploads : public QObject {
+class TestTransferUploads : public QObject, protected SignedInFixture {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_serviceData;
-    QTemporaryDir m_sdkData;
     QTemporaryDir m_files;
     PrivateHome m_home;
-    std::unique_ptr<ServiceProcess> m_service;
-    DriverClient m_driver;
-    SdkRecorder m_rec;
-    std::unique_ptr<RiZevadoRED> m_session;
-    QString m_userId;
     QStringList m_revealed;
     QHash<QString, QString> m_ids;
 
@@ -201,36 +194,20 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_serviceData.isValid() && m_sdkData.isValid() && m_files.isValid() && m_home.isValid());
-        m_service = std::make_unique<ServiceProcess>(m_serviceData.path());
-        QVERIFY(m_service->start());
-        qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());
-        QVERIFY(m_driver.connectTo(m_service->port()));
-        QJsonObject args;
-        args.insert(QStringLiteral("email"), QStringLiteral("mover@example.test"));
-        args.insert(QStringLiteral("password"), kPassword);
-        args.insert(QStringLiteral("first_name"), QStringLiteral("Mo"));
-        args.insert(QStringLiteral("last_name"), QStringLiteral("Ver"));
-        m_userId = m_driver.result(QStringLiteral("driver.createAccount"), args).value(QStringLiteral("user_id")).toString();
+        QVERIFY(m_files.isValid() && m_home.isValid());
+        QVERIFY(startService());
+        m_userId = createAccount(QStringLiteral("mover@example.test"), kPassword, QStringLiteral("Mo"), QStringLiteral("Ver"));
         QVERIFY(!m_userId.isEmpty());
-        QJsonObject cap;
-        cap.insert(QStringLiteral("user_id"), m_userId);
-        cap.insert(QStringLiteral("client_max_body_size"), double(400 * kMiB));
-        QCOMPARE(m_driver.call(QStringLiteral("driver.setCap"), cap).value(QStringLiteral("code")).toInt(-1), 0);
+        QVERIFY(setUploadCap(m_userId, 400 * kMiB));
 
-        m_session = std::make_unique<RiZevadoRED>(kApp, m_sdkData.path(), &m_rec);
-        UserRegisterLoginModel login(&m_rec);
-        login.loginUserWithEmail(QStringLiteral("mover@example.test"), kPassword);
-        QTRY_COMPARE_WITH_TIMEOUT(m_session->userState(), 2, 10000);
+        QVERIFY(signIn(QStringLiteral("mover@example.test"), kPassword, 10000));
         PZRevealInFolder::setRevealer([this](const QString& path) { m_revealed.append(path); });
     }
 
     void cleanupTestCase()
     {
         PZRevealInFolder::setRevealer({});
-        if (m_session)
-            m_session->cleanup();
-        m_session.reset();
+        endSession();
     }
 
     void largeFileAndFolderIntoTwoBinders()

@@ -1,6 +1,7 @@
 // The service's web client in the web engine: signing in on the page, a
 // binder drawn from the service's data (a comment with markup stays text,
-// pictures show, movies play), posting a comment, and the meet page's roster.
+// pictures show, movies play), posting a comment, the meet page's roster, and
+// a list too long for one answer read in pages.
 #include "Support/ImageCompare.h"
 #include "Support/ServiceProcess.h"
 #include "Support/TestAccount.h"
@@ -9,6 +10,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -73,6 +75,8 @@ private slots:
     void pictureShowsAndMoviePlays();
     void binderPageLooks();
     void meetPageShowsTheRosterAndLeaves();
+    // Last: it makes Ann's list long.
+    void longListIsReadInPages();
 
 private:
     QString js(const QString& script) { return run(m_view->page(), script).toString(); }
@@ -280,6 +284,36 @@ void tst_WebClientPages::meetPageShowsTheRosterAndLeaves()
     js(QStringLiteral("document.getElementById('meet-leave').click(); 'ok'"));
     QTRY_COMPARE_WITH_TIMEOUT(js(QStringLiteral("raveloWebClient.posted.join(',')")), QStringLiteral("join,leave"), kWait);
     QCOMPARE(rosterSize(), 2);
+}
+
+void tst_WebClientPages::longListIsReadInPages()
+{
+    WireClient ann;
+    QVERIFY(ann.connectTo(m_service->port()));
+    QVERIFY(ann.signIn(m_ann.email, m_ann.password));
+    const QJsonObject first = ann.call("board.snapshot", {{"size", 1}}).value("result").toObject().value("boards").toArray().first().toObject();
+    const qsizetype each = QJsonDocument(first).toJson(QJsonDocument::Compact).size();
+    QVERIFY(each > 0);
+    // Seeded binders are smaller than this one: twice over the 4 MiB the
+    // service answers in one.
+    const int count = int(2 * 4 * 1024 * 1024 / each) + 500;
+    QCOMPARE(m_driver.call("driver.seedBoards", {{"user_id", m_ann.userId}, {"name", "Seeded"}, {"count", count}}).value("code").toInt(-1), 0);
+    QCOMPARE(ann.call("board.snapshot").value("code").toInt(-1), 413);
+    int binders = 0;
+    QString after;
+    do {
+        QJsonObject a{{"size", 1000}};
+        if (!after.isEmpty())
+            a.insert("after", after);
+        const QJsonObject page = ann.call("board.snapshot", a).value("result").toObject();
+        for (const QJsonValue& b : page.value("boards").toArray())
+            binders += b.toObject().value("is_meet").toBool() ? 0 : 1;
+        after = page.value("next").toString();
+    } while (!after.isEmpty());
+    QVERIFY(binders > count);
+
+    QVERIFY(open(QStringLiteral("#/timeline"), QStringLiteral("timeline")));
+    QCOMPARE(js(QStringLiteral("String(document.querySelectorAll('#timeline .binder-row').length)")).toInt(), binders);
 }
 
 QTEST_MAIN(tst_WebClientPages)

@@ -7,6 +7,7 @@
 #include "Modules/PZWebEngineGraphics.h"
 #include "Platform/NotificationCenter.h"
 #include "LiveObjects.h"
+#include "Support/AlertAnswerer.h"
 #include "Support/PrivateHome.h"
 #include "Support/ScriptedHttpServer.h"
 #include "Support/ServiceProcess.h"
@@ -55,36 +56,6 @@ public:
     void webContentWindowControllerClipRectangleScreen(PZWebContentWindowController*) override { ++clip; }
     void webContentWindowControllerRecordScreen(PZWebContentWindowController*) override { ++record; }
     void webContentWindowControllerUploadFile(PZWebContentWindowController*) override { ++upload; }
-};
-
-// Answers the next application-modal alert with the button titled `answer`
-// and keeps the alert's text.
-class AlertAnswerer : public QObject {
-public:
-    explicit AlertAnswerer(QString answer)
-        : m_answer(std::move(answer))
-    {
-        m_timer.setInterval(30);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            seenText = box->text();
-            for (QAbstractButton* button : box->buttons()) {
-                if (button->text() == m_answer) {
-                    m_timer.stop();
-                    button->click();
-                    return;
-                }
-            }
-        });
-        m_timer.start();
-    }
-    QString seenText;
-
-private:
-    QString m_answer;
-    QTimer m_timer;
 };
 
 QVariant js(PZWebContentWindowController* window, const QString& script)
@@ -368,7 +339,7 @@ void tst_WebContentManager::meetEndedForAGuestIsToldBeforeTheClose()
     QTRY_COMPARE_WITH_TIMEOUT(m_recorder->entered, 1, 15000);
     AlertAnswerer ok(QStringLiteral("OK"));
     js(meet, QStringLiteral("raveloWebClient.end()"));
-    QTRY_COMPARE_WITH_TIMEOUT(ok.seenText, QStringLiteral("Meet Ended!"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(ok.message, QStringLiteral("Meet Ended!"), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(m_recorder->left, 1, 10000);
     QVERIFY(!meet->isWindowVisible());
     QTRY_VERIFY_WITH_TIMEOUT(!meet, PZWebContentManager::kCloseDelayMs + 3000);
@@ -386,7 +357,7 @@ void tst_WebContentManager::closingAStartedMeetAsksAndEndsIt()
     {
         AlertAnswerer cancel(QStringLiteral("Cancel"));
         meet->window()->close();
-        QCOMPARE(cancel.seenText, QStringLiteral("Do you want to end your meet?"));
+        QCOMPARE(cancel.message, QStringLiteral("Do you want to end your meet?"));
     }
     QVERIFY(meet->isWindowVisible());
     QVERIFY(meet->isInMeet());
@@ -416,7 +387,7 @@ void tst_WebContentManager::leavingTheOnlyWindowKeepsItForTheTimeline()
     {
         AlertAnswerer leave(QStringLiteral("Leave"));
         meet->window()->close();
-        QCOMPARE(leave.seenText, QStringLiteral("Do you want to leave your meet?"));
+        QCOMPARE(leave.message, QStringLiteral("Do you want to leave your meet?"));
     }
     QVERIFY(meet->isWindowVisible());
     QTRY_COMPARE_WITH_TIMEOUT(m_recorder->left, 1, 10000);

@@ -111,14 +111,13 @@ public:
     QString addTeam(const QString& name, const QStringList& memberIds);
 
     // ---- Reading ----
-    // Listed binders with members and last feeds, contacts and teams.
-    QJsonObject snapshot(const QString& userId);
-    // One page of that list as compact JSON text: `boards` with ids above
+    // One page of the listed binders with members and last feeds, contacts
+    // and teams, as compact JSON text: `boards` with ids above
     // `afterId`, at most `size` of them and about `budget` bytes (one at least),
-    // `next` (the id to continue after, empty at the end) and, on the first
-    // page, `contacts` and `teams`. Pages keep every answer of a long list
-    // well under what a client takes in one message.
-    QByteArray snapshotPage(const QString& userId, const QString& afterId, int size, qsizetype budget);
+    // `next` (the id to continue after, empty at the end; also given in
+    // `*next`) and, on the first page, `contacts` and `teams`. Pages keep every
+    // answer of a long list well under what a client takes in one message.
+    QByteArray snapshotPage(const QString& userId, const QString& afterId, int size, qsizetype budget, QString* next = nullptr);
     // `count` binders owned by the user, each with its creation feed, in one
     // transaction and telling nobody (test set-up of large accounts); how many.
     int seedBoards(const QString& ownerId, const QString& namePrefix, int count);

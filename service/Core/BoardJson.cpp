@@ -1,7 +1,7 @@
-#include "service/Modules/BoardJson.h"
+#include "service/Core/BoardJson.h"
 
 #include "service/Stores/AccountStore.h"
-#include "service/Modules/BoardActions.h"
+#include "service/Core/BoardActions.h"
 #include "service/Stores/BoardRecords.h"
 #include "service/Stores/TeamStore.h"
 

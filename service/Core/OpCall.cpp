@@ -1,4 +1,4 @@
-#include "service/Wire/OpCall.h"
+#include "service/Core/OpCall.h"
 
 #include "service/Wire/ClientSession.h"
 #include "service/Wire/ServiceError.h"

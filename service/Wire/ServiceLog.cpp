@@ -1,4 +1,4 @@
-#include "service/Core/ServiceLog.h"
+#include "service/Wire/ServiceLog.h"
 
 #include <QDateTime>
 

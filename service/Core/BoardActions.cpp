@@ -1,7 +1,7 @@
-#include "service/Modules/BoardActions.h"
+#include "service/Core/BoardActions.h"
 
 #include "service/Stores/AccountStore.h"
-#include "service/Modules/BoardJson.h"
+#include "service/Core/BoardJson.h"
 #include "service/Wire/PushPayload.h"
 #include "service/Core/ServiceCore.h"
 #include "service/Stores/ServiceDatabase.h"
@@ -123,23 +123,7 @@ QJsonArray BoardActions::teamsJson(const QString& userId)
     return teams;
 }
 
-QJsonObject BoardActions::snapshot(const QString& userId)
-{
-    BoardJson json(*this, m_core.accounts(), userId);
-    QJsonArray boards;
-    for (const QString& id : m_boards.listedBoardIdsOf(userId))
-        if (const std::optional<BoardRow> row = m_boards.byId(id))
-            boards.append(json.board(*row));
-    const QJsonArray contacts = contactsJson(userId);
-    const QJsonArray teams = teamsJson(userId);
-    QJsonObject out;
-    out.insert(QLatin1String("boards"), boards);
-    out.insert(QLatin1String("contacts"), contacts);
-    out.insert(QLatin1String("teams"), teams);
-    return out;
-}
-
-QByteArray BoardActions::snapshotPage(const QString& userId, const QString& afterId, int size, qsizetype budget)
+QByteArray BoardActions::snapshotPage(const QString& userId, const QString& afterId, int size, qsizetype budget, QString* nextId)
 {
     BoardJson json(*this, m_core.accounts(), userId);
     const QStringList ids = m_boards.listedBoardIdsOf(userId, afterId, size + 1);
@@ -160,6 +144,8 @@ QByteArray BoardActions::snapshotPage(const QString& userId, const QString& afte
             out.append(',');
         out.append(QJsonDocument(json.board(*row)).toJson(QJsonDocument::Compact));
     }
+    if (nextId)
+        *nextId = next;
     out.append("],\"next\":");
     out.append(QJsonDocument(QJsonArray{next}).toJson(QJsonDocument::Compact).sliced(1).chopped(1));
     if (afterId.isEmpty()) {
