@@ -59,8 +59,11 @@ private slots:
     void signingOutTakesTheSessionFromTheWebWindows();
     void anotherAccountSeesItsOwnContent();
     void pageSigningOutSignsTheApplicationOut();
+    void noFileHoldsTheSessionAfterQuitting();
 
 private:
+    // The files under the application's folder, but the SDK's own kept session, that hold `secret`; the count looked at in `files`.
+    QStringList filesHolding(const QString& secret, int* files);
     using Screen = QList<AccessibleNode>;
     Screen screen() { return m_screen->snapshot(); }
     Screen waitForScreen(const std::function<bool(const Screen&)>& ready, int timeoutMs = 30000)
@@ -274,6 +277,23 @@ QString tst_SharedSession::timelineNames()
     return m_page->text("Array.prototype.map.call(document.querySelectorAll('#timeline .binder-name'), function (n) { return n.textContent; }).join('|')");
 }
 
+QStringList tst_SharedSession::filesHolding(const QString& secret, int* files)
+{
+    const QString kept = QFileInfo(m_app->userDataFolder() + "/session.json").absoluteFilePath();
+    QStringList holding;
+    *files = 0;
+    for (QDirIterator it(m_dir.path() + "/app", QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString path = it.next();
+        QFile file(path);
+        if (QFileInfo(path).absoluteFilePath() == kept || !file.open(QIODevice::ReadOnly))
+            continue;
+        ++*files;
+        if (file.readAll().contains(secret.toLatin1()))
+            holding << path;
+    }
+    return holding;
+}
+
 void tst_SharedSession::signInThroughTheSignInWindow()
 {
     signInAs(kDemoEmail, m_service->demoPassword());
@@ -351,18 +371,8 @@ void tst_SharedSession::sessionIsInNoFileLogOrScript()
     }
     // No file the run wrote holds it (the log, the trace, the web profile's
     // folders), but the SDK's own kept session.
-    const QString kept = QFileInfo(m_app->userDataFolder() + "/session.json").absoluteFilePath();
-    QStringList holding;
     int files = 0;
-    for (QDirIterator it(m_dir.path() + "/app", QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories); it.hasNext();) {
-        const QString path = it.next();
-        QFile file(path);
-        if (QFileInfo(path).absoluteFilePath() == kept || !file.open(QIODevice::ReadOnly))
-            continue;
-        ++files;
-        if (file.readAll().contains(m_demoToken.toLatin1()))
-            holding << path;
-    }
+    const QStringList holding = filesHolding(m_demoToken, &files);
     QVERIFY(files > 0);
     QVERIFY2(holding.isEmpty(), qPrintable(holding.join(", ")));
     QVERIFY(QDir(m_app->home() + "/.local/share/Ravelo/QtWebEngine").exists());
@@ -408,6 +418,26 @@ void tst_SharedSession::pageSigningOutSignsTheApplicationOut()
     const Screen nodes = waitForScreen([&](const Screen& s) { return !find(s, signInField("Password")).path.isEmpty(); });
     QVERIFY2(!find(nodes, signInField("Password")).path.isEmpty(), "the application stayed signed in");
     QTRY_VERIFY_WITH_TIMEOUT(keptToken().isEmpty(), 10000);
+}
+
+void tst_SharedSession::noFileHoldsTheSessionAfterQuitting()
+{
+    // Signed in with a web window open, the application quits: what the
+    // web profile writes on its way out holds no session either.
+    signInAs(kDemoEmail, m_service->demoPassword());
+    const Screen popover = openPopover();
+    QVERIFY2(!popover.isEmpty(), "the status item opened no popover");
+    const QList<AccessibleNode> toolbar = unnamedButtons(popover, false);
+    QVERIFY(!toolbar.isEmpty());
+    m_driver.click(toolbar.first().extents.center());
+    pageShows("#/timeline?", "timeline");
+    const QString token = keptToken();
+    QVERIFY(!token.isEmpty());
+    m_app->stop();
+    int files = 0;
+    const QStringList holding = filesHolding(token, &files);
+    QVERIFY(files > 0);
+    QVERIFY2(holding.isEmpty(), qPrintable(holding.join(", ")));
 }
 
 QTEST_GUILESS_MAIN(tst_SharedSession)
