@@ -49,7 +49,10 @@ void PZWebSessionCookie::apply(QWebEngineCookieStore* store)
     const PZWebSession session = g_source ? g_source() : PZWebSession{};
     const std::optional<QNetworkCookie> cookie = cookieOf(session);
     if (g_held && (!cookie || !(*cookie == *g_held) || session.origin != g_heldOrigin)) {
-        store->deleteCookie(*g_held, g_heldOrigin);
+        // The engine deletes what it would send to the address given: the cookie's own path.
+        QUrl where = g_heldOrigin;
+        where.setPath(g_held->path());
+        store->deleteCookie(*g_held, where);
         g_held.reset();
         g_heldOrigin.clear();
     }
