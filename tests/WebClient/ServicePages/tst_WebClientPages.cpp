@@ -73,6 +73,8 @@ private slots:
     void pictureShowsAndMoviePlays();
     void binderPageLooks();
     void meetPageShowsTheRosterAndLeaves();
+    void rowsAreTitledAsInThePopover_data();
+    void rowsAreTitledAsInThePopover();
 
 private:
     QString js(const QString& script) { return run(m_view->page(), script).toString(); }
@@ -195,7 +197,7 @@ void tst_WebClientPages::signingInOnThePageShowsTheBinder()
     QTRY_COMPARE_WITH_TIMEOUT(js(QStringLiteral("raveloWebClient.drawn")), QStringLiteral("binder:") + m_boardId, kWait);
     QCOMPARE(js(QStringLiteral("document.getElementById('binder-name').textContent")), QStringLiteral("Garden"));
     QCOMPARE(js(QStringLiteral("document.getElementById('who').textContent")), QStringLiteral("Ann Lee"));
-    // The session stays with the profile: the next page needs no sign-in.
+    // Signed in again where a new page asks, the timeline lists the binder.
     QVERIFY(open(QStringLiteral("#/timeline"), QStringLiteral("timeline")));
     QCOMPARE(js(QStringLiteral("document.querySelector('.binder-name').textContent")), QStringLiteral("Garden"));
 }
@@ -280,6 +282,51 @@ void tst_WebClientPages::meetPageShowsTheRosterAndLeaves()
     js(QStringLiteral("document.getElementById('meet-leave').click(); 'ok'"));
     QTRY_COMPARE_WITH_TIMEOUT(js(QStringLiteral("raveloWebClient.posted.join(',')")), QStringLiteral("join,leave"), kWait);
     QCOMPARE(rosterSize(), 2);
+}
+
+void tst_WebClientPages::rowsAreTitledAsInThePopover_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("isPrivate");
+    QTest::addColumn<QStringList>("others");  // first names of the members beside Ann
+    QTest::addColumn<QString>("title");
+    QTest::newRow("a chat without a name") << "" << true << QStringList{"Dora"} << "Dora";
+    QTest::newRow("a chat with a name") << "Lunch plans" << true << QStringList{"Dora"} << "Dora";
+    QTest::newRow("a group chat without a name") << "" << true << QStringList{"Dora", "Eli"} << "Dora, Eli";
+    QTest::newRow("a group chat with a name") << "Book club" << true << QStringList{"Dora", "Eli"} << "Book club";
+    QTest::newRow("a group chat with a placeholder") << "New Chat" << true << QStringList{"Dora", "Eli"} << "Dora, Eli";
+    QTest::newRow("a binder") << "Orchard" << false << QStringList{"Dora"} << "Orchard";
+}
+
+void tst_WebClientPages::rowsAreTitledAsInThePopover()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, isPrivate);
+    QFETCH(QStringList, others);
+    QFETCH(QString, title);
+    QJsonArray members{m_ann.userId};
+    for (const QString& first : others) {
+        const QString email = first.toLower() + "@pages.test";
+        QString id = m_driver.result("driver.findUser", {{"email", email}}).value("user_id").toString();
+        if (id.isEmpty())
+            id = TestAccount::create(m_driver, email, "pw-" + first, first, "Stone").userId;
+        QVERIFY(!id.isEmpty());
+        members.append(id);
+    }
+    // Made by the first of the others, with Ann in it.
+    const QString owner = members.at(1).toString();
+    members.removeAt(1);
+    const QString boardId = m_driver.result("driver.createBoard", {{"user_id", owner}, {"name", name}, {"is_private", isPrivate}, {"member_ids", members}})
+                                .value("board_id")
+                                .toString();
+    QVERIFY(!boardId.isEmpty());
+    QVERIFY(open(QStringLiteral("#/timeline"), QStringLiteral("timeline")));
+    const QString row = QStringLiteral("(function () { var a = document.querySelector('#timeline a.binder-name[href=\"#/timeline/%1\"]');"
+                                       " return a ? a.textContent : '(no row)'; })()")
+                            .arg(boardId);
+    QCOMPARE(js(row), title);
+    QVERIFY(open(QStringLiteral("#/timeline/") + boardId, QStringLiteral("binder:") + boardId));
+    QCOMPARE(js(QStringLiteral("document.getElementById('binder-name').textContent")), title);
 }
 
 QTEST_MAIN(tst_WebClientPages)
