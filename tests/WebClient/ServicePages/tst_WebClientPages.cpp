@@ -75,6 +75,7 @@ private slots:
     void meetPageShowsTheRosterAndLeaves();
     void rowsAreTitledAsInThePopover_data();
     void rowsAreTitledAsInThePopover();
+    void emojiInACommentIsDrawn();
 
 private:
     QString js(const QString& script) { return run(m_view->page(), script).toString(); }
@@ -327,6 +328,36 @@ void tst_WebClientPages::rowsAreTitledAsInThePopover()
     QCOMPARE(js(row), title);
     QVERIFY(open(QStringLiteral("#/timeline/") + boardId, QStringLiteral("binder:") + boardId));
     QCOMPARE(js(QStringLiteral("document.getElementById('binder-name').textContent")), title);
+}
+
+void tst_WebClientPages::emojiInACommentIsDrawn()
+{
+    // As in the demo data; drawn by the desktop's colour emoji font, not as a
+    // missing glyph's box in the text's own black.
+    const QString text = QStringLiteral("Count me in \U0001F35C");
+    const QString boardId = m_driver.result("driver.createBoard", {{"user_id", m_ben.userId}, {"name", "Noodles"}, {"member_ids", QJsonArray{m_ann.userId}}})
+                                .value("board_id")
+                                .toString();
+    QVERIFY(!boardId.isEmpty());
+    QCOMPARE(m_benClient.call("comment.create", {{"board_id", boardId}, {"text", text}}).value("code").toInt(-1), 0);
+    QVERIFY(open(QStringLiteral("#/timeline/") + boardId, QStringLiteral("binder:") + boardId));
+    const QString box = js(QStringLiteral(
+        "(function () { var p = document.querySelector('#feed .feed-102 .comment'); p.style.fontSize = '48px';"
+        " var node = p.firstChild; var at = node.data.indexOf('\\ud83c\\udf5c'); if (at < 0) return '';"
+        " var r = document.createRange(); r.setStart(node, at); r.setEnd(node, at + 2); r.startContainer.parentNode.scrollIntoView();"
+        " var b = r.getBoundingClientRect(); return [b.left, b.top, b.width, b.height].map(Math.round).join(','); })()"));
+    const QStringList parts = box.split(',');
+    QCOMPARE(parts.size(), 4);
+    const QRect glyph(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt());
+    QVERIFY2(glyph.width() > 20 && glyph.height() > 20, qPrintable(box));
+    QTest::qWait(300);  // one frame for the page to show what it drew
+    const QImage drawn = m_view->grab(glyph).toImage();
+    int coloured = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            coloured += drawn.pixelColor(x, y).hsvSaturation() > 100 && drawn.pixelColor(x, y).value() > 60;
+    QVERIFY2(coloured > drawn.width() * drawn.height() / 10,
+             qPrintable(QStringLiteral("%1 coloured pixels of %2").arg(coloured).arg(drawn.width() * drawn.height())));
 }
 
 QTEST_MAIN(tst_WebClientPages)
