@@ -19,6 +19,8 @@
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -59,6 +61,7 @@ private slots:
     void signingOutTakesTheSessionFromTheWebWindows();
     void anotherAccountSeesItsOwnContent();
     void pageSigningOutSignsTheApplicationOut();
+    void sessionTheServiceEndsEndsInTheWebWindows();
     void noFileHoldsTheSessionAfterQuitting();
 
 private:
@@ -92,6 +95,8 @@ private:
     // The SDK's kept session token (its own store); empty when none.
     QString keptToken();
     QString timelineNames();
+    // What GET /service/session answers a page holding `token` in its cookie.
+    int sessionTicketStatus(const QString& token);
 
     QTemporaryDir m_dir;
     DesktopSession m_desktop;
@@ -277,6 +282,18 @@ QString tst_SharedSession::timelineNames()
     return m_page->text("Array.prototype.map.call(document.querySelectorAll('#timeline .binder-name'), function (n) { return n.textContent; }).join('|')");
 }
 
+int tst_SharedSession::sessionTicketStatus(const QString& token)
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(m_service->baseURL() + "/service/session"));
+    request.setRawHeader("Cookie", "ravelo_session=" + token.toLatin1());
+    QNetworkReply* reply = network.get(request);
+    (void)QTest::qWaitFor([reply] { return reply->isFinished(); }, 20000);
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    delete reply;
+    return status;
+}
+
 QStringList tst_SharedSession::filesHolding(const QString& secret, int* files)
 {
     const QString kept = QFileInfo(m_app->userDataFolder() + "/session.json").absoluteFilePath();
@@ -391,6 +408,7 @@ void tst_SharedSession::signingOutTakesTheSessionFromTheWebWindows()
     WireClient page;
     QVERIFY(page.connectTo(m_service->port()));
     QCOMPARE(page.call("session.resume", {{"user_id", m_demoId}, {"token", m_demoToken}}).value("code").toInt(), 401);
+    QCOMPARE(sessionTicketStatus(m_demoToken), 401);
 }
 
 void tst_SharedSession::anotherAccountSeesItsOwnContent()
@@ -418,6 +436,27 @@ void tst_SharedSession::pageSigningOutSignsTheApplicationOut()
     const Screen nodes = waitForScreen([&](const Screen& s) { return !find(s, signInField("Password")).path.isEmpty(); });
     QVERIFY2(!find(nodes, signInField("Password")).path.isEmpty(), "the application stayed signed in");
     QTRY_VERIFY_WITH_TIMEOUT(keptToken().isEmpty(), 10000);
+}
+
+void tst_SharedSession::sessionTheServiceEndsEndsInTheWebWindows()
+{
+    signInAs(kOtherEmail, kOtherPassword);
+    const Screen popover = openPopover();
+    QVERIFY2(!popover.isEmpty(), "the status item opened no popover");
+    const QList<AccessibleNode> toolbar = unnamedButtons(popover, false);
+    QVERIFY(!toolbar.isEmpty());
+    m_driver.click(toolbar.first().extents.center());
+    pageShows("#/timeline?", "timeline");
+    const QString token = keptToken();
+    QVERIFY(!token.isEmpty());
+    // Ended elsewhere (signed out on another device, expired).
+    QVERIFY(m_control.result("driver.revokeSessions", {{"user_id", m_otherId}}).value("revoked").toInt() >= 1);
+    Screen nodes = waitForScreen([&](const Screen& s) { return !find(s, signInField("Password")).path.isEmpty(); });
+    QVERIFY2(!find(nodes, signInField("Password")).path.isEmpty(), "the application stayed signed in");
+    auto webWindow = [](const AccessibleNode& n) { return n.role == "web document"; };
+    nodes = waitForScreen([&](const Screen& s) { return find(s, webWindow).path.isEmpty(); });
+    QVERIFY2(find(nodes, webWindow).path.isEmpty(), "a web window stayed after the session ended");
+    QCOMPARE(sessionTicketStatus(token), 401);
 }
 
 void tst_SharedSession::noFileHoldsTheSessionAfterQuitting()
