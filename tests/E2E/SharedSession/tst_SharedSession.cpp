@@ -65,7 +65,7 @@ private slots:
     void noFileHoldsTheSessionAfterQuitting();
 
 private:
-    // The files under the application's folder, but the SDK's own kept session, that hold `secret`; the count looked at in `files`.
+    // The files of the run (the application's and the service's), but the SDK's own kept session, that hold `secret`; the count looked at in `files`.
     QStringList filesHolding(const QString& secret, int* files);
     using Screen = QList<AccessibleNode>;
     Screen screen() { return m_screen->snapshot(); }
@@ -299,7 +299,7 @@ QStringList tst_SharedSession::filesHolding(const QString& secret, int* files)
     const QString kept = QFileInfo(m_app->userDataFolder() + "/session.json").absoluteFilePath();
     QStringList holding;
     *files = 0;
-    for (QDirIterator it(m_dir.path() + "/app", QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories); it.hasNext();) {
+    for (QDirIterator it(m_dir.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories); it.hasNext();) {
         const QString path = it.next();
         QFile file(path);
         if (QFileInfo(path).absoluteFilePath() == kept || !file.open(QIODevice::ReadOnly))
@@ -430,7 +430,9 @@ void tst_SharedSession::anotherAccountSeesItsOwnContent()
 void tst_SharedSession::pageSigningOutSignsTheApplicationOut()
 {
     QVERIFY(m_page->attach("#/timeline?"));
-    QVERIFY(m_page->evaluate("document.getElementById('signout').click(), true").toBool());
+    QVERIFY(m_page->evaluate("!document.getElementById('signout').hidden").toBool());
+    // What the click sets off closes the page: its answer may not come back.
+    m_page->evaluate("document.getElementById('signout').click()");
     QTRY_VERIFY_WITH_TIMEOUT(connectionEvents(m_otherId).contains("logged_out"), 30000);
     // The application is not left in a dead session: it is signed out, as for a session the service ended.
     const Screen nodes = waitForScreen([&](const Screen& s) { return !find(s, signInField("Password")).path.isEmpty(); });
