@@ -8,6 +8,7 @@
 #include "service/Core/ServiceCore.h"
 #include "service/Wire/ServiceError.h"
 #include "service/Stores/TokenStore.h"
+#include "service/Wire/WireMessage.h"
 
 #include <QTimer>
 
@@ -140,8 +141,16 @@ void SessionModule::resume(const OpCall& call)
 void SessionModule::logout(const OpCall& call)
 {
     ClientSession* session = call.session();
-    call.core().tokens().revokeSession(session->token());
+    const QString token = session->token();
+    call.core().tokens().revokeSession(token);
     call.core().connectionLog().record(session->userId(), QStringLiteral("logged_out"));
     call.answer();
+    // The application and its web pages share one session: whichever signs
+    // out, the others are ended with it, as a revoked session is.
+    for (ClientSession* other : call.core().sessionsOf(session->userId()))
+        if (other != session && other->token() == token) {
+            other->send(WireMessage::event(QStringLiteral("session.revoked")));
+            other->signOut();
+        }
     session->signOut();
 }

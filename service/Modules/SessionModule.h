@@ -19,15 +19,16 @@ public:
 
     void install(ServiceCore& core, ServiceDispatcher& dispatcher, HttpRoutes& routes) override;
 
+    // Signs the connection in; without a token, a new session is issued and
+    // answered with.
+    static void admit(const OpCall& call, const Account& account, const QString& how, std::optional<QString> token = std::nullopt);
+
 private:
     void login(const OpCall& call);
     static void loginSingleSignOn(const OpCall& call);
     static void registerAccount(const OpCall& call);
     static void resume(const OpCall& call);
     static void logout(const OpCall& call);
-    // Signs the connection in; without a token, a new session is issued and
-    // answered with.
-    static void admit(const OpCall& call, const Account& account, const QString& how, std::optional<QString> token = std::nullopt);
     // The two texts a sign-in names itself by; nothing, after answering 400,
     // when one is missing or the connection is signed in already.
     static std::optional<std::pair<QString, QString>> credentials(const OpCall& call, const char* name, qsizetype nameLength,

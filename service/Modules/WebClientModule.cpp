@@ -1,12 +1,22 @@
 #include "service/Modules/WebClientModule.h"
 
+#include "service/Core/OpCall.h"
+#include "service/Core/ServiceCore.h"
 #include "service/Http/HttpRoute.h"
 #include "service/Http/HttpRoutes.h"
-#include "service/Core/ServiceCore.h"
 #include "service/Http/ImmediateExchange.h"
+#include "service/Modules/SessionModule.h"
+#include "service/Modules/WebSessionTickets.h"
+#include "service/Stores/AccountStore.h"
+#include "service/Stores/TokenStore.h"
+#include "service/Wire/ClientSession.h"
+#include "service/Wire/ServiceError.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -26,12 +36,20 @@ const QByteArray& pageCookie()
     return value;
 }
 
+// The value of the request's cookie `name`; empty when it has none.
+QByteArray cookieValue(const HttpRequestHead& head, const QByteArray& name)
+{
+    for (const QByteArray& part : head.header("cookie").split(';')) {
+        const QByteArray pair = part.trimmed();
+        if (pair.startsWith(name + '='))
+            return pair.mid(name.size() + 1);
+    }
+    return {};
+}
+
 bool hasPageCookie(const HttpRequestHead& head)
 {
-    for (const QByteArray& part : head.header("cookie").split(';'))
-        if (part.trimmed() == "ravelo_page=" + pageCookie())
-            return true;
-    return false;
+    return cookieValue(head, "ravelo_page") == pageCookie();
 }
 
 const QHash<QString, WebFile>& webFiles()
@@ -129,10 +147,78 @@ public:
         return std::make_unique<FileAnswer>(file, contentPolicy(head));
     }
 };
+// GET /service/session: a ticket to the session of the profile's cookie, for
+// the page's own connection; 401 without a live one. Never to a page elsewhere.
+class SessionRoute : public HttpRoute {
+public:
+    SessionRoute(ServiceCore& core, std::shared_ptr<WebSessionTickets> tickets)
+        : m_core(core)
+        , m_tickets(std::move(tickets)) {}
+    bool matches(const HttpRequestHead& head) const override
+    {
+        return head.method == "GET" && head.path == QLatin1String("/service/session");
+    }
+    std::unique_ptr<HttpExchange> begin(const HttpRequestHead& head) override
+    {
+        return std::make_unique<ImmediateExchange>(answer(head));
+    }
+
+private:
+    HttpResponse answer(const HttpRequestHead& head)
+    {
+        const QByteArray site = head.header("sec-fetch-site");
+        if (!site.isEmpty() && site != "same-origin")
+            return finished(HttpResponse::text(403, "not for other pages\n"));
+        const QString token = QString::fromLatin1(cookieValue(head, WebClientModule::kSessionCookie));
+        const std::optional<QString> user = token.size() <= 256 ? m_core.tokens().sessionUser(token) : std::nullopt;
+        if (!user)
+            return finished(HttpResponse::json(401, R"({"code":401})"));
+        QJsonObject body;
+        body.insert(QLatin1String("ticket"), m_tickets->issue(*user, token, QDateTime::currentMSecsSinceEpoch()));
+        return finished(HttpResponse::json(200, QJsonDocument(body).toJson(QJsonDocument::Compact)));
+    }
+    static HttpResponse finished(HttpResponse response)
+    {
+        response.headers.append(qMakePair(QByteArray("Cache-Control"), QByteArray("no-store")));
+        response.headers.append(qMakePair(QByteArray("X-Content-Type-Options"), QByteArray("nosniff")));
+        return response;
+    }
+
+    ServiceCore& m_core;
+    std::shared_ptr<WebSessionTickets> m_tickets;
+};
+
+// The page's connection signs in to the session its ticket was given for:
+// the same session, which ends with it.
+void signInWithTicket(const OpCall& call, WebSessionTickets& tickets)
+{
+    if (call.session()->isSignedIn())
+        return call.fail(ServiceError::kInvalid);
+    const auto ticket = call.requireString("ticket", 128);
+    if (!ticket)
+        return;
+    const std::optional<WebSessionTickets::Held> held = tickets.take(*ticket, QDateTime::currentMSecsSinceEpoch());
+    const std::optional<QString> owner = held ? call.core().tokens().sessionUser(held->token) : std::nullopt;
+    const std::optional<Account> account = owner && *owner == held->userId ? call.core().accounts().byId(*owner) : std::nullopt;
+    if (!account)
+        return call.fail(ServiceError::kUnauthorized);
+    SessionModule::admit(call, *account, QStringLiteral("resumed_web"), held->token);
+}
 }  // namespace
+
+WebClientModule::WebClientModule()
+    : m_tickets(std::make_shared<WebSessionTickets>())
+{
+}
+
+WebClientModule::~WebClientModule() = default;
 
 void WebClientModule::install(ServiceCore& core, ServiceDispatcher& dispatcher, HttpRoutes& routes)
 {
     routes.add(std::make_unique<WebClientRoute>());
+    routes.add(std::make_unique<SessionRoute>(core, m_tickets));
+    std::shared_ptr<WebSessionTickets> tickets = m_tickets;
+    dispatcher.add(QStringLiteral("web.session"), ServiceDispatcher::Access::Anyone,
+                   [tickets](const OpCall& call) { signInWithTicket(call, *tickets); });
     m_ops.install(core, dispatcher, routes);
 }

@@ -44,8 +44,9 @@
     return (error && error.message) || 'The service did not answer.';
   }
 
-  // Runs `work` once the page is signed in; until then the page asks for it.
-  function signedIn(work) {
+  // Runs `work` once the page is signed in; until then the page asks for it
+  // (and runs `unsigned`, when given, first).
+  function signedIn(work, unsigned) {
     var mine = generation;
     wire.session().then(function () {
       showUser();
@@ -55,7 +56,9 @@
       showUser();
       if (mine !== generation)
         return;
-      if (error.code === 401 || !wire.hasStoredSession()) {
+      if (error.code === 401) {
+        if (unsigned)
+          unsigned();
         draw(views.signInForm(function (email, password, status) {
           wire.signIn(email, password).then(function () {
             showUser();
@@ -175,6 +178,12 @@
     meetState = state;
   }
 
+  // The session ended elsewhere: the page shows what it shows signed out.
+  wire.onEvent(function (event) {
+    if (event.event === 'session.revoked')
+      route();
+  });
+
   wire.onEvent(function (event) {
     var state = meetState;
     if (!state || (event.event !== 'meet.roster_entered' && event.event !== 'meet.roster_left') ||
@@ -219,14 +228,15 @@
 
   function joinMeet(key) {
     show('Meet');
-    // Without a session the window still shows this meet (the application
-    // knows it by its key); the roster is reached once the page is signed in.
-    if (!wire.hasStoredSession() && key) {
-      showMeet(key, 'guest');
-      tellMeet('join', key);
-    }
     signedIn(function () {
       wire.call('web.meetEnter', { session_key: key }).then(function (r) { inMeet(r, 'join'); }, meetFailed);
+    }, function () {
+      // Without a session the window still shows this meet (the application
+      // knows it by its key); the roster is reached once the page is signed in.
+      if (key) {
+        showMeet(key, 'guest');
+        tellMeet('join', key);
+      }
     });
   }
 

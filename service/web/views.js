@@ -47,6 +47,26 @@
     return '#/timeline/' + encodeURIComponent(board.id);
   }
 
+  // A binder's title as the popover gives it: a binder by its name, a chat
+  // after its other members (up to four first names), unless a group chat
+  // was given a name of its own.
+  function binderTitle(board) {
+    var name = board.name || '';
+    var members = board.members || [];
+    if (!board.is_private && name)
+      return name;
+    if (members.length > 2 && name && ['Conversation', 'Chat', 'New Chat'].indexOf(name) < 0)
+      return name;
+    var text = members.filter(function (m) { return m && !m.is_myself; }).slice(0, 4).map(function (m) {
+      return m.first_name || m.email || '';
+    }).join(', ');
+    if (!text && members.length && members[0])
+      text = members[0].name || members[0].email || '';
+    else if (!text)
+      text = 'Unknown';
+    return text.trim();
+  }
+
   function memberName(member) {
     return member.name || [member.first_name, member.last_name].filter(Boolean).join(' ') || member.email || '';
   }
@@ -100,7 +120,7 @@
       el('h2', { text: 'Timeline' }),
       el('ul', { className: 'list' }, binders.map(function (b) {
         return el('li', { className: 'binder-row' }, [
-          el('a', { href: binderLink(b), className: 'binder-name', text: b.name }),
+          el('a', { href: binderLink(b), className: 'binder-name', text: binderTitle(b) }),
           b.unread ? el('span', { className: 'badge', text: String(b.unread) }) : null,
           el('span', { className: 'summary', text: b.last_feed ? feedSummary(b.last_feed) : '' }),
           el('time', { text: when(b.last_feed_time) })
@@ -168,7 +188,7 @@
     });
     var todos = data.todos || [];
     return el('section', { id: 'binder', 'data-board': board.id }, [
-      el('h2', { id: 'binder-name', text: board.name }),
+      el('h2', { id: 'binder-name', text: binderTitle(board) }),
       el('div', { className: 'columns' }, [
         el('div', { className: 'main-column' }, [
           el('h3', { text: 'Feed' }),

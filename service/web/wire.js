@@ -1,9 +1,10 @@
-// The page's own connection to the service: requests over /ws and the
-// session, kept in this profile's local storage (the desktop application's
-// sign-in is not shared with its web windows).
+// The page's own connection to the service: requests over /ws, signed in to
+// the session of the profile's cookie (the desktop application's, which its
+// web windows share; the page's scripts never see it), or else to the one the
+// page's own form signs in to, kept in this page's memory only.
 (function () {
   'use strict';
-  var kStoredSession = 'ravelo.session';
+  var formSession = null;
   var socket = null;
   var opened = null;
   var signedIn = null;
@@ -36,6 +37,12 @@
           else
             waiter.reject({ code: message.code, message: message.message || '' });
         } else if (typeof message.event === 'string') {
+          // Ended by the service, or signed out in the application or another page.
+          if (message.event === 'session.revoked') {
+            formSession = null;
+            signedIn = null;
+            wire.user = null;
+          }
           listeners.forEach(function (listener) { listener(message); });
         }
       };
@@ -60,29 +67,39 @@
     });
   }
 
-  function stored() {
-    try {
-      var s = JSON.parse(localStorage.getItem(kStoredSession) || 'null');
-      return s && typeof s.user_id === 'string' && typeof s.token === 'string' ? s : null;
-    } catch (e) {
-      return null;
-    }
+  function failed(code, message) {
+    return { code: code, message: message };
   }
 
-  // Signed in on this connection, with the stored session; 401 without one.
+  // The profile's session, through a ticket only this page's own request gets.
+  function sharedSession() {
+    return fetch('/service/session', { credentials: 'same-origin', cache: 'no-store' }).then(function (reply) {
+      if (reply.status === 401)
+        throw failed(401, 'Not signed in.');
+      if (!reply.ok)
+        throw failed(reply.status, 'The service did not answer.');
+      return reply.json();
+    }, function () {
+      throw failed(0, 'The service cannot be reached.');
+    }).then(function (body) {
+      return send('web.session', { ticket: String(body.ticket || '') });
+    });
+  }
+
+  // Signed in on this connection; 401 without a session.
   wire.session = function () {
     if (signedIn)
       return signedIn;
-    var s = stored();
-    if (!s)
-      return Promise.reject({ code: 401, message: 'Not signed in.' });
-    signedIn = send('session.resume', { user_id: s.user_id, token: s.token, app: 'web' }).then(function (result) {
+    var attempt = formSession
+      ? send('session.resume', { user_id: formSession.user_id, token: formSession.token, app: 'web' })
+      : sharedSession();
+    signedIn = attempt.then(function (result) {
       wire.user = result.user || null;
       return wire.user;
     }, function (error) {
       signedIn = null;
       if (error.code === 401)
-        localStorage.removeItem(kStoredSession);
+        formSession = null;
       throw error;
     });
     return signedIn;
@@ -90,22 +107,21 @@
 
   wire.signIn = function (email, password) {
     return send('session.login', { email: email, password: password, app: 'web' }).then(function (result) {
-      localStorage.setItem(kStoredSession, JSON.stringify({ user_id: result.user_id, token: result.token }));
+      formSession = { user_id: result.user_id, token: result.token };
       wire.user = result.user || null;
       signedIn = Promise.resolve(wire.user);
       return wire.user;
     });
   };
 
+  // Ends the session, the application's too when it is the shared one.
   wire.signOut = function () {
-    localStorage.removeItem(kStoredSession);
     var done = signedIn ? send('session.logout', {}).catch(function () {}) : Promise.resolve();
+    formSession = null;
     signedIn = null;
     wire.user = null;
     return done;
   };
-
-  wire.hasStoredSession = function () { return !!stored(); };
 
   // An operation that needs the session.
   wire.call = function (op, args) {

@@ -37,6 +37,7 @@
 
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QNetworkCookie>
 #include <QNetworkRequest>
 
 PZAppDelegate::PZAppDelegate(QObject* parent)
@@ -136,6 +137,11 @@ void PZAppDelegate::applicationDidFinishLaunching()
         statusItemRefreshImages.append(Bundle::image(QStringLiteral("icon_%1.png").arg(i)));
 
     m_webClient->setCurrentUserId([this] { return m_binderSDK ? m_binderSDK->currentUserID() : QString(); });
+    // One session for the whole program: the web windows are signed in to the SDK's.
+    m_webClient->setSession([this] {
+        const QNetworkCookie cookie = m_binderSDK ? m_binderSDK->webSessionCookie() : QNetworkCookie();
+        return cookie.name().isEmpty() ? PZWebSession{} : PZWebSession{QUrl(m_binderSDK->serviceBaseURL()), cookie.toRawForm()};
+    });
     m_webClient->setDelegate(this);
     m_webClient->setActionsDelegate(this);
     // Attachments served by the web windows download through the transfer manager.
@@ -213,6 +219,7 @@ void PZAppDelegate::onDisconnected()
 void PZAppDelegate::onUserStateChanged(qint32 state)
 {
     PZ_LOG("state = %d", state);
+    m_webClient->sessionChanged();
     switch (state) {
     case RZUserStateSignedIn:
         enterSignedIn();

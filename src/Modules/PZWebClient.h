@@ -2,6 +2,8 @@
 // What the application asks of the web client (the module that owns every
 // web window and the web engine): the routes it opens and the state of its
 // windows. Made by PZWebClientLoader, on the first request that needs a window.
+#include "Modules/PZWebSession.h"
+
 #include <QString>
 
 #include <functional>
@@ -23,6 +25,11 @@ public:
     virtual void setCurrentUserId(std::function<QString()> userId) = 0;
     // Takes over each attachment a page serves.
     virtual void setDownloadHandler(std::function<void(PZDownloadTask* task)> handler) = 0;
+    // The session the application is signed in to, asked for each new web
+    // profile (before its first page) and after sessionChanged().
+    virtual void setSession(std::function<PZWebSession()> session) = 0;
+    // Signed in or out: the profile takes the session of the moment and drops the one before.
+    virtual void sessionChanged() = 0;
 
     virtual bool isOpened() const = 0;
     // A web window is in a meet.

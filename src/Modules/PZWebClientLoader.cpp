@@ -45,6 +45,19 @@ void PZWebClientLoader::setDownloadHandler(std::function<void(PZDownloadTask*)> 
         m_client->setDownloadHandler(m_downloadHandler);
 }
 
+void PZWebClientLoader::setSession(std::function<PZWebSession()> session)
+{
+    m_session = std::move(session);
+    if (m_client)
+        m_client->setSession(m_session);
+}
+
+void PZWebClientLoader::sessionChanged()
+{
+    if (m_client)
+        m_client->sessionChanged();
+}
+
 PZWebClient* PZWebClientLoader::client()
 {
     if (m_client)
@@ -70,5 +83,6 @@ PZWebClient* PZWebClientLoader::client()
     m_client->setActionsDelegate(m_actionsDelegate);
     m_client->setCurrentUserId(m_userId);
     m_client->setDownloadHandler(m_downloadHandler);
+    m_client->setSession(m_session);
     return m_client.get();
 }

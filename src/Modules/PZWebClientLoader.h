@@ -18,6 +18,9 @@ public:
     void setActionsDelegate(PZWebContentWindowControllerActionsDelegate* delegate);
     void setCurrentUserId(std::function<QString()> userId);
     void setDownloadHandler(std::function<void(PZDownloadTask* task)> handler);
+    void setSession(std::function<PZWebSession()> session);
+    // Passed on to a client already made; one made later asks for the session itself.
+    void sessionChanged();
 
     // The client, loading its module on the first call; null (and logged)
     // when the module cannot be loaded.
@@ -34,6 +37,7 @@ private:
     PZWebContentWindowControllerActionsDelegate* m_actionsDelegate = nullptr;
     std::function<QString()> m_userId;
     std::function<void(PZDownloadTask*)> m_downloadHandler;
+    std::function<PZWebSession()> m_session;
     std::unique_ptr<PZWebClient> m_client;
     QString m_error;
 };

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
+#include <QNetworkCookie>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
@@ -127,6 +128,18 @@ qint32 RiZevadoRED::uploadCrashReportWithPath(const QString& path, std::function
             told(taken);
     });
     return 0;
+}
+
+QNetworkCookie RiZevadoRED::webSessionCookie() const
+{
+    if (m_sessionState != 2 || m_token.isEmpty())
+        return QNetworkCookie();
+    QNetworkCookie cookie("ravelo_session", m_token.toLatin1());
+    // Only the web client's pages ask for it; no domain: for the service's host alone.
+    cookie.setPath(QStringLiteral("/service"));
+    cookie.setHttpOnly(true);
+    cookie.setSameSitePolicy(QNetworkCookie::SameSite::Strict);
+    return cookie;
 }
 
 void RiZevadoRED::cleanup()

@@ -12,6 +12,7 @@
 
 class DeliveryQueue;
 class PictureCache;
+class QNetworkCookie;
 class QNetworkAccessManager;
 class QoBinderApp;
 class SdkConnection;
@@ -35,6 +36,11 @@ public:
     // the report; not at all when the report is refused before it is sent.
     qint32 uploadCrashReportWithPath(const QString& path, std::function<void(bool taken)> told = {});
     void cleanup();
+    // The cookie that signs the service's own web pages in to this same session
+    // (ours): meant for serviceBaseURL() only, HttpOnly, without an expiry (never
+    // kept past the run). Its value is the session's secret: never log it. A
+    // null cookie unless signed in.
+    QNetworkCookie webSessionCookie() const;
 
     // ---- Used by the models (not by the application). ----
     using Transport = std::function<SdkTransport*()>;

@@ -6,6 +6,7 @@
 #include "WebClient/PZWebAttachmentCheck.h"
 #include "WebClient/PZWebDownloadHandoff.h"
 #include "WebClient/PZWebEngineDownloadTask.h"
+#include "WebClient/PZWebSessionCookie.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -96,6 +97,8 @@ QWebEngineProfile* PZWebEngineProfile::shared()
     g_profile = new QWebEngineProfile(QStringLiteral("Ravelo"), QCoreApplication::instance());
     // The smallest cache: the web client is always fetched fresh.
     g_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    // No cookie on disk: the application's session is among them.
+    g_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     g_profile->setHttpUserAgent(g_profile->httpUserAgent() + QStringLiteral("(Plenzo OSX)(Safari)"));
     g_profile->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
     g_profile->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
@@ -115,6 +118,8 @@ QWebEngineProfile* PZWebEngineProfile::shared()
     QObject::connect(store, &QWebEngineCookieStore::cookieRemoved, store,
                      [jar](const QNetworkCookie& cookie) { jar->deleteCookie(cookie); });
     store->loadAllCookies();
+    // Signed in before its first page.
+    PZWebSessionCookie::apply(store);
     // An attachment is downloaded by the engine itself, with the page's own
     // cookies and session; the transfer manager shows it and ends it. What
     // the engine would download is held (it must be taken at once) until its

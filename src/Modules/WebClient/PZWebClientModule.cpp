@@ -2,6 +2,7 @@
 
 #include "WebClient/PZWebContentManager.h"
 #include "WebClient/PZWebDownloadHandoff.h"
+#include "WebClient/PZWebSessionCookie.h"
 
 PZWebClientModule::PZWebClientModule(NotificationCenter* center)
     : m_manager(std::make_unique<PZWebContentManager>(center))
@@ -11,6 +12,7 @@ PZWebClientModule::PZWebClientModule(NotificationCenter* center)
 PZWebClientModule::~PZWebClientModule()
 {
     PZWebDownloadHandoff::setHandler(nullptr);
+    PZWebSessionCookie::setSource({});
 }
 
 void PZWebClientModule::setDelegate(PZWebContentManagerDelegate* delegate)
@@ -31,6 +33,16 @@ void PZWebClientModule::setCurrentUserId(std::function<QString()> userId)
 void PZWebClientModule::setDownloadHandler(std::function<void(PZDownloadTask*)> handler)
 {
     PZWebDownloadHandoff::setHandler(std::move(handler));
+}
+
+void PZWebClientModule::setSession(std::function<PZWebSession()> session)
+{
+    PZWebSessionCookie::setSource(std::move(session));
+}
+
+void PZWebClientModule::sessionChanged()
+{
+    PZWebSessionCookie::update();
 }
 
 bool PZWebClientModule::isOpened() const

@@ -18,6 +18,8 @@ public:
     void setActionsDelegate(PZWebContentWindowControllerActionsDelegate* delegate) override;
     void setCurrentUserId(std::function<QString()> userId) override;
     void setDownloadHandler(std::function<void(PZDownloadTask* task)> handler) override;
+    void setSession(std::function<PZWebSession()> session) override;
+    void sessionChanged() override;
 
     bool isOpened() const override;
     bool isBingInMeet() const override;

@@ -49,12 +49,20 @@ bool PageInspector::attach(const QString& urlPart)
 
 QJsonValue PageInspector::evaluate(const QString& expression)
 {
+    return call(QStringLiteral("Runtime.evaluate"), QJsonObject{{"expression", expression}, {"returnByValue", true}})
+        .toObject()
+        .value("result")
+        .toObject()
+        .value("value");
+}
+
+QJsonValue PageInspector::call(const QString& method, const QJsonObject& params)
+{
     if (m_socket.state() != QAbstractSocket::ConnectedState)
         return QJsonValue(QJsonValue::Undefined);
     const int id = m_nextId++;
-    QJsonObject params{{"expression", expression}, {"returnByValue", true}};
     m_socket.sendTextMessage(QString::fromUtf8(
-        QJsonDocument(QJsonObject{{"id", id}, {"method", "Runtime.evaluate"}, {"params", params}}).toJson(QJsonDocument::Compact)));
+        QJsonDocument(QJsonObject{{"id", id}, {"method", method}, {"params", params}}).toJson(QJsonDocument::Compact)));
     QJsonValue result(QJsonValue::Undefined);
     bool answered = false;
     const QMetaObject::Connection c = QObject::connect(&m_socket, &QWebSocket::textMessageReceived, &m_socket, [&](const QString& text) {
@@ -62,7 +70,7 @@ QJsonValue PageInspector::evaluate(const QString& expression)
         if (message.value("id").toInt() != id)
             return;
         answered = true;
-        result = message.value("result").toObject().value("result").toObject().value("value");
+        result = message.value("result");
     });
     QDeadlineTimer deadline(10000);
     while (!answered && !deadline.hasExpired() && m_socket.state() == QAbstractSocket::ConnectedState)

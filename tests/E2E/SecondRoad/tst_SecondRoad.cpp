@@ -1,7 +1,7 @@
 // The second road as a user meets it, on the same kind of desktop as the main
 // road: the shortcut and start at login set in Preferences, a binder found
-// from the popover and opened in its web window (whose page is signed in with
-// the keyboard), and a device served by the agent from the shared folder only.
+// from the popover and opened in its web window (signed in with the
+// application's own session), and a device served by the agent from the shared folder only.
 #include "PageInspector.h"
 #include "Support/AppProcess.h"
 #include "Support/Desktop/AccessibleTree.h"
@@ -52,7 +52,7 @@ private slots:
     void preferencesTakeTheShortcutAndStartAtLogin();
     void shortcutRecordsWithAPauseIntoTheBinder();
     void searchFromThePopoverOpensTheBinder();
-    void binderPageSignsInWithTheKeyboard();
+    void binderPageOpensSignedIn();
     void anotherMembersMeetRingsAndAcceptOpensItsPage();
     void deviceGetsTheSharedFolderOnly_data();
     void deviceGetsTheSharedFolderOnly();
@@ -409,24 +409,13 @@ void tst_SecondRoad::searchFromThePopoverOpensTheBinder()
     QVERIFY(!m_app->waitForTrace("timeline/" + m_searchedId).isEmpty());
 }
 
-void tst_SecondRoad::binderPageSignsInWithTheKeyboard()
+void tst_SecondRoad::binderPageOpensSignedIn()
 {
     QTRY_VERIFY_WITH_TIMEOUT(m_page->attach("/service/"), 30000);
-    QTRY_COMPARE_WITH_TIMEOUT(m_page->text("window.raveloWebClient ? raveloWebClient.drawn : ''"), QStringLiteral("signin"), 30000);
+    // The page asks for nothing: it is in the session the application signed in to.
+    QTRY_COMPARE_WITH_TIMEOUT(m_page->text("window.raveloWebClient ? raveloWebClient.drawn : ''"), QStringLiteral("binder:") + m_searchedId, 30000);
     QCOMPARE(m_page->text("raveloWebClient.view"), QStringLiteral("Binder ") + m_searchedId);
-    // A click into the e-mail field, then only keys.
-    const QJsonObject box = m_page->evaluate("(function () { var r = document.getElementById('signin-email').getBoundingClientRect();"
-                                             " return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; })()")
-                                .toObject();
-    const AccessibleNode document = find(screen(), [](const AccessibleNode& n) { return n.role == "web document"; });
-    QVERIFY(!document.path.isEmpty() && !box.isEmpty());
-    m_driver.click(document.extents.topLeft() + QPoint(int(box.value("x").toDouble()), int(box.value("y").toDouble())));
-    QTRY_COMPARE_WITH_TIMEOUT(m_page->text("document.activeElement ? document.activeElement.id : ''"), QStringLiteral("signin-email"), 10000);
-    m_driver.type(kDemoEmail);
-    m_driver.key("Tab");
-    m_driver.type(kDemoPassword);
-    m_driver.key("Return");
-    QTRY_COMPARE_WITH_TIMEOUT(m_page->text("raveloWebClient.drawn"), QStringLiteral("binder:") + m_searchedId, 30000);
+    QVERIFY(m_page->evaluate("document.getElementById('signin') === null").toBool());
     QCOMPARE(m_page->text("document.getElementById('binder-name').textContent"), kSearched);
     QVERIFY(m_page->evaluate("document.querySelectorAll('#feed li').length").toInt() > 0);
     // The recording is in the feed with its comment, and it plays.

@@ -13,6 +13,9 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QJsonArray>
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -190,6 +193,39 @@ private slots:
         QCOMPARE(session.userState(), 0);
         QVERIFY(session.currentUserID().isEmpty());
         QVERIFY(!QFile::exists(CachedSession::filePath(data.path())));
+    }
+
+    // What the web windows are handed: this session, for the service's own pages.
+    void webSessionCookieIsTheSessionWhileSignedIn()
+    {
+        QString email;
+        newAccount(&email);
+        QTemporaryDir data;
+        SdkRecorder rec;
+        RiZevadoRED session(kApp, data.path(), &rec);
+        QVERIFY(session.webSessionCookie().name().isEmpty());
+        UserRegisterLoginModel login(&rec);
+        QVERIFY(signIn(session, rec, login, email));
+        const QNetworkCookie cookie = session.webSessionCookie();
+        const std::optional<CachedSession> kept = CachedSession::read(data.path());
+        QVERIFY(kept);
+        QCOMPARE(cookie.value(), kept->token.toLatin1());
+        QVERIFY(cookie.isHttpOnly());
+        QVERIFY(cookie.isSessionCookie());
+        QVERIFY(cookie.domain().isEmpty());
+        QCOMPARE(cookie.path(), QStringLiteral("/service"));
+        QCOMPARE(cookie.sameSitePolicy(), QNetworkCookie::SameSite::Strict);
+        // A page that presents it is let into the session.
+        QNetworkAccessManager network;
+        QNetworkRequest request(QUrl(session.serviceBaseURL() + QStringLiteral("/service/session")));
+        request.setRawHeader("Cookie", cookie.toRawForm(QNetworkCookie::NameAndValueOnly));
+        std::unique_ptr<QNetworkReply> reply(network.get(request));
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        UserProfileModel profile(&rec);
+        QCOMPARE(profile.logout(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(session.userState(), 0, 10000);
+        QVERIFY(session.webSessionCookie().name().isEmpty());
     }
 
     // What the service does to a signed-in session, and what the session reports.

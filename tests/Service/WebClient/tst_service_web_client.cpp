@@ -1,6 +1,7 @@
 // The service's web client as a browser meets it: its pages and their
 // policies, a binder's whole content with links to its bytes, the links'
-// refusals, and the meet operations behind the meet page.
+// refusals, the meet operations behind the meet page, and the session a page
+// shares with the application through its profile's cookie.
 #include "Support/ServiceProcess.h"
 #include "Support/TestAccount.h"
 #include "Support/WireClient.h"
@@ -83,8 +84,15 @@ private slots:
     void meetPageReachesTheRoster();
     void meetRefusals_data();
     void meetRefusals();
+    void pageGetsTheCookiesSessionOnly_data();
+    void pageGetsTheCookiesSessionOnly();
+    void ticketSignsInOnce();
+    void signingOutEndsTheSharedSession_data();
+    void signingOutEndsTheSharedSession();
 
 private:
+    // A ticket of GET /service/session with those headers, or the status when there is none.
+    std::pair<QString, int> sessionTicket(const QList<QPair<QByteArray, QByteArray>>& headers);
     // The stored page of the upload's answer; empty when it failed.
     QJsonObject upload(WireClient& client, const QString& boardId, const QString& kind, const QString& name, const QByteArray& bytes);
     QJsonObject board(WireClient& client, const QString& boardId);
@@ -384,6 +392,117 @@ void tst_service_web_client::meetRefusals()
     QCOMPARE(roster.value("ended").toBool(), false);
     QCOMPARE(roster.value("roster").toArray().size(), 1);
     QCOMPARE(::code(m_annClient.call("web.meetEnd", {{"session_key", meetKey}})), 0);
+}
+
+std::pair<QString, int> tst_service_web_client::sessionTicket(const QList<QPair<QByteArray, QByteArray>>& headers)
+{
+    const Reply reply = fetch(QUrl(m_service->baseURL() + "/service/session"), headers);
+    if (reply.status == 200)
+        [&] { QCOMPARE(reply.headers.value("cache-control"), QByteArray("no-store")); }();
+    return {QJsonDocument::fromJson(reply.body).object().value("ticket").toString(), reply.status};
+}
+
+void tst_service_web_client::pageGetsTheCookiesSessionOnly_data()
+{
+    QTest::addColumn<QString>("cookie");   // "live", "revoked", or the header itself
+    QTest::addColumn<QByteArray>("site");  // Sec-Fetch-Site, when sent
+    QTest::addColumn<int>("status");
+    QTest::newRow("the page's own request") << "live" << QByteArray("same-origin") << 200;
+    QTest::newRow("a request without the header") << "live" << QByteArray() << 200;
+    QTest::newRow("a page elsewhere") << "live" << QByteArray("cross-site") << 403;
+    QTest::newRow("a page of the same site") << "live" << QByteArray("same-site") << 403;
+    QTest::newRow("no cookie") << "" << QByteArray("same-origin") << 401;
+    QTest::newRow("a made-up session") << "ravelo_session=0123abcd" << QByteArray("same-origin") << 401;
+    QTest::newRow("an ended session") << "revoked" << QByteArray("same-origin") << 401;
+}
+
+void tst_service_web_client::pageGetsTheCookiesSessionOnly()
+{
+    QFETCH(QString, cookie);
+    QFETCH(QByteArray, site);
+    QFETCH(int, status);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
+    const TestAccount dana = TestAccount::create(m_driver, "dana-" + tag + "@web.test", "pw-dana-1", "Dana", "Ruiz");
+    QVERIFY(dana.isValid());
+    WireClient app;
+    QVERIFY(app.connectTo(m_service->port()));
+    const QJsonObject signedIn = app.call("session.login", {{"email", dana.email}, {"password", dana.password}});
+    QCOMPARE(code(signedIn), 0);
+    const QString token = result(signedIn).value("token").toString();
+    if (cookie == "revoked")
+        QCOMPARE(code(app.call("session.logout")), 0);
+    QList<QPair<QByteArray, QByteArray>> headers;
+    if (cookie == "live" || cookie == "revoked")
+        headers.append({"Cookie", "ravelo_page=x; ravelo_session=" + token.toLatin1()});
+    else if (!cookie.isEmpty())
+        headers.append({"Cookie", cookie.toLatin1()});
+    if (!site.isEmpty())
+        headers.append({"Sec-Fetch-Site", site});
+    const auto [ticket, answered] = sessionTicket(headers);
+    QCOMPARE(answered, status);
+    QCOMPARE(ticket.isEmpty(), status != 200);
+    if (status != 200)
+        return;
+    // The page's connection is the account's, in the same session: no new token.
+    WireClient page;
+    QVERIFY(page.connectTo(m_service->port()));
+    const QJsonObject pageIn = page.call("web.session", {{"ticket", ticket}});
+    QCOMPARE(code(pageIn), 0);
+    QCOMPARE(result(pageIn).value("user_id").toString(), dana.userId);
+    QVERIFY(!result(pageIn).contains("token"));
+    QVERIFY(!QJsonDocument(pageIn).toJson().contains(token.toLatin1()));
+    QCOMPARE(code(page.call("board.snapshot")), 0);
+}
+
+void tst_service_web_client::ticketSignsInOnce()
+{
+    const auto [ticket, status] = sessionTicket({{"Cookie", "ravelo_session=" + m_tokens.value("Ben").toLatin1()}});
+    QCOMPARE(status, 200);
+    WireClient first, second, third;
+    QVERIFY(first.connectTo(m_service->port()) && second.connectTo(m_service->port()) && third.connectTo(m_service->port()));
+    QCOMPARE(code(first.call("web.session", {{"ticket", ticket}})), 0);
+    QCOMPARE(code(second.call("web.session", {{"ticket", ticket}})), 401);
+    QCOMPARE(code(second.call("board.snapshot")), 401);
+    QCOMPARE(code(third.call("web.session", {{"ticket", "0123456789abcdef"}})), 401);
+    QCOMPARE(code(third.call("web.session", {})), 400);
+}
+
+void tst_service_web_client::signingOutEndsTheSharedSession_data()
+{
+    QTest::addColumn<bool>("pageSignsOut");
+    QTest::newRow("in the application") << false;
+    QTest::newRow("in the page") << true;
+}
+
+void tst_service_web_client::signingOutEndsTheSharedSession()
+{
+    QFETCH(bool, pageSignsOut);
+    const TestAccount eve = TestAccount::create(m_driver, QStringLiteral("eve-%1@web.test").arg(pageSignsOut), "pw-eve-1", "Eve", "Ito");
+    QVERIFY(eve.isValid());
+    WireClient app, page, elsewhere;
+    QVERIFY(app.connectTo(m_service->port()) && page.connectTo(m_service->port()) && elsewhere.connectTo(m_service->port()));
+    const QJsonObject signedIn = app.call("session.login", {{"email", eve.email}, {"password", eve.password}, {"app", "desktop"}});
+    QCOMPARE(code(signedIn), 0);
+    const QString token = result(signedIn).value("token").toString();
+    // The same account signed in elsewhere, in a session of its own.
+    QVERIFY(elsewhere.signIn(eve.email, eve.password));
+    const auto [ticket, status] = sessionTicket({{"Cookie", "ravelo_session=" + token.toLatin1()}});
+    QCOMPARE(status, 200);
+    QCOMPARE(code(page.call("web.session", {{"ticket", ticket}})), 0);
+
+    WireClient& leaving = pageSignsOut ? page : app;
+    WireClient& left = pageSignsOut ? app : page;
+    QCOMPARE(code(leaving.call("session.logout")), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(left.named("session.revoked").size(), 1, 10000);
+    QCOMPARE(code(left.call("board.snapshot")), 401);
+    QCOMPARE(code(leaving.call("board.snapshot")), 401);
+    // The session is over for good; the other session of the account goes on.
+    WireClient later;
+    QVERIFY(later.connectTo(m_service->port()));
+    QCOMPARE(code(later.call("session.resume", {{"user_id", eve.userId}, {"token", token}})), 401);
+    QCOMPARE(sessionTicket({{"Cookie", "ravelo_session=" + token.toLatin1()}}).second, 401);
+    QVERIFY(elsewhere.named("session.revoked").isEmpty());
+    QCOMPARE(code(elsewhere.call("board.snapshot")), 0);
 }
 
 QTEST_MAIN(tst_service_web_client)

@@ -75,6 +75,9 @@ private slots:
     void pictureShowsAndMoviePlays();
     void binderPageLooks();
     void meetPageShowsTheRosterAndLeaves();
+    void rowsAreTitledAsInThePopover_data();
+    void rowsAreTitledAsInThePopover();
+    void emojiInACommentIsDrawn();
     // Last: it makes Ann's list long.
     void longListIsReadInPages();
 
@@ -199,7 +202,7 @@ void tst_WebClientPages::signingInOnThePageShowsTheBinder()
     QTRY_COMPARE_WITH_TIMEOUT(js(QStringLiteral("raveloWebClient.drawn")), QStringLiteral("binder:") + m_boardId, kWait);
     QCOMPARE(js(QStringLiteral("document.getElementById('binder-name').textContent")), QStringLiteral("Garden"));
     QCOMPARE(js(QStringLiteral("document.getElementById('who').textContent")), QStringLiteral("Ann Lee"));
-    // The session stays with the profile: the next page needs no sign-in.
+    // Signed in again where a new page asks, the timeline lists the binder.
     QVERIFY(open(QStringLiteral("#/timeline"), QStringLiteral("timeline")));
     QCOMPARE(js(QStringLiteral("document.querySelector('.binder-name').textContent")), QStringLiteral("Garden"));
 }
@@ -286,6 +289,79 @@ void tst_WebClientPages::meetPageShowsTheRosterAndLeaves()
     QCOMPARE(rosterSize(), 2);
 }
 
+void tst_WebClientPages::rowsAreTitledAsInThePopover_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("isPrivate");
+    QTest::addColumn<QStringList>("others");  // first names of the members beside Ann
+    QTest::addColumn<QString>("title");
+    QTest::newRow("a chat without a name") << "" << true << QStringList{"Dora"} << "Dora";
+    QTest::newRow("a chat with a name") << "Lunch plans" << true << QStringList{"Dora"} << "Dora";
+    QTest::newRow("a group chat without a name") << "" << true << QStringList{"Dora", "Eli"} << "Dora, Eli";
+    QTest::newRow("a group chat with a name") << "Book club" << true << QStringList{"Dora", "Eli"} << "Book club";
+    QTest::newRow("a group chat with a placeholder") << "New Chat" << true << QStringList{"Dora", "Eli"} << "Dora, Eli";
+    QTest::newRow("a binder") << "Orchard" << false << QStringList{"Dora"} << "Orchard";
+}
+
+void tst_WebClientPages::rowsAreTitledAsInThePopover()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, isPrivate);
+    QFETCH(QStringList, others);
+    QFETCH(QString, title);
+    QJsonArray members{m_ann.userId};
+    for (const QString& first : others) {
+        const QString email = first.toLower() + "@pages.test";
+        QString id = m_driver.result("driver.findUser", {{"email", email}}).value("user_id").toString();
+        if (id.isEmpty())
+            id = TestAccount::create(m_driver, email, "pw-" + first, first, "Stone").userId;
+        QVERIFY(!id.isEmpty());
+        members.append(id);
+    }
+    // Made by the first of the others, with Ann in it.
+    const QString owner = members.at(1).toString();
+    members.removeAt(1);
+    const QString boardId = m_driver.result("driver.createBoard", {{"user_id", owner}, {"name", name}, {"is_private", isPrivate}, {"member_ids", members}})
+                                .value("board_id")
+                                .toString();
+    QVERIFY(!boardId.isEmpty());
+    QVERIFY(open(QStringLiteral("#/timeline"), QStringLiteral("timeline")));
+    const QString row = QStringLiteral("(function () { var a = document.querySelector('#timeline a.binder-name[href=\"#/timeline/%1\"]');"
+                                       " return a ? a.textContent : '(no row)'; })()")
+                            .arg(boardId);
+    QCOMPARE(js(row), title);
+    QVERIFY(open(QStringLiteral("#/timeline/") + boardId, QStringLiteral("binder:") + boardId));
+    QCOMPARE(js(QStringLiteral("document.getElementById('binder-name').textContent")), title);
+}
+
+void tst_WebClientPages::emojiInACommentIsDrawn()
+{
+    // As in the demo data; drawn by the desktop's colour emoji font, not as a
+    // missing glyph's box in the text's own black.
+    const QString text = QStringLiteral("Count me in \U0001F35C");
+    const QString boardId = m_driver.result("driver.createBoard", {{"user_id", m_ben.userId}, {"name", "Noodles"}, {"member_ids", QJsonArray{m_ann.userId}}})
+                                .value("board_id")
+                                .toString();
+    QVERIFY(!boardId.isEmpty());
+    QCOMPARE(m_benClient.call("comment.create", {{"board_id", boardId}, {"text", text}}).value("code").toInt(-1), 0);
+    QVERIFY(open(QStringLiteral("#/timeline/") + boardId, QStringLiteral("binder:") + boardId));
+    const QString box = js(QStringLiteral(
+        "(function () { var p = document.querySelector('#feed .feed-102 .comment'); p.style.fontSize = '48px';"
+        " var node = p.firstChild; var at = node.data.indexOf('\\ud83c\\udf5c'); if (at < 0) return '';"
+        " var r = document.createRange(); r.setStart(node, at); r.setEnd(node, at + 2); r.startContainer.parentNode.scrollIntoView();"
+        " var b = r.getBoundingClientRect(); return [b.left, b.top, b.width, b.height].map(Math.round).join(','); })()"));
+    const QStringList parts = box.split(',');
+    QCOMPARE(parts.size(), 4);
+    const QRect glyph(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt());
+    QVERIFY2(glyph.width() > 20 && glyph.height() > 20, qPrintable(box));
+    QTest::qWait(300);  // one frame for the page to show what it drew
+    const QImage drawn = m_view->grab(glyph).toImage();
+    int coloured = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            coloured += drawn.pixelColor(x, y).hsvSaturation() > 100 && drawn.pixelColor(x, y).value() > 60;
+    QVERIFY2(coloured > drawn.width() * drawn.height() / 10,
+             qPrintable(QStringLiteral("%1 coloured pixels of %2").arg(coloured).arg(drawn.width() * drawn.height())));
 void tst_WebClientPages::longListIsReadInPages()
 {
     WireClient ann;
