@@ -1,6 +1,7 @@
 // Process start of ravelo until the SDK's first user state, signed out and
-// restored from the cached session, until the status item is shown and until
-// the event loop's first turn, and the idle memory of a signed-out and a
+// restored from the cached session, until the status item is shown, until its
+// icon is drawn in a real tray (the turn after the icon's first paint, as the
+// trace reports it) and until the event loop's first turn, and the idle memory of a signed-out and a
 // signed-in run, with the timeline's web window open and with none ever
 // opened (the test tracer reports the lines). Each figure is printed
 // at the end beside the same figure of a minimal Qt tray program (the floor,
@@ -171,6 +172,19 @@ void BM_StartToStatusItemShownInTray(benchmark::State& state)
     g_platform = QStringLiteral("offscreen");
 }
 
+// Both into a real tray until the icon is drawn: the figure the user sees.
+void BM_StartToStatusItemPaintedInTray(benchmark::State& state)
+{
+    if (!g_trayHost) {
+        state.SkipWithError("no tray host on this display");
+        return;
+    }
+    g_platform = QStringLiteral("xcb");
+    runBesideFloor(state, "painted in tray", g_fixture->dir.path() + "/fresh", "status item painted",
+                   "floor painted in tray", "status item painted");
+    g_platform = QStringLiteral("offscreen");
+}
+
 // A tray host on the display the bench runs on, when there is one and the
 // tray program is installed; true once it owns the tray.
 bool startTrayHost(QProcess& trayer)
@@ -331,6 +345,7 @@ void printBesideFloor(const char* what, const std::string& figure, const std::st
 BENCHMARK(BM_StartToSignedOut)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_StartToStatusItemShownSignedOut)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_StartToStatusItemShownInTray)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_StartToStatusItemPaintedInTray)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_StartToEventLoopSignedOut)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_StartToRestoredSignedIn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_StartToStatusItemShownRestored)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
@@ -376,6 +391,7 @@ int main(int argc, char** argv)
     std::printf("\nMedians beside the minimal tray program of this run:\n");
     printBesideFloor("start to status item shown, signed out", "shown signed out", "floor shown", "ms");
     printBesideFloor("start to the icon shown in a tray, signed out", "shown in tray", "floor shown in tray", "ms");
+    printBesideFloor("start to the icon drawn in a tray, signed out", "painted in tray", "floor painted in tray", "ms");
     printBesideFloor("start to status item shown, cached session", "shown restored", "floor shown", "ms");
     printBesideFloor("start to the event loop's first turn, signed out", "loop signed out", "floor loop", "ms");
     // The whole start, which the floor has no part of: beside its first turn.
