@@ -1,12 +1,13 @@
 // Process start of ravelo until the SDK's first user state, signed out and
 // restored from the cached session, until the status item is shown, until its
 // icon is drawn in a real tray (the turn after the icon's first paint, as the
-// trace reports it) and until the event loop's first turn, and the idle memory of a signed-out and a
-// signed-in run, with the timeline's web window open and with none ever
-// opened (the test tracer reports the lines), and signed in through the
-// sign-in window as a user does (keys typed into it on the X display), no web
-// window, beside the floor and the restored run measured on the display too. Each figure is printed
-// at the end beside the same figure of a minimal Qt tray program (the floor,
+// trace reports it) and until the event loop's first turn; the idle memory of
+// a signed-out and a signed-in run, with the timeline's web window open and
+// with none ever opened (the test tracer reports the lines); and the idle
+// memory after a sign-in through the sign-in window as a user does it (keys
+// typed into it on the X display), no web window, beside the floor and the
+// restored run measured on the display too. Each figure is printed at the end
+// beside the same figure of a minimal Qt tray program (the floor,
 // bench_floor_tray) measured in the same run, as a ratio of medians; the
 // start figures take the program and the floor in turn.
 #include "Helpers/Utilities/PZProductIdentity.h"
