@@ -1,9 +1,13 @@
 // Process start of ravelo until the SDK's first user state, signed out and
-// restored from the cached session, until the status item is shown and until
-// the event loop's first turn, and the idle memory of a signed-out and a
-// signed-in run, with the timeline's web window open and with none ever
-// opened (the test tracer reports the lines). Each figure is printed
-// at the end beside the same figure of a minimal Qt tray program (the floor,
+// restored from the cached session, until the status item is shown, until its
+// icon is drawn in a real tray (the turn after the icon's first paint, as the
+// trace reports it) and until the event loop's first turn; the idle memory of
+// a signed-out and a signed-in run, with the timeline's web window open and
+// with none ever opened (the test tracer reports the lines); and the idle
+// memory after a sign-in through the sign-in window as a user does it (keys
+// typed into it on the X display), no web window, beside the floor and the
+// restored run measured on the display too. Each figure is printed at the end
+// beside the same figure of a minimal Qt tray program (the floor,
 // bench_floor_tray) measured in the same run, as a ratio of medians; the
 // start figures take the program and the floor in turn.
 #include "Helpers/Utilities/PZProductIdentity.h"
@@ -20,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <X11/Xlib.h>
@@ -171,6 +176,19 @@ void BM_StartToStatusItemShownInTray(benchmark::State& state)
     g_platform = QStringLiteral("offscreen");
 }
 
+// Both into a real tray until the icon is drawn: the figure the user sees.
+void BM_StartToStatusItemPaintedInTray(benchmark::State& state)
+{
+    if (!g_trayHost) {
+        state.SkipWithError("no tray host on this display");
+        return;
+    }
+    g_platform = QStringLiteral("xcb");
+    runBesideFloor(state, "painted in tray", g_fixture->dir.path() + "/fresh", "status item painted",
+                   "floor painted in tray", "status item painted");
+    g_platform = QStringLiteral("offscreen");
+}
+
 // A tray host on the display the bench runs on, when there is one and the
 // tray program is installed; true once it owns the tray.
 bool startTrayHost(QProcess& trayer)
@@ -239,6 +257,19 @@ void BM_StartToStatusItemShownRestored(benchmark::State& state)
     runBesideFloor(state, "shown restored", cachedHome(), "status item shown", "floor shown", "status item shown");
 }
 
+// With RAVELO_BENCH_SMAPS_DIR set, what the process has mapped at a figure's
+// point goes into that folder, to see what a figure is made of.
+void dumpSmaps(qint64 pid, const std::string& figure)
+{
+    const QString folder = qEnvironmentVariable("RAVELO_BENCH_SMAPS_DIR");
+    if (folder.isEmpty())
+        return;
+    QFile in(QStringLiteral("/proc/%1/smaps").arg(pid));
+    QFile out(folder + "/" + QString::fromStdString(figure).replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("-")) + ".smaps");
+    if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        out.write(in.readAll());
+}
+
 qint64 residentKilobytes(qint64 pid)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
@@ -273,6 +304,7 @@ void idleMemory(benchmark::State& state, const std::string& figure, const QStrin
         }
         QThread::sleep(2);
         const qint64 kb = residentKilobytes(app.processId());
+        dumpSmaps(app.processId(), figure);
         app.terminate();
         if (!app.waitForFinished(5000)) {
             app.kill();
@@ -304,6 +336,98 @@ void BM_IdleMemorySignedInWithoutWebWindow(benchmark::State& state)
     idleMemory(state, "rss signed in, no web window", cachedHome(), "state = 2", g_fixture->appWithoutWebPath);
 }
 
+QByteArray xdotool(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    if (!tool.waitForFinished(10000))
+        return {};
+    return tool.readAllStandardOutput();
+}
+
+// The largest visible window of the process: the sign-in window, not the icon.
+QString largestWindowOf(qint64 pid)
+{
+    QString best;
+    int bestArea = 0;
+    const QByteArray ids = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid)});
+    for (const QByteArray& id : ids.split('\n')) {
+        if (id.trimmed().isEmpty())
+            continue;
+        const QByteArray shell = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::fromLatin1(id.trimmed())});
+        int width = 0, height = 0;
+        for (const QByteArray& line : shell.split('\n')) {
+            if (line.startsWith("WIDTH="))
+                width = line.mid(6).toInt();
+            if (line.startsWith("HEIGHT="))
+                height = line.mid(7).toInt();
+        }
+        if (width * height > bestArea) {
+            bestArea = width * height;
+            best = QString::fromLatin1(id.trimmed());
+        }
+    }
+    return best;
+}
+
+// Signed out at the start, signed in through the sign-in window as a user
+// does it (the keys typed into the window on the X display), no web window
+// (the copy without the web client's module); the resident memory two
+// seconds after the signed-in state.
+void BM_IdleMemorySignedInThroughWindow(benchmark::State& state)
+{
+    const QString home = g_fixture->dir.path() + "/window";
+    g_platform = QStringLiteral("xcb");
+    QDir().mkpath(home + "/run");
+    QFile::setPermissions(home + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString trace = home + "/trace.txt";
+    auto traced = [&](const char* needle) {
+        QFile file(trace);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains(needle);
+    };
+    for (auto _ : state) {
+        // Signed out again: no session cached from the run before.
+        QDir(home + "/.local/share/Ravelo").removeRecursively();
+        QFile::remove(trace);
+        QProcess app;
+        app.setProcessEnvironment(environment(home, trace));
+        app.start(g_fixture->appWithoutWebPath, {});
+        QElapsedTimer waited;
+        waited.start();
+        QString window;
+        while (waited.elapsed() < 20000 && (!traced("state = 0") || (window = largestWindowOf(app.processId())).isEmpty()))
+            QThread::msleep(50);
+        bool signedIn = false;
+        if (!window.isEmpty()) {
+            xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+            xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), QStringLiteral("demo@ravelo.test")});
+            xdotool({QStringLiteral("key"), QStringLiteral("Tab")});
+            xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), g_fixture->service->demoPassword()});
+            xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+            while (waited.elapsed() < 40000 && !(signedIn = traced("state = 2")))
+                QThread::msleep(20);
+        }
+        qint64 kb = -1;
+        if (signedIn) {
+            QThread::sleep(2);
+            kb = residentKilobytes(app.processId());
+            dumpSmaps(app.processId(), "rss signed in through the window");
+        }
+        app.terminate();
+        if (!app.waitForFinished(5000)) {
+            app.kill();
+            app.waitForFinished();
+        }
+        if (kb < 0) {
+            g_platform = QStringLiteral("offscreen");
+            return state.SkipWithError("the sign-in through the window did not finish");
+        }
+        g_samples["rss signed in through the window"].push_back(double(kb) / 1024.0);
+    }
+    g_platform = QStringLiteral("offscreen");
+    state.counters["rss_MB"] = median(g_samples["rss signed in through the window"]);
+}
+
 void BM_IdleMemorySignedOut(benchmark::State& state)
 {
     idleMemory(state, "rss signed out", g_fixture->dir.path() + "/fresh", "state = 0");
@@ -312,6 +436,23 @@ void BM_IdleMemorySignedOut(benchmark::State& state)
 void BM_FloorIdleMemory(benchmark::State& state)
 {
     idleMemory(state, "rss floor", g_fixture->dir.path() + "/floor", "event loop running", g_fixture->floorPath);
+}
+
+// The same two on the X display, as the run signed in through the window is.
+void BM_FloorIdleMemoryOnDisplay(benchmark::State& state)
+{
+    g_platform = QStringLiteral("xcb");
+    idleMemory(state, "rss floor on display", g_fixture->dir.path() + "/floor", "event loop running", g_fixture->floorPath);
+    g_platform = QStringLiteral("offscreen");
+}
+
+void BM_IdleMemoryRestoredOnDisplay(benchmark::State& state)
+{
+    if (!ensureCachedSession(cachedHome()))
+        return state.SkipWithError("sign-in failed");
+    g_platform = QStringLiteral("xcb");
+    idleMemory(state, "rss restored on display, no web window", cachedHome(), "state = 2", g_fixture->appWithoutWebPath);
+    g_platform = QStringLiteral("offscreen");
 }
 
 void printBesideFloor(const char* what, const std::string& figure, const std::string& floor, const char* unit)
@@ -331,6 +472,7 @@ void printBesideFloor(const char* what, const std::string& figure, const std::st
 BENCHMARK(BM_StartToSignedOut)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_StartToStatusItemShownSignedOut)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_StartToStatusItemShownInTray)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_StartToStatusItemPaintedInTray)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_StartToEventLoopSignedOut)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_StartToRestoredSignedIn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_StartToStatusItemShownRestored)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
@@ -338,6 +480,9 @@ BENCHMARK(BM_FloorIdleMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 BENCHMARK(BM_IdleMemorySignedOut)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_IdleMemorySignedIn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_IdleMemorySignedInWithoutWebWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_FloorIdleMemoryOnDisplay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_IdleMemoryRestoredOnDisplay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_IdleMemorySignedInThroughWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 int main(int argc, char** argv)
 {
@@ -376,6 +521,7 @@ int main(int argc, char** argv)
     std::printf("\nMedians beside the minimal tray program of this run:\n");
     printBesideFloor("start to status item shown, signed out", "shown signed out", "floor shown", "ms");
     printBesideFloor("start to the icon shown in a tray, signed out", "shown in tray", "floor shown in tray", "ms");
+    printBesideFloor("start to the icon drawn in a tray, signed out", "painted in tray", "floor painted in tray", "ms");
     printBesideFloor("start to status item shown, cached session", "shown restored", "floor shown", "ms");
     printBesideFloor("start to the event loop's first turn, signed out", "loop signed out", "floor loop", "ms");
     // The whole start, which the floor has no part of: beside its first turn.
@@ -385,6 +531,10 @@ int main(int argc, char** argv)
     printBesideFloor("idle RSS, signed in (its timeline window open)", "rss signed in", "rss floor", "MB");
     printBesideFloor("idle RSS, signed in, no web window ever opened", "rss signed in, no web window", "rss floor",
                      "MB");
+    printBesideFloor("idle RSS on the display, restored session, no web window", "rss restored on display, no web window",
+                     "rss floor on display", "MB");
+    printBesideFloor("idle RSS on the display, signed in through the sign-in window, no web window",
+                     "rss signed in through the window", "rss floor on display", "MB");
     trayer.terminate();
     trayer.waitForFinished(3000);
     return 0;

@@ -22,6 +22,7 @@
 #include <QWindow>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -136,14 +137,30 @@ void keystrokeToPaint(benchmark::State& state)
     paintNow(window);
     PaintCounter painted(results->resultTableView()->viewport());
     bool flip = false;
+    QElapsedTimer split;
+    qint64 searchNs = 0;
+    qint64 afterNs = 0;
     for (auto _ : state) {
+        split.start();
         results->searchContentForKey(flip ? keys.a : keys.b);
+        searchNs += split.nsecsElapsed();
         paintNow(window);
         flip = !flip;
+        // What the keystroke leaves for the loop's next turn, after the paint:
+        // run before the next key, as a typist's pause would, and shown apart.
+        state.PauseTiming();
+        split.start();
+        QCoreApplication::processEvents();
+        afterNs += split.nsecsElapsed();
+        state.ResumeTiming();
     }
     if (painted.paints < int(state.iterations()))
         state.SkipWithError("a keystroke went unpainted");
     state.counters["matches"] = double(results->allBinderCount());
+    // The share of the keystroke before the paint: matching and filling the rows.
+    const double iterations = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["search_ms"] = double(searchNs) / 1e6 / iterations;
+    state.counters["after_paint_ms"] = double(afterNs) / 1e6 / iterations;
 }
 BENCHMARK(keystrokeToPaint)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 

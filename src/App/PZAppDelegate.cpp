@@ -20,6 +20,7 @@
 #include "Helpers/Views/PZAlertBlocks.h"
 #include "Platform/LocalizedString.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/StatusItem.h"
 #include "Platform/UserDefaults.h"
 #include "Popup/HUStatusItemPopup.h"
 #include "Popup/PZStatusItemPopupViewController.h"
@@ -39,6 +40,7 @@
 #include <QGuiApplication>
 #include <QNetworkCookie>
 #include <QNetworkRequest>
+#include <QTimer>
 
 PZAppDelegate::PZAppDelegate(QObject* parent)
     : QObject(parent)
@@ -114,6 +116,35 @@ void PZAppDelegate::showStatusItem()
         return;
     checkUpdatesMenuItem->setVisible(false);
     setUpStatusItemPopup();
+}
+
+void PZAppDelegate::afterStatusItemPainted(std::function<void()> then)
+{
+    StatusItem* item = m_statusItemPopup ? m_statusItemPopup->statusItem() : nullptr;
+    if (!item || item->hasBeenPainted() || !item->canSeeFirstPaint()) {
+        QTimer::singleShot(0, this, std::move(then));
+        return;
+    }
+    auto pending = std::make_shared<std::function<void()>>(std::move(then));
+    const auto runOnce = [pending] {
+        if (!*pending)
+            return;
+        const std::function<void()> run = std::move(*pending);
+        *pending = nullptr;
+        run();
+    };
+    connect(
+        item, &StatusItem::firstPainted, this,
+        [runOnce] {
+            PZ_LOG("status item painted");
+            runOnce();
+        },
+        Qt::SingleShotConnection);
+    QTimer::singleShot(kFirstPaintWaitMs, this, [runOnce, pending] {
+        if (*pending)
+            PZ_LOG("the status item was not drawn in time: the start goes on");
+        runOnce();
+    });
 }
 
 void PZAppDelegate::applicationDidFinishLaunching()

@@ -104,6 +104,12 @@ public:
     // shows it first if it is not shown yet, then titles the menu's items (a
     // menu opened before that is titled as it opens).
     void showStatusItem();
+    // Runs `then` on the loop's turn after the status item's icon was first
+    // drawn, so that the rest of the start does not hold back the icon; at
+    // once when this process cannot see the drawing, and after
+    // kFirstPaintWaitMs at the latest (a host that never maps the icon).
+    void afterStatusItemPainted(std::function<void()> then);
+    static constexpr int kFirstPaintWaitMs = 500;
     void applicationDidFinishLaunching();
     // A URL handed over by a later launch; it never signs in.
     void handleGetURLEvent(const QUrl& url);

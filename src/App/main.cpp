@@ -54,19 +54,19 @@ int main(int argc, char* argv[])
     posixSignals.watch(SIGINT);
     QObject::connect(&posixSignals, &PosixSignalWatcher::received, &delegate, &PZAppDelegate::terminateOnSignal);
     // The icon is shown before the loop runs; the rest of the start (the
-    // popover's content, the session, the sign-in window) follows on the
-    // loop's first turn, after the icon's own events.
+    // popover's content, the session, the sign-in window) follows once the
+    // icon has been drawn.
     delegate.showStatusItem();
     QTimer::singleShot(0, &app, [] { PZ_LOG("event loop running"); });
-    // Written once, after the icon (the settings are read here first): a write
-    // at every start costs a rewrite of the settings file.
-    QTimer::singleShot(0, &app, [] {
+    delegate.afterStatusItemPainted([&delegate] {
+        // Written once (the settings are read here first): a write at every
+        // start costs a rewrite of the settings file.
         UserDefaults* defaults = UserDefaults::standardUserDefaults();
         if (!defaults->boolForKey(QStringLiteral("WebKitDeveloperExtras"))) {
             defaults->setBool(true, QStringLiteral("WebKitDeveloperExtras"));
             defaults->synchronize();
         }
+        delegate.applicationDidFinishLaunching();
     });
-    QTimer::singleShot(0, &delegate, &PZAppDelegate::applicationDidFinishLaunching);
     return app.exec();
 }

@@ -3,6 +3,7 @@
 #include "Platform/StatusItemWindow.h"
 #include "Platform/X11Display.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QFont>
 #include <QFontMetrics>
@@ -175,9 +176,46 @@ void StatusItem::setContextMenu(QMenu* menu)
         m_window->setContextMenu(menu);
 }
 
+namespace {
+
+// The widget Qt draws a tray icon in when the tray host embeds it (XEmbed).
+QWidget* trayIconWidget()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (qstrcmp(widget->metaObject()->className(), "QSystemTrayIconSys") == 0)
+            return widget;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool StatusItem::canSeeFirstPaint() const
+{
+    return m_window || (m_tray && m_tray->isVisible() && trayIconWidget());
+}
+
+bool StatusItem::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Paint && !m_painted
+        && (watched == m_window || (m_tray && watched == trayIconWidget()))) {
+        m_painted = true;
+        m_watchingPaint = false;
+        qApp->removeEventFilter(this);
+        // Told after this paint has gone out to the display.
+        QTimer::singleShot(0, this, &StatusItem::firstPainted);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void StatusItem::show()
 {
     m_shown = true;
+    if (!m_painted && !m_watchingPaint) {
+        // Every event passes here until the icon's first paint, then none.
+        m_watchingPaint = true;
+        qApp->installEventFilter(this);
+    }
     if (m_tray)
         m_tray->show();
     if (m_window) {

@@ -53,6 +53,11 @@ public:
     void show();
     void hide();
     bool isVisible() const;
+    // Whether the icon has been drawn once since it was first shown, and
+    // whether a first drawing can be seen here at all: a tray that draws the
+    // icon in another process never shows it to this one.
+    bool hasBeenPainted() const { return m_painted; }
+    bool canSeeFirstPaint() const;
     // Global rectangle of the icon on screen; empty when the tray does not tell.
     QRect geometry() const;
     // The icon as drawn (image, then text beside it).
@@ -74,6 +79,11 @@ signals:
     void clicked(Qt::MouseButton button, const QPoint& globalPos);
     // The item moved into the tray or out of it.
     void backendChanged(StatusItem::Backend backend);
+    // Once, on the loop's turn after the icon was first drawn.
+    void firstPainted();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void render();
@@ -89,6 +99,8 @@ private:
     bool m_highlighted = false;
     QImage m_rendered;
     bool m_shown = false;
+    bool m_painted = false;
+    bool m_watchingPaint = false;
     QPointer<QMenu> m_menu;
     QSize m_slot;
     QSystemTrayIcon* m_tray = nullptr;

@@ -19,6 +19,12 @@ QList<CUserBoardPtr> BoardListViewModel::getBoards() const
     return s && !isCleanedUp() ? s->conversations()->registry().boards() : QList<CUserBoardPtr>();
 }
 
+quint64 BoardListViewModel::boardsRevision() const
+{
+    RiZevadoRED* s = session();
+    return s && !isCleanedUp() ? s->conversations()->registry().boardsRevision() : 0;
+}
+
 qint32 BoardListViewModel::answerInvitation(const QString& boardId, const QString& op)
 {
     RiZevadoRED* s = session();

@@ -10,6 +10,8 @@ public:
     explicit BoardListViewModel(BoardListViewModelDelegate* delegate = nullptr);
 
     QList<CUserBoardPtr> getBoards() const;
+    // The registry's revision of the binders (SdkObjectRegistry::boardsRevision).
+    quint64 boardsRevision() const;
     qint32 acceptBoardWithId(const QString& boardId);
     qint32 declineBoardWithId(const QString& boardId);
     qint32 acceptBoard(const CUserBoardPtr& board);

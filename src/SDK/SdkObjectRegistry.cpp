@@ -29,6 +29,7 @@ QList<Ptr> valuesOf(const QHash<QString, Ptr>& hash)
 
 CUserBoardPtr SdkObjectRegistry::updateBoard(const QJsonObject& json, bool* created)
 {
+    ++m_boardsRevision;
     setCreated(created, false);
     const QString id = idOf(json);
     if (id.isEmpty())
@@ -62,6 +63,7 @@ QList<CUserBoardPtr> SdkObjectRegistry::boards() const
 
 void SdkObjectRegistry::dropBoard(const QString& boardId)
 {
+    ++m_boardsRevision;
     m_binders.remove(boardId);
 }
 
@@ -107,6 +109,7 @@ void SdkObjectRegistry::dropGroup(const QString& groupId) { m_groups.remove(grou
 
 CBoardUserPtr SdkObjectRegistry::updateMember(const QJsonObject& json, const QString& parentBoardId, bool* created)
 {
+    ++m_boardsRevision;
     setCreated(created, false);
     const QString boardId = SdkJson::boardIdOf(json, parentBoardId);
     const QString userId = idOf(json);
@@ -130,6 +133,7 @@ CBoardUserPtr SdkObjectRegistry::member(const QString& boardId, const QString& u
 
 CObjectFeedPtr SdkObjectRegistry::updateFeed(const QJsonObject& json, const QString& parentBoardId, bool* created)
 {
+    ++m_boardsRevision;
     setCreated(created, false);
     const QString boardId = SdkJson::boardIdOf(json, parentBoardId);
     const auto sequence = CObjectFeed::sequenceOf(json);
@@ -202,6 +206,7 @@ CBoardTodoPtr SdkObjectRegistry::todo(const QString& boardId, qint64 sequence) c
 
 void SdkObjectRegistry::clear()
 {
+    ++m_boardsRevision;
     m_binders.clear();
     m_contacts.clear();
     m_groups.clear();

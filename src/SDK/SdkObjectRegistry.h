@@ -27,6 +27,9 @@ public:
     // Forgets the binder with its members, feeds, pages and to-dos. Holders keep
     // a detached object; a binder that comes back gets new objects.
     void dropBoard(const QString& boardId);
+    // Moves on whenever a binder or one of its members or feeds is made, changed
+    // or dropped: what is worked out from the binders can be kept until then.
+    quint64 boardsRevision() const { return m_boardsRevision; }
 
     CUserContactPtr updateContact(const QJsonObject& json, bool* created = nullptr);
     CUserContactPtr contact(const QString& userId) const;
@@ -69,4 +72,5 @@ private:
     QHash<QString, Binder> m_binders;
     QHash<QString, CUserContactPtr> m_contacts;
     QHash<QString, CUserGroupPtr> m_groups;
+    quint64 m_boardsRevision = 0;
 };

@@ -134,15 +134,23 @@ bool KeyMatch::operator()(const QString& text) const
     const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
     if (ascii)
         return text.contains(m_folded, Qt::CaseInsensitive);
+    return foldText(text).contains(m_folded);
+}
+
+QString KeyMatch::foldText(const QString& text)
+{
+    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii)
+        return text.toLower();
     const bool latin = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < kLatinEnd; });
     if (!latin)
-        return SdkTextMatch::fold(text).contains(m_folded);
+        return SdkTextMatch::fold(text);
     const auto& folds = latinFolds();
     QString folded;
     folded.reserve(text.size());
     for (QChar c : text)
         folded += folds[c.unicode()];
-    return folded.contains(m_folded);
+    return folded;
 }
 
 QString sectionHeaderText(const QString& title, qint64 count)

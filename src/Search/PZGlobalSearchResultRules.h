@@ -47,6 +47,10 @@ class KeyMatch {
 public:
     explicit KeyMatch(const QString& key);
     bool operator()(const QString& text) const;
+    // The text as the key is looked for in it: a text tested again and again
+    // is folded once and handed to matchesFolded.
+    static QString foldText(const QString& text);
+    bool matchesFolded(const QString& foldedText) const { return !m_folded.isEmpty() && foldedText.contains(m_folded); }
 
 private:
     QString m_folded;

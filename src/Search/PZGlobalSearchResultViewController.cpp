@@ -41,6 +41,55 @@
 
 namespace Rules = PZGlobalSearchResultRules;
 
+namespace {
+
+// The identifier of the cell an entry is shown in, as its class names itself;
+// empty for an entry no cell shows.
+QString cellIdentifier(const PZGlobalSearchResultEntryPtr& entry)
+{
+    if (std::dynamic_pointer_cast<PZGlobalSearchResultMoreItem>(entry))
+        return QStringLiteral("SearchMoreCell");
+    const auto item = std::dynamic_pointer_cast<PZGlobalSearchResultItem>(entry);
+    if (!item)
+        return {};
+    if (item->object<CUserContact>())
+        return QStringLiteral("SearchContactCell");
+    if (item->object<CUserGroup>())
+        return QStringLiteral("SearchGroupUserCell");
+    if (item->object<CUserBoard>())
+        return QStringLiteral("SearchBoardCell");
+    if (item->object<CObjectFeed>())
+        return QStringLiteral("SearchMoreChatCell");
+    if (item->object<CBoardPage>())
+        return QStringLiteral("SearchMorePageCell");
+    if (item->object<CBoardTodo>())
+        return QStringLiteral("SearchMoreTodoCell");
+    if (item->object<CBoardUser>())
+        return QStringLiteral("SearchMoreBoardUserCell");
+    return {};
+}
+
+// A cell of this kind that went out of use, else a new one, set up once:
+// `setUp` connects its buttons, which find their row when clicked.
+template <typename Cell, typename SetUp>
+Cell* reuseOrMake(PZGlobalSearchResultTableView* table, const QString& identifier, SetUp setUp)
+{
+    if (auto* cell = qobject_cast<Cell*>(table->makeViewWithIdentifier(identifier)))
+        return cell;
+    auto* cell = new Cell;
+    setUp(cell);
+    PZGlobalSearchResultTableView::trackPointerOver(cell);
+    return cell;
+}
+
+template <typename Cell>
+Cell* reuseOrMake(PZGlobalSearchResultTableView* table, const QString& identifier)
+{
+    return reuseOrMake<Cell>(table, identifier, [](Cell*) {});
+}
+
+}  // namespace
+
 PZGlobalSearchResultViewController::PZGlobalSearchResultViewController(
     PZGlobalSearchResultViewControllerActionDelegate* actionDelegate,
     PZGlobalSearchResultViewControllerUIDelegate* uiDelegate, QWidget* parent)
@@ -65,6 +114,9 @@ PZGlobalSearchResultViewController::PZGlobalSearchResultViewController(
     m_serverTimer.setSingleShot(true);
     m_serverTimer.setInterval(Rules::kServerDelayMs);
     connect(&m_serverTimer, &QTimer::timeout, this, &PZGlobalSearchResultViewController::globalSearchBoardWithKeyword);
+    m_releaseTimer.setSingleShot(true);
+    m_releaseTimer.setInterval(0);
+    connect(&m_releaseTimer, &QTimer::timeout, this, [this] { m_releasedSections.clear(); });
     makeModels();
 }
 
@@ -124,7 +176,10 @@ void PZGlobalSearchResultViewController::generateFilterData()
     PZ_LOG_ENTRY();
     if (m_uiDelegate)
         m_uiDelegate->globalSearchResultViewControllerDidStartedSearch(this);
+    // The last key's thousands of items are freed after this keystroke is painted.
+    m_releasedSections.append(m_sectionArray);
     m_sectionArray.clear();
+    m_releaseTimer.start();
 
     auto contacts = std::make_shared<PZGlobalSearchResultSectionItem>();
     contacts->title = localizedString(QStringLiteral("Contacts"));
@@ -141,18 +196,18 @@ void PZGlobalSearchResultViewController::generateFilterData()
     if (!contacts->allSubItems.isEmpty())
         m_sectionArray.append(contacts);
 
-    const QList<Rules::NamedBinder> boards = Rules::matchingNamedBinders(m_boardListViewModel->getBoards(), m_searchContentKey);
-    if (!boards.isEmpty()) {
-        auto binders = std::make_shared<PZGlobalSearchResultSectionItem>();
-        binders->title = localizedString(QStringLiteral("Binders"));
-        binders->type = PZGlobalSearchResultSectionItem::Binders;
-        binders->allSubItems.reserve(boards.size());
-        for (const Rules::NamedBinder& board : boards)
-            append(binders, PZGlobalSearchResultItem::resultItemWithBinder(board.board, board.name));
+    BoardListViewModel* model = m_boardListViewModel.get();
+    m_binderIndex.update(model->boardsRevision(), [model] { return model->getBoards(); });
+    auto binders = std::make_shared<PZGlobalSearchResultSectionItem>();
+    binders->title = localizedString(QStringLiteral("Binders"));
+    binders->type = PZGlobalSearchResultSectionItem::Binders;
+    m_binderIndex.forEachMatching(m_searchContentKey, [&](const CUserBoardPtr& board, const QString& name) {
+        append(binders, PZGlobalSearchResultItem::resultItemWithBinder(board, name));
+    });
+    if (!binders->allSubItems.isEmpty())
         m_sectionArray.append(binders);
-    }
     m_haveLoadedBinderCount = 0;
-    m_allBinderCount = boards.size();
+    m_allBinderCount = binders->allSubItems.size();
     // A page still on its way belongs to the old key now.
     m_awaitingPage = false;
     m_serverTimer.start(Rules::kServerDelayMs);
@@ -495,6 +550,7 @@ void PZGlobalSearchResultViewController::cleanup()
         m_boardListViewModel->cleanup();
     m_contactModel.reset();
     m_boardListViewModel.reset();
+    m_binderIndex.clear();
 }
 
 double PZGlobalSearchResultViewController::contentHeight() const
@@ -591,60 +647,64 @@ QWidget* PZGlobalSearchResultViewController::tableViewViewForSection(PZSectionTa
 
 QWidget* PZGlobalSearchResultViewController::tableViewViewForRowInSection(PZSectionTableView*, qint64 row, qint64 section)
 {
-    QWidget* cell = makeCell(row, section);
-    PZGlobalSearchResultTableView::trackPointerOver(cell);
-    return cell;
+    return makeCell(row, section);
 }
 
 QWidget* PZGlobalSearchResultViewController::makeCell(qint64 row, qint64 section)
 {
+    // A cell handed back by the table still shows its last row: every part is set again.
     const PZGlobalSearchResultEntryPtr entry = entryAt(row, section);
+    const QString identifier = cellIdentifier(entry);
+    PZGlobalSearchResultTableView* table = m_resultTableView;
     if (const auto more = std::dynamic_pointer_cast<PZGlobalSearchResultMoreItem>(entry)) {
-        auto* cell = new PZSearchMoreCell;
-        cell->showProgress(more->isProgreess);
-        connect(cell->moreButton(), &QPushButton::clicked, this, [this, cell] {
-            if (const auto path = m_resultTableView->indexPathForView(cell))
-                moreButtonClick(*path);
+        auto* cell = reuseOrMake<PZSearchMoreCell>(table, identifier, [this](PZSearchMoreCell* made) {
+            connect(made->moreButton(), &QPushButton::clicked, this, [this, made] {
+                if (const auto path = m_resultTableView->indexPathForView(made))
+                    moreButtonClick(*path);
+            });
         });
+        cell->showProgress(more->isProgreess);
         return cell;
     }
     const auto item = std::dynamic_pointer_cast<PZGlobalSearchResultItem>(entry);
     if (!item)
         return nullptr;
     if (const auto contact = item->object<CUserContact>()) {
-        auto* cell = new PZSearchContactCell;
+        auto* cell = reuseOrMake<PZSearchContactCell>(table, identifier, [this](PZSearchContactCell* made) {
+            connect(made->startMeetButton(), &QPushButton::clicked, this, [this, made] {
+                if (const auto path = m_resultTableView->indexPathForView(made))
+                    startMeet(*path);
+            });
+        });
         cell->setPicture(CUserContactExtention::getProfileImage(contact));
         cell->textField()->setText(item->title);
         cell->setToolTip(item->title);
         const QString second = Rules::contactSecondLine(contact->getDivision(), contact->getDepartment(), contact->getEmail());
         cell->secondTextField()->setText(second);
         cell->secondTextField()->setToolTip(second);
-        connect(cell->startMeetButton(), &QPushButton::clicked, this, [this, cell] {
-            if (const auto path = m_resultTableView->indexPathForView(cell))
-                startMeet(*path);
-        });
         return cell;
     }
     if (const auto group = item->object<CUserGroup>()) {
-        auto* cell = new PZSearchGroupUserCell;
+        auto* cell = reuseOrMake<PZSearchGroupUserCell>(table, identifier);
         cell->textField()->setText(group->getGroupName());
         cell->secondTextField()->setText(Rules::teamMembersText(group->getGroupMembersCount()));
         return cell;
     }
     if (const auto board = item->object<CUserBoard>()) {
-        auto* cell = new PZSearchBoardView;
+        auto* cell = reuseOrMake<PZSearchBoardView>(table, identifier, [this](PZSearchBoardView* made) {
+            connect(made->moreButton(), &QPushButton::clicked, this, [this, made] {
+                if (const auto path = m_resultTableView->indexPathForView(made))
+                    moreQuery(*path);
+            });
+        });
         cell->textField()->setText(item->title);
         cell->setToolTip(item->title);
         showBinderPicture(cell, board);
         cell->showState(item->state);
-        connect(cell->moreButton(), &QPushButton::clicked, this, [this, cell] {
-            if (const auto path = m_resultTableView->indexPathForView(cell))
-                moreQuery(*path);
-        });
         return cell;
     }
     if (const auto feed = item->object<CObjectFeed>()) {
-        auto* cell = new PZSearchMoreChatCell;
+        auto* cell = reuseOrMake<PZSearchMoreChatCell>(table, identifier);
         cell->setPicture(UserPicture::imageForPictureUrl(feed->getActorPicture2X()));
         const CBoardUserPtr actor = feed->getActor();
         cell->avatorImageView()->setOnline(actor && actor->isUserOnline());
@@ -655,7 +715,7 @@ QWidget* PZGlobalSearchResultViewController::makeCell(qint64 row, qint64 section
         return cell;
     }
     if (const auto page = item->object<CBoardPage>()) {
-        auto* cell = new PZSearchMorePageCell;
+        auto* cell = reuseOrMake<PZSearchMorePageCell>(table, identifier);
         const qint32 type = page->getType();
         QImage picture;
         if (type == 60)
@@ -674,13 +734,13 @@ QWidget* PZGlobalSearchResultViewController::makeCell(qint64 row, qint64 section
         return cell;
     }
     if (const auto todo = item->object<CBoardTodo>()) {
-        auto* cell = new PZSearchMoreTodoCell;
+        auto* cell = reuseOrMake<PZSearchMoreTodoCell>(table, identifier);
         cell->textField()->setTextFormat(Qt::RichText);
         cell->textField()->setText(Rules::highlightedHtml(QString(), todo->getName(), m_searchContentKey));
         return cell;
     }
     if (const auto user = item->object<CBoardUser>()) {
-        auto* cell = new PZSearchMoreBoardUserCell;
+        auto* cell = reuseOrMake<PZSearchMoreBoardUserCell>(table, identifier);
         cell->setPicture(CBoardUserExtension::getProfileImage(user));
         cell->avatorImageView()->setOnline(user->isUserOnline());
         cell->textField()->setText(CBoardUserExtension::getDisplayName(user));
@@ -718,23 +778,29 @@ void PZGlobalSearchResultViewController::showBinderPicture(PZSearchBoardView* ce
 TableRowView* PZGlobalSearchResultViewController::tableViewRowViewForRowInSection(PZSectionTableView*, qint64 row,
                                                                                   qint64 section)
 {
-    TableRowView* rowView = makeRowView(row, section);
+    const PZGlobalSearchResultEntryPtr entry = entryAt(row, section);
+    const QString identifier = cellIdentifier(entry);
+    if (identifier.isEmpty())
+        return nullptr;
+    // Named after the cell it holds, so a row view handed back brings the right cell along.
+    const QString rowIdentifier = identifier + QStringLiteral("Row");
+    if (TableRowView* spare = m_resultTableView->makeRowViewWithIdentifier(rowIdentifier))
+        return spare;
+    TableRowView* rowView = makeRowView(entry);
+    rowView->setObjectName(rowIdentifier);
     PZGlobalSearchResultTableView::trackPointerOver(rowView);
     return rowView;
 }
 
-TableRowView* PZGlobalSearchResultViewController::makeRowView(qint64 row, qint64 section)
+TableRowView* PZGlobalSearchResultViewController::makeRowView(const PZGlobalSearchResultEntryPtr& entry)
 {
-    const PZGlobalSearchResultEntryPtr entry = entryAt(row, section);
     if (std::dynamic_pointer_cast<PZGlobalSearchResultMoreItem>(entry)) {
         auto* rowView = new PZSearchResultTableRow;
         rowView->setHideGrid(true);
         return rowView;
     }
     const auto item = std::dynamic_pointer_cast<PZGlobalSearchResultItem>(entry);
-    if (!item)
-        return nullptr;
-    if (item->isSubItem)
+    if (item && item->isSubItem)
         return new PZSearchMoreResultTableRow;
     return new PZSearchResultTableRow;
 }

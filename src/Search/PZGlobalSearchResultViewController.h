@@ -12,6 +12,7 @@
 #include "Search/PZGlobalSearchResultItem.h"
 #include "Search/PZGlobalSearchResultSectionItem.h"
 #include "Search/PZGlobalSearchResultTableViewDelegate.h"
+#include "Search/PZSearchBinderIndex.h"
 #include "Search/PZSearchPictureCache.h"
 
 #include <QLabel>
@@ -115,7 +116,7 @@ private:
     QWidget* makeCell(qint64 row, qint64 section);
     // The cover, or for a private conversation its members' pictures.
     void showBinderPicture(PZSearchBoardView* cell, const CUserBoardPtr& board);
-    TableRowView* makeRowView(qint64 row, qint64 section);
+    TableRowView* makeRowView(const PZGlobalSearchResultEntryPtr& entry);
 
     PZGlobalSearchResultViewControllerActionDelegate* m_actionDelegate;
     PZGlobalSearchResultViewControllerUIDelegate* m_uiDelegate;
@@ -128,7 +129,11 @@ private:
     qint64 m_haveLoadedBinderCount = 0;
     qint64 m_allBinderCount = 0;
     QTimer m_serverTimer;
+    // Results replaced by a keystroke, kept until the event loop's next turn.
+    QList<PZGlobalSearchResultSectionItemPtr> m_releasedSections;
+    QTimer m_releaseTimer;
     PZSearchPictureCache m_pictures;
+    PZSearchBinderIndex m_binderIndex;
     // The page asked for and not answered yet: only its answer counts.
     bool m_awaitingPage = false;
     QString m_awaitingKey;

@@ -26,8 +26,9 @@ void PZSectionTableLayout::reload(qint64 sectionCount, const std::function<qint6
         section->isExpand = isExpandInSection && isExpandInSection(s);
         m_contents.push_back({section, nullptr});
         if (section->isExpand) {
-            for (qint64 r = 0; r < rows; ++r)
-                m_contents.push_back(dataEntryFor(section));
+            // A data entry only names its section: the rows of one share it.
+            const Entry entry = dataEntryFor(section);
+            m_contents.insert(m_contents.end(), size_t(std::max<qint64>(0, rows)), entry);
         }
     }
 }

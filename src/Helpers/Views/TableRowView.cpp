@@ -24,9 +24,17 @@ void TableRowView::setCellView(QWidget* view)
     m_cellView = view;
     if (!view)
         return;
-    view->setParent(this);
+    if (view->parentWidget() != this)
+        view->setParent(this);
     view->setGeometry(rect());
     view->show();
+}
+
+QWidget* TableRowView::takeCellView()
+{
+    QWidget* cell = m_cellView;
+    m_cellView.clear();
+    return cell;
 }
 
 void TableRowView::resizeEvent(QResizeEvent* event)

@@ -24,6 +24,8 @@ public:
     // The view takes the cell over; the previous one is deleted.
     void setCellView(QWidget* view);
     QWidget* cellView() const { return m_cellView; }
+    // Gives the cell up without deleting it; the caller places it anew.
+    QWidget* takeCellView();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -56,9 +56,61 @@ void TableView::dropRowView(Row& row)
 {
     if (!row.view)
         return;
-    row.view->hide();
-    row.view->deleteLater();
+    retire(row.view);
     row.view.clear();
+}
+
+void TableView::retire(TableRowView* view)
+{
+    if (view->objectName().isEmpty()) {
+        view->hide();
+        view->deleteLater();
+        return;
+    }
+    // Left shown until the rows are settled: a reload mostly takes it again.
+    view->setSelected(false);
+    m_spare.emplace_back(view);
+}
+
+void TableView::settleSpares()
+{
+    std::erase_if(m_spare, [](const QPointer<TableRowView>& view) { return !view; });
+    for (const QPointer<TableRowView>& view : m_spare) {
+        if (!view->isHidden())
+            view->hide();
+    }
+    while (qsizetype(m_spare.size()) > kSpareRowViews) {
+        m_spare.front()->deleteLater();
+        m_spare.erase(m_spare.begin());
+    }
+}
+
+TableRowView* TableView::makeRowViewWithIdentifier(const QString& identifier)
+{
+    for (auto it = m_spare.rbegin(); it != m_spare.rend(); ++it) {
+        if (*it && (*it)->objectName() == identifier) {
+            TableRowView* view = *it;
+            m_spare.erase(std::next(it).base());
+            return view;
+        }
+    }
+    return nullptr;
+}
+
+QWidget* TableView::makeViewWithIdentifier(const QString& identifier)
+{
+    if (m_filling && m_filling->cellView() && m_filling->cellView()->objectName() == identifier)
+        return m_filling->cellView();
+    for (auto it = m_spare.rbegin(); it != m_spare.rend(); ++it) {
+        if (*it && (*it)->cellView() && (*it)->cellView()->objectName() == identifier) {
+            QWidget* cell = (*it)->takeCellView();
+            // The filling row's own cell waits in the spare view instead of going.
+            if (m_filling && m_filling->cellView())
+                (*it)->setCellView(m_filling->takeCellView());
+            return cell;
+        }
+    }
+    return nullptr;
 }
 
 void TableView::reloadData()
@@ -80,8 +132,11 @@ void TableView::reloadDataForRows(const QList<qint64>& rows)
     for (qint64 row : rows) {
         if (row < 0 || row >= numberOfRows() || !m_rows[size_t(row)].view)
             continue;
+        TableRowView* view = m_rows[size_t(row)].view;
+        m_filling = view;
         QWidget* cell = m_delegate ? m_delegate->tableViewViewForTableColumnRow(this, 0, row) : nullptr;
-        m_rows[size_t(row)].view->setCellView(cell);
+        m_filling.clear();
+        view->setCellView(cell);
     }
 }
 
@@ -287,19 +342,25 @@ TableRowView* TableView::materialize(qint64 row)
     TableRowView* view = m_delegate ? m_delegate->tableViewRowViewForRow(this, row) : nullptr;
     if (!view)
         view = new TableRowView();
-    view->setParent(viewport());
+    if (view->parentWidget() != viewport())
+        view->setParent(viewport());
     view->setSelectionHighlightStyle(m_selectionHighlightStyle);
     r.view = view;
     placeRowView(row);
-    view->setCellView(m_delegate ? m_delegate->tableViewViewForTableColumnRow(this, 0, row) : nullptr);
+    m_filling = view;
+    QWidget* cell = m_delegate ? m_delegate->tableViewViewForTableColumnRow(this, 0, row) : nullptr;
+    m_filling.clear();
+    view->setCellView(cell);
     view->show();
     return view;
 }
 
 void TableView::updateVisibleRows()
 {
-    if (m_rows.empty())
+    if (m_rows.empty()) {
+        settleSpares();
         return;
+    }
     const int top = verticalScrollBar()->value();
     const qint64 first = std::max<qint64>(0, rowAtPoint(QPoint(0, top)));
     qint64 last = rowAtPoint(QPoint(0, top + viewport()->height() - 1));
@@ -313,6 +374,7 @@ void TableView::updateVisibleRows()
         if (m_rows[size_t(i)].view && (i < first || i > last) && i != m_selectedRow && ++spare > kSpareRowViews)
             dropRowView(m_rows[size_t(i)]);
     }
+    settleSpares();
 }
 
 QWidget* TableView::viewAtColumnRow(int column, qint64 row, bool makeIfNecessary)

@@ -1,7 +1,10 @@
 #pragma once
 // A single-column, view-based table: every row is a TableRowView holding a
 // cell view, both asked of the delegate when the row comes into sight. Rows
-// have their own heights; one row at a time can be selected.
+// have their own heights; one row at a time can be selected. A row view with
+// an identifier (its object name) is kept when its row goes, cell and all,
+// and handed back through makeRowViewWithIdentifier and makeViewWithIdentifier:
+// a reload then fills the views it has instead of building new ones.
 #include "Helpers/Views/TableRowView.h"
 
 #include <QAbstractScrollArea>
@@ -85,6 +88,15 @@ public:
     QPoint contentPointFromViewport(const QPoint& viewportPoint) const;
     int contentHeight() const;
 
+    // For the delegate while it is asked for a row's views: a row view of this
+    // identifier that no row uses, with the cell it last held; null when none
+    // is spare. What a spare view shows is the previous row's: fill all of it.
+    TableRowView* makeRowViewWithIdentifier(const QString& identifier);
+    // A cell of this identifier (its object name): the one the row being filled
+    // holds, else one of a spare row view; null when there is none.
+    QWidget* makeViewWithIdentifier(const QString& identifier);
+    qsizetype spareRowViewCount() const { return qsizetype(m_spare.size()); }
+
     QWidget* viewAtColumnRow(int column, qint64 row, bool makeIfNecessary);
     TableRowView* rowViewAtRow(qint64 row, bool makeIfNecessary);
     // The row whose row view holds `view`; -1 when none does.
@@ -132,6 +144,11 @@ private:
     TableRowView* materialize(qint64 row);
     void placeRowView(qint64 row);
     void dropRowView(Row& row);
+    // Keeps a row view with an identifier for reuse, deletes any other.
+    void retire(TableRowView* view);
+    // Hides the spare views no row took again and deletes those past the limit.
+    void settleSpares();
+    TableRowView* fillRowView(qint64 row);
     void handleClick(QMouseEvent* event);
     void startSlide(qint64 row, const QPoint& from);
     void stepSlides();
@@ -148,5 +165,8 @@ private:
     std::vector<Leaving> m_leaving;
     int m_nextSlideId = 1;
     QTimer* m_slideTimer = nullptr;
+    std::vector<QPointer<TableRowView>> m_spare;
+    // The row view whose cell the delegate is being asked for.
+    QPointer<TableRowView> m_filling;
     QElapsedTimer m_clock;
 };

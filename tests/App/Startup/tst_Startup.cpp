@@ -1,5 +1,5 @@
 // The application as a process against ravelo-service: first start signed
-// out, a sign-in made through the SDK, the next start restored and signed in,
+// out, the rest of the start after the icon's first paint, a sign-in made through the SDK, the next start restored and signed in,
 // a second launch that hands over its URL and leaves, the previous run's
 // crash report handed to the service, SIGTERM and SIGINT through the quit
 // path, the uploads a killed run left removed at the next start, and the
@@ -23,6 +23,7 @@ class tst_Startup : public QObject {
 private slots:
     void initTestCase();
     void firstStartIsSignedOut();
+    void theRestOfTheStartFollowsTheIconsFirstPaint();
     void secondLaunchForwardsAndLeaves();
     void nextStartRestoresTheSession();
     void crashReportOfThePreviousRunIsUploaded();
@@ -58,6 +59,21 @@ void tst_Startup::firstStartIsSignedOut()
     // The crash catcher's set-up kept the locale's week rules in the run's settings.
     QSettings settings(m_app->home() + "/.config/Ravelo/Ravelo.conf", QSettings::IniFormat);
     QCOMPARE(settings.value("PZWeekRules").toStringList().size(), 3);
+}
+
+void tst_Startup::theRestOfTheStartFollowsTheIconsFirstPaint()
+{
+    QFile::remove(m_app->traceFile());
+    QVERIFY(m_app->start(m_app->environment(m_service->baseURL())));
+    const QString text = m_app->waitForTrace("state = 0");
+    m_app->stop();
+    QVERIFY(!text.isEmpty());
+    const qsizetype painted = text.indexOf("status item painted");
+    QVERIFY2(painted >= 0, qPrintable(text.left(2000)));
+    QVERIFY(text.indexOf("status item shown") < painted);
+    // The popover's content, the session and the sign-in window come after.
+    QVERIFY(painted < text.indexOf("ProductVersion= "));
+    QVERIFY(!text.contains("was not drawn in time"));
 }
 
 void tst_Startup::secondLaunchForwardsAndLeaves()

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -53,6 +54,25 @@ private slots:
         QVERIFY2(item.geometry().top() >= 0 && item.geometry().bottom() < 24,
                  qPrintable(QStringLiteral("%1").arg(item.geometry().top())));
         QVERIFY(item.geometry().left() >= screen.right() - 200);
+    }
+
+    void firstPaintIsToldOnceAfterTheIconIsDrawn()
+    {
+        StatusItem item(StatusItem::Backend::Tray, nullptr);
+        item.setImage(testLogo());
+        QSignalSpy painted(&item, &StatusItem::firstPainted);
+        QVERIFY(!item.hasBeenPainted());
+        item.show();
+        QVERIFY(item.canSeeFirstPaint());
+        QVERIFY(painted.wait(10000));
+        QVERIFY(item.hasBeenPainted());
+        // Later drawings are no first paint.
+        const QImage before = item.renderedImage();
+        item.setText(QStringLiteral("5"));
+        QVERIFY(item.renderedImage() != before);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(painted.count(), 1);
     }
 
     void iconAndCountFitTheSlotTheHostGives()

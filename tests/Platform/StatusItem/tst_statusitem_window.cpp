@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QWindow>
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -63,6 +64,25 @@ private slots:
         QTest::addColumn<Qt::MouseButton>("button");
         QTest::newRow("left") << 1 << Qt::LeftButton;
         QTest::newRow("right") << 3 << Qt::RightButton;
+    }
+
+    void firstPaintIsToldOnceAfterTheIconIsDrawn()
+    {
+        StatusItem item(StatusItem::Backend::Window, nullptr);
+        item.setImage(testLogo());
+        QSignalSpy painted(&item, &StatusItem::firstPainted);
+        QVERIFY(!item.hasBeenPainted());
+        item.show();
+        QVERIFY(item.canSeeFirstPaint());
+        QVERIFY(painted.wait(10000));
+        QVERIFY(item.hasBeenPainted());
+        // Later drawings are no first paint.
+        const QImage before = item.renderedImage();
+        item.setText(QStringLiteral("5"));
+        QVERIFY(item.renderedImage() != before);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(painted.count(), 1);
     }
 
     void windowReportsClicks()

@@ -30,6 +30,8 @@ private slots:
     void otherBindersAreUntouchedByDrop();
     void contactsAndTeamsDrop();
     void attachedValues();
+    void boardsRevisionMovesWithTheBinders_data();
+    void boardsRevisionMovesWithTheBinders();
 };
 
 void tst_SdkObjectRegistry::sameObjectPerId_data()
@@ -224,6 +226,40 @@ void tst_SdkObjectRegistry::attachedValues()
     // Pointers go into a QVariant and come back.
     const QVariant boxed = QVariant::fromValue(feed);
     QCOMPARE(boxed.value<CObjectFeedPtr>().get(), feed.get());
+}
+
+void tst_SdkObjectRegistry::boardsRevisionMovesWithTheBinders_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("moves");
+    QTest::newRow("binder renamed") << "board" << true;
+    QTest::newRow("member changed") << "member" << true;
+    QTest::newRow("feed added") << "feed" << true;
+    QTest::newRow("binder dropped") << "drop" << true;
+    QTest::newRow("cleared") << "clear" << true;
+    QTest::newRow("looked up") << "lookup" << false;
+}
+
+void tst_SdkObjectRegistry::boardsRevisionMovesWithTheBinders()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, moves);
+    SdkObjectRegistry registry;
+    registry.updateBoard(obj(R"({"id":"B1","name":"a","members":[{"id":"U1","first_name":"Ann"}]})"));
+    const quint64 before = registry.boardsRevision();
+    if (change == "board")
+        registry.updateBoard(obj(R"({"id":"B1","name":"b"})"));
+    else if (change == "member")
+        registry.updateMember(obj(R"({"board_id":"B1","id":"U1","first_name":"Bea"})"));
+    else if (change == "feed")
+        registry.updateFeed(obj(R"({"board_id":"B1","sequence":4})"));
+    else if (change == "drop")
+        registry.dropBoard("B1");
+    else if (change == "clear")
+        registry.clear();
+    else
+        QVERIFY(registry.board("B1") && registry.boards().size() == 1 && registry.member("B1", "U1"));
+    QCOMPARE(registry.boardsRevision() != before, moves);
 }
 
 QTEST_GUILESS_MAIN(tst_SdkObjectRegistry)

@@ -3,6 +3,8 @@
 // make, binder order, member pictures, row heights and the banner's frame.
 #include "Search/PZGlobalSearchResultBannerGeometry.h"
 #include "Search/PZGlobalSearchResultRules.h"
+#include "Search/PZSearchBinderIndex.h"
+#include "SDK/SdkObjectRegistry.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -44,6 +46,9 @@ private slots:
     void matching();
     void binderOrder_data();
     void binderOrder();
+    void binderIndexMatchesInListOrder_data();
+    void binderIndexMatchesInListOrder();
+    void binderIndexFollowsTheRegistry();
     void memberPictures_data();
     void memberPictures();
     void textRowHeights();
@@ -266,6 +271,7 @@ void tst_GlobalSearchRules::matching()
     QFETCH(bool, matches);
     QCOMPARE(Rules::KeyMatch(key)(text), matches);
     QCOMPARE(Rules::matches(text, key), matches);
+    QCOMPARE(Rules::KeyMatch(key).matchesFolded(Rules::KeyMatch::foldText(text)), matches);
 }
 
 void tst_GlobalSearchRules::binderOrder_data()
@@ -290,6 +296,86 @@ void tst_GlobalSearchRules::binderOrder()
     QFETCH(QString, rightName);
     QFETCH(bool, before);
     QCOMPARE(Rules::binderComesBefore(leftTime, leftName, rightTime, rightName), before);
+}
+
+namespace {
+
+// Binders of these names in a registry, the first one newest.
+void addBinders(SdkObjectRegistry& registry, const QStringList& names)
+{
+    for (qsizetype i = 0; i < names.size(); ++i)
+        registry.updateBoard(QJsonObject{{"id", QStringLiteral("B%1").arg(i)},
+                                         {"name", names.at(i)},
+                                         {"last_feed_time", double(1000 - i)}});
+}
+
+QStringList namesOf(const QList<Rules::NamedBinder>& binders)
+{
+    QStringList names;
+    for (const Rules::NamedBinder& binder : binders)
+        names << binder.name;
+    return names;
+}
+
+}  // namespace
+
+void tst_GlobalSearchRules::binderIndexMatchesInListOrder_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("ascii, any case") << "PLAN" << QStringList{"Plan A", "Équipe plan", "Old plans"};
+    QTest::newRow("accent in text") << "equipe" << QStringList{"Équipe plan", "Équipe Sud"};
+    QTest::newRow("accent in key") << "équipe" << QStringList{"Équipe plan", "Équipe Sud"};
+    QTest::newRow("greek") << "ομαδα" << QStringList{"Ομάδα"};
+    QTest::newRow("nothing") << "heron" << QStringList{};
+    QTest::newRow("empty key") << "" << QStringList{};
+}
+
+void tst_GlobalSearchRules::binderIndexMatchesInListOrder()
+{
+    QFETCH(QString, key);
+    QFETCH(QStringList, expected);
+    SdkObjectRegistry registry;
+    addBinders(registry, {"Plan A", "Équipe plan", "Ομάδα", "Budget", "Équipe Sud", "Old plans"});
+    PZSearchBinderIndex index;
+    index.update(registry.boardsRevision(), [&] { return registry.boards(); });
+    QCOMPARE(namesOf(index.matching(key)), expected);
+    // As the rules find them over the same binders, one by one.
+    QCOMPARE(namesOf(index.matching(key)), namesOf(Rules::matchingNamedBinders(registry.boards(), key)));
+}
+
+void tst_GlobalSearchRules::binderIndexFollowsTheRegistry()
+{
+    SdkObjectRegistry registry;
+    addBinders(registry, {"Plan A", "Budget"});
+    PZSearchBinderIndex index;
+    int asked = 0;
+    auto boards = [&] {
+        ++asked;
+        return registry.boards();
+    };
+    index.update(registry.boardsRevision(), boards);
+    index.update(registry.boardsRevision(), boards);
+    QCOMPARE(asked, 1);
+    QCOMPARE(namesOf(index.matching("plan")), QStringList{"Plan A"});
+
+    // Renamed, added, dropped: each is seen at the next keystroke.
+    registry.updateBoard(QJsonObject{{"id", "B0"}, {"name", "Kestrel"}});
+    index.update(registry.boardsRevision(), boards);
+    QCOMPARE(namesOf(index.matching("plan")), QStringList{});
+    QCOMPARE(namesOf(index.matching("kestrel")), QStringList{"Kestrel"});
+    registry.updateBoard(QJsonObject{{"id", "B9"}, {"name", "Kestrel two"}, {"last_feed_time", 5000.0}});
+    index.update(registry.boardsRevision(), boards);
+    QCOMPARE(namesOf(index.matching("kestrel")), (QStringList{"Kestrel two", "Kestrel"}));
+    registry.dropBoard("B9");
+    index.update(registry.boardsRevision(), boards);
+    QCOMPARE(namesOf(index.matching("kestrel")), QStringList{"Kestrel"});
+    QCOMPARE(asked, 4);
+
+    index.clear();
+    QVERIFY(!index.isMade());
+    index.update(registry.boardsRevision(), boards);
+    QCOMPARE(asked, 5);
 }
 
 void tst_GlobalSearchRules::memberPictures_data()

@@ -171,6 +171,8 @@ private slots:
     void hoverSelectsTheRowUnderThePointer();
     void bannerHangsUnderTheFieldAndKeepsTheKeyboard();
     void flatListShowsContactsAndTopicsOnce();
+    void aKeystrokeFillsTheRowsOnScreenAgain();
+    void aBinderRenamedBetweenKeystrokesIsFoundByItsNewName();
 
 private:
     QString drive(const QString& op, const QJsonObject& a, const char* field = nullptr);
@@ -782,6 +784,72 @@ void tst_GlobalSearchWithService::flatListShowsContactsAndTopicsOnce()
     QCOMPARE(rec.calls, (QStringList{"chat " + m_contactEmail, "board " + firstTopic, "meet " + m_contactEmail}));
     QTest::mouseMove(table->viewport(), centerOf(2));
     QTRY_COMPARE(table->selectedRow(), 2);
+}
+
+void tst_GlobalSearchWithService::aKeystrokeFillsTheRowsOnScreenAgain()
+{
+    auto results = searchFor(kKey);
+    // The first page made the binders on screen expandable: their buttons show.
+    QTRY_VERIFY_WITH_TIMEOUT(!results->isSearching(), 10000);
+    PZGlobalSearchResultTableView* table = results->resultTableView();
+    QSet<QWidget*> shownBefore;
+    for (qint64 row = 0; row < table->numberOfRows(); ++row) {
+        if (TableRowView* view = table->rowViewAtRow(row, false); view && view->isVisible())
+            shownBefore << view->cellView();
+    }
+    QVERIFY(shownBefore.size() > 10);
+
+    results->searchContentForKey(QStringLiteral("falcon 1"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(results->sections().size(), 1);
+    const auto binders = results->sections().at(0);
+    QCOMPARE(binders->allSubItems.size(), 10);
+    int reused = 0;
+    for (qint64 row = 0; row < binders->allSubItems.size(); ++row) {
+        const qint64 flat = table->layout().rowForIndexPath(IndexPath::indexPathForRowInSection(row, 0));
+        auto* cell = qobject_cast<PZSearchBoardView*>(table->viewAtColumnRow(0, flat, false));
+        QVERIFY2(cell && cell->isVisible(), qPrintable(QStringLiteral("row %1 not on screen").arg(row)));
+        reused += shownBefore.contains(cell);
+        // Whatever binder the cell showed before, it shows this one now, not
+        // yet confirmed by the service.
+        QCOMPARE(cell->textField()->text(), itemAt(binders, row)->title);
+        QCOMPARE(cell->toolTip(), itemAt(binders, row)->title);
+        QVERIFY(!cell->moreButton()->isVisibleTo(cell));
+        QVERIFY(!cell->progressIndicator() || !cell->progressIndicator()->isVisibleTo(cell));
+    }
+    // Every row on screen is a cell shown before: the keystroke built none.
+    QCOMPARE(reused, 10);
+    // The views no row took again are out of sight.
+    for (auto* view : table->viewport()->findChildren<TableRowView*>(Qt::FindDirectChildrenOnly)) {
+        if (view->isVisible())
+            QVERIFY(table->rowForView(view) >= 0);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!results->isSearching(), 10000);
+}
+
+void tst_GlobalSearchWithService::aBinderRenamedBetweenKeystrokesIsFoundByItsNewName()
+{
+    auto results = searchFor(kKey);
+    const auto before = results->sections().at(1);
+    QCOMPARE(before->allSubItems.size(), kBinders);
+    const CUserBoardPtr board = objectAt<CUserBoard>(before, kBinders - 1);
+    const QString oldName = itemAt(before, kBinders - 1)->title;
+    const QString newName = QStringLiteral("Kestrel nest");
+    auto renameTo = [&](const QString& name) {
+        drive(QStringLiteral("driver.rename"), args({{"board_id", board->getBoardId()}, {"user_id", m_other}, {"name", name}}));
+        QTRY_COMPARE_WITH_TIMEOUT(board->getBoardName(), name, 10000);
+    };
+    renameTo(newName);
+    results->searchContentForKey(QStringLiteral("kestrel"));
+    QCOMPARE(results->sections().size(), 1);
+    QCOMPARE(results->sections().at(0)->allSubItems.size(), 1);
+    QCOMPARE(itemAt(results->sections().at(0), 0)->title, newName);
+    results->searchContentForKey(kKey);
+    QCOMPARE(results->sections().at(1)->allSubItems.size(), kBinders - 1);
+    renameTo(oldName);
+    results->searchContentForKey(kKey);
+    QCOMPARE(results->sections().at(1)->allSubItems.size(), kBinders);
+    QTRY_VERIFY_WITH_TIMEOUT(!results->isSearching(), 10000);
 }
 
 QTEST_MAIN(tst_GlobalSearchWithService)

@@ -38,6 +38,52 @@ struct Table {
     QWidget* viewport() { return table.viewport(); }
 };
 
+// Rows of 20 points whose views come back: each row view named "Row" when
+// `identified`, each cell a label named after the row's kind, "A" or "B".
+class ReusingFixture : public TableViewDataSource, public TableViewDelegate {
+public:
+    qint64 rows = 4;
+    int shift = 0;
+    bool identified = true;
+    int rowViewsMade = 0;
+    int cellsMade = 0;
+
+    QString kindOf(qint64 row) const { return (row + shift) % 2 ? QStringLiteral("B") : QStringLiteral("A"); }
+    qint64 numberOfRowsInTableView(TableView*) override { return rows; }
+    double tableViewHeightOfRow(TableView*, qint64) override { return 20; }
+    TableRowView* tableViewRowViewForRow(TableView* table, qint64) override
+    {
+        if (TableRowView* spare = table->makeRowViewWithIdentifier(QStringLiteral("Row")))
+            return spare;
+        ++rowViewsMade;
+        auto* view = new TableRowView;
+        if (identified)
+            view->setObjectName(QStringLiteral("Row"));
+        return view;
+    }
+    QWidget* tableViewViewForTableColumnRow(TableView* table, int, qint64 row) override
+    {
+        auto* label = qobject_cast<QLabel*>(table->makeViewWithIdentifier(kindOf(row)));
+        if (!label) {
+            ++cellsMade;
+            label = new QLabel;
+            label->setObjectName(kindOf(row));
+        }
+        label->setText(kindOf(row) + QString::number(row));
+        return label;
+    }
+};
+
+QStringList shownTexts(TableView& table)
+{
+    QStringList texts;
+    for (qint64 row = 0; row < table.numberOfRows(); ++row) {
+        auto* label = qobject_cast<QLabel*>(table.viewAtColumnRow(0, row, false));
+        texts << (label && label->isVisible() ? label->objectName() + ":" + label->text() : QString());
+    }
+    return texts;
+}
+
 QColor pixelOf(QWidget& widget, QPoint at)
 {
     return widget.grab().toImage().pixelColor(at);
@@ -262,6 +308,89 @@ private slots:
         QCOMPARE(row->separatorRect(), QRect(0, 19, 100, 1));
         QCOMPARE(pixelOf(background, QPoint(50, 19)), expected);
         QCOMPARE(pixelOf(background, QPoint(50, 18)), QColor(Qt::white));
+    }
+
+    void aReloadFillsTheViewsItHas()
+    {
+        ReusingFixture fixture;
+        TableView table;
+        table.resize(200, 200);
+        table.setDataSource(&fixture);
+        table.setDelegate(&fixture);
+        table.reloadData();
+        table.show();
+        QCOMPARE(shownTexts(table), (QStringList{"A:A0", "B:B1", "A:A2", "B:B3"}));
+        QList<QPointer<QWidget>> cellsBefore;
+        for (qint64 row = 0; row < table.numberOfRows(); ++row)
+            cellsBefore << table.viewAtColumnRow(0, row, false);
+
+        // Every row changes its kind: the cells move between the row views.
+        fixture.shift = 1;
+        table.reloadData();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(shownTexts(table), (QStringList{"B:B0", "A:A1", "B:B2", "A:A3"}));
+        QCOMPARE(fixture.rowViewsMade, 4);
+        QCOMPARE(fixture.cellsMade, 4);
+        for (const QPointer<QWidget>& cell : std::as_const(cellsBefore))
+            QVERIFY(cell);
+        QCOMPARE(table.spareRowViewCount(), 0);
+
+        // Fewer rows: the views left over are kept out of sight and cannot be hit.
+        fixture.rows = 2;
+        table.reloadData();
+        QCOMPARE(shownTexts(table), (QStringList{"B:B0", "A:A1"}));
+        QCOMPARE(table.spareRowViewCount(), 2);
+        int visible = 0;
+        for (auto* view : table.viewport()->findChildren<TableRowView*>(Qt::FindDirectChildrenOnly)) {
+            if (view->isVisible()) {
+                ++visible;
+                QVERIFY(table.rowForView(view) >= 0);
+            }
+        }
+        QCOMPARE(visible, 2);
+        // And they come back when rows do.
+        fixture.rows = 4;
+        table.reloadData();
+        QCOMPARE(shownTexts(table), (QStringList{"B:B0", "A:A1", "B:B2", "A:A3"}));
+        QCOMPARE(fixture.rowViewsMade, 4);
+        QCOMPARE(fixture.cellsMade, 4);
+    }
+
+    void rowViewsWithoutIdentifierGoWithTheirRows()
+    {
+        ReusingFixture fixture;
+        fixture.identified = false;
+        TableView table;
+        table.resize(200, 200);
+        table.setDataSource(&fixture);
+        table.setDelegate(&fixture);
+        table.reloadData();
+        table.show();
+        const QPointer<TableRowView> first = table.rowViewAtRow(0, false);
+        QVERIFY(first);
+        table.reloadData();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!first);
+        QCOMPARE(table.spareRowViewCount(), 0);
+        QCOMPARE(fixture.rowViewsMade, 8);
+        QCOMPARE(shownTexts(table), (QStringList{"A:A0", "B:B1", "A:A2", "B:B3"}));
+    }
+
+    void reloadingARowFillsItsOwnCell()
+    {
+        ReusingFixture fixture;
+        TableView table;
+        table.resize(200, 200);
+        table.setDataSource(&fixture);
+        table.setDelegate(&fixture);
+        table.reloadData();
+        table.show();
+        QWidget* cell = table.viewAtColumnRow(0, 1, false);
+        fixture.shift = 2;
+        table.reloadDataForRows({1});
+        QCOMPARE(table.viewAtColumnRow(0, 1, false), cell);
+        QCOMPARE(fixture.cellsMade, 4);
+        QCOMPARE(shownTexts(table).at(1), QStringLiteral("B:B1"));
     }
 
     void selectedRowIsTinted()
