@@ -354,14 +354,19 @@ void tst_WebClientPages::emojiInACommentIsDrawn()
     QCOMPARE(parts.size(), 4);
     const QRect glyph(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt());
     QVERIFY2(glyph.width() > 20 && glyph.height() > 20, qPrintable(box));
-    QTest::qWait(300);  // one frame for the page to show what it drew
-    const QImage drawn = m_view->grab(glyph).toImage();
-    int coloured = 0;
-    for (int y = 0; y < drawn.height(); ++y)
-        for (int x = 0; x < drawn.width(); ++x)
-            coloured += drawn.pixelColor(x, y).hsvSaturation() > 100 && drawn.pixelColor(x, y).value() > 60;
-    QVERIFY2(coloured > drawn.width() * drawn.height() / 10,
-             qPrintable(QStringLiteral("%1 coloured pixels of %2").arg(coloured).arg(drawn.width() * drawn.height())));
+    // Wait for the page to show what it drew, not for a time.
+    const auto coloured = [&] {
+        const QImage drawn = m_view->grab(glyph).toImage();
+        int count = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                count += drawn.pixelColor(x, y).hsvSaturation() > 100 && drawn.pixelColor(x, y).value() > 60;
+        return count;
+    };
+    const int area = glyph.width() * glyph.height();
+    QTRY_VERIFY2_WITH_TIMEOUT(coloured() > area / 10, qPrintable(QStringLiteral("%1 coloured pixels of %2").arg(coloured()).arg(area)), kWait);
+}
+
 void tst_WebClientPages::longListIsReadInPages()
 {
     WireClient ann;
