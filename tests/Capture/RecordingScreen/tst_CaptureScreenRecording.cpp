@@ -324,6 +324,38 @@ private slots:
         }
     }
 
+    void theSoundServersDefaultSourceIsRecorded()
+    {
+        // A second microphone, listed after the first, made the server's default.
+        QProcess load;
+        load.start(QStringLiteral("pactl"),
+                   {"load-module", "module-sine-source", "source_name=second", "rate=44100", "frequency=880"});
+        QVERIFY(load.waitForFinished(10000) && load.exitCode() == 0);
+        const QString module = QString::fromUtf8(load.readAllStandardOutput()).trimmed();
+        QVERIFY(pactl({"set-default-source", "second"}));
+
+        SessionEvents events;
+        PZCaptureScreenSession session;
+        session.setDelegate(&events);
+        session.setFrameRate(4);
+        const QString path = m_dir.filePath(QStringLiteral("second.mov"));
+        session.recordToPath(path, QRectF(kRect), QGuiApplication::primaryScreen());
+        QTRY_COMPARE_WITH_TIMEOUT(events.count("ready"), 1, kWait);
+        session.startRecording();
+        QTRY_COMPARE_WITH_TIMEOUT(events.count("start"), 1, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(session.countRecordedDuration() >= 1.5, kWait);
+        session.stopRecording();
+        QTRY_COMPARE_WITH_TIMEOUT(events.count("finish"), 1, kWait);
+
+        QVERIFY(pactl({"set-default-source", "mic"}));
+        QVERIFY(pactl({"unload-module", module}));
+        QCOMPARE(events.finishError(), 0);
+        const MovieProbe movie = MovieProbe::read(path);
+        QVERIFY(movie.audio.present);
+        QVERIFY2(movie.audioRms > 0.1, qPrintable(QString::number(movie.audioRms)));
+        QVERIFY2(qAbs(movie.toneHz - 880) < 60, qPrintable(QString::number(movie.toneHz)));
+    }
+
     void noMicrophoneIsReportedAndALaterRecordingWorks()
     {
         QProcess list;
