@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -49,6 +50,7 @@ private slots:
 
     void aSignalMidRecordingThenARestart_data();
     void aSignalMidRecordingThenARestart();
+    void aSavedMovieLeavesNothingBehind();
 
 private:
     using Screen = QList<AccessibleNode>;
@@ -74,6 +76,7 @@ private:
     std::unique_ptr<ServiceProcess> m_service;
     std::unique_ptr<FakeNotificationServer> m_notifications;
     std::unique_ptr<AppProcess> m_app;
+    DriverClient m_control;
     int m_runs = 0;
 };
 
@@ -97,6 +100,7 @@ void tst_RecordingLeftovers::initTestCase()
     }
     m_service = std::make_unique<ServiceProcess>(m_dir.filePath("service"), kPassword);
     QVERIFY(m_service->start());
+    QVERIFY(m_control.connectTo(m_service->port()));
 }
 
 void tst_RecordingLeftovers::cleanup()
@@ -224,6 +228,59 @@ void tst_RecordingLeftovers::aSignalMidRecordingThenARestart()
         QCOMPARE(keptMovies(), QStringList());
         QVERIFY(!m_app->waitForTrace(QStringLiteral("state = 2")).contains(QStringLiteral("recordings kept")));
     }
+}
+
+void tst_RecordingLeftovers::aSavedMovieLeavesNothingBehind()
+{
+    const QString comment = QStringLiteral("Saved, then gone from here");
+    m_app = std::make_unique<AppProcess>(m_dir.filePath(QStringLiteral("save")), RAVELO_APP_PATH, TRACER_PATH);
+    QVERIFY(m_app->signInThroughSdk(m_service->baseURL(), kEmail, kPassword));
+    {
+        QSettings settings(m_app->home() + "/.config/Ravelo/Ravelo.conf", QSettings::IniFormat);
+        settings.setValue("recordScreen", "Ctrl+Alt+R");
+    }
+    QVERIFY(startApp());
+    const QString movie = recordFor(2);
+    QVERIFY2(!movie.isEmpty(), "no recording ran");
+    const QString folder = QFileInfo(movie).path();
+    const auto stop = [](const AccessibleNode& n) {
+        return n.role == "push button" && n.name == "Stop" && n.has(AccessibleNode::Enabled);
+    };
+    QVERIFY2(clickWhenShown(stop), "no Stop on the toolbar");
+
+    // Into a binder through the save window, as a user saves it.
+    auto saveWindow = [](const AccessibleNode& n) { return n.depth == 0 && n.name == "Save to Binder"; };
+    Screen nodes = m_screen->waitFor([&](const Screen& s) { return !RoadScreen::find(s, saveWindow).path.isEmpty(); }, kWait);
+    QVERIFY2(!RoadScreen::find(nodes, saveWindow).path.isEmpty(), "the recording opened no save-to-binder window");
+    QVERIFY(QFile::exists(movie));
+    auto inSave = [&](const Screen& s) { return AccessibleTree::inWindow(s, RoadScreen::find(s, saveWindow).window); };
+    const AccessibleNode field = RoadScreen::find(inSave(nodes), [](const AccessibleNode& n) { return n.role == "text"; });
+    QVERIFY2(!field.path.isEmpty(), "no comment field");
+    m_driver.click(field.extents.center());
+    m_driver.type(comment);
+    nodes = m_screen->waitFor(
+        [&](const Screen& s) {
+            return !RoadScreen::find(inSave(s), [&](const AccessibleNode& n) { return n.text == comment; }).path.isEmpty();
+        },
+        10000);
+    m_driver.click(RoadScreen::find(inSave(nodes), named("push button", "Continue")).extents.center());
+    auto row = [](const AccessibleNode& n) { return n.name == "Design review" && n.extents.isValid(); };
+    nodes = m_screen->waitFor([&](const Screen& s) { return !RoadScreen::find(inSave(s), row).path.isEmpty(); }, kWait);
+    QVERIFY2(!RoadScreen::find(inSave(nodes), row).path.isEmpty(), "the binder list has no Design review");
+    m_driver.click(RoadScreen::find(inSave(nodes), row).extents.center());
+    QVERIFY(clickWhenShown(named("push button", "Save")));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const QJsonValue& v : m_control.result("driver.uploads").value("uploads").toArray())
+                if (v.toObject().value("comment").toString() == comment)
+                    return true;
+            return false;
+        }(),
+        90000);
+
+    // Saved, the movie and the pictures made of it for the upload go, in this run.
+    QTRY_COMPARE_WITH_TIMEOUT(recorderFiles(folder), QStringList(), kWait);
+    QCOMPARE(keptMovies(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(tst_RecordingLeftovers)
