@@ -3,6 +3,7 @@
 #include "Modules/PZWebEngineGraphics.h"
 #include "Platform/PosixSignalWatcher.h"
 #include "Platform/URLEventSource.h"
+#include "Platform/UserNotificationCenter.h"
 #include "Platform/UserDefaults.h"
 
 #include <QApplication>
@@ -68,5 +69,8 @@ int main(int argc, char* argv[])
         }
         delegate.applicationDidFinishLaunching();
     });
-    return app.exec();
+    const int result = app.exec();
+    // A notice given on the way out (a recording kept at quit) still reaches the desktop.
+    UserNotificationCenter::defaultUserNotificationCenter()->finishDeliveries(3000);
+    return result;
 }

@@ -40,18 +40,29 @@ void FNCropSelection::move(const QPointF& point)
 
 void FNCropSelection::resize(const QPointF& point, const QSizeF& bounds)
 {
-    qreal x = std::max(point.x(), pointerMargin);
-    if (x > bounds.width() - pointerMargin)
-        x = bounds.width() - pointerMargin;
-    qreal y = std::max(point.y(), pointerMargin);
-    if (y > bounds.height() - pointerMargin)
-        y = bounds.height() - pointerMargin;
+    // The pointer stays on the screen; the selection may reach its edges.
+    const qreal x = std::clamp(point.x(), 0.0, std::max(0.0, bounds.width()));
+    const qreal y = std::clamp(point.y(), 0.0, std::max(0.0, bounds.height()));
 
     const qreal dw = m_multipliers.width * (m_start.x() - x);
     const qreal dh = m_multipliers.height * (y - m_start.y());
     const qreal dx = m_multipliers.x * dw;
     const qreal dy = m_multipliers.y * dh;
     QRectF candidate(m_border.x() - dx, m_border.y() - dy, m_border.width() + dw, m_border.height() + dh);
+    // A pointer at the screen's edge puts the selection's moving edge on it,
+    // wherever in the handle it was taken; no moving edge goes past it.
+    const qreal left = -borderInset;
+    const qreal right = bounds.width() + borderInset;
+    const qreal bottom = -borderInset;
+    const qreal top = bounds.height() + borderInset;
+    if (m_multipliers.width != 0 && m_multipliers.x == 1 && (x <= kEdgeReach || candidate.left() < left))
+        candidate.setLeft(left);
+    if (m_multipliers.width != 0 && m_multipliers.x == 0 && (x >= bounds.width() - kEdgeReach || candidate.right() > right))
+        candidate.setRight(right);
+    if (m_multipliers.height != 0 && m_multipliers.y == 1 && (y <= kEdgeReach || candidate.top() < bottom))
+        candidate.setTop(bottom);
+    if (m_multipliers.height != 0 && m_multipliers.y == 0 && (y >= bounds.height() - kEdgeReach || candidate.bottom() > top))
+        candidate.setBottom(top);
     // An axis that would get too small keeps its current edges.
     if (candidate.width() < minimumBorderSide) {
         candidate.setX(m_border.x());

@@ -20,7 +20,8 @@ public:
     };
     static constexpr qreal borderInset = 6;
     static constexpr qreal minimumBorderSide = 64;
-    static constexpr qreal pointerMargin = 12;
+    // A pointer this close to the screen's edge is at it: the last pixel is one short of the bounds.
+    static constexpr qreal kEdgeReach = 1;
 
     FNCropSelection() = default;
     // `contentRect` is the selection; the border lies 6 points beyond it.

@@ -12,6 +12,7 @@
 #include <QThread>
 #include <QtGlobal>
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xcomposite.h>
 #include <algorithm>
@@ -90,6 +91,64 @@ QImage getImage(Display* dpy, Drawable drawable, const QRect& rect, bool withAlp
     QImage result = imageFromXImage(image, withAlpha);
     XDestroyImage(image);
     return result;
+}
+
+// The picture a wallpaper setter made the root's background, as it names it
+// for the clients that draw the desktop themselves; None when none is named.
+Pixmap rootBackground(Display* dpy, Window root)
+{
+    for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"}) {
+        const Atom atom = XInternAtom(dpy, name, True);
+        if (atom == None)
+            continue;
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(dpy, root, atom, 0, 1, False, XA_PIXMAP, &type, &format, &count, &after, &data) != Success)
+            continue;
+        Pixmap pixmap = None;
+        if (data && type == XA_PIXMAP && format == 32 && count == 1)
+            pixmap = Pixmap(*reinterpret_cast<unsigned long*>(data));
+        if (data)
+            XFree(data);
+        if (pixmap != None)
+            return pixmap;
+    }
+    return None;
+}
+
+// Paints the root's background over `area` (root coordinates): our windows
+// left out uncover the desktop, not black.
+void paintRootBackground(QPainter& painter, Display* dpy, Window root, const QRect& area)
+{
+    const Pixmap pixmap = rootBackground(dpy, root);
+    if (pixmap == None)
+        return;
+    Window ignored = None;
+    int x = 0;
+    int y = 0;
+    unsigned width = 0;
+    unsigned height = 0;
+    unsigned border = 0;
+    unsigned depth = 0;
+    if (!XGetGeometry(dpy, pixmap, &ignored, &x, &y, &width, &height, &border, &depth) || width == 0 || height == 0) {
+        X11Display::current().takeErrorCount();
+        return;
+    }
+    const QRect tile(0, 0, int(width), int(height));
+    if (tile.contains(area)) {
+        // The usual wallpaper, as large as the screen: only the part needed.
+        const QImage part = getImage(dpy, pixmap, area, false);
+        if (X11Display::current().takeErrorCount() == 0 && !part.isNull())
+            painter.drawImage(area.topLeft(), part);
+        return;
+    }
+    // A smaller picture tiles the root from its corner.
+    const QImage whole = getImage(dpy, pixmap, tile, false);
+    if (X11Display::current().takeErrorCount() == 0 && !whole.isNull())
+        painter.fillRect(area, QBrush(whole));
 }
 
 qint64 nowMs()
@@ -227,6 +286,7 @@ QImage ScreenCapture::composeWithout(const QRect& rect, const QList<quint32>& ex
     painter.translate(-rect.topLeft());
     painter.setClipRegion(region);
     painter.fillRect(region.boundingRect(), Qt::black);
+    paintRootBackground(painter, dpy, X11Display::current().rootWindow(), region.boundingRect());
     // Back to front, each window from its own picture, over what lies below it.
     for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
         const WindowDescription& window = *it;

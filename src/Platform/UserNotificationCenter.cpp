@@ -5,7 +5,10 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QUuid>
 
 #include <utility>
@@ -71,6 +74,16 @@ void UserNotificationCenter::deliverNotification(const UserNotification& notific
     }
     m_queued.append(copy);
     askCapabilities();
+}
+
+void UserNotificationCenter::finishDeliveries(int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while ((!m_queued.isEmpty() || !m_sending.isEmpty()) && !deadline.hasExpired()) {
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
 }
 
 void UserNotificationCenter::askCapabilities()

@@ -43,6 +43,9 @@ public:
     UserNotificationCenterDelegate* delegate() const { return m_delegate; }
 
     void deliverNotification(const UserNotification& notification);
+    // Runs the loop until what is queued or sent has been answered, at most
+    // `timeoutMs`: a run that ends right after a notice would lose it unread.
+    void finishDeliveries(int timeoutMs);
     // Shown by the server now (removed on close or activation-close).
     QList<UserNotification> deliveredNotifications() const;
     void removeDeliveredNotification(const UserNotification& notification);

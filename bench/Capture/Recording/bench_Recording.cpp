@@ -47,18 +47,33 @@ bool waitFor(const std::function<bool()>& condition, int milliseconds = 30000)
     return true;
 }
 
-// Stripes that move every 100 ms over the whole screen, from another connection.
+// A window of another client over the whole screen, its stripes moving every
+// 100 ms: what the recorder meets on a user's screen.
 class Painter {
 public:
     explicit Painter(Display* display)
-        : m_display(display) {}
+        : m_display(display)
+    {
+        const int screen = DefaultScreen(m_display);
+        m_window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 1920, 1080, 0,
+                                       BlackPixel(m_display, screen), BlackPixel(m_display, screen));
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        XChangeWindowAttributes(m_display, m_window, CWOverrideRedirect, &attributes);
+        XMapRaised(m_display, m_window);
+        XSync(m_display, False);
+    }
+    ~Painter()
+    {
+        XDestroyWindow(m_display, m_window);
+        XFlush(m_display);
+    }
     void paint()
     {
-        const Window root = DefaultRootWindow(m_display);
-        GC gc = XCreateGC(m_display, root, 0, nullptr);
+        GC gc = XCreateGC(m_display, m_window, 0, nullptr);
         for (int x = 0; x < 1920; x += 120) {
             XSetForeground(m_display, gc, ((x / 120 + m_step) % 2) ? 0xc04020 : 0x2040c0);
-            XFillRectangle(m_display, root, gc, x, 0, 120, 1080);
+            XFillRectangle(m_display, m_window, gc, x, 0, 120, 1080);
         }
         XFreeGC(m_display, gc);
         XFlush(m_display);
@@ -67,6 +82,7 @@ public:
 
 private:
     Display* m_display;
+    Window m_window = 0;
     int m_step = 0;
 };
 
@@ -112,6 +128,7 @@ int main(int argc, char** argv)
     walk.start(100);
 
     const QRectF screen(0, 0, 1920, 1080);
+    double ours = 0;
     // 1. CPU for ten seconds of a changing screen with sound.
     {
         SessionEvents events;
@@ -133,6 +150,7 @@ int main(int argc, char** argv)
         session.stopRecording();
         waitFor([&] { return events.count("finish") == 1; });
         const MovieProbe movie = MovieProbe::read(dir.filePath("cpu.mov"));
+        ours = used / seconds;
         std::printf("recorder: %.1f %% of one core over %.1f s (movie %dx%d, %d pictures)\n", 100 * used / seconds,
                     seconds, movie.video.width, movie.video.height, movie.video.packets);
     }
@@ -147,6 +165,8 @@ int main(int argc, char** argv)
         waitFor([&] { return ffmpeg.state() == QProcess::NotRunning; }, 60000);
         const double used = cpuSeconds(RUSAGE_CHILDREN) - before;
         std::printf("ffmpeg x11grab, same settings: %.1f %% of one core over 10 s\n", 100 * used / 10.0);
+        if (used > 0)
+            std::printf("recorder / ffmpeg: %.2f\n", ours / (used / 10.0));
     }
     // 2. A long recording with three pauses: where sound and picture end.
     {

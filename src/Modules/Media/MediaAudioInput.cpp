@@ -1,5 +1,7 @@
 #include "Modules/Media/MediaAudioInput.h"
 
+#include "Modules/Media/MediaDefaultSource.h"
+
 #include <QAudioDevice>
 #include <QAudioSource>
 #include <QIODevice>
@@ -16,7 +18,7 @@ MediaAudioInput::~MediaAudioInput()
 
 bool MediaAudioInput::start(AudioInput::Handlers handlers, QString* error)
 {
-    const QAudioDevice device = QMediaDevices::defaultAudioInput();
+    const QAudioDevice device = MediaDefaultSource::device();
     if (device.isNull()) {
         *error = QStringLiteral("the system has no sound input");
         return false;

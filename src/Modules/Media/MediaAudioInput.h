@@ -1,5 +1,5 @@
 #pragma once
-// The default microphone through Qt Multimedia, in pieces of about 20 ms, each
+// The sound server's default microphone through Qt Multimedia, in pieces of about 20 ms, each
 // stamped with when its first sample was heard.
 #include "Platform/Recording/AudioInputDevice.h"
 

@@ -133,12 +133,16 @@ private slots:
                                                    << QRectF(94, 94, 64, 112);
         QTest::newRow("too low keeps y and height") << QPointF(200, 205) << QPointF(200, 100)
                                                     << QRectF(94, 94, 212, 112);
-        QTest::newRow("pointer held 12 inside, left") << QPointF(94, 150) << QPointF(-50, 150)
-                                                      << QRectF(12, 94, 294, 112);
-        QTest::newRow("pointer held 12 inside, top") << QPointF(200, 205) << QPointF(200, 2000)
-                                                     << QRectF(94, 94, 212, 112 + 788 - 205);
-        QTest::newRow("pointer held 12 inside, bottom right")
-            << QPointF(305, 94) << QPointF(5000, -30) << QRectF(94, 12, 212 + 988 - 305, 194);
+        // At the screen's edge the selection (6 inside the border) reaches it.
+        QTest::newRow("past the left edge") << QPointF(94, 150) << QPointF(-50, 150) << QRectF(-6, 94, 312, 112);
+        QTest::newRow("past the top edge") << QPointF(200, 205) << QPointF(200, 2000) << QRectF(94, 94, 212, 712);
+        QTest::newRow("past the bottom right corner")
+            << QPointF(305, 94) << QPointF(5000, -30) << QRectF(94, -6, 912, 212);
+        // The last pixel of the screen is one short of its bounds.
+        QTest::newRow("on the last pixel, right") << QPointF(305, 150) << QPointF(999, 150) << QRectF(94, 94, 912, 112);
+        QTest::newRow("on the first pixel, left, taken inside the handle")
+            << QPointF(98, 150) << QPointF(0, 150) << QRectF(-6, 94, 312, 112);
+        QTest::newRow("near the edge, not at it") << QPointF(94, 150) << QPointF(3, 150) << QRectF(3, 94, 303, 112);
     }
     void resize()
     {
@@ -160,7 +164,19 @@ private slots:
         s.press(QPointF(94, 150), areas(s));
         s.drag(QPointF(-100, 150), screen);
         s.drag(QPointF(40, 150), screen);
-        QCOMPARE(s.borderFrame(), QRectF(40, 94, 266, 112));
+        QCOMPARE(s.borderFrame(), QRectF(34, 94, 272, 112));
+    }
+
+    void aWholeScreenCanBeChosen()
+    {
+        // One corner dragged to the screen's corner, then the other to the opposite one.
+        FNCropSelection s = selection();
+        s.press(QPointF(95, 95), areas(s));
+        s.drag(QPointF(0, 1), screen);
+        s.press(s.borderFrame().topLeft() + QPointF(s.borderFrame().width() - 2, s.borderFrame().height() - 2), areas(s));
+        QCOMPARE(int(s.mode()), int(FNCropSelection::Resize));
+        s.drag(QPointF(999, 800), screen);
+        QCOMPARE(s.contentRect(), QRectF(QPointF(0, 0), screen));
     }
 
     void moveIsNotLimited()

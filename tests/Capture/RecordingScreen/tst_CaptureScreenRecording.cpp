@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xcomposite.h>
 #include <signal.h>
@@ -25,6 +26,7 @@ constexpr int kWait = 20000;
 const QRect kRect(100, 100, 301, 201);  // odd on purpose: the movie is 300x200
 const QPoint kPointer(150, 260);        // inside, on the red half
 const QColor kOurs(255, 0, 255);
+const QColor kWallpaper(30, 110, 190);
 
 // Paints the pattern on the root window through its own connection: red left
 // half, green right half, and a blue bar that walks across the top.
@@ -263,6 +265,95 @@ private slots:
             QVERIFY(near(picture.pixelColor(tip + QPoint(-3, -3)), Qt::red));
             QVERIFY2(!hasColour(picture, kOurs), "our own window was recorded");
         }
+    }
+
+    void theDesktopBackgroundShowsUnderOurWindow()
+    {
+        // A wallpaper as the setters leave it: the root's background, named on the root.
+        Display* dpy = XOpenDisplay(nullptr);
+        QVERIFY(dpy);
+        const Window root = DefaultRootWindow(dpy);
+        const int screen = DefaultScreen(dpy);
+        const Pixmap wallpaper = XCreatePixmap(dpy, root, unsigned(DisplayWidth(dpy, screen)),
+                                               unsigned(DisplayHeight(dpy, screen)), unsigned(DefaultDepth(dpy, screen)));
+        GC gc = XCreateGC(dpy, wallpaper, 0, nullptr);
+        XSetForeground(dpy, gc, kWallpaper.rgb() & 0xffffff);
+        XFillRectangle(dpy, wallpaper, gc, 0, 0, unsigned(DisplayWidth(dpy, screen)), unsigned(DisplayHeight(dpy, screen)));
+        XFreeGC(dpy, gc);
+        const Atom rootPixmap = XInternAtom(dpy, "_XROOTPMAP_ID", False);
+        XChangeProperty(dpy, root, rootPixmap, XA_PIXMAP, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&wallpaper), 1);
+        XSetWindowBackgroundPixmap(dpy, root, wallpaper);
+        XClearWindow(dpy, root);
+        XSync(dpy, False);
+
+        const QRect area(560, 100, 200, 120);
+        OurWindow ours;
+        ours.setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        ours.setGeometry(area.x() + 60, area.y() + 30, 60, 50);
+        ours.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ours));
+
+        SessionEvents events;
+        PZCaptureScreenSession session;
+        session.setDelegate(&events);
+        session.setFrameRate(4);
+        session.setExceptWinodwArray({quint32(ours.winId())});
+        const QString path = m_dir.filePath(QStringLiteral("desktop.mov"));
+        session.recordToPath(path, QRectF(area), QGuiApplication::primaryScreen());
+        QTRY_COMPARE_WITH_TIMEOUT(events.count("ready"), 1, kWait);
+        session.startRecording();
+        QTRY_COMPARE_WITH_TIMEOUT(events.count("start"), 1, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(session.countRecordedDuration() >= 1.0, kWait);
+        session.stopRecording();
+        QTRY_COMPARE_WITH_TIMEOUT(events.count("finish"), 1, kWait);
+
+        XSetWindowBackgroundPixmap(dpy, root, None);
+        XDeleteProperty(dpy, root, rootPixmap);
+        XClearWindow(dpy, root);
+        XFreePixmap(dpy, wallpaper);
+        XCloseDisplay(dpy);
+
+        QCOMPARE(events.finishError(), 0);
+        const MovieProbe movie = MovieProbe::read(path);
+        QVERIFY(movie.opened);
+        for (const QImage& picture : {movie.firstPicture, movie.lastPicture}) {
+            // Beside our window, and where it stands: the desktop as the screen shows it.
+            QVERIFY2(near(picture.pixelColor(10, 10), kWallpaper), qPrintable(picture.pixelColor(10, 10).name()));
+            QVERIFY2(near(picture.pixelColor(90, 55), kWallpaper), qPrintable(picture.pixelColor(90, 55).name()));
+            QVERIFY2(!hasColour(picture, kOurs), "our own window was recorded");
+        }
+    }
+
+    void theSoundServersDefaultSourceIsRecorded()
+    {
+        // A second microphone, listed after the first, made the server's default.
+        QProcess load;
+        load.start(QStringLiteral("pactl"),
+                   {"load-module", "module-sine-source", "source_name=second", "rate=44100", "frequency=880"});
+        QVERIFY(load.waitForFinished(10000) && load.exitCode() == 0);
+        const QString module = QString::fromUtf8(load.readAllStandardOutput()).trimmed();
+        QVERIFY(pactl({"set-default-source", "second"}));
+
+        SessionEvents events;
+        PZCaptureScreenSession session;
+        session.setDelegate(&events);
+        session.setFrameRate(4);
+        const QString path = m_dir.filePath(QStringLiteral("second.mov"));
+        session.recordToPath(path, QRectF(kRect), QGuiApplication::primaryScreen());
+        QTRY_COMPARE_WITH_TIMEOUT(events.count("ready"), 1, kWait);
+        session.startRecording();
+        QTRY_COMPARE_WITH_TIMEOUT(events.count("start"), 1, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(session.countRecordedDuration() >= 1.5, kWait);
+        session.stopRecording();
+        QTRY_COMPARE_WITH_TIMEOUT(events.count("finish"), 1, kWait);
+
+        QVERIFY(pactl({"set-default-source", "mic"}));
+        QVERIFY(pactl({"unload-module", module}));
+        QCOMPARE(events.finishError(), 0);
+        const MovieProbe movie = MovieProbe::read(path);
+        QVERIFY(movie.audio.present);
+        QVERIFY2(movie.audioRms > 0.1, qPrintable(QString::number(movie.audioRms)));
+        QVERIFY2(qAbs(movie.toneHz - 880) < 60, qPrintable(QString::number(movie.toneHz)));
     }
 
     void noMicrophoneIsReportedAndALaterRecordingWorks()
