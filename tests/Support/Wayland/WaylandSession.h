@@ -1,0 +1,115 @@
+#pragma once
+// A headless Wayland desktop of the test's own (scripts/wayland-session): sway
+// with XWayland, its session bus, PipeWire, the portals and waybar as the tray
+// host. start() takes its environment into this process, so the QApplication
+// made afterwards (and every child) lives in that session. The session ends
+// with the object.
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QThread>
+
+class WaylandSession {
+public:
+    WaylandSession() = default;
+    WaylandSession(const WaylandSession&) = delete;
+    WaylandSession& operator=(const WaylandSession&) = delete;
+    ~WaylandSession() { stop(); }
+
+    // portalDir: a folder of .portal files to use instead of the system's.
+    bool start(QString* error, const QString& portalDir = QString())
+    {
+        if (!m_dir.isValid())
+            return fail(error, QStringLiteral("no temporary folder"));
+        QStringList environment = QProcess::systemEnvironment();
+        if (!portalDir.isEmpty())
+            environment << QStringLiteral("PORTAL_DIR=") + portalDir;
+        m_process.setEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process.start(QStringLiteral(RAVELO_SOURCE_DIR "/scripts/wayland-session"),
+                        {QStringLiteral("run"), m_dir.path()});
+        if (!m_process.waitForStarted())
+            return fail(error, QStringLiteral("cannot start scripts/wayland-session"));
+        const QDeadlineTimer deadline(60000);
+        while (!QFile::exists(m_dir.filePath(QStringLiteral("ready")))) {
+            if (m_process.state() == QProcess::NotRunning || deadline.hasExpired())
+                return fail(error, QStringLiteral("the Wayland session did not come up; logs in %1/log").arg(m_dir.path()));
+            m_process.waitForFinished(100);
+        }
+        QFile env(m_dir.filePath(QStringLiteral("env.sh")));
+        if (!env.open(QIODevice::ReadOnly))
+            return fail(error, QStringLiteral("no env.sh"));
+        static const QRegularExpression assignment(QStringLiteral("([A-Z_]+)=(\\S+)"));
+        for (const QByteArray& line : env.readAll().split('\n')) {
+            auto it = assignment.globalMatch(QString::fromLocal8Bit(line));
+            while (it.hasNext()) {
+                const auto match = it.next();
+                qputenv(match.captured(1).toLocal8Bit().constData(), match.captured(2).toLocal8Bit());
+            }
+        }
+        // Our windows go through XWayland, as the program's do.
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        return true;
+    }
+
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(15000))
+            m_process.kill();
+        m_process.waitForFinished();
+    }
+
+    QString path() const { return m_dir.path(); }
+    QString logFolder() const { return m_dir.filePath(QStringLiteral("log")); }
+
+    // What the outputs show, read from the compositor (not through a portal).
+    QImage screen() const
+    {
+        const QString file = m_dir.filePath(QStringLiteral("grim-%1.png").arg(++m_shots));
+        QProcess grim;
+        grim.start(QStringLiteral("grim"), {file});
+        if (!grim.waitForFinished(20000) || grim.exitCode() != 0)
+            return QImage();
+        return QImage(file);
+    }
+
+private:
+    static bool fail(QString* error, const QString& why)
+    {
+        if (error)
+            *error = why;
+        return false;
+    }
+
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    mutable int m_shots = 0;
+};
+
+#define RAVELO_WAYLAND_TEST_MAIN(TestClass)             \
+    int main(int argc, char** argv)                     \
+    {                                                   \
+        WaylandSession session;                         \
+        QString error;                                  \
+        if (!session.start(&error)) {                   \
+            fprintf(stderr, "%s\n", qPrintable(error)); \
+            return 1;                                   \
+        }                                               \
+        int result = 0;                                 \
+        {                                               \
+            QApplication app(argc, argv);               \
+            TestClass test(session);                    \
+            result = QTest::qExec(&test, argc, argv);   \
+        }                                               \
+        return result;                                  \
+    }
