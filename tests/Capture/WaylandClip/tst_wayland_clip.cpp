@@ -1,0 +1,183 @@
+// The screen clip in a Wayland session: the program's windows run on
+// XWayland, which cannot read what native Wayland windows show; the shades
+// paint the Screenshot portal's picture and the clip is cut from it, so a
+// native window's colour stands in the clip where the window is.
+#include "App/PZAppDelegate.h"
+#include "Capture/FNResizeableCropOverlayView.h"
+#include "Capture/PZClipScreenController.h"
+#include "Capture/PZClipShadeWindow.h"
+#include "Platform/PortalScreenshot.h"
+#include "Platform/ScreenCapture.h"
+
+#include "Support/Wayland/WaylandSession.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+const QColor kColour(230, 120, 20);
+
+bool near(QRgb pixel, const QColor& colour, int tolerance = 6)
+{
+    return qAbs(qRed(pixel) - colour.red()) <= tolerance && qAbs(qGreen(pixel) - colour.green()) <= tolerance
+        && qAbs(qBlue(pixel) - colour.blue()) <= tolerance;
+}
+
+// The bounding box of the pixels of `colour` in `image`.
+QRect areaOf(const QImage& image, const QColor& colour)
+{
+    QRect area;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            if (near(image.pixel(x, y), colour))
+                area |= QRect(x, y, 1, 1);
+    return area;
+}
+
+int countNot(const QImage& image, const QColor& colour)
+{
+    int wrong = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            wrong += near(image.pixel(x, y), colour) ? 0 : 1;
+    return wrong;
+}
+
+QList<PZClipShadeWindow*> visibleShades()
+{
+    QList<PZClipShadeWindow*> result;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* shade = qobject_cast<PZClipShadeWindow*>(window); shade && shade->isVisible())
+            result << shade;
+    }
+    return result;
+}
+
+class ShellDelegate : public PZAppDelegate {
+};
+
+}  // namespace
+
+class tst_WaylandClip : public QObject {
+    Q_OBJECT
+public:
+    explicit tst_WaylandClip(WaylandSession& session)
+        : m_session(session)
+    {
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_window.setProcessChannelMode(QProcess::SeparateChannels);
+        m_window.start(QStringLiteral(COLOUR_WINDOW_PATH), {QString::number(kColour.red()), QString::number(kColour.green()), QString::number(kColour.blue())});
+        QVERIFY(m_window.waitForStarted());
+        QVERIFY(QTest::qWaitFor([&] { return m_window.canReadLine() || m_window.state() != QProcess::Running; }, 30000));
+        QCOMPARE(m_window.readLine().trimmed(), QByteArray("shown"));
+        // Where the compositor put it, read from the compositor itself.
+        QVERIFY(QTest::qWaitFor([&] {
+            m_windowArea = areaOf(m_session.screen(), kColour);
+            return m_windowArea.width() > 200 && m_windowArea.height() > 200;
+        },
+                                20000));
+        // XWayland alone cannot see it.
+        QVERIFY(!ScreenCapture::shared().isAvailable());
+    }
+
+    void cleanupTestCase()
+    {
+        m_window.closeWriteChannel();
+        if (!m_window.waitForFinished(10000))
+            m_window.kill();
+    }
+
+    void theCutOfAScreenIsItsPlaceInTheDesktop_data()
+    {
+        QTest::addColumn<QSize>("desktopPixels");
+        QTest::addColumn<QRect>("bounds");
+        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<QRect>("expected");
+        QTest::newRow("one screen") << QSize(1280, 800) << QRect(0, 0, 1280, 800) << QRect(0, 0, 1280, 800)
+                                    << QRect(0, 0, 1280, 800);
+        QTest::newRow("right of two") << QSize(2304, 800) << QRect(0, 0, 2304, 800) << QRect(1280, 0, 1024, 768)
+                                      << QRect(1280, 0, 1024, 768);
+        QTest::newRow("bounds not at the origin") << QSize(200, 100) << QRect(-100, 0, 200, 100)
+                                                  << QRect(0, 0, 100, 100) << QRect(100, 0, 100, 100);
+        QTest::newRow("twice the pixels") << QSize(400, 200) << QRect(0, 0, 200, 100) << QRect(100, 0, 100, 100)
+                                          << QRect(200, 0, 200, 200);
+    }
+
+    void theCutOfAScreenIsItsPlaceInTheDesktop()
+    {
+        QFETCH(QSize, desktopPixels);
+        QFETCH(QRect, bounds);
+        QFETCH(QRect, screen);
+        QFETCH(QRect, expected);
+        // Each pixel tells where it lies.
+        QImage desktop(desktopPixels, QImage::Format_RGB32);
+        for (int y = 0; y < desktop.height(); ++y)
+            for (int x = 0; x < desktop.width(); ++x)
+                desktop.setPixel(x, y, qRgb(x % 256, y % 256, (x / 256) * 16 + y / 256));
+        const QImage part = PortalScreenshot::partFor(desktop, bounds, screen);
+        QCOMPARE(part.size(), screen.size());
+        QCOMPARE(part.format(), QImage::Format_RGB32);
+        if (expected.size() == screen.size()) {
+            QCOMPARE(part, desktop.copy(expected));
+        } else {
+            QCOMPARE(part, desktop.copy(expected).scaled(screen.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        }
+        QVERIFY(PortalScreenshot::partFor(desktop, bounds, screen.translated(bounds.width(), 0)).isNull());
+    }
+
+    void thePortalPicturesTheNativeWindow()
+    {
+        PortalScreenshot shot;
+        QSignalSpy taken(&shot, &PortalScreenshot::taken);
+        QSignalSpy failed(&shot, &PortalScreenshot::failed);
+        shot.take();
+        QTRY_VERIFY_WITH_TIMEOUT(taken.count() + failed.count() > 0, 30000);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed.value(0).value(0).toString()));
+        const QImage picture = taken.first().at(0).value<QImage>();
+        QCOMPARE(areaOf(picture, kColour), m_windowArea);
+    }
+
+    void theMenuClipIsCutFromThePortalsPicture()
+    {
+        ShellDelegate shell;
+        shell.captureScreenMenuItem->setEnabled(true);
+        shell.captureScreenMenuItem->trigger();
+        PZClipScreenController* controller = shell.clipScreenController();
+        QVERIFY(controller);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleShades().size() == QGuiApplication::screens().size(), 30000);
+        PZClipShadeWindow* shade = visibleShades().value(0);
+        QVERIFY(shade->paintsBackdrop());
+        // The shade shows the picture, the native window in its place.
+        QCOMPARE(areaOf(shade->backdrop(), kColour), m_windowArea);
+        QTRY_VERIFY(controller->cropOverlayView() && controller->cropOverlayView()->contentView());
+        const QWidget* content = controller->cropOverlayView()->contentView();
+        const QRect selection(content->mapToGlobal(QPoint(0, 0)), content->size());
+        QVERIFY2(m_windowArea.contains(selection), "the selection is not over the window");
+
+        QSignalSpy captured(controller, &PZClipScreenController::imageCaptured);
+        controller->clipToolbarViewControllerClipScreenArea(nullptr);
+        QTRY_COMPARE(captured.count(), 1);
+        const QImage clip = captured.first().at(0).value<QImage>();
+        QVERIFY(!clip.isNull());
+        QVERIFY(clip.width() > 100 && clip.height() > 100);
+        // Undimmed and whole: the window's colour, not black, not the shade.
+        QCOMPARE(countNot(clip, kColour), 0);
+        QTRY_VERIFY(visibleShades().isEmpty());
+    }
+
+private:
+    WaylandSession& m_session;
+    QProcess m_window;
+    QRect m_windowArea;
+};
+
+RAVELO_WAYLAND_TEST_MAIN(tst_WaylandClip)
+#include "tst_wayland_clip.moc"
