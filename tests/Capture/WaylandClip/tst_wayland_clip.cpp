@@ -84,6 +84,7 @@ private slots:
             return m_windowArea.width() > 200 && m_windowArea.height() > 200;
         },
                                 20000));
+        m_barColour = m_session.screen().pixelColor(QPoint(m_session.screen().width() - 5, 5));
         // XWayland alone cannot see it.
         QVERIFY(!ScreenCapture::shared().isAvailable());
     }
@@ -161,6 +162,19 @@ private slots:
         const QWidget* content = controller->cropOverlayView()->contentView();
         const QRect selection(content->mapToGlobal(QPoint(0, 0)), content->size());
         QVERIFY2(m_windowArea.contains(selection), "the selection is not over the window");
+        // On screen: the window clear in the selection, dimmed beside it, and
+        // the bar under the shade too.
+        const QPoint inside = selection.center();
+        const QPoint beside(m_windowArea.left() + 10, m_windowArea.bottom() - 10);
+        QVERIFY(!selection.contains(beside));
+        QVERIFY(QTest::qWaitFor([&] {
+            const QImage shot = m_session.screen();
+            const QColor dimmed = shot.pixelColor(beside);
+            return near(shot.pixel(inside), kColour) && dimmed.red() < kColour.red() * 0.8
+                && dimmed.red() > kColour.red() * 0.2 && dimmed.green() < kColour.green() * 0.8
+                && !near(shot.pixel(QPoint(shot.width() - 5, 5)), m_barColour);
+        },
+                                20000));
 
         QSignalSpy captured(controller, &PZClipScreenController::imageCaptured);
         controller->clipToolbarViewControllerClipScreenArea(nullptr);
@@ -177,6 +191,7 @@ private:
     WaylandSession& m_session;
     QProcess m_window;
     QRect m_windowArea;
+    QColor m_barColour;
 };
 
 RAVELO_WAYLAND_TEST_MAIN(tst_WaylandClip)

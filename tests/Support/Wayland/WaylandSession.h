@@ -83,6 +83,16 @@ public:
         return QImage(file);
     }
 
+    // The compositor's tree of outputs, workspaces and windows (swaymsg).
+    QByteArray windowTree() const
+    {
+        QProcess swaymsg;
+        swaymsg.start(QStringLiteral("swaymsg"), {QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("get_tree")});
+        if (!swaymsg.waitForFinished(20000) || swaymsg.exitCode() != 0)
+            return QByteArray();
+        return swaymsg.readAllStandardOutput();
+    }
+
 private:
     static bool fail(QString* error, const QString& why)
     {
