@@ -8,12 +8,14 @@
 #include "Capture/PZClipShadeWindow.h"
 #include "Platform/PortalScreenshot.h"
 #include "Platform/ScreenCapture.h"
+#include "Platform/URLEventSource.h"
 
 #include "Support/Wayland/WaylandSession.h"
 
 #include <QApplication>
 #include <QProcess>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
@@ -146,11 +148,33 @@ private slots:
         QCOMPARE(areaOf(picture, kColour), m_windowArea);
     }
 
-    void theMenuClipIsCutFromThePortalsPicture()
+    void theClipIsCutFromThePortalsPicture_data()
     {
+        QTest::addColumn<bool>("fromTheMenu");
+        QTest::newRow("menu item") << true;
+        // What a key bound in the desktop's settings runs: a second launch
+        // with "--action clipScreen", handed over the single-instance channel.
+        QTest::newRow("action of a second launch") << false;
+    }
+
+    void theClipIsCutFromThePortalsPicture()
+    {
+        QFETCH(bool, fromTheMenu);
         ShellDelegate shell;
-        shell.captureScreenMenuItem->setEnabled(true);
-        shell.captureScreenMenuItem->trigger();
+        QTemporaryDir channel;
+        URLEventSource running(channel.filePath(QStringLiteral("instance")));
+        QCOMPARE(running.claim({}), URLEventSource::Claim::Primary);
+        connect(&running, &URLEventSource::actionRequested, &shell, [&shell](const QString& name) {
+            QVERIFY(shell.performAction(name));
+        });
+        if (fromTheMenu) {
+            shell.captureScreenMenuItem->setEnabled(true);
+            shell.captureScreenMenuItem->trigger();
+        } else {
+            URLEventSource launch(channel.filePath(QStringLiteral("instance")));
+            QCOMPARE(launch.claimForAction(QStringLiteral("clipScreen")), URLEventSource::Claim::Forwarded);
+            QTRY_VERIFY_WITH_TIMEOUT(shell.clipScreenController(), 10000);
+        }
         PZClipScreenController* controller = shell.clipScreenController();
         QVERIFY(controller);
         QTRY_VERIFY_WITH_TIMEOUT(visibleShades().size() == QGuiApplication::screens().size(), 30000);
