@@ -1,9 +1,12 @@
 // A tiling compositor tiles plain application windows; the sign-in window and
 // the tray's stand-in float at their own size, and the popover and the shades
 // (pop-ups) stand where they ask to.
+#include "App/PZAppDelegate.h"
 #include "App/PZUserStoryWindow.h"
+#include "Platform/HotKeyCenter.h"
 #include "Platform/Popover.h"
 #include "Platform/StatusItemWindow.h"
+#include "Platform/UserDefaults.h"
 
 #include "Support/Wayland/WaylandSession.h"
 
@@ -37,6 +40,9 @@ Placement placementIn(const QJsonObject& node, quint64 id, bool floating = false
     }
     return Placement::Missing;
 }
+
+class ShellDelegate : public PZAppDelegate {
+};
 
 }  // namespace
 
@@ -108,6 +114,29 @@ private slots:
         // Not a window of the tree: the compositor does not place it.
         QCOMPARE(placementIn(QJsonDocument::fromJson(m_session.windowTree()).object(), popover.winId()),
                  Placement::Missing);
+    }
+
+    // No back end for global shortcuts here: the Shortcuts tab tells the
+    // command to bind in the desktop's own keyboard settings.
+    void withoutAShortcutsServiceTheTabTellsTheCommand()
+    {
+        HotKeyCenter center;
+        QVERIFY(!center.isAvailable());
+        QString error;
+        QVERIFY(!center.registerHotKey(
+            QStringLiteral("recordScreen"), QKeySequence(QStringLiteral("Ctrl+Alt+R")),
+            [] {}, &error));
+        QCOMPARE(error, HotKeyCenter::actionCommandAdvice(QStringLiteral("recordScreen")));
+
+        UserDefaults::standardUserDefaults()->setObject(QStringLiteral("Ctrl+Alt+K"), QStringLiteral("clipScreen"));
+        ShellDelegate shell;
+        shell.setupShortcuts();
+        const QString words = shell.preferencesWindowControllerShortcutProblem(nullptr, QStringLiteral("clipScreen"));
+        QCOMPARE(words, QStringLiteral("this desktop offers no global shortcuts service: bind the key in the "
+                                       "desktop's keyboard settings to the command \"ravelo --action clipScreen\""));
+        // A key the user has not set gets no words.
+        QVERIFY(shell.preferencesWindowControllerShortcutProblem(nullptr, QStringLiteral("uploadFile")).isEmpty());
+        UserDefaults::standardUserDefaults()->removeObjectForKey(QStringLiteral("clipScreen"));
     }
 
 private:

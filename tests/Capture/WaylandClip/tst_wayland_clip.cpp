@@ -6,9 +6,11 @@
 #include "Capture/FNResizeableCropOverlayView.h"
 #include "Capture/PZClipScreenController.h"
 #include "Capture/PZClipShadeWindow.h"
+#include "Platform/HotKeyCenter.h"
 #include "Platform/PortalScreenshot.h"
 #include "Platform/ScreenCapture.h"
 #include "Platform/URLEventSource.h"
+#include "Platform/UserDefaults.h"
 
 #include "Support/Wayland/WaylandSession.h"
 
@@ -150,16 +152,19 @@ private slots:
 
     void theClipIsCutFromThePortalsPicture_data()
     {
-        QTest::addColumn<bool>("fromTheMenu");
-        QTest::newRow("menu item") << true;
+        QTest::addColumn<int>("start");
+        QTest::newRow("menu item") << 0;
         // What a key bound in the desktop's settings runs: a second launch
         // with "--action clipScreen", handed over the single-instance channel.
-        QTest::newRow("action of a second launch") << false;
+        QTest::newRow("action of a second launch") << 1;
+        // The preferences' shortcut, bound through the GlobalShortcuts portal
+        // and pressed by its back end.
+        QTest::newRow("shortcut through the portal") << 2;
     }
 
     void theClipIsCutFromThePortalsPicture()
     {
-        QFETCH(bool, fromTheMenu);
+        QFETCH(int, start);
         ShellDelegate shell;
         QTemporaryDir channel;
         URLEventSource running(channel.filePath(QStringLiteral("instance")));
@@ -167,12 +172,22 @@ private slots:
         connect(&running, &URLEventSource::actionRequested, &shell, [&shell](const QString& name) {
             QVERIFY(shell.performAction(name));
         });
-        if (fromTheMenu) {
+        if (start == 0) {
             shell.captureScreenMenuItem->setEnabled(true);
             shell.captureScreenMenuItem->trigger();
-        } else {
+        } else if (start == 1) {
             URLEventSource launch(channel.filePath(QStringLiteral("instance")));
             QCOMPARE(launch.claimForAction(QStringLiteral("clipScreen")), URLEventSource::Claim::Forwarded);
+            QTRY_VERIFY_WITH_TIMEOUT(shell.clipScreenController(), 10000);
+        } else {
+            UserDefaults::standardUserDefaults()->setObject(QStringLiteral("Ctrl+Alt+K"), QStringLiteral("clipScreen"));
+            shell.setupShortcuts();
+            QVERIFY(shell.hotKeyProblems().isEmpty());
+            QVERIFY(QTest::qWaitFor(
+                [&] { return m_session.boundShortcuts().contains(QLatin1String("'clipScreen': 'CTRL+ALT+k'")); },
+                20000));
+            QVERIFY(!shell.clipScreenController() || !shell.clipScreenController()->isSelecting());
+            QCOMPARE(m_session.pressShortcut(QStringLiteral("clipScreen")), 1);
             QTRY_VERIFY_WITH_TIMEOUT(shell.clipScreenController(), 10000);
         }
         PZClipScreenController* controller = shell.clipScreenController();
@@ -209,6 +224,10 @@ private slots:
         // Undimmed and whole: the window's colour, not black, not the shade.
         QCOMPARE(countNot(clip, kColour), 0);
         QTRY_VERIFY(visibleShades().isEmpty());
+        if (start == 2) {
+            UserDefaults::standardUserDefaults()->removeObjectForKey(QStringLiteral("clipScreen"));
+            HotKeyCenter::sharedCenter()->unregisterAll();
+        }
     }
 
 private:
@@ -218,5 +237,5 @@ private:
     QColor m_barColour;
 };
 
-RAVELO_WAYLAND_TEST_MAIN(tst_WaylandClip)
+RAVELO_WAYLAND_SHORTCUTS_TEST_MAIN(tst_WaylandClip)
 #include "tst_wayland_clip.moc"

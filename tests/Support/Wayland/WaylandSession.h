@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#define kShortcutsBackend "org.freedesktop.impl.portal.desktop.mockgs"
+
 class WaylandSession {
 public:
     WaylandSession() = default;
@@ -23,14 +25,29 @@ public:
     WaylandSession& operator=(const WaylandSession&) = delete;
     ~WaylandSession() { stop(); }
 
-    // portalDir: a folder of .portal files to use instead of the system's.
-    bool start(QString* error, const QString& portalDir = QString())
+    // withShortcuts: the portal gets a global-shortcuts back end of the
+    // tests' own (shortcuts-backend.py), which pressShortcut() drives.
+    bool start(QString* error, bool withShortcuts = false)
     {
         if (!m_dir.isValid())
             return fail(error, QStringLiteral("no temporary folder"));
         QStringList environment = QProcess::systemEnvironment();
-        if (!portalDir.isEmpty())
-            environment << QStringLiteral("PORTAL_DIR=") + portalDir;
+        if (withShortcuts) {
+            const QString portals = m_dir.filePath(QStringLiteral("portals"));
+            QDir().mkpath(portals);
+            for (const QString& name : {QStringLiteral("wlr.portal"), QStringLiteral("gtk.portal")})
+                QFile::copy(QStringLiteral("/usr/share/xdg-desktop-portal/portals/") + name, portals + u'/' + name);
+            QFile mock(portals + QStringLiteral("/mock.portal"));
+            if (!mock.open(QIODevice::WriteOnly))
+                return fail(error, QStringLiteral("cannot write mock.portal"));
+            mock.write("[portal]\nDBusName=" kShortcutsBackend "\n"
+                       "Interfaces=org.freedesktop.impl.portal.GlobalShortcuts;\nUseIn=sway;\n");
+            mock.close();
+            environment << QStringLiteral("PORTAL_DIR=") + portals
+                        << QStringLiteral("PORTAL_BACKEND=exec python3 " RAVELO_SOURCE_DIR
+                                          "/tests/Support/Wayland/shortcuts-backend.py")
+                        << QStringLiteral("PORTAL_BACKEND_NAME=" kShortcutsBackend);
+        }
         m_process.setEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);
         m_process.start(QStringLiteral(RAVELO_SOURCE_DIR "/scripts/wayland-session"),
@@ -83,6 +100,18 @@ public:
         return QImage(file);
     }
 
+    // Has the tests' back end press the shortcut `id` for every session that
+    // bound it; the number of sessions, -1 on failure.
+    int pressShortcut(const QString& id) const
+    {
+        const QString out = callBackend(QStringLiteral("Press"), {id});
+        static const QRegularExpression count(QStringLiteral("uint32 (\\d+)"));
+        const auto match = count.match(out);
+        return match.hasMatch() ? match.captured(1).toInt() : -1;
+    }
+    // What the back end holds bound: gdbus's text of an {id: trigger} map.
+    QString boundShortcuts() const { return callBackend(QStringLiteral("Bound"), {}); }
+
     // The compositor's tree of outputs, workspaces and windows (swaymsg).
     QByteArray windowTree() const
     {
@@ -94,6 +123,17 @@ public:
     }
 
 private:
+    static constexpr const char* kShortcutsBackendName = kShortcutsBackend;
+
+    QString callBackend(const QString& method, const QStringList& arguments) const
+    {
+        QProcess gdbus;
+        gdbus.start(QStringLiteral("gdbus"), QStringList{QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("-d"), QLatin1String(kShortcutsBackendName), QStringLiteral("-o"), QStringLiteral("/org/freedesktop/portal/desktop"), QStringLiteral("-m"), QStringLiteral("org.ravelo.test.Shortcuts.") + method} + arguments);
+        if (!gdbus.waitForFinished(20000) || gdbus.exitCode() != 0)
+            return QString();
+        return QString::fromUtf8(gdbus.readAllStandardOutput());
+    }
+
     static bool fail(QString* error, const QString& why)
     {
         if (error)
@@ -106,20 +146,23 @@ private:
     mutable int m_shots = 0;
 };
 
-#define RAVELO_WAYLAND_TEST_MAIN(TestClass)             \
-    int main(int argc, char** argv)                     \
-    {                                                   \
-        WaylandSession session;                         \
-        QString error;                                  \
-        if (!session.start(&error)) {                   \
-            fprintf(stderr, "%s\n", qPrintable(error)); \
-            return 1;                                   \
-        }                                               \
-        int result = 0;                                 \
-        {                                               \
-            QApplication app(argc, argv);               \
-            TestClass test(session);                    \
-            result = QTest::qExec(&test, argc, argv);   \
-        }                                               \
-        return result;                                  \
+#define RAVELO_WAYLAND_TEST_MAIN(TestClass) RAVELO_WAYLAND_TEST_MAIN_WITH(TestClass, false)
+// The same in a session whose portal has the tests' global-shortcuts back end.
+#define RAVELO_WAYLAND_SHORTCUTS_TEST_MAIN(TestClass) RAVELO_WAYLAND_TEST_MAIN_WITH(TestClass, true)
+#define RAVELO_WAYLAND_TEST_MAIN_WITH(TestClass, withShortcuts) \
+    int main(int argc, char** argv)                             \
+    {                                                           \
+        WaylandSession session;                                 \
+        QString error;                                          \
+        if (!session.start(&error, withShortcuts)) {            \
+            fprintf(stderr, "%s\n", qPrintable(error));         \
+            return 1;                                           \
+        }                                                       \
+        int result = 0;                                         \
+        {                                                       \
+            QApplication app(argc, argv);                       \
+            TestClass test(session);                            \
+            result = QTest::qExec(&test, argc, argv);           \
+        }                                                       \
+        return result;                                          \
     }
