@@ -15,7 +15,9 @@ int main(int argc, char* argv[])
 {
     // The stored developer-extras flag never turns into a debugging port.
     qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
-    // Global hot keys, window lists and screen grabs need X11; on Wayland we run through XWayland.
+    // The windows need X11 placement (a popover by the tray icon, a shade over
+    // each screen): on Wayland they run through XWayland, and the platform
+    // layer takes the screen and the hot keys through the desktop's portals.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
 
