@@ -13,6 +13,7 @@
 #include "Capture/PZRecordingChrome.h"
 #include "Capture/PZRecordingHandOff.h"
 #include "Capture/Recording/PZCaptureScreenSession.h"
+#include "Capture/Recording/PZStreamSources.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Platform/DesktopSession.h"
 #include "Platform/EventMonitor.h"
@@ -269,6 +270,9 @@ void PZRecordScreenController::startRecording()
     }
     PZ_LOG(">record file path= %@", m_recordFileName);
     m_settings->apply(*session);
+    // On Wayland the pictures come from the desktop's stream of the screen.
+    if (m_stream.fd >= 0 && m_display)
+        session->setSources(PZStreamSources::sources(m_stream.fd, m_stream.node, m_display->geometry().topLeft()));
     m_startTimeout->start();
     session->recordToPath(m_recordFileName, QRectF(m_cropRect), m_display);
     session->startRecording();
