@@ -3,6 +3,7 @@
 // waybar draws it with its count, its activation opens a popover on screen,
 // and its menu's entries run our actions.
 #include "Platform/Popover.h"
+#include "Popup/HUStatusItemPopup.h"
 #include "Platform/StatusItem.h"
 
 #include "Support/Wayland/WaylandSession.h"
@@ -87,22 +88,18 @@ private slots:
 
     void activationOpensThePopover()
     {
-        StatusItem item;
-        item.setImage(logo());
-        Popover popover;
+        // The program's own tray item and popover.
         auto* content = new QWidget;
         content->setAutoFillBackground(true);
         QPalette palette = content->palette();
         palette.setColor(QPalette::Window, kPopover);
         content->setPalette(palette);
-        popover.setContentWidget(content);
-        popover.setContentSize(QSize(200, 150));
-        QSignalSpy clicked(&item, &StatusItem::clicked);
-        connect(&item, &StatusItem::clicked, &popover, [&](Qt::MouseButton button) {
-            if (button == Qt::LeftButton)
-                popover.showRelativeTo(item.geometry());
-        });
-        item.show();
+        HUStatusItemPopup popup(content, logo());
+        popup.setContentSize(QSize(200, 150));
+        // As it is while signed in.
+        popup.setEnable(true);
+        QCOMPARE(popup.statusItem()->backend(), StatusItem::Backend::Tray);
+        QSignalSpy clicked(popup.statusItem(), &StatusItem::clicked);
         QString service;
         QVERIFY(QTest::qWaitFor([&] { return !(service = itemService()).isEmpty(); }, 20000));
 
@@ -113,8 +110,8 @@ private slots:
                          QStringLiteral("10")}));
         QTRY_COMPARE_WITH_TIMEOUT(clicked.count(), 1, 10000);
         QCOMPARE(clicked.first().at(0).value<Qt::MouseButton>(), Qt::LeftButton);
-        QTRY_VERIFY(popover.isShown());
-        const QRect frame = popover.frameGeometry();
+        QTRY_VERIFY(popup.popover()->isShown());
+        const QRect frame = popup.popover()->frameGeometry();
         QImage shot;
         QVERIFY2(QTest::qWaitFor([&] {
                      shot = m_session.screen();
