@@ -299,6 +299,9 @@ public:
 
     // Global hot keys and their menu items.
     void setupShortcuts();
+    // Runs the action of a hot key by its identifier ("clipScreen"), as a
+    // launch with "--action" asks; false for a name that is none.
+    bool performAction(const QString& identifier);
     void observeValueForKeyPath(const QString& key);
     // The shortcuts that could not be registered, with why.
     QHash<QString, QString> hotKeyProblems() const { return m_hotKeyProblems; }

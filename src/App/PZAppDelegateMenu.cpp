@@ -280,6 +280,18 @@ void PZAppDelegate::setupShortcuts()
         observeValueForKeyPath(QString::fromLatin1(entry.key));
 }
 
+bool PZAppDelegate::performAction(const QString& identifier)
+{
+    for (const HotKeyEntry& entry : kHotKeys) {
+        if (identifier == QLatin1String(entry.key)) {
+            (this->*entry.action)();
+            return true;
+        }
+    }
+    PZ_LOG_ERROR("no action is named %@", identifier);
+    return false;
+}
+
 void PZAppDelegate::observeValueForKeyPath(const QString& key)
 {
     const HotKeyEntry* entry = nullptr;

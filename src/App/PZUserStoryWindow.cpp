@@ -5,7 +5,9 @@
 #include <QWindow>
 
 PZUserStoryWindow::PZUserStoryWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+    // A dialog, which a tiling window manager floats at its size rather
+    // than stretch it over the screen.
+    : QWidget(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::StrongFocus);

@@ -10,12 +10,15 @@
 #include <QTimer>
 
 #include <csignal>
+#include <cstdio>
 
 int main(int argc, char* argv[])
 {
     // The stored developer-extras flag never turns into a debugging port.
     qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
-    // Global hot keys, window lists and screen grabs need X11; on Wayland we run through XWayland.
+    // The windows need X11 placement (a popover by the tray icon, a shade over
+    // each screen): on Wayland they run through XWayland, and the platform
+    // layer takes the screen and the hot keys through the desktop's portals.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
 
@@ -28,10 +31,17 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Ravelo"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // A later launch hands its URL (or "reopen") to the running one and leaves.
+    // A later launch hands its URL (or "reopen", or "--action NAME") to the
+    // running one and leaves.
     const QString url = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const bool isAction = url == QLatin1String("--action");
+    const QString action = isAction && argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    if (isAction && !URLEventSource::isActionName(action)) {
+        fprintf(stderr, "usage: ravelo --action clipScreen|meet|recordScreen|uploadFile\n");
+        return 2;
+    }
     URLEventSource urlEvents;
-    switch (urlEvents.claim(url)) {
+    switch (isAction ? urlEvents.claimForAction(action) : urlEvents.claim(url)) {
     case URLEventSource::Claim::Forwarded:
         return 0;
     case URLEventSource::Claim::Failed:
@@ -45,6 +55,8 @@ int main(int argc, char* argv[])
     delegate.applicationWillFinishLaunching();
     QObject::connect(&urlEvents, &URLEventSource::urlReceived, &delegate,
                      [&delegate](const QString& text) { delegate.handleGetURLEvent(QUrl(text)); });
+    QObject::connect(&urlEvents, &URLEventSource::actionRequested, &delegate,
+                     [&delegate](const QString& name) { delegate.performAction(name); });
     QObject::connect(&urlEvents, &URLEventSource::reopenRequested, &delegate,
                      [&delegate] { delegate.applicationShouldHandleReopen(true); });
     // However the loop ends, the session and the models are cleaned up once.

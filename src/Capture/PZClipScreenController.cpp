@@ -11,7 +11,9 @@
 #include "Capture/PZWindowSystem.h"
 #include "Helpers/Categories/ImageScreenshot.h"
 #include "Helpers/Utilities/PZLogTrace.h"
+#include "Platform/DesktopSession.h"
 #include "Platform/EventMonitor.h"
+#include "Platform/PortalScreenshot.h"
 #include "Platform/ScreenCapture.h"
 #include "Platform/Sound.h"
 #include "Transfer/PZUploadFileWindowController.h"
@@ -67,6 +69,56 @@ void PZClipScreenController::clipRectangleScreen(QScreen* screen)
     m_mainShadeWindow = nullptr;
     m_screen = screen;
 
+    // A Wayland desktop lets no X client read the screen: the shades paint a
+    // picture the Screenshot portal takes first, before any shade shows.
+    if (DesktopSession::isWayland() && !coversEveryScreen(shown)) {
+        takeDesktopPicture();
+        return;
+    }
+    showShades(screen, shown);
+}
+
+bool PZClipScreenController::coversEveryScreen(const QHash<QScreen*, QImage>& pictures)
+{
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (pictures.value(screen).isNull())
+            return false;
+    }
+    return true;
+}
+
+void PZClipScreenController::takeDesktopPicture()
+{
+    m_awaitingPicture = true;
+    if (!m_desktopPicture) {
+        m_desktopPicture = new PortalScreenshot(this);
+        connect(m_desktopPicture, &PortalScreenshot::taken, this, [this](const QImage& picture) {
+            if (!m_awaitingPicture)
+                return;
+            m_awaitingPicture = false;
+            QRect bounds;
+            for (const QScreen* each : QGuiApplication::screens())
+                bounds |= each->geometry();
+            QHash<QScreen*, QImage> pictures;
+            for (QScreen* each : QGuiApplication::screens())
+                pictures.insert(each, PortalScreenshot::partFor(picture, bounds, each->geometry()));
+            showShades(m_screen, pictures);
+        });
+        connect(m_desktopPicture, &PortalScreenshot::failed, this, [this](const QString& reason) {
+            if (!m_awaitingPicture)
+                return;
+            m_awaitingPicture = false;
+            PZ_LOG_ERROR("the screen could not be taken through the desktop portal: %@", reason);
+            if (m_delegate)
+                m_delegate->clipScreenControllerDidCliped(this);
+        });
+    }
+    // A request while one is under way is served by its answer.
+    m_desktopPicture->take();
+}
+
+void PZClipScreenController::showShades(QScreen* screen, const QHash<QScreen*, QImage>& shown)
+{
     // Under a translucent shade the clip is taken from the screen, composed
     // without our windows, which the server keeps from then on. A shade that
     // paints its own picture is clipped from it: the server need not keep
@@ -112,6 +164,7 @@ void PZClipScreenController::cancelSelection()
 {
     PZ_LOG_ENTRY();
     ++m_generation;
+    m_awaitingPicture = false;
     removeShadeWindows();
     removeEventMonitor();
     m_cropOverlayView = nullptr;

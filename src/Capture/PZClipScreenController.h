@@ -9,6 +9,7 @@
 #include "Capture/PZClipToolbarViewController.h"
 #include "Capture/PZClipToolbarViewControllerDelegate.h"
 
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QObject>
@@ -20,6 +21,7 @@ class EventMonitor;
 class PZClipScreenControllerDelegate;
 class PZUploadFileWindowController;
 class PZUploadRequestManager;
+class PortalScreenshot;
 class Sound;
 
 class PZClipScreenController : public QObject, public PZClipToolbarViewControllerDelegate {
@@ -63,6 +65,9 @@ signals:
     void imageCaptured(const QImage& image);
 
 private:
+    void showShades(QScreen* screen, const QHash<QScreen*, QImage>& shown);
+    static bool coversEveryScreen(const QHash<QScreen*, QImage>& pictures);
+    void takeDesktopPicture();
     void removeShadeWindows();
     void removeEventMonitor();
     bool handleKey(QEvent* event);
@@ -84,6 +89,9 @@ private:
     PZClipShadeKeeper m_keptShades;
     Sound* m_audioPlayer = nullptr;
     QPointer<QVariantAnimation> m_animation;
+    PortalScreenshot* m_desktopPicture = nullptr;
+    // A clip waits for the desktop portal's picture before its shades show.
+    bool m_awaitingPicture = false;
     PZUploadFileWindowController* m_uploadFileWindowController = nullptr;
     PZUploadRequestManager* m_uploadRequestManager = nullptr;
 };

@@ -28,6 +28,11 @@ QString PZRecordingHandOff::cannotStartMessage()
     return localizedString(QStringLiteral("The recording could not be started: no microphone or no screen to record."));
 }
 
+QString PZRecordingHandOff::screenStreamRefusedMessage(const QString& reason)
+{
+    return localizedString(QStringLiteral("The screen cannot be recorded on this desktop: %1.")).arg(reason);
+}
+
 QString PZRecordingHandOff::noMicrophoneMessage()
 {
     return localizedString(QStringLiteral("There is no microphone to record from. Connect one and try again."));

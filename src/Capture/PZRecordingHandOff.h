@@ -23,6 +23,8 @@ public:
     static QString cannotStartMessage();
     // "There is no microphone to record from…", told before a selection is shown.
     static QString noMicrophoneMessage();
+    // The desktop would not stream its screen (a Wayland session); `reason` says why.
+    static QString screenStreamRefusedMessage(const QString& reason);
     // The disk of the movie is almost full: before a start, and when it stopped one.
     static QString diskFullMessage();
     static QString diskFullStoppedMessage();

@@ -1,5 +1,6 @@
 #include "Capture/PZWindowSystem.h"
 
+#include "Platform/DesktopSession.h"
 #include "Platform/X11Display.h"
 
 #include <QGuiApplication>
@@ -18,7 +19,9 @@ bool PZWindowSystem::isOnCaptureRoot(const QScreen* screen)
 
 bool PZWindowSystem::hasCompositor(const QScreen* screen)
 {
-    if (!isOnCaptureRoot(screen))
+    // Under XWayland the compositor blends our windows, but the shades paint
+    // the portal's picture so that the clip is cut from what they show.
+    if (!isOnCaptureRoot(screen) || DesktopSession::isWayland())
         return false;
     Display* dpy = X11Display::shared().display();
     if (!dpy)

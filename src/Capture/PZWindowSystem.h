@@ -6,7 +6,8 @@ class QScreen;
 
 class PZWindowSystem {
 public:
-    // False off X11, and for screens of another X screen than the default one.
+    // False off X11, in a Wayland session, and for screens of another X screen
+    // than the default one.
     static bool hasCompositor(const QScreen* screen);
     // Whether `screen` lies on the X screen that captures are taken from.
     static bool isOnCaptureRoot(const QScreen* screen);

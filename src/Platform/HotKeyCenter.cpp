@@ -1,5 +1,7 @@
 #include "Platform/HotKeyCenter.h"
 
+#include "Platform/DesktopSession.h"
+#include "Platform/PortalGlobalShortcuts.h"
 #include "Platform/SystemLibrary.h"
 
 #include <QGuiApplication>
@@ -108,6 +110,27 @@ quint16 xModifiers(Qt::KeyboardModifiers modifiers)
 HotKeyCenter::HotKeyCenter(QObject* parent)
     : QObject(parent)
 {
+    // On Wayland an X grab fires only while an XWayland window has the focus:
+    // the desktop's GlobalShortcuts portal binds the keys instead.
+    if (DesktopSession::isWayland()) {
+        m_portal = new PortalGlobalShortcuts(this);
+        if (!m_portal->isAvailable()) {
+            m_reason = QStringLiteral("this desktop offers no global shortcuts service");
+            return;
+        }
+        connect(m_portal, &PortalGlobalShortcuts::activated, this, [this](const QString& identifier) {
+            const auto it = m_keys.constFind(identifier);
+            if (it == m_keys.cend())
+                return;
+            const Handler handler = it->handler;
+            emit hotKeyPressed(identifier);
+            if (handler)
+                handler();
+        });
+        connect(m_portal, &PortalGlobalShortcuts::bindFailed, this,
+                [](const QString& reason) { qWarning("global shortcuts: %s", qPrintable(reason)); });
+        return;
+    }
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !x11->connection()) {
@@ -126,6 +149,11 @@ HotKeyCenter::HotKeyCenter(QObject* parent)
 
 HotKeyCenter::~HotKeyCenter()
 {
+    // The desktop drops the bindings with the session, when we go.
+    if (m_portal) {
+        m_keys.clear();
+        return;
+    }
     unregisterAll();
     if (m_connection && QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(this);
@@ -179,10 +207,23 @@ bool HotKeyCenter::registerHotKey(const QString& identifier, const QKeySequence&
         return false;
     };
     unregisterHotKey(identifier);
+    if (m_portal && !isAvailable())
+        return fail(actionCommandAdvice(identifier));
     if (!isAvailable())
         return fail(m_reason);
     if (shortcut.isEmpty())
         return fail(QStringLiteral("no key combination given"));
+    if (m_portal) {
+        const QKeyCombination combination = shortcut[0];
+        for (auto it = m_keys.cbegin(); it != m_keys.cend(); ++it) {
+            if (it->shortcut == QKeySequence(combination))
+                return fail(QStringLiteral("%1 is already the hot key \"%2\"")
+                                .arg(QKeySequence(combination).toString(QKeySequence::NativeText), it.key()));
+        }
+        m_keys.insert(identifier, Grab{QKeySequence(combination), 0, 0, std::move(handler)});
+        bindAtPortal();
+        return true;
+    }
     const QKeyCombination combination = shortcut[0];
     const QString text = QKeySequence(combination).toString(QKeySequence::NativeText);
     const quint32 keysym = keysymForKey(combination.key());
@@ -231,11 +272,31 @@ void HotKeyCenter::ungrab(quint8 keycode, quint16 modifiers)
     xcb_ungrab_key(xcb(m_connection), keycode, m_root, modifiers);
 }
 
+QString HotKeyCenter::actionCommandAdvice(const QString& identifier)
+{
+    return QStringLiteral("this desktop offers no global shortcuts service: bind the key in the desktop's keyboard "
+                          "settings to the command \"ravelo --action %1\"")
+        .arg(identifier);
+}
+
+void HotKeyCenter::bindAtPortal()
+{
+    QList<PortalGlobalShortcuts::Shortcut> shortcuts;
+    for (auto it = m_keys.cbegin(); it != m_keys.cend(); ++it)
+        shortcuts.append({it.key(), it.key(), it->shortcut});
+    m_portal->bind(shortcuts);
+}
+
 bool HotKeyCenter::unregisterHotKey(const QString& identifier)
 {
     const auto it = m_keys.find(identifier);
     if (it == m_keys.end())
         return false;
+    if (m_portal) {
+        m_keys.erase(it);
+        bindAtPortal();
+        return true;
+    }
     for (const quint16 variant : lockVariants(it->modifiers))
         ungrab(it->keycode, variant);
     xcb_flush(xcb(m_connection));
@@ -245,6 +306,11 @@ bool HotKeyCenter::unregisterHotKey(const QString& identifier)
 
 void HotKeyCenter::unregisterAll()
 {
+    if (m_portal) {
+        m_keys.clear();
+        bindAtPortal();
+        return;
+    }
     const QStringList ids = m_keys.keys();
     for (const QString& id : ids)
         unregisterHotKey(id);

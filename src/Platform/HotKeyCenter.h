@@ -1,7 +1,8 @@
 #pragma once
 // Global hot keys: key combinations pressed anywhere on the X display, grabbed
 // on the root window (with every NumLock/CapsLock variant, so a lit lock key
-// does not switch them off). Each hot key has an identifier (the user-defaults
+// does not switch them off); in a Wayland session bound through the desktop's
+// GlobalShortcuts portal. Each hot key has an identifier (the user-defaults
 // key its shortcut is stored under) and a handler run on the main thread.
 #include <QAbstractNativeEventFilter>
 #include <QHash>
@@ -10,6 +11,8 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+
+class PortalGlobalShortcuts;
 
 class HotKeyCenter : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
@@ -59,6 +62,14 @@ private:
     void ungrab(quint8 keycode, quint16 modifiers);
     QList<quint16> lockVariants(quint16 modifiers) const;
     void readLockMasks();
+    void bindAtPortal();
+
+public:
+    // Where the desktop binds no keys for us: how the user binds one to the action.
+    static QString actionCommandAdvice(const QString& identifier);
+
+private:
+    PortalGlobalShortcuts* m_portal = nullptr;
 
     QString m_reason;
     void* m_connection = nullptr;  // xcb_connection_t*

@@ -1,5 +1,6 @@
 #include "Platform/ScreenCapture.h"
 
+#include "Platform/DesktopSession.h"
 #include "Platform/RootSharedMemory.h"
 #include "Platform/WindowList.h"
 #include "Platform/X11Display.h"
@@ -179,7 +180,9 @@ int ScreenCapture::idleMemoryMilliseconds()
 
 bool ScreenCapture::isAvailable()
 {
-    return X11Display::current().display() != nullptr;
+    // In a Wayland session the X server is XWayland, which holds only the X
+    // clients' windows: its picture of the screen would be black elsewhere.
+    return !DesktopSession::isWayland() && X11Display::current().display() != nullptr;
 }
 
 bool ScreenCapture::hasComposite()

@@ -13,6 +13,7 @@ public:
     static ScreenCapture& shared();
     static ScreenCapture& current();
 
+    // False in a Wayland session (see PortalScreenshot).
     bool isAvailable();
     bool hasComposite();
 

@@ -1,6 +1,7 @@
 #include "Platform/StatusItem.h"
 
 #include "Platform/StatusItemWindow.h"
+#include "Platform/StatusNotifierHost.h"
 #include "Platform/X11Display.h"
 
 #include <QApplication>
@@ -33,11 +34,11 @@ QString noTrayReason()
 {
     const QString platform = QGuiApplication::platformName();
     if (platform != QLatin1String("xcb"))
-        return QStringLiteral("no system tray on the \"%1\" platform; the icon is shown in a small window "
-                              "at the top right of the screen")
+        return QStringLiteral("no StatusNotifierItem tray host runs on the \"%1\" platform; the icon is shown in "
+                              "a small window at the top right of the screen")
             .arg(platform);
-    return QStringLiteral("no system tray host runs on this display; the icon is shown in a small window "
-                          "at the top right of the screen");
+    return QStringLiteral("no system tray host runs on this display or session bus; the icon is shown in a small "
+                          "window at the top right of the screen");
 }
 
 }  // namespace
@@ -105,9 +106,11 @@ void StatusItem::build(Backend backend)
 
 bool StatusItem::isTrayAvailable()
 {
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        return X11Display::shared().hasTrayHost();
-    return QSystemTrayIcon::isSystemTrayAvailable();
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && X11Display::shared().hasTrayHost())
+        return true;
+    // A StatusNotifierItem host, on X11 as on Wayland. Qt decides once per run
+    // whether it speaks to such a host, so its word is asked too.
+    return StatusNotifierHost::isRegistered() && QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void StatusItem::followTrayHost()

@@ -28,8 +28,9 @@ public:
     StatusItem(Backend backend, QObject* parent);
     ~StatusItem() override;
 
-    // On X11 the owner of the screen's tray selection (Qt's own answer stays
-    // "available" after the host has gone).
+    // Either tray host: on X11 the owner of the screen's tray selection (Qt's
+    // own answer stays "available" after the host has gone), or, on any
+    // platform, a StatusNotifierItem host registered on the session bus.
     static bool isTrayAvailable();
     Backend backend() const { return m_backend; }
     // Why the tray is not used; empty when it is.

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QRegularExpression>
 
 #include <memory>
 
@@ -31,6 +32,24 @@ QString URLEventSource::defaultSocketPath()
 
 URLEventSource::Claim URLEventSource::claim(const QString& urlOrEmpty)
 {
+    return claimWith(urlOrEmpty.isEmpty() ? QByteArray("reopen\n") : "url " + urlOrEmpty.toUtf8() + '\n');
+}
+
+URLEventSource::Claim URLEventSource::claimForAction(const QString& action)
+{
+    if (!isActionName(action))
+        return Claim::Failed;
+    return claimWith("action " + action.toLatin1() + '\n');
+}
+
+bool URLEventSource::isActionName(const QString& name)
+{
+    static const QRegularExpression letters(QStringLiteral("^[A-Za-z]{1,64}$"));
+    return letters.match(name).hasMatch();
+}
+
+URLEventSource::Claim URLEventSource::claimWith(const QByteArray& message)
+{
     // The folder is the access check: only the user can reach a socket in it.
     const QString folder = QFileInfo(m_path).absolutePath();
     if (!Paths::createPrivateFolder(folder))
@@ -39,8 +58,6 @@ URLEventSource::Claim URLEventSource::claim(const QString& urlOrEmpty)
     QLocalSocket probe;
     probe.connectToServer(m_path);
     if (probe.waitForConnected(kConnectTimeoutMs)) {
-        const QByteArray message = urlOrEmpty.isEmpty() ? QByteArray("reopen\n")
-                                                        : "url " + urlOrEmpty.toUtf8() + '\n';
         probe.write(message);
         probe.waitForBytesWritten(kConnectTimeoutMs);
         probe.disconnectFromServer();
@@ -89,6 +106,10 @@ void URLEventSource::handleMessage(const QByteArray& line)
 {
     if (line == "reopen") {
         emit reopenRequested();
+    } else if (line.startsWith("action ")) {
+        const QString action = QString::fromLatin1(line.mid(7));
+        if (isActionName(action))
+            emit actionRequested(action);
     } else if (line.startsWith("url ")) {
         const QString url = QString::fromUtf8(line.mid(4));
         if (!url.isEmpty())

@@ -12,6 +12,8 @@ private slots:
     void secondLaunchWithoutURLAsksToReopen();
     void staleSocketIsReplaced();
     void oversizedMessageIsDropped();
+    void secondLaunchForwardsItsAction_data();
+    void secondLaunchForwardsItsAction();
 };
 
 void tst_URLEventSource::secondLaunchForwardsItsURL()
@@ -38,6 +40,39 @@ void tst_URLEventSource::secondLaunchWithoutURLAsksToReopen()
     URLEventSource second(dir.path() + "/instance");
     QCOMPARE(second.claim({}), URLEventSource::Claim::Forwarded);
     QVERIFY(reopen.wait(2000));
+}
+
+void tst_URLEventSource::secondLaunchForwardsItsAction_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("forwarded");
+    QTest::newRow("clip") << "clipScreen" << true;
+    QTest::newRow("record") << "recordScreen" << true;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("a second line smuggled in") << "clipScreen\nurl x://y" << false;
+    QTest::newRow("a path") << "../clipScreen" << false;
+    QTest::newRow("spaces") << "clip Screen" << false;
+}
+
+void tst_URLEventSource::secondLaunchForwardsItsAction()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, forwarded);
+    QTemporaryDir dir;
+    URLEventSource first(dir.path() + "/instance");
+    QCOMPARE(first.claim({}), URLEventSource::Claim::Primary);
+    QSignalSpy actions(&first, &URLEventSource::actionRequested);
+    QSignalSpy urls(&first, &URLEventSource::urlReceived);
+    URLEventSource second(dir.path() + "/instance");
+    QCOMPARE(second.claimForAction(action),
+             forwarded ? URLEventSource::Claim::Forwarded : URLEventSource::Claim::Failed);
+    if (forwarded) {
+        QVERIFY(actions.wait(2000));
+        QCOMPARE(actions.first().first().toString(), action);
+    } else {
+        QVERIFY(!actions.wait(300));
+    }
+    QCOMPARE(urls.count(), 0);
 }
 
 void tst_URLEventSource::staleSocketIsReplaced()

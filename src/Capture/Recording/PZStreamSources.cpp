@@ -1,0 +1,22 @@
+#include "Capture/Recording/PZStreamSources.h"
+
+#include "Capture/Recording/PZCaptureRealSources.h"
+#include "Capture/Recording/PZStreamFrameSource.h"
+#include "Platform/Recording/PipeWireStream.h"
+
+#include <unistd.h>
+
+PZCaptureSources PZStreamSources::sources(int fd, quint32 node, const QPoint& origin)
+{
+    PZCaptureSources sources = PZCaptureRealSources::sources();
+    sources.screen = [fd, node, origin] {
+        auto stream = std::make_shared<PipeWireStream>(fd >= 0 ? ::dup(fd) : -1, node);
+        return std::make_unique<PZStreamFrameSource>(
+            origin,
+            [stream](PZStreamFrameSource::Deliver deliver, QString* error) {
+                return stream->start(std::move(deliver), error);
+            },
+            [stream] { stream->stop(); });
+    };
+    return sources;
+}

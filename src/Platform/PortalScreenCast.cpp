@@ -1,0 +1,190 @@
+#include "Platform/PortalScreenCast.h"
+
+#include "Platform/PortalRequest.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusUnixFileDescriptor>
+#include <QDBusVariant>
+#include <QUuid>
+#include <unistd.h>
+
+namespace {
+
+const QString kInterface = QStringLiteral("org.freedesktop.portal.ScreenCast");
+constexpr int kStepTimeoutMilliseconds = 30000;
+constexpr uint kMonitor = 1;
+
+// The first stream of a Start answer: its node and size.
+bool firstStream(const QVariant& streams, quint32* node, QSize* size)
+{
+    if (!streams.canConvert<QDBusArgument>())
+        return false;
+    const QDBusArgument argument = streams.value<QDBusArgument>();
+    bool found = false;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        quint32 id = 0;
+        QVariantMap properties;
+        argument.beginStructure();
+        argument >> id >> properties;
+        argument.endStructure();
+        if (!found) {
+            found = true;
+            *node = id;
+            const QVariant value = properties.value(QStringLiteral("size"));
+            if (value.canConvert<QDBusArgument>()) {
+                const QDBusArgument pair = value.value<QDBusArgument>();
+                int width = 0, height = 0;
+                pair.beginStructure();
+                pair >> width >> height;
+                pair.endStructure();
+                *size = QSize(width, height);
+            }
+        }
+    }
+    argument.endArray();
+    return found;
+}
+
+}  // namespace
+
+PortalScreenCast::PortalScreenCast(QObject* parent, const QDBusConnection& bus)
+    : QObject(parent)
+    , m_bus(bus)
+{
+}
+
+PortalScreenCast::~PortalScreenCast()
+{
+    if (!m_session.isEmpty() && m_bus.isConnected())
+        m_bus.call(QDBusMessage::createMethodCall(QLatin1String(PortalRequest::kService), m_session,
+                                                  QStringLiteral("org.freedesktop.portal.Session"),
+                                                  QStringLiteral("Close")),
+                   QDBus::NoBlock);
+}
+
+uint PortalScreenCast::cursorModeFor(uint availableModes)
+{
+    return (availableModes & Embedded) ? Embedded : Hidden;
+}
+
+void PortalScreenCast::start()
+{
+    if (m_begun)
+        return;
+    m_begun = true;
+    if (!m_bus.isConnected()) {
+        fail(QStringLiteral("no session bus to reach the desktop on"));
+        return;
+    }
+    // Which pointer modes the portal offers; without an answer, none is asked for.
+    QDBusMessage get = QDBusMessage::createMethodCall(QLatin1String(PortalRequest::kService),
+                                                      QLatin1String(PortalRequest::kPath),
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    get << kInterface << QStringLiteral("AvailableCursorModes");
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(get, kStepTimeoutMilliseconds), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        const QDBusPendingReply<QDBusVariant> reply = *watcher;
+        if (reply.isError()) {
+            fail(QStringLiteral("the desktop offers no screen-cast portal"));
+            return;
+        }
+        m_cursorMode = cursorModeFor(reply.value().variant().toUInt());
+        createSession();
+    });
+}
+
+void PortalScreenCast::request(const QString& method, const QVariantList& arguments, const QVariantMap& options,
+                               const std::function<void(const QVariantMap&)>& next, const QString& step)
+{
+    auto* call = new PortalRequest(m_bus, this);
+    connect(call, &PortalRequest::answered, this, [call, next](const QVariantMap& results) {
+        call->deleteLater();
+        next(results);
+    });
+    connect(call, &PortalRequest::failed, this, [this, call, step](const QString& reason) {
+        call->deleteLater();
+        fail(QStringLiteral("%1: %2").arg(step, reason));
+    });
+    call->call(kInterface, method, arguments, options, kStepTimeoutMilliseconds);
+}
+
+void PortalScreenCast::createSession()
+{
+    const QString token = QStringLiteral("ravelo") + QUuid::createUuid().toString(QUuid::Id128);
+    request(
+        QStringLiteral("CreateSession"), {}, {{QStringLiteral("session_handle_token"), token}},
+        [this](const QVariantMap& results) {
+            m_session = results.value(QStringLiteral("session_handle")).toString();
+            if (m_session.isEmpty()) {
+                fail(QStringLiteral("the desktop made no screen-cast session"));
+                return;
+            }
+            selectSources();
+        },
+        QStringLiteral("the screen-cast session could not be made"));
+}
+
+void PortalScreenCast::selectSources()
+{
+    request(
+        QStringLiteral("SelectSources"), {QVariant::fromValue(QDBusObjectPath(m_session))},
+        {{QStringLiteral("types"), kMonitor},
+         {QStringLiteral("multiple"), false},
+         {QStringLiteral("cursor_mode"), m_cursorMode}},
+        [this](const QVariantMap&) { startStream(); }, QStringLiteral("no screen could be chosen for the stream"));
+}
+
+void PortalScreenCast::startStream()
+{
+    request(
+        QStringLiteral("Start"), {QVariant::fromValue(QDBusObjectPath(m_session)), QString()}, {},
+        [this](const QVariantMap& results) {
+            quint32 node = 0;
+            QSize size;
+            if (!firstStream(results.value(QStringLiteral("streams")), &node, &size)) {
+                fail(QStringLiteral("the desktop started no stream of the screen"));
+                return;
+            }
+            openRemote(node, size);
+        },
+        QStringLiteral("the desktop did not start the stream of the screen"));
+}
+
+void PortalScreenCast::openRemote(quint32 node, const QSize& size)
+{
+    QDBusMessage open = QDBusMessage::createMethodCall(QLatin1String(PortalRequest::kService),
+                                                       QLatin1String(PortalRequest::kPath), kInterface,
+                                                       QStringLiteral("OpenPipeWireRemote"));
+    open << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariantMap();
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(open, kStepTimeoutMilliseconds), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, node, size] {
+        watcher->deleteLater();
+        const QDBusPendingReply<QDBusUnixFileDescriptor> reply = *watcher;
+        if (reply.isError() || !reply.value().isValid()) {
+            fail(QStringLiteral("no PipeWire connection for the stream: %1").arg(reply.error().message()));
+            return;
+        }
+        const int fd = ::dup(reply.value().fileDescriptor());
+        if (fd < 0) {
+            fail(QStringLiteral("no PipeWire connection for the stream"));
+            return;
+        }
+        m_over = true;
+        emit started(fd, node, size);
+    });
+}
+
+void PortalScreenCast::fail(const QString& reason)
+{
+    if (m_over)
+        return;
+    m_over = true;
+    emit failed(reason);
+}

@@ -1,0 +1,56 @@
+#pragma once
+// A stream of the screen through the ScreenCast portal: a session, one
+// monitor chosen without asking (where the desktop lets it), the pointer as
+// the portal offers it, the stream started and a PipeWire connection opened
+// for it. started() hands over what a PipeWire stream needs; failed() says at
+// which step and why the desktop would not. The session ends with the object.
+#include <QDBusConnection>
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+
+class PortalRequest;
+
+class PortalScreenCast : public QObject {
+    Q_OBJECT
+public:
+    // The portal's cursor modes.
+    enum CursorMode : uint { Hidden = 1,
+                             Embedded = 2,
+                             Metadata = 4 };
+
+    explicit PortalScreenCast(QObject* parent = nullptr, const QDBusConnection& bus = QDBusConnection::sessionBus());
+    ~PortalScreenCast() override;
+
+    // Starts the handshake; a second call while one runs or after it ended does nothing.
+    void start();
+    // The pointer as the stream will show it: drawn into the frames where the
+    // portal offers that, else left out.
+    uint cursorMode() const { return m_cursorMode; }
+
+    // The mode to ask for among those the portal offers.
+    static uint cursorModeFor(uint availableModes);
+
+signals:
+    // `fd` is ours to close; `node` is the PipeWire node of the stream.
+    void started(int fd, quint32 node, const QSize& size);
+    void failed(const QString& reason);
+
+private:
+    void request(const QString& method, const QVariantList& arguments, const QVariantMap& options,
+                 const std::function<void(const QVariantMap&)>& next, const QString& step);
+    void createSession();
+    void selectSources();
+    void startStream();
+    void openRemote(quint32 node, const QSize& size);
+    void fail(const QString& reason);
+
+    QDBusConnection m_bus;
+    QString m_session;
+    uint m_cursorMode = Hidden;
+    bool m_begun = false;
+    bool m_over = false;
+};

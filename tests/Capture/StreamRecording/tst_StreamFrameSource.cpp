@@ -1,0 +1,207 @@
+// The recording engine fed by a stream of whole-screen frames, as a Wayland
+// desktop sends them: here a stream of the test's own, on a thread of its own.
+#include "Capture/Recording/PZCaptureScreenSession.h"
+#include "Capture/Recording/PZStreamFrameSource.h"
+#include "MovieProbe.h"
+#include "ScriptedSources.h"
+#include "SessionEvents.h"
+
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace {
+
+constexpr int kWait = 15000;
+constexpr int kBuffersPerTick = 10;
+const QSize kStreamSize(320, 240);
+
+// Frames of one colour with a block of another at (100, 60, 40 x 30), sent
+// from a thread of its own whenever asked.
+class OwnStream {
+public:
+    ~OwnStream() { close(); }
+
+    bool open(PZStreamFrameSource::Deliver deliver, QString* error)
+    {
+        if (refuse) {
+            *error = QStringLiteral("no such node");
+            return false;
+        }
+        ++opens;
+        m_deliver = std::move(deliver);
+        return true;
+    }
+    void close()
+    {
+        ++closes;
+        m_deliver = nullptr;
+    }
+    // Sends one frame from another thread and waits until it has gone.
+    void send(const QColor& ground, const QColor& block)
+    {
+        QImage frame(kStreamSize, QImage::Format_RGB32);
+        frame.fill(ground);
+        for (int y = 60; y < 90; ++y)
+            for (int x = 100; x < 140; ++x)
+                frame.setPixelColor(x, y, block);
+        auto deliver = m_deliver;
+        std::thread sender([deliver, frame] {
+            if (deliver)
+                deliver(frame);
+        });
+        sender.join();
+    }
+
+    bool refuse = false;
+    std::atomic<int> opens{0};
+    std::atomic<int> closes{0};
+
+private:
+    PZStreamFrameSource::Deliver m_deliver;
+};
+
+bool near(const QColor& got, const QColor& want)
+{
+    return qAbs(got.red() - want.red()) < 24 && qAbs(got.green() - want.green()) < 24
+        && qAbs(got.blue() - want.blue()) < 24;
+}
+
+}  // namespace
+
+class tst_StreamFrameSource : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    Script m_script;
+    std::shared_ptr<OwnStream> m_stream;
+    std::unique_ptr<SessionEvents> m_events;
+    std::unique_ptr<PZCaptureScreenSession> m_session;
+
+    QString moviePath() const { return m_dir.filePath(QStringLiteral("movie.mov")); }
+
+    void quarter(int count = 1)
+    {
+        for (int i = 0; i < count; ++i) {
+            m_script.microphone->send(kBuffersPerTick);
+            m_script.clock->tick();
+            m_session->waitForPendingWrites();
+        }
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        QFile::remove(moviePath());
+        m_script = Script();
+        m_stream = std::make_shared<OwnStream>();
+        PZCaptureSources sources = m_script.sources();
+        auto stream = m_stream;
+        // The stream's top left lies at (10, 20) of the global screen.
+        sources.screen = [stream] {
+            return std::make_unique<PZStreamFrameSource>(
+                QPoint(10, 20),
+                [stream](PZStreamFrameSource::Deliver deliver, QString* error) {
+                    return stream->open(std::move(deliver), error);
+                },
+                [stream] { stream->close(); });
+        };
+        m_events = std::make_unique<SessionEvents>();
+        m_session = std::make_unique<PZCaptureScreenSession>();
+        m_session->setSources(sources);
+        m_session->setDelegate(m_events.get());
+        m_session->setFrameRate(4);
+    }
+    void cleanup()
+    {
+        m_session.reset();
+        m_events.reset();
+        m_stream.reset();
+    }
+
+    void cut_data()
+    {
+        QTest::addColumn<QRect>("rect");
+        QTest::addColumn<QPoint>("blockAt");
+        QTest::addColumn<QPoint>("blackAt");
+        QTest::newRow("inside") << QRect(100, 70, 80, 60) << QPoint(20, 20) << QPoint(-1, -1);
+        QTest::newRow("over the right edge") << QRect(300, 70, 80, 60) << QPoint(-1, -1) << QPoint(70, 10);
+        QTest::newRow("over the top left") << QRect(0, 0, 150, 100) << QPoint(115, 85) << QPoint(5, 5);
+    }
+
+    void cut()
+    {
+        QFETCH(QRect, rect);
+        QFETCH(QPoint, blockAt);
+        QFETCH(QPoint, blackAt);
+        QImage frame(kStreamSize, QImage::Format_ARGB32_Premultiplied);
+        frame.fill(Qt::white);
+        for (int y = 60; y < 90; ++y)
+            for (int x = 100; x < 140; ++x)
+                frame.setPixelColor(x, y, Qt::red);
+        const QImage part = PZStreamFrameSource::cut(frame, QPoint(10, 20), rect);
+        QCOMPARE(part.size(), rect.size());
+        QCOMPARE(part.format(), QImage::Format_RGB32);
+        if (blockAt.x() >= 0)
+            QCOMPARE(part.pixelColor(blockAt), QColor(Qt::red));
+        if (blackAt.x() >= 0)
+            QCOMPARE(part.pixelColor(blackAt), QColor(Qt::black));
+        // Somewhere the frame's own ground shows.
+        bool white = false;
+        for (int y = 0; y < part.height() && !white; ++y)
+            for (int x = 0; x < part.width() && !white; ++x)
+                white = part.pixelColor(x, y) == QColor(Qt::white);
+        QVERIFY(white);
+    }
+
+    void theEngineRecordsTheStreamsFrames()
+    {
+        // Global (110, 80) is the block's top left in the stream.
+        m_session->recordToPath(moviePath(), QRectF(110, 80, 64, 48), QGuiApplication::primaryScreen());
+        QTRY_COMPARE_WITH_TIMEOUT(m_events->count("ready"), 1, kWait);
+        QCOMPARE(m_stream->opens.load(), 1);
+        m_session->startRecording();
+        QVERIFY(m_script.microphone->send(1));
+        QTRY_COMPARE_WITH_TIMEOUT(m_events->count("start"), 1, kWait);
+        m_session->waitForPendingWrites();
+
+        m_stream->send(Qt::blue, Qt::yellow);
+        quarter(2);
+        m_stream->send(Qt::green, Qt::magenta);
+        quarter(2);
+        m_session->stopRecording();
+        QTRY_COMPARE_WITH_TIMEOUT(m_events->count("finish"), 1, kWait);
+        QCOMPARE(m_events->finishError(), 0);
+        QCOMPARE(m_stream->closes.load(), 1);
+
+        const MovieProbe movie = MovieProbe::read(moviePath());
+        QVERIFY(movie.opened);
+        QCOMPARE(movie.video.width, 64);
+        QCOMPARE(movie.video.height, 48);
+        QCOMPARE(movie.video.packets, 2);
+        // The block fills the top left 40 x 30 of the rectangle, the ground the rest.
+        QVERIFY2(near(movie.firstPicture.pixelColor(10, 10), Qt::yellow),
+                 qPrintable(movie.firstPicture.pixelColor(10, 10).name()));
+        QVERIFY(near(movie.firstPicture.pixelColor(55, 40), Qt::blue));
+        QVERIFY(near(movie.lastPicture.pixelColor(10, 10), Qt::magenta));
+        QVERIFY(near(movie.lastPicture.pixelColor(55, 40), Qt::green));
+    }
+
+    void aStreamThatCannotOpenRefusesTheStartWithItsReason()
+    {
+        m_stream->refuse = true;
+        m_session->recordToPath(moviePath(), QRectF(0, 0, 64, 48), QGuiApplication::primaryScreen());
+        QTRY_VERIFY_WITH_TIMEOUT(m_events->errorCodes().contains(PZCaptureError::NoVideoInput), kWait);
+        QVERIFY2(m_events->errorMessages().join(QLatin1Char(' ')).contains(QLatin1String("no such node")),
+                 qPrintable(m_events->errorMessages().join(QLatin1Char(' '))));
+        QCOMPARE(m_stream->opens.load(), 0);
+    }
+};
+
+QTEST_MAIN(tst_StreamFrameSource)
+#include "tst_StreamFrameSource.moc"

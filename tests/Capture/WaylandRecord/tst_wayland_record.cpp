@@ -1,0 +1,109 @@
+// The recorder in a Wayland session: the screen is streamed only through the
+// ScreenCast portal. Here (no render node) the portal's handshake goes as far
+// as Start, which the desktop refuses: the recorder says so, with the reason,
+// before any selection shows.
+#include "Capture/PZClipShadeWindow.h"
+#include "Capture/PZRecordScreenController.h"
+#include "Helpers/Views/PZAlertBlocks.h"
+#include "Platform/PortalScreenCast.h"
+
+#include "Support/AlertAnswerer.h"
+#include "Support/PrivateBus.h"
+#include "Support/Wayland/WaylandSession.h"
+
+#include <QApplication>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+int visibleShades()
+{
+    int count = 0;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        count += qobject_cast<PZClipShadeWindow*>(window) && window->isVisible() ? 1 : 0;
+    return count;
+}
+
+}  // namespace
+
+class tst_WaylandRecord : public QObject {
+    Q_OBJECT
+public:
+    explicit tst_WaylandRecord(WaylandSession& session)
+        : m_session(session)
+    {
+    }
+
+private slots:
+    void cursorMode_data()
+    {
+        QTest::addColumn<uint>("available");
+        QTest::addColumn<uint>("chosen");
+        QTest::newRow("all three") << 7u << uint(PortalScreenCast::Embedded);
+        QTest::newRow("hidden and embedded") << 3u << uint(PortalScreenCast::Embedded);
+        QTest::newRow("hidden only") << 1u << uint(PortalScreenCast::Hidden);
+        QTest::newRow("metadata only: not drawn by us") << 4u << uint(PortalScreenCast::Hidden);
+        QTest::newRow("none said") << 0u << uint(PortalScreenCast::Hidden);
+    }
+
+    void cursorMode()
+    {
+        QFETCH(uint, available);
+        QFETCH(uint, chosen);
+        QCOMPARE(PortalScreenCast::cursorModeFor(available), chosen);
+    }
+
+    void theHandshakeEndsAtStartWithItsReason()
+    {
+        PortalScreenCast cast;
+        QSignalSpy started(&cast, &PortalScreenCast::started);
+        QSignalSpy failed(&cast, &PortalScreenCast::failed);
+        cast.start();
+        QTRY_VERIFY_WITH_TIMEOUT(started.count() + failed.count() == 1, 60000);
+        QCOMPARE(started.count(), 0);
+        const QString reason = failed.first().at(0).toString();
+        // Session and source choice went through; the stream's start did not.
+        QVERIFY2(reason.startsWith(QLatin1String("the desktop did not start the stream of the screen: ")),
+                 qPrintable(reason));
+        // The wlr portal offers the pointer drawn into the frames.
+        QCOMPARE(cast.cursorMode(), uint(PortalScreenCast::Embedded));
+        // Nothing comes later.
+        QTest::qWait(200);
+        QCOMPARE(failed.count() + started.count(), 1);
+    }
+
+    void withoutAPortalTheReasonSaysSo()
+    {
+        // A bus of its own, with no portal on it.
+        PrivateBus bus;
+        QString error;
+        QVERIFY2(bus.start(&error), qPrintable(error));
+        PortalScreenCast cast(nullptr, bus.connect(QStringLiteral("cast")));
+        QSignalSpy failed(&cast, &PortalScreenCast::failed);
+        cast.start();
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 30000);
+        QCOMPARE(failed.first().at(0).toString(), QStringLiteral("the desktop offers no screen-cast portal"));
+    }
+
+    void theRecorderRefusesBeforeTheSelection()
+    {
+        PZRecordScreenController recorder(nullptr, nullptr);
+        AlertAnswerer answerer(PZAlertBlocks::kFirstButtonReturn);
+        recorder.recordScreen();
+        // No shade while the desktop is asked, nor after its answer.
+        QCOMPARE(visibleShades(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!answerer.message.isEmpty(), 60000);
+        QVERIFY2(answerer.message.startsWith(QLatin1String("The screen cannot be recorded on this desktop: the desktop "
+                                                           "did not start the stream of the screen: ")),
+                 qPrintable(answerer.message));
+        QCOMPARE(visibleShades(), 0);
+        QCOMPARE(recorder.state(), PZRecordScreenController::State::Idle);
+    }
+
+private:
+    WaylandSession& m_session;
+};
+
+RAVELO_WAYLAND_TEST_MAIN(tst_WaylandRecord)
+#include "tst_wayland_record.moc"

@@ -1,0 +1,208 @@
+// In a Wayland session whose only tray is a StatusNotifierItem host (waybar),
+// the status item goes into that tray from the program's X11 (XWayland) side:
+// waybar draws it with its count, its activation opens a popover on screen,
+// and its menu's entries run our actions.
+#include "Platform/Popover.h"
+#include "Popup/HUStatusItemPopup.h"
+#include "Platform/StatusItem.h"
+
+#include "Support/Wayland/WaylandSession.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QtTest>
+
+namespace {
+
+const QColor kBadge(220, 40, 40);
+const QColor kPopover(20, 180, 90);
+
+bool near(QRgb pixel, const QColor& color, int tolerance = 12)
+{
+    return qAbs(qRed(pixel) - color.red()) <= tolerance && qAbs(qGreen(pixel) - color.green()) <= tolerance
+        && qAbs(qBlue(pixel) - color.blue()) <= tolerance;
+}
+
+int countNear(const QImage& image, const QRect& area, const QColor& color)
+{
+    int count = 0;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            count += near(image.pixel(x, y), color) ? 1 : 0;
+    return count;
+}
+
+QImage logo()
+{
+    QImage image(18, 18, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(30, 30, 200));
+    return image;
+}
+
+}  // namespace
+
+class tst_WaylandTray : public QObject {
+    Q_OBJECT
+public:
+    explicit tst_WaylandTray(WaylandSession& session)
+        : m_session(session)
+    {
+    }
+
+private slots:
+    void trayOfTheSessionIsTaken()
+    {
+        QVERIFY(StatusItem::isTrayAvailable());
+        StatusItem item;
+        QCOMPARE(item.backend(), StatusItem::Backend::Tray);
+        QVERIFY(item.unavailableReason().isEmpty());
+    }
+
+    void countShowsInTheBar()
+    {
+        StatusItem item;
+        item.setImage(logo());
+        item.show();
+        // Nothing of the badge's red is in the bar before the count.
+        QVERIFY(QTest::qWaitFor([&] { return itemService().size() > 0; }, 20000));
+        QImage before;
+        QVERIFY(QTest::qWaitFor([&] {
+            before = m_session.screen();
+            return countNear(before, barArea(before), QColor(30, 30, 200)) > 50;
+        },
+                                20000));
+        QCOMPARE(countNear(before, barArea(before), kBadge), 0);
+
+        item.setText(QStringLiteral("7"));
+        QImage after;
+        QVERIFY2(QTest::qWaitFor([&] {
+                     after = m_session.screen();
+                     return countNear(after, barArea(after), kBadge) > 20;
+                 },
+                                 20000),
+                 "the count's badge never showed in waybar");
+    }
+
+    void activationOpensThePopover()
+    {
+        // The program's own tray item and popover.
+        auto* content = new QWidget;
+        content->setAutoFillBackground(true);
+        QPalette palette = content->palette();
+        palette.setColor(QPalette::Window, kPopover);
+        content->setPalette(palette);
+        HUStatusItemPopup popup(content, logo());
+        popup.setContentSize(QSize(200, 150));
+        // As it is while signed in.
+        popup.setEnable(true);
+        QCOMPARE(popup.statusItem()->backend(), StatusItem::Backend::Tray);
+        QSignalSpy clicked(popup.statusItem(), &StatusItem::clicked);
+        QString service;
+        QVERIFY(QTest::qWaitFor([&] { return !(service = itemService()).isEmpty(); }, 20000));
+
+        // What waybar sends on a left click.
+        QVERIFY(callBus({QStringLiteral("--dest"), service, QStringLiteral("--object-path"),
+                         QStringLiteral("/StatusNotifierItem"), QStringLiteral("--method"),
+                         QStringLiteral("org.kde.StatusNotifierItem.Activate"), QStringLiteral("600"),
+                         QStringLiteral("10")}));
+        QTRY_COMPARE_WITH_TIMEOUT(clicked.count(), 1, 10000);
+        QCOMPARE(clicked.first().at(0).value<Qt::MouseButton>(), Qt::LeftButton);
+        QTRY_VERIFY(popup.popover()->isShown());
+        const QRect frame = popup.popover()->frameGeometry();
+        QImage shot;
+        QVERIFY2(QTest::qWaitFor([&] {
+                     shot = m_session.screen();
+                     return countNear(shot, frame, kPopover) > frame.width() * frame.height() / 2;
+                 },
+                                 20000),
+                 "the popover is not on screen");
+    }
+
+    void menuEntriesRunOurActions()
+    {
+        StatusItem item;
+        item.setImage(logo());
+        QMenu menu;
+        QAction* open = menu.addAction(QStringLiteral("Open Timeline"));
+        menu.addAction(QStringLiteral("Quit Ravelo"));
+        QSignalSpy triggered(open, &QAction::triggered);
+        item.setContextMenu(&menu);
+        item.show();
+        QString service;
+        QVERIFY(QTest::qWaitFor([&] { return !(service = itemService()).isEmpty(); }, 20000));
+
+        QString menuPath;
+        QVERIFY(QTest::qWaitFor([&] {
+            QString out;
+            if (callBus({QStringLiteral("--dest"), service, QStringLiteral("--object-path"),
+                         QStringLiteral("/StatusNotifierItem"), QStringLiteral("--method"),
+                         QStringLiteral("org.freedesktop.DBus.Properties.Get"), QStringLiteral("org.kde.StatusNotifierItem"),
+                         QStringLiteral("Menu")},
+                        &out)) {
+                const auto match = QRegularExpression(QStringLiteral("objectpath '([^']+)'")).match(out);
+                menuPath = match.captured(1);
+            }
+            return !menuPath.isEmpty() && menuPath != QLatin1String("/NO_DBUSMENU");
+        },
+                                10000));
+        QString layout;
+        QVERIFY(callBus({QStringLiteral("--dest"), service, QStringLiteral("--object-path"), menuPath,
+                         QStringLiteral("--method"), QStringLiteral("com.canonical.dbusmenu.GetLayout"),
+                         QStringLiteral("--"), QStringLiteral("0"), QStringLiteral("-1"), QStringLiteral("[]")},
+                        &layout));
+        QVERIFY2(layout.contains(QLatin1String("Open Timeline")) && layout.contains(QLatin1String("Quit Ravelo")),
+                 qPrintable(layout));
+        const auto entry = QRegularExpression(QStringLiteral("\\((\\d+), \\{[^}]*'label': <'Open Timeline'>"))
+                               .match(layout);
+        QVERIFY2(entry.hasMatch(), qPrintable(layout));
+
+        // What the host sends when the entry is chosen.
+        QVERIFY(callBus({QStringLiteral("--dest"), service, QStringLiteral("--object-path"), menuPath,
+                         QStringLiteral("--method"), QStringLiteral("com.canonical.dbusmenu.Event"),
+                         entry.captured(1), QStringLiteral("clicked"), QStringLiteral("<0>"), QStringLiteral("0")}));
+        QTRY_COMPARE_WITH_TIMEOUT(triggered.count(), 1, 10000);
+    }
+
+private:
+    // The bar: the top 30 rows of the output, right half, where the tray sits.
+    static QRect barArea(const QImage& shot) { return QRect(shot.width() / 2, 0, shot.width() / 2, 30); }
+
+    // The bus name of the one item waybar's watcher knows, once it knows one.
+    QString itemService()
+    {
+        QString out;
+        if (!callBus({QStringLiteral("--dest"), QStringLiteral("org.kde.StatusNotifierWatcher"),
+                      QStringLiteral("--object-path"), QStringLiteral("/StatusNotifierWatcher"),
+                      QStringLiteral("--method"), QStringLiteral("org.freedesktop.DBus.Properties.Get"),
+                      QStringLiteral("org.kde.StatusNotifierWatcher"),
+                      QStringLiteral("RegisteredStatusNotifierItems")},
+                     &out))
+            return QString();
+        const auto match = QRegularExpression(QStringLiteral("'([^'/]+)(/[^']*)?'")).match(out);
+        return match.captured(1);
+    }
+
+    // gdbus, run while this process keeps serving its own objects.
+    static bool callBus(const QStringList& arguments, QString* out = nullptr)
+    {
+        QProcess gdbus;
+        gdbus.start(QStringLiteral("gdbus"), QStringList{QStringLiteral("call"), QStringLiteral("--session")} + arguments);
+        if (!QTest::qWaitFor([&] { return gdbus.state() == QProcess::NotRunning; }, 15000))
+            return false;
+        const QString text = QString::fromUtf8(gdbus.readAllStandardOutput());
+        if (out)
+            *out = text;
+        if (gdbus.exitCode() != 0)
+            qWarning("gdbus %s: %s", qPrintable(arguments.join(QLatin1Char(' '))),
+                     gdbus.readAllStandardError().constData());
+        return gdbus.exitStatus() == QProcess::NormalExit && gdbus.exitCode() == 0;
+    }
+
+    WaylandSession& m_session;
+};
+
+RAVELO_WAYLAND_TEST_MAIN(tst_WaylandTray)
+#include "tst_wayland_tray.moc"
