@@ -60,7 +60,7 @@ private slots:
         QCOMPARE(page.result, PZPdfModule::Result::NoModule);
         QVERIFY(page.image.isNull());
         QVERIFY(!asked);
-        QVERIFY2(page.error.contains(ModuleLoader::fileName(QString::fromLatin1(PZPdfModule::kModule))),
+        QVERIFY2(page.error.contains(ModuleLoader::fileName(QString::fromLatin1(kPdfModule))),
                  qPrintable(page.error));
     }
 
