@@ -23,10 +23,11 @@
 // Ownership: the hub owns what it makes and deletes it itself, through
 // std::unique_ptr members; nothing it owns hangs on a QObject parent. An
 // object that may go while it is still reporting to the hub (the sign-in,
-// about and set-up windows, the profile model, the upgrade timer) is let go
-// with deleteLater() and watched through a QPointer, which the destructor
-// deletes if it is still there; the ring window deletes itself once closed. A QPointer also watches the popup's content,
-// which the popup owns. Delegates are never owned. Shared objects are looked
+// about, preferences and set-up windows, the profile model, the plug-in
+// upgrade, the ring window) is let go with deleteLater() and watched through
+// a QPointer, which the destructor deletes if it is still there; the ring
+// window deletes itself once closed. A QPointer also watches the popup's
+// content, which the popup owns. Delegates are never owned. Shared objects are looked
 // up here and in main() only, and handed to what the hub creates; the run's
 // one transfer manager, agent settings and agent manager are the hub's own.
 #include "App/PZAboutWindowController.h"
