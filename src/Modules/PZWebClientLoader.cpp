@@ -2,6 +2,8 @@
 
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "ModuleEntries/WebClientEntries.h"
+#include "Modules/PZWebContentManagerDelegate.h"
+#include "Modules/PZWebContentWindowControllerActionsDelegate.h"
 #include "Modules/PZWebEngineGraphics.h"
 #include "Platform/ModuleLoader.h"
 

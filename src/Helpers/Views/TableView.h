@@ -2,6 +2,7 @@
 // A single-column, view-based table: every row is a TableRowView holding a
 // cell view, both asked of the delegate when the row comes into sight. Rows
 // have their own heights; one row at a time can be selected.
+#include "Helpers/Utilities/PZDelegatePointer.h"
 #include "Helpers/Views/TableRowView.h"
 
 #include <QAbstractScrollArea>
@@ -137,7 +138,7 @@ private:
     void stepSlides();
 
     TableViewDataSource* m_dataSource = nullptr;
-    TableViewDelegate* m_delegate = nullptr;
+    PZDelegatePointer<TableViewDelegate> m_delegate;
     std::vector<Row> m_rows;
     double m_rowHeight = 17;
     int m_selectionHighlightStyle = TableRowView::HighlightRegular;
