@@ -1,4 +1,4 @@
-#include "Capture/Recording/PZSerialQueue.h"
+#include "Helpers/Utilities/PZSerialQueue.h"
 
 #include <QMetaObject>
 
