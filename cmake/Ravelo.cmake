@@ -32,31 +32,95 @@ endfunction()
 # program looks for them after <exe>/../lib/ravelo (the installed place).
 set(RAVELO_MODULE_BUILD_DIR ${PROJECT_BINARY_DIR}/src/App)
 
-# ravelo_module(<name> [PUBLIC ...] [PRIVATE ...] [HOST ...]) — the shared module
-# "<name>.so" of the current folder's sources, loaded by Platform/ModuleLoader
-# on first use. It links its folder libraries in; what it shares with the
-# program (the SDK, the centres, the settings) binds to the program's own
-# copies, which the program exports. Built beside the program and installed
-# into lib/ravelo; the program waits for it in the build. HOST names folder
-# libraries whose headers the module uses but whose code it takes from the
-# program loading it: linked in, their classes would exist twice.
+# The outside libraries (Qt, pkg-config ones) the folder libraries `libs` and
+# the folder libraries they link need, into `out`; the folder libraries
+# themselves are left out.
+function(ravelo_outside_libraries out)
+  set(found)
+  set(seen)
+  set(queue ${ARGN})
+  while(queue)
+    list(POP_FRONT queue lib)
+    if(lib IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${lib})
+    if(lib MATCHES "^ravelo_")
+      get_target_property(type ${lib} TYPE)
+      if(type STREQUAL "INTERFACE_LIBRARY")
+        get_target_property(links ${lib} INTERFACE_LINK_LIBRARIES)
+      else()
+        get_target_property(links ${lib} LINK_LIBRARIES)
+      endif()
+      if(links)
+        list(APPEND queue ${links})
+      endif()
+    elseif(TARGET ${lib})
+      list(APPEND found ${lib})
+    endif()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# ravelo_module(<name> CONTRACT <header> [BODY <library>] [HOST ...] [PRIVATE ...])
+# — the shared module "<name>.so" of the current folder's sources, loaded by
+# Platform/ModuleLoader on first use. CONTRACT is its one header under
+# src/ModuleEntries, which declares its entries and its name. One link rule:
+# the module links only its own code, the folder's sources and BODY (a folder
+# library no program holds, linked in without what it links), and the
+# outside libraries PRIVATE names. Every other folder library it uses (those
+# its files include, and those BODY links) is HOST: its headers only, its code taken from the program that loads the
+# module, which exports it; a linked-in copy would give each class twice.
+# Built beside the program and installed into lib/ravelo; the program waits for
+# it in the build. Each module joins RAVELO_MODULES, the one list tests and
+# scripts/check-install read (<build>/ravelo-modules.txt).
 function(ravelo_module target)
-  cmake_parse_arguments(ARG "" "" "PUBLIC;PRIVATE;HOST" ${ARGN})
+  cmake_parse_arguments(ARG "" "CONTRACT;BODY" "HOST;PRIVATE" ${ARGN})
+  if(NOT ARG_CONTRACT)
+    message(FATAL_ERROR "ravelo_module(${target}): no CONTRACT header")
+  endif()
+  file(READ ${PROJECT_SOURCE_DIR}/src/${ARG_CONTRACT} contract)
+  string(FIND "${contract}" "\"${target}\"" named)
+  if(named EQUAL -1)
+    message(FATAL_ERROR "ravelo_module(${target}): src/${ARG_CONTRACT} does not name the module \"${target}\"")
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  add_library(${target} MODULE ${sources} ${headers})
+  add_library(${target} MODULE ${sources} ${headers} ${PROJECT_SOURCE_DIR}/src/${ARG_CONTRACT})
   set_target_properties(${target} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${RAVELO_MODULE_BUILD_DIR})
   target_compile_options(${target} PRIVATE ${RAVELO_WARNINGS})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(${target} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
-  foreach(host ${ARG_HOST})
-    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:${host},INTERFACE_INCLUDE_DIRECTORIES>)
-    target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:${host},INTERFACE_COMPILE_DEFINITIONS>)
+  set(host ${ARG_HOST})
+  if(ARG_BODY)
+    # The archive itself, not the target: the target would bring every
+    # folder library it links along.
+    add_dependencies(${target} ${ARG_BODY})
+    target_link_libraries(${target} PRIVATE $<TARGET_FILE:${ARG_BODY}>)
+    # What the body links among the folder libraries is the program's.
+    list(APPEND host ${ARG_BODY})
+    get_target_property(body_links ${ARG_BODY} LINK_LIBRARIES)
+    foreach(lib ${body_links})
+      if(lib MATCHES "^ravelo_")
+        list(APPEND host ${lib})
+      endif()
+    endforeach()
+  endif()
+  foreach(lib ${host})
+    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:${lib},INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:${lib},INTERFACE_COMPILE_DEFINITIONS>)
+  endforeach()
+  ravelo_outside_libraries(outside ${host})
+  target_link_libraries(${target} PRIVATE ${outside} ${ARG_PRIVATE})
+  foreach(lib ${ARG_PRIVATE})
+    if(lib MATCHES "^ravelo_")
+      message(FATAL_ERROR "ravelo_module(${target}): links the folder library ${lib}; list it under HOST or as BODY")
+    endif()
   endforeach()
   # Only the libraries its own code calls become its needs.
   target_link_options(${target} PRIVATE LINKER:--as-needed)
   install(TARGETS ${target} LIBRARY DESTINATION lib/ravelo)
   add_dependencies(ravelo ${target})
+  set_property(GLOBAL APPEND PROPERTY RAVELO_MODULES ${target})
 endfunction()
 
 # ravelo_test(<name> SOURCES ... LIBS ... LABELS ... [ENV k=v ...] [TIMEOUT s])
@@ -80,7 +144,8 @@ function(ravelo_test name)
   # A test that drives the application in its own process loads the modules
   # from the build; they bind to the test's copies of what they share.
   set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
-  add_dependencies(${name} ravelo-webclient ravelo-signin ravelo-movie ravelo-moviewriter ravelo-pdf ravelo-crypto ravelo-keychain ravelo-media)
+  get_property(modules GLOBAL PROPERTY RAVELO_MODULES)
+  add_dependencies(${name} ${modules})
   set(env "RAVELO_TESTING=1" "RAVELO_MODULE_PATH=${RAVELO_MODULE_BUILD_DIR}")
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)

@@ -5,6 +5,7 @@
 // request's outcome goes to the delegate that made it, and to no other. Answers the requests of the user's devices: folder
 // listings, previews and file fetches, never beyond the shared folders.
 #include "Agent/PZAgentManagerDelegate.h"
+#include "Helpers/Utilities/PZDelegatePointer.h"
 #include "SDK/QoAgentServeModelDelegate.h"
 
 #include <QList>
@@ -100,7 +101,7 @@ private:
                       Stop,
                       Unregister };
     struct Caller {
-        PZAgentManagerDelegate* delegate = nullptr;
+        PZDelegatePointer<PZAgentManagerDelegate> delegate;
         QPointer<QObject> object;
         bool isQObject = false;
         static Caller of(PZAgentManagerDelegate* delegate);

@@ -4,6 +4,8 @@
 // agent and the window closes once it runs.
 #include "Agent/PZAgentManagerDelegate.h"
 #include "Agent/PZAgentInformation.h"
+#include "Agent/PZSetUpAgentWindowControllerDelegate.h"
+#include "Helpers/Utilities/PZDelegatePointer.h"
 #include "Helpers/Views/PZProgressCoverView.h"
 
 #include <QPointer>
@@ -14,7 +16,6 @@
 class LTSecureTextField;
 class LTTextField;
 class PZButton;
-class PZSetUpAgentWindowControllerDelegate;
 class PZView;
 class QCheckBox;
 class QLabel;
@@ -82,7 +83,7 @@ private:
 
     // Made on the first Done; a child of the window only while shown, so the window owns it.
     std::unique_ptr<PZProgressCoverView> m_progressCoverView;
-    PZSetUpAgentWindowControllerDelegate* m_delegate = nullptr;
+    PZDelegatePointer<PZSetUpAgentWindowControllerDelegate> m_delegate;
     PZAgentManager* m_agentManager;
     PZAgentInformation* m_agentStore;
     QPointer<QObject> m_delegateObject;

@@ -266,6 +266,20 @@ void PZAppDelegate::onUserStateChanged(qint32 state)
     }
 }
 
+void PZAppDelegate::handleGetURLEvent(const QUrl& url)
+{
+    // The query carries the sign-in token: never log the URL itself.
+    PZ_LOG("received a URL event");
+    if (!url.isValid())
+        return;
+    // Never a sign-in: the sign-on window takes its return from its own page.
+    if (!m_userStoryWindowController) {
+        PZ_LOG("no sign-in window, the URL is dropped");
+        return;
+    }
+    m_userStoryWindowController->receiveURLFromOutside(url);
+}
+
 PZUserStoryWindowController* PZAppDelegate::userStoryWindowController() const
 {
     return m_userStoryWindowController;

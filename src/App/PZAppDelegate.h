@@ -4,21 +4,30 @@
 //
 // It is one class in several files, one per concern; new work goes into the
 // file of its concern:
-//   PZAppDelegate.cpp        start-up, the session and the user states
-//   PZAppDelegateMenu.cpp    the menu, the global hot keys, the badge and the
-//                            status image
-//   PZAppDelegateRoutes.cpp  answers to popup, notification, web and capture
-//                            reports, and the routes they take
-//   PZAppDelegateQuit.cpp    quit and logout
-//   PZAppDelegateMeet.cpp    incoming meets: the followed roster and the ring
+//   PZAppDelegate.cpp               start-up, the session and the user states
+//   PZAppDelegateMenu.cpp           the menu, the global hot keys, the badge
+//                                   and the status image
+//   PZAppDelegatePopup.cpp          the popup's reports: attach bar, options,
+//                                   search results, timeline rows
+//   PZAppDelegateWeb.cpp            the web windows' reports and the routes
+//                                   into the web client
+//   PZAppDelegateCapture.cpp        capture, recording and the Upload File
+//                                   window
+//   PZAppDelegateNotifications.cpp  push messages and their notifications
+//   PZAppDelegateMeet.cpp           meets: starting, joining, the followed
+//                                   roster and the ring
+//   PZAppDelegatePreferences.cpp    the preferences window and the self-upgrade
+//   PZAppDelegateQuit.cpp           quit and logout
+// The public list below is grouped by these files, in this order.
 //
 // Ownership: the hub owns what it makes and deletes it itself, through
 // std::unique_ptr members; nothing it owns hangs on a QObject parent. An
 // object that may go while it is still reporting to the hub (the sign-in,
-// about and set-up windows, the profile model, the upgrade timer) is let go
-// with deleteLater() and watched through a QPointer, which the destructor
-// deletes if it is still there; the ring window deletes itself once closed. A QPointer also watches the popup's content,
-// which the popup owns. Delegates are never owned. Shared objects are looked
+// about, preferences and set-up windows, the profile model, the plug-in
+// upgrade, the ring window) is let go with deleteLater() and watched through
+// a QPointer, which the destructor deletes if it is still there; the ring
+// window deletes itself once closed. A QPointer also watches the popup's
+// content, which the popup owns. Delegates are never owned. Shared objects are looked
 // up here and in main() only, and handed to what the hub creates; the run's
 // one transfer manager, agent settings and agent manager are the hub's own.
 #include "App/PZAboutWindowController.h"
@@ -96,6 +105,7 @@ class PZAppDelegate : public QObject,
                       public PZAutoUpgradeControllerDelegate {
     Q_OBJECT
 public:
+    // PZAppDelegate.cpp: start-up, the session and the user states.
     explicit PZAppDelegate(QObject* parent = nullptr);
     ~PZAppDelegate() override;
 
@@ -123,27 +133,7 @@ public:
     void onConnected() override;
     void onDisconnected() override;
     void onUserStateChanged(qint32 state) override;
-    void onNotification(const QString& json) override;
 
-    // PZWebContentManagerDelegate
-    void webContentManagerDidEnterMeet(PZWebContentManager* manager) override;
-    void webContentManagerDidLeaveMeet(PZWebContentManager* manager) override;
-    void webContentManagerDidDidBecomeKey(PZWebContentManager* manager) override;
-
-    // PZWebContentWindowControllerActionsDelegate
-    void webContentWindowControllerClipFullScreen(PZWebContentWindowController* controller) override;
-    void webContentWindowControllerClipRectangleScreen(PZWebContentWindowController* controller) override;
-    void webContentWindowControllerRecordScreen(PZWebContentWindowController* controller) override;
-    void webContentWindowControllerUploadFile(PZWebContentWindowController* controller) override;
-    // PZClipScreenControllerDelegate
-    void clipScreenControllerDidCliped(PZClipScreenController* controller) override;
-    PZClipScreenController* clipScreenController() const { return m_clipScreenController.get(); }
-    // PZRecordScreenControllerExDelegate: a recording's selection was cancelled or its movie is done.
-    void recordScreenControllerDidCliped(PZRecordScreenControllerEx* controller) override;
-    // Made on the first record request.
-    PZRecordScreenControllerEx* recordScreenController() const { return m_recordScreenController.get(); }
-    // The Upload File window, made on the first upload request.
-    PZUploadLocalWindowController* uploadLocalWindowController() const { return m_uploadLocalWindowController.get(); }
     // The one transfer manager: every upload and download of the run goes through it.
     PZUploadRequestManager* uploadRequestManager() const { return m_uploadRequestManager.get(); }
     // The agent's settings over the application's defaults, and the agent manager
@@ -151,6 +141,81 @@ public:
     PZAgentInformation* agentInformation() const;
     PZAgentManager* agentManager() const;
 
+    // PZUserStoryViewControllerDelegate
+    void userStoryViewControllerBeginLogin(PZUserStoryViewController* controller) override;
+    void userStoryViewControllerLoginFinished(PZUserStoryViewController* controller) override;
+    void userStoryViewControllerLoginCancle(PZUserStoryViewController* controller) override;
+
+    PZUserStoryWindowController* userStoryWindowController() const;
+
+    RiZevadoRED* binderSDK() const { return m_binderSDK.get(); }
+    PZWebClientLoader* webClient() const { return m_webClient.get(); }
+    QMenu* firstMenu() const { return m_firstMenu.get(); }
+    // 0 without a session.
+    qint32 userState() const;
+
+    // User states.
+    void closeAllOpendWindow();
+    void setUpPluginAutoUpgrade();
+    void updateUserCap();
+    // The upload limit in bytes, for uploads and recordings.
+    quint64 userCap() const { return m_userCap; }
+
+    // UserProfileModelDelegate
+    void onReadUserCapSuccess(const QVariantMap& cap) override;
+    void onReadUserCapFailed(qint32 code, const QString& message) override;
+    void userUpdated() override;
+    UserProfileModel* userProfileModel() const { return m_userProfileModel; }
+
+    // PZAgentManagerDelegate: the start is only logged; the unregistration
+    // before a logout (PZAppDelegateQuit.cpp) runs the waiting logout step
+    // either way.
+    bool respondsToAgentReport(Report report) const override;
+    void agentManagerStartAgentSuccess(PZAgentManager* manager, const QString& agentId) override;
+    void agentManagerStartAgentFailedWithMessage(PZAgentManager* manager, qint32 code, const QString& message) override;
+
+    // PZAppDelegateMenu.cpp: the menu, the hot keys, the badge and the status image.
+    // HUStatusItemPopupDelegate
+    void statusItemPopupMouseClick(HUStatusItemPopup* popup) override;
+    void statusItemPopupWillShow(HUStatusItemPopup* popup) override;
+    void statusItemPopupDidShow(HUStatusItemPopup* popup) override;
+    void statusItemPopupDidClose(HUStatusItemPopup* popup) override;
+
+    // Menu actions.
+    void preferencesMenuClick();
+    void aboutMenuClick();
+    void logoutMenuClick();
+    void uploadFileMenuClick();
+    void captureScreenMenuClick();
+    void recordScreenClipMenuClick();
+    void meetMenuClick();
+    void upgradeMenuClick();
+    void hideMenuClick();
+    void quitMenuClick();
+    bool validateMenuItem(const QAction* item) const;
+    void validateMenuItems();
+
+    // Global hot keys and their menu items.
+    void setupShortcuts();
+    // Runs the action of a hot key by its identifier ("clipScreen"), as a
+    // launch with "--action" asks; false for a name that is none.
+    bool performAction(const QString& identifier);
+    void observeValueForKeyPath(const QString& key);
+    // The shortcuts that could not be registered, with why.
+    QHash<QString, QString> hotKeyProblems() const { return m_hotKeyProblems; }
+
+    void updateDockBadgeWithUnreadFeedCount(qint64 count);
+    void updateMenuLogoWithUnreadFeedCont(qint64 count, bool inMeet);
+    void statusItemPopupViewControllerUnreadCount(PZStatusItemPopupViewController*, qint64 count) override;
+    void statusItemPopupViewControllerResizeContent(PZStatusItemPopupViewController*, const QSizeF& size) override;
+    void statusItemPopupTopViewControllerResizeContent(PZStatusItemPopupTopViewController*, const QSizeF& size) override;
+    // Null until the first badge.
+    DockTile* dockTile() const { return m_dockTile.get(); }
+
+    HUStatusItemPopup* statusItemPopup() const { return m_statusItemPopup.get(); }
+    PZAboutWindowController* aboutWindowController() const { return m_aboutWindowController; }
+
+    // PZAppDelegatePopup.cpp: the popup's reports.
     // The attach bar of the popup.
     void statusItemPopupViewControllerUploadFile(PZStatusItemPopupViewController*) override;
     void statusItemPopupViewControllerClipRectangleScreen(PZStatusItemPopupViewController*) override;
@@ -173,7 +238,30 @@ public:
     void globalSearchResultViewControllerOpenFeedWithBoardIdAndFeedSequence(PZGlobalSearchResultViewController*,
                                                                             const QString& boardId, qint64 sequence) override;
     void globalSearchResultViewControllerOpenTeamWithTeamId(PZGlobalSearchResultViewController*, const QString& teamId) override;
-    void statusItemPopupTopViewControllerResizeContent(PZStatusItemPopupTopViewController*, const QSizeF& size) override;
+
+    // The timeline's rows.
+    bool statusItemPopupViewControllerOpenBoardId(PZStatusItemPopupViewController*, const QString& boardId) override;
+    void statusItemPopupViewControllerJoinMeetWithSessionKey(PZStatusItemPopupViewController*,
+                                                             const QString& sessionKey) override;
+    void statusItemPopupViewControllerStartMeetWithBoardId(PZStatusItemPopupViewController*,
+                                                           const QString& boardId) override;
+    void statusItemPopupViewControllerOpenModel(PZStatusItemPopupViewController*) override;
+    void statusItemPopupViewControllerOpenTimeline(PZStatusItemPopupViewController*) override;
+    void statusItemPopupViewControllerClipFullScreen(PZStatusItemPopupViewController*) override;
+    void statusItemPopupTopViewControllerOpenTimeline(PZStatusItemPopupTopViewController*) override;
+    // The timeline model behind the popover, when the popup exists.
+    PZTimelineModel* timelineModel() const;
+
+    // PZAppDelegateWeb.cpp: the web windows.
+    // PZWebContentManagerDelegate
+    void webContentManagerDidDidBecomeKey(PZWebContentManager* manager) override;
+
+    // PZWebContentWindowControllerActionsDelegate
+    void webContentWindowControllerClipFullScreen(PZWebContentWindowController* controller) override;
+    void webContentWindowControllerClipRectangleScreen(PZWebContentWindowController* controller) override;
+    void webContentWindowControllerRecordScreen(PZWebContentWindowController* controller) override;
+    void webContentWindowControllerUploadFile(PZWebContentWindowController* controller) override;
+
     // A later launch without a URL (the desktop's launcher clicked again).
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
 
@@ -181,9 +269,6 @@ public:
     bool openTimeline();
     bool openTopicWithBoardId(const QString& boardId);
     void startChatWithEmail(const QString& email);
-    void startMeetWithEmail(const QString& email);
-    // Closes the ring of that meet first, signed in or not.
-    void joinMeetWithSessionKey(const QString& sessionKey);
     void openToDoWithBoardIdAndToDoSequence(const QString& boardId, qint64 sequence);
     void openPageWithBoardIdAndPageSequence(const QString& boardId, qint64 sequence);
     void openFeedWithBoardIdAndFeedSequence(const QString& boardId, qint64 sequence);
@@ -191,6 +276,49 @@ public:
     // The application became the active one: the ring comes forward.
     void applicationDidBecomeActive();
     void webContentWinodwBecomeKey();
+
+    // The token hand-over to the waiting web jumps.
+    void onFetchTokenSuccess(const QString& token) override;
+    void onFetchTokenFailedWithCode(qint32 code, const QString& message) override;
+
+    // PZAppDelegateCapture.cpp: capture and recording.
+    // User actions; the menu guards them by state, the hot keys do not.
+    virtual void clipRectangleScreen();
+    virtual void recordScreen();
+    virtual void uploadFile();
+    void clipFullScreen();
+
+    // PZClipScreenControllerDelegate
+    void clipScreenControllerDidCliped(PZClipScreenController* controller) override;
+    PZClipScreenController* clipScreenController() const { return m_clipScreenController.get(); }
+    // PZRecordScreenControllerExDelegate: a recording's selection was cancelled or its movie is done.
+    void recordScreenControllerDidCliped(PZRecordScreenControllerEx* controller) override;
+    // Made on the first record request.
+    PZRecordScreenControllerEx* recordScreenController() const { return m_recordScreenController.get(); }
+    // The Upload File window, made on the first upload request.
+    PZUploadLocalWindowController* uploadLocalWindowController() const { return m_uploadLocalWindowController.get(); }
+
+    // PZAppDelegateNotifications.cpp: push messages and their notifications.
+    // QoBinderApp
+    void onNotification(const QString& json) override;
+    // Clicks, buttons and replies on push notifications.
+    void userNotificationCenterOpenConversationWithBoardId(PZUserNotificationCenter*, const QString& boardId) override;
+    void userNotificationCenterOpenConversationWithBoardSquence(PZUserNotificationCenter*,
+                                                                const QString& sequence) override;
+    void userNotificationCenterTypeinTextForBoardId(PZUserNotificationCenter*, const QString& text,
+                                                    const QString& boardId) override;
+    void userNotificationCenterJoinMeet(PZUserNotificationCenter*, const QString& sessionKey) override;
+    void userNotificationCenterAcceptBoardWithId(PZUserNotificationCenter*, const QString& boardId) override;
+    void userNotificationCenterDeclineBoardWithId(PZUserNotificationCenter*, const QString& boardId) override;
+
+    // PZAppDelegateMeet.cpp: meets.
+    virtual void openMeetModule();
+    void startMeetWithEmail(const QString& email);
+    // Closes the ring of that meet first, signed in or not.
+    void joinMeetWithSessionKey(const QString& sessionKey);
+    // PZWebContentManagerDelegate
+    void webContentManagerDidEnterMeet(PZWebContentManager* manager) override;
+    void webContentManagerDidLeaveMeet(PZWebContentManager* manager) override;
 
     // Incoming meets: the timeline's and the notifications' requests.
     void statusItemPopupViewControllerRequestJoinMeet(PZStatusItemPopupViewController*, const CUserBoardPtr& board) override;
@@ -217,103 +345,19 @@ public:
     // Binder ids whose ring is still to come.
     QStringList pendingRings() const;
 
-    // The timeline's rows.
-    bool statusItemPopupViewControllerOpenBoardId(PZStatusItemPopupViewController*, const QString& boardId) override;
-    void statusItemPopupViewControllerJoinMeetWithSessionKey(PZStatusItemPopupViewController*,
-                                                             const QString& sessionKey) override;
-    void statusItemPopupViewControllerStartMeetWithBoardId(PZStatusItemPopupViewController*,
-                                                           const QString& boardId) override;
-    void statusItemPopupViewControllerOpenModel(PZStatusItemPopupViewController*) override;
-    void statusItemPopupViewControllerOpenTimeline(PZStatusItemPopupViewController*) override;
-    void statusItemPopupViewControllerClipFullScreen(PZStatusItemPopupViewController*) override;
-    void statusItemPopupTopViewControllerOpenTimeline(PZStatusItemPopupTopViewController*) override;
+    // PZAppDelegatePreferences.cpp: the preferences window and the self-upgrade.
+    PZPreferencesWindowController* preferencesWindowController() const;
+    void preferencesWindowControllerWindowWillClose(PZPreferencesWindowController* controller) override;
+    void preferencesWindowControllerDidStartAutoUpgrade(PZPreferencesWindowController* controller, bool on) override;
+    void preferencesWindowControllerLogout(PZPreferencesWindowController* controller) override;
+    QString preferencesWindowControllerShortcutProblem(PZPreferencesWindowController* controller, const QString& key) override;
+    // The self-upgrade: nothing calls setupAutoUpgrade(), so no controller is made.
+    void setupAutoUpgrade();
+    void autoUpgradeControllerNeedUpdate(PZAutoUpgradeController* controller, bool needUpdate) override;
+    void autoUpgradeControllerUpgradeFailed(PZAutoUpgradeController* controller, const QString& description) override;
+    PZAutoUpgradeController* autoUpgradeController() const { return m_autoUpgradeController.get(); }
 
-    // Clicks, buttons and replies on push notifications.
-    void userNotificationCenterOpenConversationWithBoardId(PZUserNotificationCenter*, const QString& boardId) override;
-    void userNotificationCenterOpenConversationWithBoardSquence(PZUserNotificationCenter*,
-                                                                const QString& sequence) override;
-    void userNotificationCenterTypeinTextForBoardId(PZUserNotificationCenter*, const QString& text,
-                                                    const QString& boardId) override;
-    void userNotificationCenterJoinMeet(PZUserNotificationCenter*, const QString& sessionKey) override;
-    void userNotificationCenterAcceptBoardWithId(PZUserNotificationCenter*, const QString& boardId) override;
-    void userNotificationCenterDeclineBoardWithId(PZUserNotificationCenter*, const QString& boardId) override;
-
-    // PZUserStoryViewControllerDelegate
-    void userStoryViewControllerBeginLogin(PZUserStoryViewController* controller) override;
-    void userStoryViewControllerLoginFinished(PZUserStoryViewController* controller) override;
-    void userStoryViewControllerLoginCancle(PZUserStoryViewController* controller) override;
-
-    PZUserStoryWindowController* userStoryWindowController() const;
-
-    RiZevadoRED* binderSDK() const { return m_binderSDK.get(); }
-    PZWebClientLoader* webClient() const { return m_webClient.get(); }
-    QMenu* firstMenu() const { return m_firstMenu.get(); }
-    // 0 without a session.
-    qint32 userState() const;
-    // The timeline model behind the popover, when the popup exists.
-    PZTimelineModel* timelineModel() const;
-
-    // User states.
-    void closeAllOpendWindow();
-    void setUpPluginAutoUpgrade();
-    void updateUserCap();
-    // The upload limit in bytes, for uploads and recordings.
-    quint64 userCap() const { return m_userCap; }
-
-    // UserProfileModelDelegate
-    void onReadUserCapSuccess(const QVariantMap& cap) override;
-    void onReadUserCapFailed(qint32 code, const QString& message) override;
-    void userUpdated() override;
-    void onUserLogoutSuccess() override;
-    void onUserLogoutFailed(qint32 code, const QString& message) override;
-    // The token hand-over to the waiting web jumps.
-    void onFetchTokenSuccess(const QString& token) override;
-    void onFetchTokenFailedWithCode(qint32 code, const QString& message) override;
-
-    // HUStatusItemPopupDelegate
-    void statusItemPopupMouseClick(HUStatusItemPopup* popup) override;
-    void statusItemPopupWillShow(HUStatusItemPopup* popup) override;
-    void statusItemPopupDidShow(HUStatusItemPopup* popup) override;
-    void statusItemPopupDidClose(HUStatusItemPopup* popup) override;
-
-    // Menu actions.
-    void preferencesMenuClick();
-    void aboutMenuClick();
-    void logoutMenuClick();
-    void uploadFileMenuClick();
-    void captureScreenMenuClick();
-    void recordScreenClipMenuClick();
-    void meetMenuClick();
-    void upgradeMenuClick();
-    void hideMenuClick();
-    void quitMenuClick();
-    bool validateMenuItem(const QAction* item) const;
-    void validateMenuItems();
-
-    // User actions; the menu guards them by state, the hot keys do not.
-    virtual void clipRectangleScreen();
-    virtual void recordScreen();
-    virtual void uploadFile();
-    virtual void openMeetModule();
-    void clipFullScreen();
-
-    // Global hot keys and their menu items.
-    void setupShortcuts();
-    // Runs the action of a hot key by its identifier ("clipScreen"), as a
-    // launch with "--action" asks; false for a name that is none.
-    bool performAction(const QString& identifier);
-    void observeValueForKeyPath(const QString& key);
-    // The shortcuts that could not be registered, with why.
-    QHash<QString, QString> hotKeyProblems() const { return m_hotKeyProblems; }
-
-    void updateDockBadgeWithUnreadFeedCount(qint64 count);
-    void updateMenuLogoWithUnreadFeedCont(qint64 count, bool inMeet);
-    void statusItemPopupViewControllerUnreadCount(PZStatusItemPopupViewController*, qint64 count) override;
-    void statusItemPopupViewControllerResizeContent(PZStatusItemPopupViewController*, const QSizeF& size) override;
-    // Null until the first badge.
-    DockTile* dockTile() const { return m_dockTile.get(); }
-
-    // Quit and logout.
+    // PZAppDelegateQuit.cpp: quit and logout.
     enum class TerminateReply { TerminateNow,
                                 TerminateCancel };
     void terminate();
@@ -325,22 +369,12 @@ public:
     void cleanupUserProfile();
     void cleanupBinderSDK();
     void cleanAutoUpgrade();
-
-    HUStatusItemPopup* statusItemPopup() const { return m_statusItemPopup.get(); }
-    PZAboutWindowController* aboutWindowController() const { return m_aboutWindowController; }
-    PZPreferencesWindowController* preferencesWindowController() const;
-
-    // The preferences window.
-    void preferencesWindowControllerWindowWillClose(PZPreferencesWindowController* controller) override;
-    void preferencesWindowControllerDidStartAutoUpgrade(PZPreferencesWindowController* controller, bool on) override;
-    // The self-upgrade: nothing calls setupAutoUpgrade(), so no controller is made.
-    void setupAutoUpgrade();
-    void autoUpgradeControllerNeedUpdate(PZAutoUpgradeController* controller, bool needUpdate) override;
-    void autoUpgradeControllerUpgradeFailed(PZAutoUpgradeController* controller, const QString& description) override;
-    PZAutoUpgradeController* autoUpgradeController() const { return m_autoUpgradeController.get(); }
-    void preferencesWindowControllerLogout(PZPreferencesWindowController* controller) override;
-    QString preferencesWindowControllerShortcutProblem(PZPreferencesWindowController* controller, const QString& key) override;
-    UserProfileModel* userProfileModel() const { return m_userProfileModel; }
+    // UserProfileModelDelegate
+    void onUserLogoutSuccess() override;
+    void onUserLogoutFailed(qint32 code, const QString& message) override;
+    // PZAgentManagerDelegate: the unregistration before a logout.
+    void agentManagerUnregisterAgentSuccess(PZAgentManager* manager, const QString& agentId) override;
+    void agentManagerUnregisterAgentFailedWithMessage(PZAgentManager* manager, qint32 code, const QString& message) override;
 
     // The application menu's items.
     QAction* preferenceMenuItem = nullptr;
@@ -361,14 +395,6 @@ public:
     bool m_menuTitled = false;
     // The logout step that waits for the agent's unregistration.
     std::function<void()> logoutBlock;
-
-    // PZAgentManagerDelegate: the start is only logged; the unregistration
-    // before a logout runs the waiting logout step either way.
-    bool respondsToAgentReport(Report report) const override;
-    void agentManagerStartAgentSuccess(PZAgentManager* manager, const QString& agentId) override;
-    void agentManagerStartAgentFailedWithMessage(PZAgentManager* manager, qint32 code, const QString& message) override;
-    void agentManagerUnregisterAgentSuccess(PZAgentManager* manager, const QString& agentId) override;
-    void agentManagerUnregisterAgentFailedWithMessage(PZAgentManager* manager, qint32 code, const QString& message) override;
 
 private:
     void buildMenu();

@@ -1,10 +1,13 @@
-// Incoming meets: the one meet whose roster is followed, the ring one second
-// after the timeline reports a meet, and the ring's answers.
+// Meets: starting and joining one, the web windows' meet state, the one meet
+// whose roster is followed, the ring one second after the timeline reports a
+// meet, and the ring's answers.
 #include "App/PZAppDelegate.h"
 
+#include "App/PZUserNotificationCenter.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "SDK/LiveSessionModel.h"
 #include "Modules/PZWebClientLoader.h"
+#include "SDK/SdkConstants.h"
 
 #include <QTimer>
 
@@ -183,4 +186,44 @@ void PZAppDelegate::meetRingRequestWindowControllerDeclineMeetBoard(PZMeetRingRe
         m_ringWindowController = nullptr;
         stopRingSound();
     }
+}
+
+void PZAppDelegate::startMeetWithEmail(const QString& email)
+{
+    PZ_LOG_ENTRY();
+    if (PZWebClient* web = signedInWebClient())
+        web->searchActions()->globalSearchResultViewControllerStartMeetWithEmail(nullptr, email);
+}
+
+void PZAppDelegate::joinMeetWithSessionKey(const QString& sessionKey)
+{
+    PZ_LOG_ENTRY();
+    closeRingWindowWithSessinKey(sessionKey);
+    if (PZWebClient* web = signedInWebClient())
+        web->joinMeet(sessionKey);
+}
+
+void PZAppDelegate::openMeetModule()
+{
+    PZ_LOG_ENTRY();
+    if (userState() != RZUserStateSignedIn)
+        return;
+    if (PZWebClient* web = m_webClient->client())
+        web->startMeet();
+}
+
+void PZAppDelegate::webContentManagerDidEnterMeet(PZWebContentManager*)
+{
+    PZ_LOG_ENTRY();
+    m_inMeet = true;
+    updateMenuLogoWithUnreadFeedCont(0, true);
+    PZUserNotificationCenter::defaultUserNotificationCenter()->setSlient(true);
+}
+
+void PZAppDelegate::webContentManagerDidLeaveMeet(PZWebContentManager*)
+{
+    PZ_LOG_ENTRY();
+    m_inMeet = false;
+    updateMenuLogoWithUnreadFeedCont(0, false);
+    PZUserNotificationCenter::defaultUserNotificationCenter()->setSlient(false);
 }

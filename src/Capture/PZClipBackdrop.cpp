@@ -1,8 +1,8 @@
 #include "Capture/PZClipBackdrop.h"
 
+#include "Platform/ParallelFor.h"
+
 #include <QtGlobal>
-#include <thread>
-#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -127,10 +127,5 @@ void PZClipBackdrop::paint(QImage& target, const QImage& picture, const QRegion&
                 paintRows(part, top, bottom);
         }
     };
-    std::vector<std::thread> helpers;
-    for (int band = 1; band < bands; ++band)
-        helpers.emplace_back(paintBand, band);
-    paintBand(0);
-    for (std::thread& helper : helpers)
-        helper.join();
+    parallelFor(bands, paintBand);
 }

@@ -4,10 +4,12 @@
 // the selection) or the whole screen is taken without our own windows, the clip
 // sound plays, the delegate hears of it and the save-to-binder window opens.
 #include "Capture/FNResizeableCropOverlayView.h"
+#include "Capture/PZClipScreenControllerDelegate.h"
 #include "Capture/PZClipShadeKeeper.h"
 #include "Capture/PZClipShadeWindow.h"
 #include "Capture/PZClipToolbarViewController.h"
 #include "Capture/PZClipToolbarViewControllerDelegate.h"
+#include "Helpers/Utilities/PZDelegatePointer.h"
 
 #include <QHash>
 #include <QImage>
@@ -18,7 +20,6 @@
 #include <QVariantAnimation>
 
 class EventMonitor;
-class PZClipScreenControllerDelegate;
 class PZUploadFileWindowController;
 class PZUploadRequestManager;
 class PortalScreenshot;
@@ -77,7 +78,7 @@ private:
     void handOffImage(const QImage& image);
     void playClipSound();
 
-    PZClipScreenControllerDelegate* m_delegate = nullptr;
+    PZDelegatePointer<PZClipScreenControllerDelegate> m_delegate;
     QPointer<FNResizeableCropOverlayView> m_cropOverlayView;
     QPointer<PZClipToolbarViewController> m_toolbarViewController;
     QPointer<PZClipShadeWindow> m_mainShadeWindow;

@@ -1,8 +1,10 @@
 #pragma once
 // The toolbar inside the clip selection: "Clip Screen Area" and "Clip Full Screen".
+#include "Capture/PZClipToolbarViewControllerDelegate.h"
+#include "Helpers/Utilities/PZDelegatePointer.h"
+
 #include <QWidget>
 
-class PZClipToolbarViewControllerDelegate;
 class QPushButton;
 
 class PZClipToolbarViewController : public QWidget {
@@ -26,7 +28,7 @@ public:
     void clipScreenFullButtonClick();
 
 private:
-    PZClipToolbarViewControllerDelegate* m_delegate = nullptr;
+    PZDelegatePointer<PZClipToolbarViewControllerDelegate> m_delegate;
     QPushButton* m_clipScreenAreaButton;
     QPushButton* m_clipScreenFullButton;
 };

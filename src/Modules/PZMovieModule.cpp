@@ -4,11 +4,9 @@
 #include "Platform/ModuleLoader.h"
 
 namespace {
-template <typename Entry>
-Entry* entry(const char* symbol, QString* error)
+template <typename Function>
+Function* checked(Function* function, const QString& why, QString* error)
 {
-    QString why;
-    auto* function = ModuleLoader::function<Entry>(QString::fromLatin1(PZMovieModule::kModule), symbol, &why);
     if (!function) {
         PZ_LOG_ERROR("the movie decoders cannot be loaded: %@", why);
         if (error)
@@ -20,7 +18,8 @@ Entry* entry(const char* symbol, QString* error)
 
 std::optional<PZMovieModule::Probe> PZMovieModule::probe(const QString& path, QString* error)
 {
-    auto* read = entry<ProbeEntry>("ravelo_movie_probe", error);
+    QString why;
+    auto* read = checked(RAVELO_MODULE_ENTRY(kMovieModule, ravelo_movie_probe, &why), why, error);
     if (!read)
         return std::nullopt;
     Probe probe;
@@ -30,13 +29,15 @@ std::optional<PZMovieModule::Probe> PZMovieModule::probe(const QString& path, QS
 
 QImage PZMovieModule::firstFrame(const QString& path)
 {
-    auto* read = entry<FirstFrameEntry>("ravelo_movie_first_frame", nullptr);
+    QString why;
+    auto* read = checked(RAVELO_MODULE_ENTRY(kMovieModule, ravelo_movie_first_frame, &why), why, nullptr);
     return read ? read(path) : QImage();
 }
 
 std::optional<PZMovieModule::AudioTags> PZMovieModule::audioTags(const QString& path)
 {
-    auto* read = entry<AudioTagsEntry>("ravelo_movie_audio_tags", nullptr);
+    QString why;
+    auto* read = checked(RAVELO_MODULE_ENTRY(kMovieModule, ravelo_movie_audio_tags, &why), why, nullptr);
     AudioTags tags;
     if (!read || !read(path, &tags))
         return std::nullopt;

@@ -2,6 +2,8 @@
 // What the movie decoders read of a movie or audio file, through the movie
 // module: loaded on the first file read, so a start never maps the decoders.
 // Safe from any thread.
+#include "ModuleEntries/MovieEntries.h"
+
 #include <QImage>
 #include <QString>
 
@@ -9,22 +11,8 @@
 
 class PZMovieModule {
 public:
-    struct Probe {
-        // False when no decoder understands the file (which is then no movie).
-        bool opened = false;
-        bool playable = false;
-        bool hasProtectedContent = false;
-        bool hasVideoTrack = false;
-        bool hasAudioTrack = false;
-        double duration = 0;
-    };
-    struct AudioTags {
-        QString title;
-        QString artist;
-        double duration = 0;
-        // The last embedded picture; null when there is none.
-        QImage artwork;
-    };
+    using Probe = PZMovieProbe;
+    using AudioTags = PZMovieAudioTags;
 
     // Nothing, with the reason in `error`, when the module cannot be loaded.
     static std::optional<Probe> probe(const QString& path, QString* error = nullptr);
@@ -32,9 +20,4 @@ public:
     static QImage firstFrame(const QString& path);
     // Nothing when the file cannot be opened.
     static std::optional<AudioTags> audioTags(const QString& path);
-
-    using ProbeEntry = bool(const QString& path, Probe* probe);
-    using FirstFrameEntry = QImage(const QString& path);
-    using AudioTagsEntry = bool(const QString& path, AudioTags* tags);
-    static constexpr char kModule[] = "ravelo-movie";
 };

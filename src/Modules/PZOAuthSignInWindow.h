@@ -1,6 +1,7 @@
 #pragma once
 // An OAuth 2 provider's sign-in window as the sign-in form knows it (made by
 // PZSignInModule): its completion runs once, with an authentication or an error.
+#include "ModuleEntries/SignInEntries.h"
 #include "Modules/PZOAuthAuthentication.h"
 
 #include <QObject>
@@ -14,11 +15,7 @@ class PZOAuthSignInWindow : public QObject {
 public:
     using Completion = std::function<void(const std::optional<PZOAuthAuthentication>& authentication, const QString& error)>;
 
-    struct Endpoints {
-        QUrl authorize;
-        QUrl token;
-        QUrl redirect;
-    };
+    using Endpoints = PZOAuthEndpoints;
 
     using QObject::QObject;
 

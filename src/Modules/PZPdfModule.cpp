@@ -7,7 +7,7 @@ PZPdfModule::Page PZPdfModule::renderPage(const QString& path, int page,
                                           const std::function<QSize(const QSizeF& points)>& sizeFor)
 {
     Page out;
-    auto* render = ModuleLoader::function<RenderEntry>(QString::fromLatin1(kModule), "ravelo_pdf_render_page", &out.error);
+    auto* render = RAVELO_MODULE_ENTRY(kPdfModule, ravelo_pdf_render_page, &out.error);
     if (!render) {
         PZ_LOG_ERROR("the PDF renderer cannot be loaded: %@", out.error);
         return out;

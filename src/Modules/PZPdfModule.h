@@ -1,6 +1,8 @@
 #pragma once
 // PDF pages as pictures, through the PDF module: loaded on the first page
 // asked for, so a start never maps the PDF renderer. Safe from any thread.
+#include "ModuleEntries/PdfEntries.h"
+
 #include <QImage>
 #include <QSize>
 #include <QSizeF>
@@ -10,25 +12,9 @@
 
 class PZPdfModule {
 public:
-    enum class Result { Rendered,
-                        Locked,
-                        Unreadable,
-                        NoSuchPage,
-                        Empty,
-                        NoModule };
-    struct Page {
-        Result result = Result::NoModule;
-        int pageCount = 0;
-        QSizeF points;
-        QImage image;
-        // Why the module could not be loaded.
-        QString error;
-    };
+    using Result = PZPdfResult;
+    using Page = PZPdfPage;
     // Page `page` (from 1) of the file, drawn at the size `sizeFor` gives for
     // the page's size in points; an empty size draws nothing (Result::Empty).
     static Page renderPage(const QString& path, int page, const std::function<QSize(const QSizeF& points)>& sizeFor);
-
-    using RenderEntry = void(const QString& path, int page, const std::function<QSize(const QSizeF& points)>& sizeFor,
-                             Page* out);
-    static constexpr char kModule[] = "ravelo-pdf";
 };

@@ -40,9 +40,4 @@ public:
     virtual bool finish() = 0;
     // Removes the file when nothing was written.
     virtual void discard() = 0;
-
-    // The module's entry: a new writer, owned by the caller.
-    using Factory = PZRecordingWriter*();
-    static constexpr char kModule[] = "ravelo-moviewriter";
-    static constexpr char kFactory[] = "ravelo_moviewriter_create";
 };

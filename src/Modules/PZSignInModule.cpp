@@ -1,19 +1,21 @@
 #include "Modules/PZSignInModule.h"
 
+#include "ModuleEntries/SignInEntries.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Modules/PZWebEngineGraphics.h"
 #include "Platform/ModuleLoader.h"
 
 namespace {
-template <typename Maker>
-Maker* maker(const char* symbol)
+bool engineReady()
 {
-    if (!PZWebEngineGraphics::canLoadEngine()) {
+    if (!PZWebEngineGraphics::canLoadEngine())
         PZ_LOG_ERROR("the sign-in window cannot be made: the web engine was not set up before the application object");
-        return nullptr;
-    }
-    QString error;
-    auto* function = ModuleLoader::function<Maker>(QString::fromLatin1(PZSignInModule::kModule), symbol, &error);
+    return PZWebEngineGraphics::canLoadEngine();
+}
+
+template <typename Function>
+Function* checked(Function* function, const QString& error)
+{
     if (!function)
         PZ_LOG_ERROR("the sign-in window cannot be made: %@", error);
     return function;
@@ -22,13 +24,19 @@ Maker* maker(const char* symbol)
 
 PZSSOLoginWindow* PZSignInModule::makeSSOLoginWindow(QObject* parent)
 {
-    auto* make = maker<SSOLoginMaker>("ravelo_signin_sso_login");
+    if (!engineReady())
+        return nullptr;
+    QString error;
+    auto* make = checked(RAVELO_MODULE_ENTRY(kSignInModule, ravelo_signin_sso_login, &error), error);
     return make ? make(parent) : nullptr;
 }
 
 PZFacebookAuthorizeWindow* PZSignInModule::makeFacebookAuthorizeWindow(QObject* parent)
 {
-    auto* make = maker<FacebookAuthorizeMaker>("ravelo_signin_facebook_authorize");
+    if (!engineReady())
+        return nullptr;
+    QString error;
+    auto* make = checked(RAVELO_MODULE_ENTRY(kSignInModule, ravelo_signin_facebook_authorize, &error), error);
     return make ? make(parent) : nullptr;
 }
 
@@ -36,6 +44,9 @@ PZOAuthSignInWindow* PZSignInModule::makeOAuthSignInWindow(const QString& scope,
                                                            const QString& clientSecret, const QString& keychainItemName,
                                                            const PZOAuthSignInWindow::Endpoints& endpoints, QObject* parent)
 {
-    auto* make = maker<OAuthSignInMaker>("ravelo_signin_oauth");
+    if (!engineReady())
+        return nullptr;
+    QString error;
+    auto* make = checked(RAVELO_MODULE_ENTRY(kSignInModule, ravelo_signin_oauth, &error), error);
     return make ? make(scope, clientId, clientSecret, keychainItemName, endpoints, parent) : nullptr;
 }

@@ -14,11 +14,4 @@ public:
     static PZOAuthSignInWindow* makeOAuthSignInWindow(const QString& scope, const QString& clientId, const QString& clientSecret,
                                                       const QString& keychainItemName,
                                                       const PZOAuthSignInWindow::Endpoints& endpoints, QObject* parent);
-
-    using SSOLoginMaker = PZSSOLoginWindow*(QObject* parent);
-    using FacebookAuthorizeMaker = PZFacebookAuthorizeWindow*(QObject* parent);
-    using OAuthSignInMaker = PZOAuthSignInWindow*(const QString& scope, const QString& clientId, const QString& clientSecret,
-                                                  const QString& keychainItemName,
-                                                  const PZOAuthSignInWindow::Endpoints& endpoints, QObject* parent);
-    static constexpr char kModule[] = "ravelo-signin";
 };

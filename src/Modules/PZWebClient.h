@@ -47,8 +47,3 @@ public:
     // The routes of the global search's results.
     virtual PZGlobalSearchResultViewControllerActionDelegate* searchActions() = 0;
 };
-
-// The module's entry: a new web client hearing the network reports on `center`.
-using PZWebClientFactory = PZWebClient*(NotificationCenter* center);
-inline constexpr char kWebClientModule[] = "ravelo-webclient";
-inline constexpr char kWebClientFactory[] = "ravelo_webclient_create";

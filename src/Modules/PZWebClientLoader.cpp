@@ -1,6 +1,9 @@
 #include "Modules/PZWebClientLoader.h"
 
 #include "Helpers/Utilities/PZLogTrace.h"
+#include "ModuleEntries/WebClientEntries.h"
+#include "Modules/PZWebContentManagerDelegate.h"
+#include "Modules/PZWebContentWindowControllerActionsDelegate.h"
 #include "Modules/PZWebEngineGraphics.h"
 #include "Platform/ModuleLoader.h"
 
@@ -68,7 +71,7 @@ PZWebClient* PZWebClientLoader::client()
         return nullptr;
     }
     QString error;
-    auto* factory = ModuleLoader::function<PZWebClientFactory>(QString::fromLatin1(kWebClientModule), kWebClientFactory, &error);
+    auto* factory = RAVELO_MODULE_ENTRY(kWebClientModule, ravelo_webclient_create, &error);
     if (!factory) {
         // Each later request tries again: a module put in place meanwhile is found.
         m_error = error;

@@ -3,6 +3,7 @@
 // first request that needs a window (client()), so a run that opens no web
 // window never maps the web engine. What the application hands over before
 // then is kept and given to the client once it is made.
+#include "Helpers/Utilities/PZDelegatePointer.h"
 #include "Modules/PZWebClient.h"
 
 #include <functional>
@@ -33,8 +34,8 @@ public:
 
 private:
     NotificationCenter* m_center;
-    PZWebContentManagerDelegate* m_delegate = nullptr;
-    PZWebContentWindowControllerActionsDelegate* m_actionsDelegate = nullptr;
+    PZDelegatePointer<PZWebContentManagerDelegate> m_delegate;
+    PZDelegatePointer<PZWebContentWindowControllerActionsDelegate> m_actionsDelegate;
     std::function<QString()> m_userId;
     std::function<void(PZDownloadTask*)> m_downloadHandler;
     std::function<PZWebSession()> m_session;

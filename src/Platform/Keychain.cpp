@@ -1,20 +1,14 @@
 #include "Platform/Keychain.h"
 
+#include "ModuleEntries/KeychainEntries.h"
 #include "Platform/ModuleLoader.h"
 
 namespace {
 // The keychain module's entries: libsecret and glib load with the first
 // request, never at start.
-using StoreEntry = bool(const QString& service, const QString& account, const QString& password, QString* error);
-using LookupEntry = bool(const QString& service, const QString& account, QString* password, bool* found,
-                         QString* error);
-using ClearEntry = bool(const QString& service, const QString& account, QString* error);
-
-template <typename Entry>
-Entry* entry(const char* symbol, QString* error)
+template <typename Function>
+Function* checked(Function* function, const QString& why, QString* error)
 {
-    QString why;
-    auto* function = ModuleLoader::function<Entry>(QStringLiteral("ravelo-keychain"), symbol, &why);
     if (!function && error)
         *error = QStringLiteral("the keychain cannot be loaded: %1").arg(why);
     return function;
@@ -24,13 +18,15 @@ Entry* entry(const char* symbol, QString* error)
 bool Keychain::setPassword(const QString& service, const QString& account, const QString& password,
                            QString* error)
 {
-    auto* store = entry<StoreEntry>("ravelo_keychain_store", error);
+    QString why;
+    auto* store = checked(RAVELO_MODULE_ENTRY(kKeychainModule, ravelo_keychain_store, &why), why, error);
     return store && store(service, account, password, error);
 }
 
 std::optional<QString> Keychain::password(const QString& service, const QString& account, QString* error)
 {
-    auto* lookup = entry<LookupEntry>("ravelo_keychain_lookup", error);
+    QString why;
+    auto* lookup = checked(RAVELO_MODULE_ENTRY(kKeychainModule, ravelo_keychain_lookup, &why), why, error);
     if (!lookup)
         return std::nullopt;
     QString value;
@@ -46,7 +42,8 @@ std::optional<QString> Keychain::password(const QString& service, const QString&
 
 bool Keychain::deletePassword(const QString& service, const QString& account, QString* error)
 {
-    auto* clear = entry<ClearEntry>("ravelo_keychain_clear", error);
+    QString why;
+    auto* clear = checked(RAVELO_MODULE_ENTRY(kKeychainModule, ravelo_keychain_clear, &why), why, error);
     return clear && clear(service, account, error);
 }
 

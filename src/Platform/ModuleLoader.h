@@ -8,6 +8,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <type_traits>
+
+// The entry `entry` of the module `module`, typed and named by its one
+// declaration in the module's header under src/ModuleEntries, which the module
+// defines it against: a signature changed on one side fails the build.
+#define RAVELO_MODULE_ENTRY(module, entry, error) \
+    ModuleLoader::function<std::remove_pointer_t<decltype(&entry)>>(QString::fromLatin1(module), #entry, error)
+
 class ModuleLoader {
 public:
     // The function `symbol` of the module `name` (e.g. "ravelo-webclient"),

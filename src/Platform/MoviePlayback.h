@@ -41,8 +41,6 @@ public:
     // Nothing, with the reason, when the media module is missing.
     static std::unique_ptr<MoviePlayback> create(QString* error);
 
-    using CreateEntry = MoviePlayback*();
-
 signals:
     void statusChanged(MoviePlayback::Status status);
     void errorOccurred(const QString& message);

@@ -1,5 +1,6 @@
 #include "Platform/RootSharedMemory.h"
 
+#include "Platform/ParallelFor.h"
 #include "Platform/X11Display.h"
 
 #include <QCoreApplication>
@@ -189,12 +190,7 @@ void touchPages(char* memory, size_t size)
     };
     const size_t threads = size >= kTouchedBySeveral ? kTouchThreads : 1;
     const size_t share = (size / threads + page - 1) / page * page;
-    std::vector<std::thread> helpers;
-    for (size_t i = 1; i < threads; ++i)
-        helpers.emplace_back(touch, i * share, (i + 1) * share);
-    touch(0, share);
-    for (std::thread& helper : helpers)
-        helper.join();
+    parallelFor(int(threads), [&](int part) { touch(size_t(part) * share, size_t(part + 1) * share); });
 }
 
 Segment* createSegment(X11Display& connection, const std::shared_ptr<Pool>& pool, size_t size)

@@ -1,5 +1,6 @@
 #include "Platform/SignatureCheck.h"
 
+#include "ModuleEntries/CryptoEntries.h"
 #include "Platform/Bundle.h"
 #include "Platform/ModuleLoader.h"
 
@@ -13,10 +14,6 @@ namespace {
 
 constexpr qsizetype kKeyLength = 32;
 constexpr qsizetype kSignatureLength = 64;
-
-// The crypto module's entry: the Ed25519 check of `data`.
-using VerifyEntry = bool(const QByteArray& data, const QByteArray& signature, const QByteArray& publicKey,
-                         QString* reason);
 
 std::atomic<bool> g_environmentKeyAllowed{false};
 
@@ -65,7 +62,7 @@ bool SignatureCheck::verifyData(const QByteArray& data, const QByteArray& signat
     // The verifier lives in the crypto module, loaded on the first check:
     // a start never maps libcrypto. Without it every check fails.
     QString why;
-    auto* verify = ModuleLoader::function<VerifyEntry>(QStringLiteral("ravelo-crypto"), "ravelo_crypto_verify_ed25519", &why);
+    auto* verify = RAVELO_MODULE_ENTRY(kCryptoModule, ravelo_crypto_verify_ed25519, &why);
     if (!verify) {
         if (reason)
             *reason = QStringLiteral("the signature verifier cannot be loaded: %1").arg(why);

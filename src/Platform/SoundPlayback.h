@@ -23,8 +23,6 @@ public:
     // end reads); nothing, with the reason, when the media module is missing.
     static std::unique_ptr<SoundPlayback> create(const QString& path, const QString& type, QString* error);
 
-    using CreateEntry = SoundPlayback*(const QString& path, const QString& type);
-
 signals:
     void finished();
 };

@@ -2,6 +2,8 @@
 // The popover's content: a toolbar (logo, options menu, search field) over
 // either the timeline or the search results. Typing starts a query after a
 // quiet period and remembers it among the recent searches.
+#include "Helpers/Utilities/PZDelegatePointer.h"
+#include "Popup/PZStatusItemPopupTopViewControllerDelegate.h"
 #include "Search/PZGlobalSearchResultViewControllerUIDelegate.h"
 
 #include <QAction>
@@ -19,7 +21,6 @@ class PZGlobalSearchResultViewController;
 class PZGlobalSearchResultViewControllerActionDelegate;
 class PZGridView;
 class PZSearchField;
-class PZStatusItemPopupTopViewControllerDelegate;
 class PZStatusItemPopupViewController;
 class PZStatusItemPopupViewControllerDelegate;
 class PZTimelineModel;
@@ -116,7 +117,7 @@ private:
 
     NotificationCenter* m_center;
     UserDefaults* m_defaults;
-    PZStatusItemPopupTopViewControllerDelegate* m_delegate = nullptr;
+    PZDelegatePointer<PZStatusItemPopupTopViewControllerDelegate> m_delegate;
     qint64 m_showMode = ShowModeNone;
     PZStatusItemPopupViewController* m_mainPopupViewController;
     PZGlobalSearchResultViewController* m_globalSearchViewController;

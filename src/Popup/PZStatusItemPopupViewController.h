@@ -1,6 +1,7 @@
 #pragma once
 // The timeline in the status-item popover: one row per listed binder over
 // the timeline model, the empty state, and the preferred popover size.
+#include "Helpers/Utilities/PZDelegatePointer.h"
 #include "Helpers/Views/ExtendedTableViewDelegate.h"
 #include "Helpers/Views/TableView.h"
 #include "Popup/PZStatusItemPopupViewControllerDelegate.h"
@@ -78,7 +79,7 @@ private:
     void joinMeetButtonPressed(const QString& boardId);
     void startMeetButtonPressed(const QString& boardId);
 
-    PZStatusItemPopupViewControllerDelegate* m_delegate = nullptr;
+    PZDelegatePointer<PZStatusItemPopupViewControllerDelegate> m_delegate;
     PZTimelineModel* m_model;
     PZTableView* m_table;
     QWidget* m_emptyView;

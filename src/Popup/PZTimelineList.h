@@ -1,6 +1,7 @@
 #pragma once
 // The binders the timeline lists (unread feeds, invitations, meets), kept in
 // display order: higher status first, then the most recent first.
+#include "Helpers/Utilities/PZDelegatePointer.h"
 #include "Popup/PZTimelineModelDelegate.h"
 #include "SDK/CUserBoard.h"
 
@@ -45,7 +46,7 @@ public:
 private:
     void reportUnreadCount();
 
-    PZTimelineModelDelegate* m_delegate;
+    PZDelegatePointer<PZTimelineModelDelegate> m_delegate;
     QList<CUserBoardPtr> m_topicArray;
     qint64 m_totalUnreadFeedCount = 0;
     QMutex m_sortLock;

@@ -3,6 +3,7 @@
 // conversation list, keeps the listed binders in order, and answers the
 // application delegate's requests on a binder (open, read, accept, decline,
 // reply, look up by sequence number).
+#include "Helpers/Utilities/PZDelegatePointer.h"
 #include "Popup/PZTimelineList.h"
 #include "Popup/PZTimelineModelDelegate.h"
 #include "SDK/BoardListViewModel.h"
@@ -63,7 +64,7 @@ public:
 private:
     void dropModels();
 
-    PZTimelineModelDelegate* m_delegate;
+    PZDelegatePointer<PZTimelineModelDelegate> m_delegate;
     PZTimelineList m_list;
     QPointer<UserContactModel> m_userContactModel;
     QPointer<BoardListViewModel> m_boardListViewModle;

@@ -1,7 +1,9 @@
 #pragma once
 // "Preferences": the account with Logout and start at login, the Remote Agent
 // tab, and the recorders of the four global hot keys.
+#include "Helpers/Utilities/PZDelegatePointer.h"
 #include "Preferences/PZPreferencesRules.h"
+#include "Preferences/PZPreferencesWindowControllerDelegate.h"
 #include "SDK/UserProfileModelDelegate.h"
 
 #include <QHash>
@@ -13,7 +15,6 @@
 class PZAgentInformation;
 class PZAgentManager;
 class PZAvatarImageView;
-class PZPreferencesWindowControllerDelegate;
 class PZRemoteAgentPreferencesView;
 class QCheckBox;
 class QLabel;
@@ -74,7 +75,7 @@ private:
 
     PZAgentInformation* m_information;
     std::unique_ptr<UserProfileModel> m_userProfileModel;
-    PZPreferencesWindowControllerDelegate* m_delegate = nullptr;
+    PZDelegatePointer<PZPreferencesWindowControllerDelegate> m_delegate;
     QPointer<QObject> m_delegateObject;
     bool m_delegateIsQObject = false;
     int m_contentHeight = PZPreferencesRules::kSmallContentHeight;

@@ -2,8 +2,11 @@
 // The search results of a web window, hung 2 points under its search field
 // as wide as the field. It follows the window; while the window is dragged a
 // new height waits until the drag ends. It never takes the keyboard.
+#include "Helpers/Utilities/PZDelegatePointer.h"
+#include "Search/PZGlobalSearchResultBannerControllerDelegate.h"
 #include "Search/PZGlobalSearchResultBannerWindow.h"
 #include "Search/PZGlobalSearchResultViewController.h"
+#include "Search/PZGlobalSearchResultViewControllerActionDelegate.h"
 #include "Search/PZGlobalSearchResultViewControllerUIDelegate.h"
 
 #include <QObject>
@@ -13,8 +16,6 @@
 #include <functional>
 #include <optional>
 
-class PZGlobalSearchResultBannerControllerDelegate;
-class PZGlobalSearchResultViewControllerActionDelegate;
 class QWidget;
 
 class PZGlobalSearchResultBannerController : public QObject, public PZGlobalSearchResultViewControllerUIDelegate {
@@ -50,8 +51,8 @@ private:
     void endParentTracking();
     QRect fieldRect() const;
 
-    PZGlobalSearchResultBannerControllerDelegate* m_delegate;
-    PZGlobalSearchResultViewControllerActionDelegate* m_actionDelegate;
+    PZDelegatePointer<PZGlobalSearchResultBannerControllerDelegate> m_delegate;
+    PZDelegatePointer<PZGlobalSearchResultViewControllerActionDelegate> m_actionDelegate;
     QPointer<QWidget> m_searchField;
     QPointer<QWidget> m_parentWindow;
     QPointer<PZGlobalSearchResultBannerWindow> m_window;

@@ -1,9 +1,9 @@
 #pragma once
 // The sectioned result table: it tracks the pointer so that the row under it
 // can be selected while hovering.
+#include "Helpers/Utilities/PZDelegatePointer.h"
 #include "Helpers/Views/PZSectionTableView.h"
-
-class PZGlobalSearchResultTableViewDelegate;
+#include "Search/PZGlobalSearchResultTableViewDelegate.h"
 
 class PZGlobalSearchResultTableView : public PZSectionTableView {
     Q_OBJECT
@@ -20,5 +20,5 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    PZGlobalSearchResultTableViewDelegate* m_mouseDelegate = nullptr;
+    PZDelegatePointer<PZGlobalSearchResultTableViewDelegate> m_mouseDelegate;
 };

@@ -489,7 +489,7 @@ void PZGlobalSearchResultViewController::tableViewDidSelectedAtPath(PZSectionTab
     const auto item = std::dynamic_pointer_cast<PZGlobalSearchResultItem>(entryAt(path.row(), path.section()));
     if (!item)
         return;
-    auto* a = m_actionDelegate;
+    auto* a = m_actionDelegate.get();
     if (const auto contact = item->object<CUserContact>()) {
         if (a)
             a->globalSearchResultViewControllerStartChatWithEmail(this, contact->getEmail());

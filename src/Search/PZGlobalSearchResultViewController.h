@@ -4,6 +4,7 @@
 // 20 a fifth of a second later, "More..." for the next one). A binder row
 // expands in place into its matching chats, pages, to-dos and members. Clicks
 // go to the action delegate; busy state and height to the UI delegate.
+#include "Helpers/Utilities/PZDelegatePointer.h"
 #include "Helpers/Views/PZSectionTableViewDataSource.h"
 #include "Helpers/Views/PZSectionTableViewDelegate.h"
 #include "SDK/BoardListViewModelDelegate.h"
@@ -12,6 +13,8 @@
 #include "Search/PZGlobalSearchResultItem.h"
 #include "Search/PZGlobalSearchResultSectionItem.h"
 #include "Search/PZGlobalSearchResultTableViewDelegate.h"
+#include "Search/PZGlobalSearchResultViewControllerActionDelegate.h"
+#include "Search/PZGlobalSearchResultViewControllerUIDelegate.h"
 #include "Search/PZSearchBinderIndex.h"
 #include "Search/PZSearchPictureCache.h"
 
@@ -25,8 +28,6 @@
 class BoardListViewModel;
 class PZGlobalSearchResultTableView;
 class PZSearchBoardView;
-class PZGlobalSearchResultViewControllerActionDelegate;
-class PZGlobalSearchResultViewControllerUIDelegate;
 class UserContactModel;
 
 class PZGlobalSearchResultViewController : public QWidget,
@@ -118,8 +119,8 @@ private:
     void showBinderPicture(PZSearchBoardView* cell, const CUserBoardPtr& board);
     TableRowView* makeRowView(const PZGlobalSearchResultEntryPtr& entry);
 
-    PZGlobalSearchResultViewControllerActionDelegate* m_actionDelegate;
-    PZGlobalSearchResultViewControllerUIDelegate* m_uiDelegate;
+    PZDelegatePointer<PZGlobalSearchResultViewControllerActionDelegate> m_actionDelegate;
+    PZDelegatePointer<PZGlobalSearchResultViewControllerUIDelegate> m_uiDelegate;
     PZGlobalSearchResultTableView* m_resultTableView;
     QLabel* m_messageTextField;
     QString m_searchContentKey;

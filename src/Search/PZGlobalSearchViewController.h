@@ -2,11 +2,14 @@
 // A flat list of the contacts and binders matching a text, the section's
 // title on the first row of each kind, and one server page of more binders.
 // Nothing opens it today; it stands beside the sectioned results.
+#include "Helpers/Utilities/PZDelegatePointer.h"
 #include "Helpers/Views/TableView.h"
 #include "SDK/BoardListViewModelDelegate.h"
 #include "SDK/UserContactModelDelegate.h"
 #include "Search/PZGlobalSearchResultItem.h"
 #include "Search/PZGlobalSearchResultSectionItem.h"
+#include "Search/PZGlobalSearchViewControllerDelegate.h"
+#include "Search/PZGlobalSearchViewControllerUIDelegate.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -15,8 +18,6 @@
 #include <memory>
 
 class BoardListViewModel;
-class PZGlobalSearchViewControllerDelegate;
-class PZGlobalSearchViewControllerUIDelegate;
 class PZTableView;
 class UserContactModel;
 
@@ -74,8 +75,8 @@ private:
     void showProgress(bool show);
     void showMessageWhenEmpty();
 
-    PZGlobalSearchViewControllerDelegate* m_delegate = nullptr;
-    PZGlobalSearchViewControllerUIDelegate* m_uiDelegate = nullptr;
+    PZDelegatePointer<PZGlobalSearchViewControllerDelegate> m_delegate;
+    PZDelegatePointer<PZGlobalSearchViewControllerUIDelegate> m_uiDelegate;
     PZTableView* m_resultTableView;
     QLabel* m_messageTextField;
     QString m_searchContentKey;

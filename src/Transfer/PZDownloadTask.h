@@ -2,6 +2,7 @@
 // One attachment the web client offers, fetched into the Downloads folder
 // under a name of its own (an existing file is never replaced) and shown in
 // the file manager when complete.
+#include "Helpers/Utilities/PZDelegatePointer.h"
 #include "Transfer/PZBaseTask.h"
 #include "Transfer/PZDownloadTaskDelegate.h"
 
@@ -51,7 +52,7 @@ private:
     void onReadyRead();
     void onFinished();
 
-    PZDownloadTaskDelegate* m_delegate = nullptr;
+    PZDelegatePointer<PZDownloadTaskDelegate> m_delegate;
     QNetworkRequest m_request;
     QNetworkAccessManager* m_network = nullptr;
     std::unique_ptr<QNetworkAccessManager> m_ownNetwork;

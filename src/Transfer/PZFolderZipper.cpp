@@ -1,6 +1,7 @@
 #include "Transfer/PZFolderZipper.h"
 
 #include "Helpers/Utilities/PZLogTrace.h"
+#include "Platform/ParallelFor.h"
 #include "Transfer/PZRawDeflater.h"
 #include "Transfer/PZZipWriter.h"
 
@@ -292,12 +293,9 @@ void statAll(std::vector<Entry>& entries)
     };
     constexpr size_t kPerThread = 512;
     const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), entries.size() / kPerThread + 1);
-    std::vector<std::thread> pool;
-    for (size_t t = 1; t < threads; ++t)
-        pool.emplace_back(statRange, entries.size() * t / threads, entries.size() * (t + 1) / threads);
-    statRange(0, entries.size() / threads);
-    for (std::thread& t : pool)
-        t.join();
+    parallelFor(int(threads), [&](int part) {
+        statRange(entries.size() * size_t(part) / threads, entries.size() * size_t(part + 1) / threads);
+    });
     size_t kept = 0;
     for (size_t i = 0; i < entries.size(); ++i)
         if (!gone[i])

@@ -1,6 +1,7 @@
 #pragma once
 // The picker's table: reports the pointer moving over it, so that the row
 // under the pointer can be highlighted.
+#include "Helpers/Utilities/PZDelegatePointer.h"
 #include "Helpers/Views/PZTableView.h"
 #include "Transfer/PZTopicSelectionTableViewDelegate.h"
 
@@ -17,5 +18,5 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    PZTopicSelectionTableViewDelegate* m_mouseDelegate = nullptr;
+    PZDelegatePointer<PZTopicSelectionTableViewDelegate> m_mouseDelegate;
 };

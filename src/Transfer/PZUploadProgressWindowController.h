@@ -3,6 +3,7 @@
 // cover, a chat's member pictures or a given picture), a title line, a bar,
 // Cancel, and after a failed upload "Try again" and "Save To Local". The task
 // that creates it is its delegate; the manager places, fades and moves it.
+#include "Helpers/Utilities/PZDelegatePointer.h"
 #include "SDK/CUserBoard.h"
 #include "Transfer/PZUploadProgressWindowControllerDelegate.h"
 
@@ -78,7 +79,7 @@ private:
     QImage m_coverImage;
     QString m_title;
     double m_progress = 0;
-    PZUploadProgressWindowControllerDelegate* m_delegate = nullptr;
+    PZDelegatePointer<PZUploadProgressWindowControllerDelegate> m_delegate;
     std::unique_ptr<QWidget> m_window;
     QLabel* m_imageView = nullptr;
     PZCoverImageView* m_boardCoverView = nullptr;

@@ -4,6 +4,7 @@
 #include "Helpers/Utilities/PZFileUtility.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Platform/LocalizedString.h"
+#include "Platform/ParallelFor.h"
 #include "SDK/RiZevadoRED.h"
 #include "SDK/SdkFunctions.h"
 #include "Transfer/PZFolderZipper.h"
@@ -21,9 +22,6 @@
 #include <QThread>
 
 #include <QtConcurrent>
-
-#include <thread>
-#include <vector>
 
 namespace {
 QString tempFolder(RiZevadoRED* session)
@@ -239,15 +237,10 @@ QStringList PZUploadTask::prepareFiles(const QList<QUrl>& files, const QString& 
         std::lock_guard<std::mutex> guard(lock);
         prepared.append(result);
     };
-    // Threads of their own: the caller is itself a job of the global pool.
+    // Threads of their own beside the caller, which is itself a job of the global pool.
     const int width = std::max(2, QThread::idealThreadCount());
-    for (int first = 0; first < files.size(); first += width) {
-        std::vector<std::thread> threads;
-        for (int i = first; i < std::min<int>(int(files.size()), first + width); ++i)
-            threads.emplace_back(job, i);
-        for (std::thread& t : threads)
-            t.join();
-    }
+    for (int first = 0; first < files.size(); first += width)
+        parallelFor(std::min<int>(int(files.size()) - first, width), [&](int part) { job(first + part); });
     return prepared;
 }
 

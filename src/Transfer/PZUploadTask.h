@@ -3,6 +3,7 @@
 // binders: the material is prepared, then one request per binder goes through
 // the task's own SDK upload model, one after another. Its work folder is made
 // in the session's temporary folder (the system's when it has no session).
+#include "Helpers/Utilities/PZDelegatePointer.h"
 #include "SDK/BoardDocumentUploadModelDelegate.h"
 #include "Transfer/PZBaseTask.h"
 #include "Transfer/PZUploadChannel.h"
@@ -99,7 +100,7 @@ private:
     void saveToLocal(const QString& path);
     void removeWorkFolder();
 
-    PZUploadTaskDelegate* m_delegate = nullptr;
+    PZDelegatePointer<PZUploadTaskDelegate> m_delegate;
     QList<PZUploadRequestPtr> m_requestArray;
     QList<PZUploadRequestPtr> m_runningRequestArray;
     QList<PZUploadRequestPtr> m_failedRequestArray;

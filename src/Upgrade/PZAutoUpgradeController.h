@@ -3,6 +3,8 @@
 // and a second have passed since the last check and then checks; a ready
 // package is offered with Later and Install. A manual check shows a progress
 // window, checks at once and installs a ready package without asking.
+#include "Helpers/Utilities/PZDelegatePointer.h"
+#include "Upgrade/PZAutoUpgradeControllerDelegate.h"
 #include "Upgrade/PZUpgradeSessionDelegate.h"
 
 #include <QObject>
@@ -12,7 +14,6 @@
 #include <functional>
 #include <memory>
 
-class PZAutoUpgradeControllerDelegate;
 class PZManualUpgradeProgressWindowController;
 class PZUpgradeSession;
 class PZUpgradeWarningWindowController;
@@ -66,7 +67,7 @@ private:
 
     Clock m_clock;
     SessionSetUp m_sessionSetUp;
-    PZAutoUpgradeControllerDelegate* m_delegate = nullptr;
+    PZDelegatePointer<PZAutoUpgradeControllerDelegate> m_delegate;
     QTimer* m_upgradeTimer = nullptr;
     uint32_t m_lastCount = 0;
     bool m_isManual = false;

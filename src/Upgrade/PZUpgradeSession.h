@@ -8,6 +8,7 @@
 // administrator rights only when the prefix cannot be written; only when it
 // has succeeded is the running process ended and the new executable started
 // as the user.
+#include "Helpers/Utilities/PZDelegatePointer.h"
 #include "SDK/HttpConnectionDelegate.h"
 #include "Upgrade/PZUpgradeOffer.h"
 #include "Upgrade/PZUpgradeSessionDelegate.h"
@@ -107,7 +108,7 @@ private:
     bool runInstallHelper(const QString& helper, const QStringList& arguments);
     bool startRestartScript(const QString& script, const QStringList& arguments);
 
-    PZUpgradeSessionDelegate* m_delegate = nullptr;
+    PZDelegatePointer<PZUpgradeSessionDelegate> m_delegate;
     int m_state = Idle;
     bool m_created = false;
     QPointer<HttpConnection> m_httpConnection;

@@ -2,6 +2,9 @@
 // Owns every web window: turns the application's requests into routes of the
 // service's web client, chooses the window that takes each route, follows the
 // meets the windows report and asks before a window in a meet is closed.
+#include "Helpers/Utilities/PZDelegatePointer.h"
+#include "Modules/PZWebContentManagerDelegate.h"
+#include "Modules/PZWebContentWindowControllerActionsDelegate.h"
 #include "SDK/UserProfileModelDelegate.h"
 #include "Search/PZGlobalSearchResultViewControllerActionDelegate.h"
 #include "WebClient/PZWebContentWindowControllerDelegate.h"
@@ -13,9 +16,7 @@
 #include <functional>
 #include <memory>
 
-class PZWebContentManagerDelegate;
 class PZWebContentWindowController;
-class PZWebContentWindowControllerActionsDelegate;
 class PZWebRoutes;
 class NotificationCenter;
 class UserProfileModel;
@@ -114,8 +115,8 @@ private:
     bool isNormal(const PZWebContentWindowController* window) const;
     void logRoute(const QString& url) const;
 
-    PZWebContentManagerDelegate* m_delegate = nullptr;
-    PZWebContentWindowControllerActionsDelegate* m_actionsDelegate = nullptr;
+    PZDelegatePointer<PZWebContentManagerDelegate> m_delegate;
+    PZDelegatePointer<PZWebContentWindowControllerActionsDelegate> m_actionsDelegate;
     QList<PZWebContentWindowController*> m_workWindowControllers;
     std::unique_ptr<UserProfileModel> m_userProfileModle;
     QList<std::function<void(const QString&)>> m_tokenRequestBlocks;

@@ -2,7 +2,11 @@
 // One window of the embedded web client: the page, an optional toolbar, the
 // load spinner, the offline view, pop-ups over the window and the script
 // bridge. Only the web content manager makes these.
+#include "Helpers/Utilities/PZDelegatePointer.h"
+#include "Modules/PZWebContentWindowControllerActionsDelegate.h"
 #include "Search/PZGlobalSearchResultBannerControllerDelegate.h"
+#include "Search/PZGlobalSearchResultViewControllerActionDelegate.h"
+#include "WebClient/PZWebContentWindowControllerDelegate.h"
 #include "WebClient/PZWebPopUpViewController.h"
 #include "WebClient/PZWebPopUpViewControllerDelegate.h"
 
@@ -16,15 +20,12 @@
 #include <memory>
 
 class PZGlobalSearchResultBannerController;
-class PZGlobalSearchResultViewControllerActionDelegate;
 class PZModalOverlayController;
 class PZSearchField;
 class PZSegmentedControl;
 class PZSpinningIndicatorView;
 class PZView;
 class PZWebContentWindow;
-class PZWebContentWindowControllerActionsDelegate;
-class PZWebContentWindowControllerDelegate;
 class PZWebPage;
 class PZWebPopUpViewController;
 class PZWebScriptObject;
@@ -155,9 +156,9 @@ private:
     void onSearchTextChanged();
     void onSearchEditingFinished();
 
-    PZWebContentWindowControllerDelegate* m_delegate = nullptr;
-    PZWebContentWindowControllerActionsDelegate* m_actionsDelegate = nullptr;
-    PZGlobalSearchResultViewControllerActionDelegate* m_searchActionsDelegate = nullptr;
+    PZDelegatePointer<PZWebContentWindowControllerDelegate> m_delegate;
+    PZDelegatePointer<PZWebContentWindowControllerActionsDelegate> m_actionsDelegate;
+    PZDelegatePointer<PZGlobalSearchResultViewControllerActionDelegate> m_searchActionsDelegate;
     std::unique_ptr<PZGlobalSearchResultBannerController> m_searchBanner;
 
     bool m_isInMeet = false;

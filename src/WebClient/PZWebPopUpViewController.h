@@ -2,6 +2,9 @@
 // A page that a script of the web client opened, shown in a small browser
 // view over its web window: back, forward, refresh, close and a spinner. No
 // script bridge and no search.
+#include "Helpers/Utilities/PZDelegatePointer.h"
+#include "WebClient/PZWebPopUpViewControllerDelegate.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -9,7 +12,6 @@ class PZCursorButton;
 class PZSpinningIndicatorView;
 class PZView;
 class PZWebPage;
-class PZWebPopUpViewControllerDelegate;
 class QWebEngineNewWindowRequest;
 class QWebEngineView;
 
@@ -44,7 +46,7 @@ private:
     void awakeFromNib();
     void onNewWindowRequested(QWebEngineNewWindowRequest& request);
 
-    PZWebPopUpViewControllerDelegate* m_delegate = nullptr;
+    PZDelegatePointer<PZWebPopUpViewControllerDelegate> m_delegate;
     PZCursorButton* m_refreshButton = nullptr;
     PZCursorButton* m_closeButton = nullptr;
     PZCursorButton* m_backButton = nullptr;

@@ -1,7 +1,7 @@
 #include "Capture/Recording/PZCaptureScreenSession.h"
 
 #include "Capture/Recording/PZCaptureRealSources.h"
-#include "Capture/Recording/PZSerialQueue.h"
+#include "Helpers/Utilities/PZSerialQueue.h"
 #include "Modules/PZRecordingWriter.h"
 #include "Platform/Recording/AudioInput.h"
 

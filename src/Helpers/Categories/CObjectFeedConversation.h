@@ -1,6 +1,8 @@
 #pragma once
-// Names, classification and local state of a feed. Names are cached on the
-// feed object itself, so a list redrawn many times asks the SDK once.
+// Names, classification and the sentence of a feed; its local state is in
+// CObjectFeedLocalState.h. Names are cached on the feed object itself, so a
+// list redrawn many times asks the SDK once.
+#include "Helpers/Categories/CObjectFeedLocalState.h"
 #include "SDK/CObjectFeed.h"
 
 #include <QImage>
@@ -59,25 +61,5 @@ qint32 actionEffectUserAccessType(const CObjectFeedPtr& feed);
 quint32 getFeedPageCreateSubType(const CObjectFeedPtr& feed);
 // "actor sentence", the sentence of the binder-feed list.
 QString actionDescription(const CObjectFeedPtr& feed);
-
-// Local state of this computer, kept on the feed object.
-bool isRecording(const CObjectFeedPtr& feed);
-void setRecording(const CObjectFeedPtr& feed, bool recording);
-QString recouseLocalSavePath(const CObjectFeedPtr& feed);
-void setRecouseLocalSavePath(const CObjectFeedPtr& feed, const QString& path);
-bool isLocalDownload(const CObjectFeedPtr& feed);
-void setIsLocalDownload(const CObjectFeedPtr& feed, bool download);
-quint64 loacalDownloadProgress(const CObjectFeedPtr& feed);
-void setLoacalDownloadProgress(const CObjectFeedPtr& feed, quint64 progress);
-quint32 oldFeedSubType(const CObjectFeedPtr& feed);
-void setOldFeedSubType(const CObjectFeedPtr& feed, quint32 subType);
-
-// Hands an offline upload to the feed's list owner, which answers the invokable
-// uploadBoardResourceOffline(path, board, tag, uuid) with 10000 on success.
-bool uploadBoardResourceOffline(const CObjectFeedPtr& feed, const QString& path, const QString& fileName);
-// The binder's cover: the thumbnail file (null when unreadable), the default only without a path.
-QImage binderCoverImage(const CObjectFeedPtr& feed);
-// The feed page's thumbnail, else its background; null when neither reads.
-QImage pageImage(const CObjectFeedPtr& feed);
 
 }  // namespace CObjectFeedConversation

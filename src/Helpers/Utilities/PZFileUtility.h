@@ -1,5 +1,9 @@
 #pragma once
-// Plain functions on path texts.
+// Plain functions on path texts. The extension tests and the binders folder
+// are units of their own, included here for the callers of all three.
+#include "Helpers/Utilities/PZBindersFolder.h"
+#include "Helpers/Utilities/PZFileExtensions.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
@@ -55,51 +59,3 @@ bool setFilePathLastModification(const QString& path, const QVariant& seconds);
 bool setFilePathCreateTime(const QString& path, const QVariant& seconds);
 QVariant fileCreationSeconds(const QString& path);
 QVariant fileModificationSeconds(const QString& path);
-
-// Extension tests (extension without its dot, case-insensitive; NO when empty).
-bool isPDFExtension(const QString& extension);
-bool isImageExtension(const QString& extension);
-bool isPreviewableExtension(const QString& extension);
-bool isVideoExtension(const QString& extension);
-bool isOtherVideoExtension(const QString& extension);
-bool isAudioExtension(const QString& extension);
-bool isTextExtension(const QString& extension);
-bool isRTFExtension(const QString& extension);
-bool isHTMLExtension(const QString& extension);
-bool isFlashExtension(const QString& extension);
-bool isEmailExtension(const QString& extension);
-bool isOfficeExtension(const QString& extension);
-
-// The MIME type of an extension, empty when unknown (stands in for the SDK's
-// table until it is wired here). Tests may replace the lookup; an empty
-// function restores the default.
-QString fileMimeTypeForExtension(const QString& extension);
-void setFileMimeTypeLookup(std::function<QString(const QString&)> lookup);
-
-// The synced binders folder and its Finder-like marks.
-QString bindersFolderPath();
-QString hiddenDataFolder();
-bool removeHiddenDataFolder();
-QString RealHomeDirectory();
-QString getCreatedSharedItemIniFile(const QString& name);
-QString createItemInBindersFolder(const QString& name, bool isDirectory);
-QString createLinkOnTolvaneFolder(const QString& target);
-bool removeLinkOnTolvaneFolder(const QString& link);
-bool createAliasFile(const QString& target, const QString& folder, const QString& name);
-bool isAliasFile(const QString& path);
-bool isInvisibleItem(const QString& path);
-bool isSymbolicLinkPath(const QString& path);
-bool isSyncableItem(const QString& path);
-QVariant syncableChildCount(const QString& directory);
-bool setIconFromImageFile(const QString& path, const QString& imagePath);
-bool clearCustomIcon(const QString& path);
-bool clearBindersFolderIcon();
-void setFolerIconByFolderPath(const QString& icon, const QString& folder);
-QString syncCheckIconPath();
-QString syncCheckFolderIconPath();
-QString syncCheckFileIconPath();
-QString syncingIconPath();
-QString syncErrorIconPath();
-QString syncConflictIconPath();
-void refreshAllFinderItems();
-QString localIPAddress();

@@ -2,13 +2,14 @@
 // A countdown: a number of seconds left inside an arc that turns once per
 // interval, on a dark translucent rounded square. Two clocks run it, one for
 // the number and one for the arc; the delegate is told when time is up.
+#include "Helpers/Utilities/PZDelegatePointer.h"
+#include "Helpers/Views/CircleCounterViewDelegate.h"
+
 #include <QColor>
 #include <QFont>
 #include <QRectF>
 #include <QString>
 #include <QWidget>
-
-class CircleCounterViewDelegate;
 
 class CircleCounterView : public QWidget {
     Q_OBJECT
@@ -74,5 +75,5 @@ private:
     float m_circleTimeInterval = 1.0f;
     bool m_running = false;
     quint64 m_run = 0;  // a new start leaves the ticks of an earlier one without effect
-    CircleCounterViewDelegate* m_delegate = nullptr;
+    PZDelegatePointer<CircleCounterViewDelegate> m_delegate;
 };

@@ -2,6 +2,7 @@
 // A search field that announces each gain of keyboard focus: to its extended
 // delegate first, then as "ControlDidBecomeFirstResponderNotification" with
 // the field as object, in the notification center it was given.
+#include "Helpers/Utilities/PZDelegatePointer.h"
 #include "Helpers/Views/PZSearchFieldDelegate.h"
 
 #include <QLineEdit>
@@ -24,5 +25,5 @@ protected:
 
 private:
     QPointer<NotificationCenter> m_center;
-    PZSearchFieldDelegate* m_extendDelegate = nullptr;
+    PZDelegatePointer<PZSearchFieldDelegate> m_extendDelegate;
 };

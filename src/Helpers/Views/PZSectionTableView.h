@@ -3,6 +3,7 @@
 // its data rows, a collapsed section shows only its header. Its own data
 // source and delegate are asked by [section, row]; the arithmetic is in
 // PZSectionTableLayout.
+#include "Helpers/Utilities/PZDelegatePointer.h"
 #include "Helpers/Views/PZSectionTableLayout.h"
 #include "Helpers/Views/PZSectionTableViewDataSource.h"
 #include "Helpers/Views/PZSectionTableViewDelegate.h"
@@ -52,7 +53,7 @@ protected:
     void doubleClickTableView();
 
 private:
-    PZSectionTableViewDelegate* m_sectionDelegate = nullptr;
+    PZDelegatePointer<PZSectionTableViewDelegate> m_sectionDelegate;
     PZSectionTableViewDataSource* m_sectionDataSource = nullptr;
     PZSectionTableLayout m_layout;
 };

@@ -2,6 +2,7 @@
 // The table behind the timeline, the binder picker and the search results:
 // it draws no grid and reports each click on a row to its extended delegate
 // after the table's own handling, with the row under the press.
+#include "Helpers/Utilities/PZDelegatePointer.h"
 #include "Helpers/Views/ExtendedTableViewDelegate.h"
 #include "Helpers/Views/TableView.h"
 
@@ -25,6 +26,6 @@ protected:
 private:
     void rememberPressedRow(QMouseEvent* event);
 
-    ExtendedTableViewDelegate* m_extendedDelegate = nullptr;
+    PZDelegatePointer<ExtendedTableViewDelegate> m_extendedDelegate;
     qint64 m_pressedRow = -1;
 };

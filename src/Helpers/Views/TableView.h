@@ -5,6 +5,7 @@
 // an identifier (its object name) is kept when its row goes, cell and all,
 // and handed back through makeRowViewWithIdentifier and makeViewWithIdentifier:
 // a reload then fills the views it has instead of building new ones.
+#include "Helpers/Utilities/PZDelegatePointer.h"
 #include "Helpers/Views/TableRowView.h"
 
 #include <QAbstractScrollArea>
@@ -154,7 +155,7 @@ private:
     void stepSlides();
 
     TableViewDataSource* m_dataSource = nullptr;
-    TableViewDelegate* m_delegate = nullptr;
+    PZDelegatePointer<TableViewDelegate> m_delegate;
     std::vector<Row> m_rows;
     double m_rowHeight = 17;
     int m_selectionHighlightStyle = TableRowView::HighlightRegular;

@@ -3,6 +3,7 @@
 // content is dimmed and the view is pushed in, centred, while the window
 // cannot be resized. Its steps are posted as the four "VQModalOverlay..."
 // notifications with the overlay as object, and handed to its delegate.
+#include "Helpers/Utilities/PZDelegatePointer.h"
 #include "Helpers/Views/VQModalOverlayDelegate.h"
 #include "Helpers/Views/VQModalWindow.h"
 #include "Helpers/Views/VQOverlayView.h"
@@ -70,7 +71,7 @@ private:
 
     NotificationCenter* m_center;
     QPointer<QWidget> m_contentViewController;
-    VQModalOverlayDelegate* m_delegate = nullptr;
+    PZDelegatePointer<VQModalOverlayDelegate> m_delegate;
     bool m_shown = false;
     bool m_animates = true;
     int m_animationDirection = 0;

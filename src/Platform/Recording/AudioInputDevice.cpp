@@ -1,5 +1,6 @@
 #include "Platform/Recording/AudioInputDevice.h"
 
+#include "ModuleEntries/MediaEntries.h"
 #include "Platform/ModuleLoader.h"
 #include "Platform/MoviePlayback.h"
 #include "Platform/SoundPlayback.h"
@@ -14,8 +15,7 @@ namespace {
 std::unique_ptr<AudioInputDevice> AudioInputDevice::create(QString* error)
 {
     QString why;
-    auto* make
-        = ModuleLoader::function<CreateEntry>(QStringLiteral("ravelo-media"), "ravelo_media_audio_input", &why);
+    auto* make = RAVELO_MODULE_ENTRY(kMediaModule, ravelo_media_audio_input, &why);
     if (!make) {
         if (error)
             *error = QStringLiteral("the sound input cannot be loaded: %1").arg(why);

@@ -17,6 +17,4 @@ public:
 
     // Nothing, with the reason, when the media module is missing.
     static std::unique_ptr<AudioInputDevice> create(QString* error);
-
-    using CreateEntry = AudioInputDevice*();
 };

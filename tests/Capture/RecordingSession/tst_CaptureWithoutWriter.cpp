@@ -1,6 +1,7 @@
 // The recording engine when its movie writer module cannot be loaded: the
 // session says why, records nothing and still finishes.
 #include "Capture/Recording/PZCaptureScreenSession.h"
+#include "ModuleEntries/MovieWriterEntries.h"
 #include "Platform/ModuleLoader.h"
 #include "ScriptedSources.h"
 #include "SessionEvents.h"
@@ -34,7 +35,7 @@ private slots:
         session.recordToPath(path, QRectF(0, 0, 64, 48), QGuiApplication::primaryScreen());
         QTRY_VERIFY_WITH_TIMEOUT(events.errorCodes().contains(PZCaptureError::NoWriter), kWait);
         const QString message = events.errorMessages().at(events.errorCodes().indexOf(PZCaptureError::NoWriter));
-        QVERIFY2(message.contains(ModuleLoader::fileName(QStringLiteral("ravelo-moviewriter"))), qPrintable(message));
+        QVERIFY2(message.contains(ModuleLoader::fileName(QString::fromLatin1(kMovieWriterModule))), qPrintable(message));
 
         session.startRecording();
         script.microphone->send(5);

@@ -1,6 +1,9 @@
 // Signature checks, the keychain, PDF pages, sounds, the preview player and
 // the microphone with their modules nowhere to be found (the test's module
 // path names an empty place).
+#include "ModuleEntries/CryptoEntries.h"
+#include "ModuleEntries/KeychainEntries.h"
+#include "ModuleEntries/MediaEntries.h"
 #include "Modules/PZPdfModule.h"
 #include "Platform/Keychain.h"
 #include "Platform/ModuleLoader.h"
@@ -19,7 +22,7 @@ private slots:
     {
         QString reason;
         QVERIFY(!SignatureCheck::verifyData("data", QByteArray(64, 'x'), QByteArray(32, 'k'), &reason));
-        QVERIFY2(reason.contains(ModuleLoader::fileName(QStringLiteral("ravelo-crypto"))), qPrintable(reason));
+        QVERIFY2(reason.contains(ModuleLoader::fileName(QString::fromLatin1(kCryptoModule))), qPrintable(reason));
     }
 
     void keychainFailsWithTheReason_data()
@@ -45,7 +48,7 @@ private slots:
             QVERIFY(!Keychain::deletePassword(service, account, &error));
             break;
         }
-        QVERIFY2(error.contains(ModuleLoader::fileName(QStringLiteral("ravelo-keychain"))), qPrintable(error));
+        QVERIFY2(error.contains(ModuleLoader::fileName(QString::fromLatin1(kKeychainModule))), qPrintable(error));
         QCOMPARE(Keychain::unavailableReason(), error);
     }
 
@@ -60,7 +63,7 @@ private slots:
         QCOMPARE(page.result, PZPdfModule::Result::NoModule);
         QVERIFY(page.image.isNull());
         QVERIFY(!asked);
-        QVERIFY2(page.error.contains(ModuleLoader::fileName(QString::fromLatin1(PZPdfModule::kModule))),
+        QVERIFY2(page.error.contains(ModuleLoader::fileName(QString::fromLatin1(kPdfModule))),
                  qPrintable(page.error));
     }
 
@@ -70,7 +73,7 @@ private slots:
         QVERIFY(!sound.resourcePath().isEmpty());
         QVERIFY(!sound.play());
         QVERIFY(!sound.isPlaying());
-        const QString media = ModuleLoader::fileName(QStringLiteral("ravelo-media"));
+        const QString media = ModuleLoader::fileName(QString::fromLatin1(kMediaModule));
         QVERIFY2(sound.unavailableReason().contains(media), qPrintable(sound.unavailableReason()));
         QString reason;
         QVERIFY(!Sound::playOnce(QStringLiteral("1356"), QStringLiteral("wav"), &reason));
@@ -79,7 +82,7 @@ private slots:
 
     void playerAndMicrophoneFailWithTheReason()
     {
-        const QString media = ModuleLoader::fileName(QStringLiteral("ravelo-media"));
+        const QString media = ModuleLoader::fileName(QString::fromLatin1(kMediaModule));
         QString error;
         QVERIFY(!MoviePlayback::create(&error));
         QVERIFY2(error.contains(media), qPrintable(error));

@@ -1,0 +1,163 @@
+// The web windows: their reports, the routes into the web client, the web jumps' token.
+#include "App/PZAppDelegate.h"
+
+#include "Helpers/Utilities/PZLogTrace.h"
+#include "Modules/PZWebClientLoader.h"
+#include "Popup/HUStatusItemPopup.h"
+#include "SDK/SdkConstants.h"
+
+#include <utility>
+
+void PZAppDelegate::frontTheWindows()
+{
+    // The web window's own activation stands for the application's.
+    if (PZWebClient* web = m_webClient->client())
+        web->showAndOrderFrontWindow();
+    showUploadWindowsToFront();
+    if (m_ringWindowController)
+        m_ringWindowController->orderFront();
+}
+
+// The routes: each logs, then acts only while signed in.
+
+PZWebClient* PZAppDelegate::signedInWebClient()
+{
+    return userState() == RZUserStateSignedIn ? m_webClient->client() : nullptr;
+}
+
+bool PZAppDelegate::openTimeline()
+{
+    PZ_LOG_ENTRY();
+    PZWebClient* web = signedInWebClient();
+    if (!web)
+        return false;
+    web->openTimeline();
+    return true;
+}
+
+bool PZAppDelegate::openTopicWithBoardId(const QString& boardId)
+{
+    PZ_LOG_ENTRY();
+    if (userState() != RZUserStateSignedIn)
+        return false;
+    PZWebClient* web = m_webClient->client();
+    if (!web)
+        return false;
+    web->openBoard(boardId);
+    return true;
+}
+
+void PZAppDelegate::startChatWithEmail(const QString& email)
+{
+    PZ_LOG_ENTRY();
+    if (PZWebClient* web = signedInWebClient())
+        web->searchActions()->globalSearchResultViewControllerStartChatWithEmail(nullptr, email);
+}
+
+void PZAppDelegate::openToDoWithBoardIdAndToDoSequence(const QString& boardId, qint64 sequence)
+{
+    PZ_LOG_ENTRY();
+    if (PZWebClient* web = signedInWebClient())
+        web->searchActions()->globalSearchResultViewControllerOpenToDoWithBoardIdAndToDoSequence(nullptr, boardId, sequence);
+}
+
+void PZAppDelegate::openPageWithBoardIdAndPageSequence(const QString& boardId, qint64 sequence)
+{
+    PZ_LOG_ENTRY();
+    if (PZWebClient* web = signedInWebClient())
+        web->searchActions()->globalSearchResultViewControllerOpenPageWithBoardIdAndPageSequence(nullptr, boardId, sequence);
+}
+
+void PZAppDelegate::openFeedWithBoardIdAndFeedSequence(const QString& boardId, qint64 sequence)
+{
+    PZ_LOG_ENTRY();
+    if (PZWebClient* web = signedInWebClient())
+        web->searchActions()->globalSearchResultViewControllerOpenFeedWithBoardIdAndFeedSequence(nullptr, boardId, sequence);
+}
+
+void PZAppDelegate::openTeamWithTeamId(const QString& teamId)
+{
+    PZ_LOG_ENTRY();
+    if (PZWebClient* web = signedInWebClient())
+        web->searchActions()->globalSearchResultViewControllerOpenTeamWithTeamId(nullptr, teamId);
+}
+
+bool PZAppDelegate::applicationShouldHandleReopen(bool)
+{
+    PZ_LOG_ENTRY();
+    if (userState() == RZUserStateSignedIn) {
+        if (PZWebClient* web = m_webClient->client())
+            web->showContentWindow();
+        showUploadWindowsToFront();
+        if (m_ringWindowController)
+            m_ringWindowController->orderFront();
+    }
+    return true;
+}
+
+void PZAppDelegate::applicationDidBecomeActive()
+{
+    if (m_ringWindowController)
+        m_ringWindowController->orderFront();
+}
+
+void PZAppDelegate::webContentWinodwBecomeKey()
+{
+    PZ_LOG_ENTRY();
+    if (m_statusItemPopup)
+        m_statusItemPopup->hidePopover();
+}
+
+void PZAppDelegate::webContentManagerDidDidBecomeKey(PZWebContentManager*)
+{
+    PZ_LOG_ENTRY();
+    if (m_statusItemPopup)
+        m_statusItemPopup->hidePopover();
+}
+
+void PZAppDelegate::webContentWindowControllerClipFullScreen(PZWebContentWindowController*)
+{
+    PZ_LOG_ENTRY();
+    if (PZWebClient* web = m_webClient->loaded())
+        web->minimizeAllWindow();
+    clipFullScreen();
+}
+
+void PZAppDelegate::webContentWindowControllerClipRectangleScreen(PZWebContentWindowController*)
+{
+    PZ_LOG_ENTRY();
+    // The web windows come back when the clip ends or is cancelled.
+    if (PZWebClient* web = m_webClient->loaded())
+        web->minimizeAllWindow();
+    clipRectangleScreen();
+}
+
+void PZAppDelegate::webContentWindowControllerRecordScreen(PZWebContentWindowController*)
+{
+    PZ_LOG_ENTRY();
+    // The web windows come back when the recording ends or is cancelled.
+    if (PZWebClient* web = m_webClient->loaded())
+        web->minimizeAllWindow();
+    recordScreen();
+}
+
+void PZAppDelegate::webContentWindowControllerUploadFile(PZWebContentWindowController*)
+{
+    PZ_LOG_ENTRY();
+    uploadFile();
+}
+
+void PZAppDelegate::onFetchTokenSuccess(const QString& token)
+{
+    PZ_LOG_ENTRY();
+    webJumpToken = token;
+    const QList<std::function<void(const QString&)>> blocks = std::exchange(webJumpBlockArray, {});
+    for (const auto& block : blocks)
+        block(token);
+}
+
+void PZAppDelegate::onFetchTokenFailedWithCode(qint32 code, const QString& message)
+{
+    PZ_LOG("code =%d, message=%@", code, message);
+    webJumpBlockArray.clear();
+}

@@ -1,0 +1,10 @@
+// A caller still calling the keychain's entry with arguments its header no
+// longer takes (the error out-parameter left off).
+#include "ModuleEntries/KeychainEntries.h"
+#include "Platform/ModuleLoader.h"
+
+bool store(const QString& service, const QString& account, const QString& password, QString* error)
+{
+    auto* entry = RAVELO_MODULE_ENTRY(kKeychainModule, ravelo_keychain_store, error);
+    return entry && entry(service, account, password);
+}
