@@ -87,6 +87,12 @@ void UploadTransfer::send(const QString& path)
     // The reply may read the file until it is gone itself, aborted or not.
     file->setParent(m_reply);
     connect(m_reply, &QNetworkReply::finished, this, &UploadTransfer::onReplyFinished);
+    connect(m_reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
+        // From here on only the answer is missing: a run that ends now may
+        // still have every byte land.
+        if (total > 0 && sent == total && !m_ended)
+            SdkLog::write(QStringLiteral("upload: every byte is sent, the answer awaited"));
+    });
 }
 
 void UploadTransfer::report(qint64 sent)
