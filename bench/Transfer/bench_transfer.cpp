@@ -1,7 +1,9 @@
-// Folder zipping against `zip -r -6` on the same folder, and the memory of
-// uploading a 1 GB file through the transfer manager to ravelo-service.
+// Folder zipping against `zip -r -6` on the same folder, the memory of
+// uploading a 1 GB file through the transfer manager to ravelo-service, and
+// that upload's time beside curl's to the same service.
 #include "SDK/QoBinderApp.h"
 #include "SDK/RiZevadoRED.h"
+#include "SDK/SdkConnection.h"
 #include "SDK/UserRegisterLoginModel.h"
 #include "SDK/UserRegisterLoginModelDelegate.h"
 #include "Support/ServiceProcess.h"
@@ -24,6 +26,7 @@
 #include <QThread>
 #include <QUrl>
 
+#include <memory>
 #include <thread>
 
 namespace {
@@ -130,62 +133,70 @@ void BM_ZipFolderAgainstZip(benchmark::State& state)
 }
 BENCHMARK(BM_ZipFolderAgainstZip)->Args({1000, 100 * 1024})->Args({10876, 8 * 1024})->Iterations(3)->Unit(benchmark::kSecond);
 
-void BM_UploadOneGigabyteMemory(benchmark::State& state)
-{
+// The service as a process, one user signed in through the SDK and one binder.
+struct SignedInService {
     QTemporaryDir dir;
-    ServiceProcess service(dir.filePath(QStringLiteral("service")));
-    QDir().mkpath(dir.filePath(QStringLiteral("service")));
-    if (!service.start()) {
-        state.SkipWithError("ravelo-service did not start");
-        return;
-    }
-    qputenv("RAVELO_SERVICE_URL", service.baseURL().toUtf8());
+    std::unique_ptr<ServiceProcess> service;
     DriverClient driver;
-    driver.connectTo(service.port());
-    QJsonObject args;
-    args.insert(QStringLiteral("email"), QStringLiteral("bench@example.test"));
-    args.insert(QStringLiteral("password"), QStringLiteral("bench pass 1"));
-    args.insert(QStringLiteral("first_name"), QStringLiteral("Ben"));
-    args.insert(QStringLiteral("last_name"), QStringLiteral("Ch"));
-    const QString user = driver.result(QStringLiteral("driver.createAccount"), args).value(QStringLiteral("user_id")).toString();
-    QJsonObject cap;
-    cap.insert(QStringLiteral("user_id"), user);
-    cap.insert(QStringLiteral("client_max_body_size"), double(2048 * kMiB));
-    driver.call(QStringLiteral("driver.setCap"), cap);
+    Quiet quiet;
+    std::unique_ptr<RiZevadoRED> session;
+    QString boardId;
 
-    QJsonObject binder;
-    binder.insert(QStringLiteral("user_id"), user);
-    binder.insert(QStringLiteral("name"), QStringLiteral("Bench binder"));
-    const QString boardId = driver.result(QStringLiteral("driver.createBoard"), binder).value(QStringLiteral("board_id")).toString();
-    const qint64 size = 1024 * kMiB;
-    const QString file = dir.filePath(QStringLiteral("one gigabyte.bin"));
+    bool start()
     {
+        QDir().mkpath(dir.filePath(QStringLiteral("service")));
+        service = std::make_unique<ServiceProcess>(dir.filePath(QStringLiteral("service")));
+        if (!service->start())
+            return false;
+        qputenv("RAVELO_SERVICE_URL", service->baseURL().toUtf8());
+        driver.connectTo(service->port());
+        QJsonObject args;
+        args.insert(QStringLiteral("email"), QStringLiteral("bench@example.test"));
+        args.insert(QStringLiteral("password"), QStringLiteral("bench pass 1"));
+        args.insert(QStringLiteral("first_name"), QStringLiteral("Ben"));
+        args.insert(QStringLiteral("last_name"), QStringLiteral("Ch"));
+        const QString user = driver.result(QStringLiteral("driver.createAccount"), args).value(QStringLiteral("user_id")).toString();
+        QJsonObject cap;
+        cap.insert(QStringLiteral("user_id"), user);
+        cap.insert(QStringLiteral("client_max_body_size"), double(4096 * kMiB));
+        driver.call(QStringLiteral("driver.setCap"), cap);
+        QJsonObject binder;
+        binder.insert(QStringLiteral("user_id"), user);
+        binder.insert(QStringLiteral("name"), QStringLiteral("Bench binder"));
+        boardId = driver.result(QStringLiteral("driver.createBoard"), binder).value(QStringLiteral("board_id")).toString();
+        QDir().mkpath(dir.filePath(QStringLiteral("sdk")));
+        session = std::make_unique<RiZevadoRED>(QStringLiteral("Ravelo Mac/2.1/305"), dir.filePath(QStringLiteral("sdk")), &quiet);
+        UserRegisterLoginModel login(&quiet);
+        login.loginUserWithEmail(QStringLiteral("bench@example.test"), QStringLiteral("bench pass 1"));
+        QElapsedTimer wait;
+        wait.start();
+        while (quiet.state != 2 && wait.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        PZRevealInFolder::setRevealer([](const QString&) {});
+        return quiet.state == 2 && !boardId.isEmpty();
+    }
+    ~SignedInService()
+    {
+        if (session)
+            session->cleanup();
+    }
+
+    QString writeFile(const QString& name, qint64 size, quint32 seed)
+    {
+        const QString file = dir.filePath(name);
         QFile f(file);
         f.open(QIODevice::WriteOnly);
-        const QByteArray block = sampleBytes(4 * kMiB, 7);
+        const QByteArray block = sampleBytes(4 * kMiB, seed);
         for (qint64 left = size; left > 0; left -= block.size())
             f.write(block.constData(), std::min<qint64>(left, block.size()));
+        return file;
     }
 
-    Quiet quiet;
-    QDir().mkpath(dir.filePath(QStringLiteral("sdk")));
-    RiZevadoRED session(QStringLiteral("Ravelo Mac/2.1/305"), dir.filePath(QStringLiteral("sdk")), &quiet);
-    UserRegisterLoginModel login(&quiet);
-    login.loginUserWithEmail(QStringLiteral("bench@example.test"), QStringLiteral("bench pass 1"));
-    QElapsedTimer wait;
-    wait.start();
-    while (quiet.state != 2 && wait.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    PZRevealInFolder::setRevealer([](const QString&) {});
-
-    qint64 before = 0;
-    qint64 peak = 0;
-    double seconds = 0;
-    for (auto _ : state) {
+    // Seconds until the transfer manager has sent `file` into the binder; 0 on failure.
+    double uploadThroughManager(const QString& file)
+    {
         PZUploadRequestManager manager;
-        manager.setSession(&session);
-        resetPeakRss();
-        before = peakRssKiB();
+        manager.setSession(session.get());
         QElapsedTimer t;
         t.start();
         manager.uploadFiles({QUrl::fromLocalFile(file)}, {std::make_shared<CUserBoard>(boardId)});
@@ -195,18 +206,102 @@ void BM_UploadOneGigabyteMemory(benchmark::State& state)
             if (!manager.isRunning() || t.elapsed() > 600000)
                 loop.quit();
         });
-        poll.start(20);
+        poll.start(5);
         loop.exec();
-        seconds = t.nsecsElapsed() / 1e9;
+        return manager.taskArray().isEmpty() ? t.nsecsElapsed() / 1e9 : 0;
+    }
+
+    // Seconds curl takes to send `file` as the body of an upload the session asked for; 0 on failure.
+    double uploadWithCurl(const QString& file)
+    {
+        QString path;
+        QJsonObject args;
+        args.insert(QStringLiteral("board_id"), boardId);
+        args.insert(QStringLiteral("kind"), QStringLiteral("document"));
+        args.insert(QStringLiteral("name"), QFileInfo(file).fileName() + QStringLiteral(" by curl"));
+        args.insert(QStringLiteral("size"), double(QFileInfo(file).size()));
+        bool answered = false;
+        session->connection()->request(QStringLiteral("upload.begin"), args, [&](const SdkReply& reply) {
+            answered = true;
+            path = reply.result.value(QStringLiteral("path")).toString();
+        });
+        QElapsedTimer wait;
+        wait.start();
+        while (!answered && wait.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (path.isEmpty())
+            return 0;
+        QProcess curl;
+        QElapsedTimer t;
+        t.start();
+        curl.start(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-w"), QStringLiteral("%{http_code}"), QStringLiteral("-X"), QStringLiteral("POST"), QStringLiteral("-H"), QStringLiteral("Expect:"), QStringLiteral("-H"), QStringLiteral("Content-Type: application/octet-stream"), QStringLiteral("-T"), file, service->baseURL() + path});
+        curl.waitForFinished(-1);
+        const double seconds = t.nsecsElapsed() / 1e9;
+        return curl.readAllStandardOutput().trimmed() == "201" ? seconds : 0;
+    }
+};
+
+void BM_UploadOneGigabyteMemory(benchmark::State& state)
+{
+    SignedInService bench;
+    if (!bench.start()) {
+        state.SkipWithError("ravelo-service did not start or the sign-in failed");
+        return;
+    }
+    const qint64 size = 1024 * kMiB;
+    const QString file = bench.writeFile(QStringLiteral("one gigabyte.bin"), size, 7);
+    qint64 before = 0;
+    qint64 peak = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        resetPeakRss();
+        before = peakRssKiB();
+        seconds = bench.uploadThroughManager(file);
         peak = peakRssKiB();
     }
+    QFile::remove(file);
     state.counters["file_MB"] = double(size) / kMiB;
     state.counters["rss_before_MB"] = before / 1024.0;
     state.counters["peak_rss_MB"] = peak / 1024.0;
     state.counters["upload_s"] = seconds;
-    session.cleanup();
 }
 BENCHMARK(BM_UploadOneGigabyteMemory)->Iterations(1)->Unit(benchmark::kSecond);
+
+// One file of 1 GiB through the transfer manager (its copy into the task's
+// folder included) and with curl, to the same service in the same run.
+void BM_UploadAgainstCurl(benchmark::State& state)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("curl")).isEmpty()) {
+        state.SkipWithError("curl is not installed");
+        return;
+    }
+    SignedInService bench;
+    if (!bench.start()) {
+        state.SkipWithError("ravelo-service did not start or the sign-in failed");
+        return;
+    }
+    const qint64 size = 1024 * kMiB;
+    // Two files: the service keeps equal bytes once, which would spare the second its disk.
+    const QString ourFile = bench.writeFile(QStringLiteral("ours.bin"), size, 11);
+    const QString curlFile = bench.writeFile(QStringLiteral("curl.bin"), size, 12);
+    double ours = 0;
+    double curl = 0;
+    for (auto _ : state) {
+        curl = bench.uploadWithCurl(curlFile);
+        ours = bench.uploadThroughManager(ourFile);
+        if (ours <= 0 || curl <= 0)
+            state.SkipWithError("an upload failed");
+    }
+    QFile::remove(ourFile);
+    QFile::remove(curlFile);
+    state.counters["file_MB"] = double(size) / kMiB;
+    state.counters["load1"] = loadAverage();
+    state.counters["ours_s"] = ours;
+    state.counters["curl_s"] = curl;
+    // The goal is at most 1.2.
+    state.counters["ours_over_curl"] = curl > 0 ? ours / curl : 0;
+}
+BENCHMARK(BM_UploadAgainstCurl)->Iterations(1)->Unit(benchmark::kSecond);
 }  // namespace
 
 int main(int argc, char** argv)

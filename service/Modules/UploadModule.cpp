@@ -32,19 +32,25 @@
 #include <QRegularExpression>
 #include <QThreadPool>
 
+#include <functional>
+#include <utility>
+
 namespace {
 constexpr qint64 kTicketLifetimeMs = 10 * 60 * 1000;
 constexpr qint64 kDefaultLimit = 100000000;
 constexpr int kMaxPauseMs = 1000;
+// Longer than any test waits for a client that is killed meanwhile.
+constexpr int kHeldAnswerMs = 10 * 60 * 1000;
 constexpr qint64 kMinProgressStep = 64 * 1024;
 constexpr qsizetype kMaxHeldAsked = 1000;
 const QString kUploadPrefix = QStringLiteral("/uploads/");
 const QString kFilePrefix = QStringLiteral("/files/");
 
 struct UploadFault {
-    qint64 failAfter = -1;  // bytes; -1: none
-    qint32 code = 0;        // 0: cut the connection
-    int pauseMs = 0;        // after every piece of the body
+    qint64 failAfter = -1;    // bytes; -1: none
+    qint32 code = 0;          // 0: cut the connection
+    int pauseMs = 0;          // after every piece of the body
+    bool holdAnswer = false;  // the body is stored, its answer held until the client goes
 };
 
 QByteArray jsonBody(const QJsonObject& o)
@@ -113,6 +119,30 @@ struct UploadModule::State {
     QHash<QString, Pending> tickets;
     std::optional<UploadFault> nextFault;
     int active = 0;
+    // The bodies still being read, by exchange: a client asking what landed
+    // hears it once those of its uploads have ended (a killed client's last
+    // bytes may still be in the socket).
+    QHash<const void*, UploadRow> receiving;
+    // Questions that wait on such a body; each answers and returns true once it may.
+    QList<std::function<bool()>> waiting;
+
+    bool isReceiving(const QString& userId, const QString& boardId, const QString& name, qint64 size) const
+    {
+        for (const UploadRow& row : receiving)
+            if (row.userId == userId && row.boardId == boardId && row.name == name && row.size == size)
+                return true;
+        return false;
+    }
+    void received(const void* exchange)
+    {
+        if (!receiving.remove(exchange))
+            return;
+        // An answer may queue a question of its own; each is tried once.
+        const QList<std::function<bool()>> questions = std::exchange(waiting, {});
+        for (const std::function<bool()>& question : questions)
+            if (!question())
+                waiting.append(question);
+    }
 
     std::optional<Pending> takeTicket(const QString& ticket)
     {
@@ -164,6 +194,7 @@ public:
         };
         m_counted = true;
         ++m_state->active;
+        m_state->receiving.insert(this, m_pending->row);
     }
     ~UploadExchange() override
     {
@@ -171,6 +202,7 @@ public:
         // Never handed to a sink: the body was refused or never came.
         if (m_plan.file >= 0)
             ::close(m_plan.file);
+        m_state->received(this);
         if (m_counted)
             --m_state->active;
     }
@@ -198,9 +230,13 @@ public:
         m_sink = std::make_unique<UploadSink>(std::move(plan), stored, m_keep, [this, done = std::move(done)](const UploadSink::Result& result) {
             if (result.outcome == UploadSink::Outcome::Gone) {
                 discard();
+                m_state->received(this);
                 return done(-1, HttpResponse());
             }
-            done(result.fd, answer(result));
+            const HttpResponse response = answer(result);
+            // The page is added by now, or never will be.
+            m_state->received(this);
+            done(result.fd, response);
         });
         if (!m_sink->isOpen()) {
             // The sink closes both descriptors it was given.
@@ -270,7 +306,10 @@ private:
         json.insert(QLatin1String("sequence"), double(sequence));
         QJsonObject result;
         result.insert(QLatin1String("page"), json);
-        return HttpResponse::json(201, jsonBody(result));
+        HttpResponse stored = HttpResponse::json(201, jsonBody(result));
+        if (m_fault && m_fault->holdAnswer)
+            stored.delayMs = kHeldAnswerMs;
+        return stored;
     }
 
     // Tells the asking connection how many bytes are in the file; only those count.
@@ -465,8 +504,9 @@ void UploadModule::install(ServiceCore& core, ServiceDispatcher& d, HttpRoutes& 
     // Which of the user's uploads the service holds: for each {board_id, name,
     // size}, whether a page of that name and size added by the user to that
     // binder landed within the last `within_ms`. A client asks after a run that
-    // ended before it heard the answer to an upload.
-    d.add(QStringLiteral("upload.held"), A::SignedIn, [](const OpCall& call) {
+    // ended before it heard the answer to an upload; while such a body is still
+    // being read, the answer waits for its end.
+    d.add(QStringLiteral("upload.held"), A::SignedIn, [state](const OpCall& call) {
         const QJsonObject& args = call.args();
         const QJsonValue list = args.value(QLatin1String("uploads"));
         const qint64 within = wholeNumber(args, "within_ms", -1);
@@ -474,27 +514,36 @@ void UploadModule::install(ServiceCore& core, ServiceDispatcher& d, HttpRoutes& 
             return call.fail(ServiceError::kInvalid);
         const QString userId = call.session()->userId();
         const qint64 since = QDateTime::currentMSecsSinceEpoch() - within;
-        QHash<QString, QList<PageRow>> pages;
-        QJsonArray held;
-        for (const QJsonValue& v : list.toArray()) {
-            const QJsonObject upload = v.toObject();
-            const QString boardId = upload.value(QLatin1String("board_id")).toString();
-            // The name as an upload would have stored it.
-            const QString name = QFileInfo(upload.value(QLatin1String("name")).toString()).fileName();
-            const qint64 size = wholeNumber(upload, "size", -1);
-            bool found = false;
-            if (!boardId.isEmpty() && boardId.size() <= 64 && size >= 0 && binderAccess(call.core(), userId, boardId) == 0) {
-                if (!pages.contains(boardId))
-                    pages.insert(boardId, call.core().boards().pages().list(boardId));
-                for (const PageRow& page : pages.value(boardId))
-                    found = found
-                        || (page.addedBy == userId && page.name == name && page.size == size && page.createdMs >= since);
+        const QJsonArray asked = list.toArray();
+        // Answered once none of the asked uploads is still coming in.
+        auto question = [state, call, userId, since, asked]() -> bool {
+            QHash<QString, QList<PageRow>> pages;
+            QJsonArray held;
+            for (const QJsonValue& v : asked) {
+                const QJsonObject upload = v.toObject();
+                const QString boardId = upload.value(QLatin1String("board_id")).toString();
+                // The name as an upload would have stored it.
+                const QString name = QFileInfo(upload.value(QLatin1String("name")).toString()).fileName();
+                const qint64 size = wholeNumber(upload, "size", -1);
+                bool found = false;
+                if (!boardId.isEmpty() && boardId.size() <= 64 && size >= 0 && binderAccess(call.core(), userId, boardId) == 0) {
+                    if (state->isReceiving(userId, boardId, name, size))
+                        return false;
+                    if (!pages.contains(boardId))
+                        pages.insert(boardId, call.core().boards().pages().list(boardId));
+                    for (const PageRow& page : pages.value(boardId))
+                        found = found
+                            || (page.addedBy == userId && page.name == name && page.size == size && page.createdMs >= since);
+                }
+                held.append(found);
             }
-            held.append(found);
-        }
-        QJsonObject result;
-        result.insert(QLatin1String("held"), held);
-        call.answer(result);
+            QJsonObject result;
+            result.insert(QLatin1String("held"), held);
+            call.answer(result);
+            return true;
+        };
+        if (!question())
+            state->waiting.append(question);
     });
 
     if (!core.options().testControl)
@@ -510,6 +559,7 @@ void UploadModule::install(ServiceCore& core, ServiceDispatcher& d, HttpRoutes& 
         if (fault.failAfter == -2)
             fault.failAfter = -1;
         fault.pauseMs = int(pause);
+        fault.holdAnswer = args.value(QLatin1String("hold_answer")).toBool(false);
         state->nextFault = fault;
         call.answer();
     });

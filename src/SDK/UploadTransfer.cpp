@@ -5,6 +5,7 @@
 #include "SDK/SdkConnection.h"
 #include "SDK/SdkError.h"
 #include "SDK/SdkLog.h"
+#include "SDK/UploadFileBody.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -74,7 +75,7 @@ void UploadTransfer::send(const QString& path)
 {
     if (!m_session)
         return end(SdkError::kNotConnected, SdkError::messageForCode(SdkError::kNotConnected));
-    auto* file = new QFile(m_spec.filePath, this);
+    auto* file = new UploadFileBody(m_spec.filePath, this);
     if (!file->open(QIODevice::ReadOnly) || file->size() != m_size) {
         delete file;
         return end(SdkError::kNotFound, SdkError::messageForCode(SdkError::kNotFound));
@@ -82,11 +83,17 @@ void UploadTransfer::send(const QString& path)
     QNetworkRequest request(SdkConfig::httpURL(m_session->serviceBaseURL(), path));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/octet-stream"));
     request.setHeader(QNetworkRequest::ContentLengthHeader, m_size);
-    // Read from disk piece by piece as the socket takes it; never whole.
+    // Read from disk block by block as the socket takes it; never whole.
     m_reply = m_session->network()->post(request, file);
     // The reply may read the file until it is gone itself, aborted or not.
     file->setParent(m_reply);
     connect(m_reply, &QNetworkReply::finished, this, &UploadTransfer::onReplyFinished);
+    connect(m_reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
+        // From here on only the answer is missing: a run that ends now may
+        // still have every byte land.
+        if (total > 0 && sent == total && !m_ended)
+            SdkLog::write(QStringLiteral("upload: every byte is sent, the answer awaited"));
+    });
 }
 
 void UploadTransfer::report(qint64 sent)

@@ -1,7 +1,9 @@
 #include "Transfer/PZFolderZipper.h"
 
 #include "Helpers/Utilities/PZLogTrace.h"
+#include "Platform/LocalizedString.h"
 #include "Platform/ParallelFor.h"
+#include "Platform/StringFormat.h"
 #include "Transfer/PZRawDeflater.h"
 #include "Transfer/PZZipWriter.h"
 
@@ -12,6 +14,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <climits>
 #include <condition_variable>
 #include <dirent.h>
 #include <fcntl.h>
@@ -38,6 +41,8 @@ struct Entry {
     qint64 modified = 0;
     quint32 permissions = 0644;
     bool folder = false;
+    bool link = false;
+    QByteArray target;  // a link's
 };
 
 struct Piece {
@@ -172,7 +177,7 @@ private:
     Deflated deflate(PZRawDeflater& deflater, QByteArray& buffer, const Piece& piece)
     {
         Deflated result;
-        if (m_entries[size_t(piece.entry)].folder) {
+        if (m_entries[size_t(piece.entry)].folder || m_entries[size_t(piece.entry)].link) {
             result.ok = true;
             return result;
         }
@@ -217,11 +222,30 @@ bool needsZip64(qint64 size)
     return size + size / 128 + (1 << 20) >= qint64(0xffffffffLL);
 }
 
+// Whether a link at `prefix` (its folder's path in the archive, "" or ending in
+// "/") to `target` points inside the archive once unpacked: relative, and never
+// above the archive's top on the way.
+bool staysInside(const QByteArray& prefix, const QByteArray& target)
+{
+    if (target.isEmpty() || target.startsWith('/'))
+        return false;
+    qsizetype depth = prefix.count('/');
+    for (const QByteArray& part : target.split('/')) {
+        if (part.isEmpty() || part == ".")
+            continue;
+        depth += part == ".." ? -1 : 1;
+        if (depth < 0)
+            return false;
+    }
+    return true;
+}
+
 // Walks the folder with plain system calls: tens of thousands of files are
 // listed in a few milliseconds, their names kept as the bytes on disk.
-// Symbolic links are left out, as are folders that cannot be listed; a folder
+// Symbolic links are kept as links when they point inside the folder, else
+// left out and named; folders that cannot be listed are left out; a folder
 // with nothing below it gets an entry of its own so that it comes back.
-void collect(const QByteArray& path, const QByteArray& prefix, std::vector<Entry>& entries)
+void collect(const QByteArray& path, const QByteArray& prefix, std::vector<Entry>& entries, QList<QByteArray>& leftOut)
 {
     DIR* dir = ::opendir(path.constData());
     if (!dir)
@@ -234,13 +258,12 @@ void collect(const QByteArray& path, const QByteArray& prefix, std::vector<Entry
         const char* n = d->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
             continue;
-        if (d->d_type == DT_LNK)
-            continue;
+        bool link = d->d_type == DT_LNK;
         if (d->d_type == DT_DIR) {
             folders.emplace_back(n);
             continue;
         }
-        if (d->d_type != DT_REG) {
+        if (d->d_type != DT_REG && !link) {
             // Only some file systems leave the type to a stat of its own.
             if (d->d_type != DT_UNKNOWN || ::fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
@@ -248,19 +271,30 @@ void collect(const QByteArray& path, const QByteArray& prefix, std::vector<Entry
                 folders.emplace_back(n);
                 continue;
             }
-            if (!S_ISREG(st.st_mode))
+            link = S_ISLNK(st.st_mode);
+            if (!S_ISREG(st.st_mode) && !link)
                 continue;
         }
-        // Sizes and times come later, from all cores (statAll).
         Entry e;
         e.name = prefix + n;
         e.path = path + '/' + n;
+        if (link) {
+            char target[PATH_MAX];
+            const ssize_t length = ::readlinkat(fd, n, target, sizeof target);
+            if (length <= 0 || length >= ssize_t(sizeof target) || !staysInside(prefix, QByteArray(target, length))) {
+                leftOut.append(e.name);
+                continue;
+            }
+            e.link = true;
+            e.target = QByteArray(target, length);
+        }
+        // Sizes and times come later, from all cores (statAll).
         entries.push_back(std::move(e));
     }
     const bool listed = ::fstat(fd, &st) == 0;
     ::closedir(dir);
     for (const QByteArray& f : folders)
-        collect(path + '/' + f, prefix + f + '/', entries);
+        collect(path + '/' + f, prefix + f + '/', entries, leftOut);
     if (listed && !prefix.isEmpty() && entries.size() == before) {
         Entry e;
         e.name = prefix;
@@ -282,10 +316,14 @@ void statAll(std::vector<Entry>& entries)
             Entry& e = entries[i];
             if (e.folder)
                 continue;
-            if (::fstatat(AT_FDCWD, e.path.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+            if (::fstatat(AT_FDCWD, e.path.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0
+                || !(e.link ? S_ISLNK(st.st_mode) : S_ISREG(st.st_mode))) {
                 gone[i] = 1;
                 continue;
             }
+            e.modified = qint64(st.st_mtim.tv_sec);
+            if (e.link)
+                continue;
             e.size = qint64(st.st_size);
             e.modified = qint64(st.st_mtim.tv_sec);
             e.permissions = quint32(st.st_mode & 0777);
@@ -303,13 +341,13 @@ void statAll(std::vector<Entry>& entries)
     entries.resize(kept);
 }
 
-std::vector<Entry> entriesOf(const QString& folder)
+std::vector<Entry> entriesOf(const QString& folder, QList<QByteArray>& leftOut)
 {
     std::vector<Entry> entries;
     QByteArray root = QFile::encodeName(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
     if (root.endsWith('/') && root.size() > 1)
         root.chop(1);
-    collect(root, QByteArray(), entries);
+    collect(root, QByteArray(), entries, leftOut);
     statAll(entries);
     return entries;
 }
@@ -335,11 +373,29 @@ std::vector<Piece> piecesOf(const std::vector<Entry>& entries)
 }
 }  // namespace
 
-bool PZFolderZipper::zipFolder(const QString& folder, const QString& archivePath, int level, const std::atomic_bool* stop)
+QString PZFolderZipper::leftOutLinksText(const QStringList& links)
+{
+    if (links.isEmpty())
+        return QString();
+    QStringList quoted;
+    for (const QString& link : links)
+        quoted.append(QStringLiteral("\u201C%1\u201D").arg(link));
+    return StringFormat::fill(localizedString(QStringLiteral("Links that point outside their folder were left out of the upload: %@.")),
+                              quoted.join(QStringLiteral(", ")));
+}
+
+bool PZFolderZipper::zipFolder(const QString& folder, const QString& archivePath, int level, const std::atomic_bool* stop,
+                               QStringList* leftOutLinks)
 {
     if (!QDir(folder).exists())
         return false;
-    const std::vector<Entry> entries = entriesOf(folder);
+    QList<QByteArray> leftOut;
+    const std::vector<Entry> entries = entriesOf(folder, leftOut);
+    if (leftOutLinks)
+        for (const QByteArray& name : std::as_const(leftOut))
+            leftOutLinks->append(QFile::decodeName(name));
+    if (!leftOut.isEmpty())
+        PZ_LOG("links that point outside the folder are left out: %d", int(leftOut.size()));
     const std::vector<Piece> pieces = piecesOf(entries);
     PZZipWriter zip(archivePath);
     if (!zip.isOpen()) {
@@ -355,6 +411,10 @@ bool PZFolderZipper::zipFolder(const QString& folder, const QString& archivePath
             const Entry& entry = entries[size_t(piece.entry)];
             if (entry.folder) {
                 ok = deflate.take(i).ok && !(stop && stop->load()) && zip.addFolder(entry.name, entry.modified);
+                continue;
+            }
+            if (entry.link) {
+                ok = deflate.take(i).ok && !(stop && stop->load()) && zip.addLink(entry.name, entry.modified, entry.target);
                 continue;
             }
             if (piece.offset == 0) {

@@ -1,6 +1,9 @@
 #include "Transfer/PZUploadRequestManager.h"
 
 #include "Helpers/Utilities/PZLogTrace.h"
+#include "Helpers/Views/PZAlertBlocks.h"
+#include "Platform/LocalizedString.h"
+#include "Transfer/PZFolderZipper.h"
 #include "Platform/Sound.h"
 #include "SDK/RiZevadoRED.h"
 #include "Transfer/PZDownloadTask.h"
@@ -180,6 +183,14 @@ void PZUploadRequestManager::uploadTaskSuccess(PZUploadTask* task)
 void PZUploadRequestManager::uploadTaskFialed(PZUploadTask*, const QString& message)
 {
     PZ_LOG("upload task failed: %@", message);
+}
+
+void PZUploadRequestManager::uploadTaskLeftOutLinks(PZUploadTask*, const QStringList& links)
+{
+    PZ_LOG("links left out of the upload: %d", int(links.size()));
+    PZAlertBlocks::showSheetModalForWindow(nullptr, localizedString(QStringLiteral("Some links were left out")),
+                                           PZFolderZipper::leftOutLinksText(links), PZAlertBlocks::Informational,
+                                           {localizedString(QStringLiteral("OK"))}, nullptr);
 }
 
 void PZUploadRequestManager::uploadTaskCancle(PZUploadTask* task)

@@ -60,6 +60,7 @@ public:
     void uploadTaskSuccess(PZUploadTask* task) override;
     void uploadTaskFialed(PZUploadTask* task, const QString& message) override;
     void uploadTaskCancle(PZUploadTask* task) override;
+    void uploadTaskLeftOutLinks(PZUploadTask* task, const QStringList& links) override;
     void downloadTaskSuccess(PZDownloadTask* task) override;
     void downloadTaskFialed(PZDownloadTask* task, const QString& message) override;
     void downloadTaskCancel(PZDownloadTask* task) override;

@@ -213,7 +213,8 @@ void PZUploadTask::runMedia()
     startRequests();
 }
 
-QStringList PZUploadTask::prepareFiles(const QList<QUrl>& files, const QString& folder, const std::atomic_bool* stop)
+QStringList PZUploadTask::prepareFiles(const QList<QUrl>& files, const QString& folder, const std::atomic_bool* stop,
+                                       QStringList* leftOutLinks)
 {
     QStringList prepared;
     std::mutex lock;
@@ -225,8 +226,9 @@ QStringList PZUploadTask::prepareFiles(const QList<QUrl>& files, const QString& 
         QDir().mkpath(place);
         const QString destination = QDir(place).filePath(QFileInfo(path).fileName());
         QString result;
+        QStringList links;
         if (isDirectoryPath(path)) {
-            if (PZFolderZipper::zipFolder(path, destination + QStringLiteral(".zip"), 6, stop))
+            if (PZFolderZipper::zipFolder(path, destination + QStringLiteral(".zip"), 6, stop, &links))
                 result = destination + QStringLiteral(".zip");
         } else {
             copyFilePath(path, destination);
@@ -236,6 +238,9 @@ QStringList PZUploadTask::prepareFiles(const QList<QUrl>& files, const QString& 
             return;
         std::lock_guard<std::mutex> guard(lock);
         prepared.append(result);
+        if (leftOutLinks)
+            for (const QString& link : std::as_const(links))
+                leftOutLinks->append(QFileInfo(path).fileName() + QLatin1Char('/') + link);
     };
     // Threads of their own beside the caller, which is itself a job of the global pool.
     const int width = std::max(2, QThread::idealThreadCount());
@@ -258,6 +263,8 @@ void PZUploadTask::runFiles()
         // A cancel that came while the files were prepared sends nothing.
         if (m_closed)
             return;
+        if (!m_preparation->leftOutLinks.isEmpty() && m_delegate)
+            m_delegate->uploadTaskLeftOutLinks(this, m_preparation->leftOutLinks);
         const auto list = std::make_shared<const QStringList>(watcher->result());
         for (const CUserBoardPtr& board : std::as_const(m_boardsArray)) {
             if (!board)
@@ -273,8 +280,10 @@ void PZUploadTask::runFiles()
     });
     watcher->setFuture(QtConcurrent::run([files, folder, prep] {
         QDir().mkpath(folder);
-        QStringList prepared = prepareFiles(files, folder, &prep->stop);
+        QStringList links;
+        QStringList prepared = prepareFiles(files, folder, &prep->stop, &links);
         std::lock_guard<std::mutex> guard(prep->lock);
+        prep->leftOutLinks = links;
         prep->handedBack = true;
         if (prep->cancelled)
             QDir(folder).removeRecursively();

@@ -75,7 +75,9 @@ public:
 
     // Copies or zips the chosen items into `folder` (one subfolder each, so
     // equal names never meet); the prepared paths in the order they finished.
-    static QStringList prepareFiles(const QList<QUrl>& files, const QString& folder, const std::atomic_bool* stop);
+    // `leftOutLinks` gets the links of chosen folders left out of their archives.
+    static QStringList prepareFiles(const QList<QUrl>& files, const QString& folder, const std::atomic_bool* stop,
+                                    QStringList* leftOutLinks = nullptr);
 
 private:
     struct Preparation {
@@ -83,6 +85,7 @@ private:
         bool cancelled = false;
         bool handedBack = false;
         std::atomic_bool stop = false;
+        QStringList leftOutLinks;
     };
 
     void setup(RiZevadoRED* session);

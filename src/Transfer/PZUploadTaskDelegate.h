@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 class PZUploadTask;
 
@@ -9,4 +10,7 @@ public:
     virtual void uploadTaskSuccess(PZUploadTask* task) = 0;
     virtual void uploadTaskFialed(PZUploadTask* task, const QString& message) = 0;
     virtual void uploadTaskCancle(PZUploadTask* task) = 0;
+    // Links of chosen folders that point outside them, left out of their
+    // archives (each by its path from the chosen folder's name on).
+    virtual void uploadTaskLeftOutLinks(PZUploadTask*, const QStringList&) {}
 };

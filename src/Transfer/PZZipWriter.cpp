@@ -1,5 +1,7 @@
 #include "Transfer/PZZipWriter.h"
 
+#include <zlib.h>
+
 #include <QFile>
 
 #include <algorithm>
@@ -108,8 +110,28 @@ bool PZZipWriter::addFolder(const QByteArray& name, qint64 modified)
     entry.offset = m_flushed + quint64(m_buffer.size());
     entry.mode = 040755;
     entry.folder = true;
+    entry.stored = true;
     dosTimeOf(modified, &entry.time, &entry.date);
     writeLocal(entry);
+    m_entries.push_back(std::move(entry));
+    return m_ok;
+}
+
+bool PZZipWriter::addLink(const QByteArray& name, qint64 modified, const QByteArray& target)
+{
+    if (!isOpen() || m_inEntry || name.isEmpty() || name.endsWith('/') || name.size() > 0xffff || target.isEmpty())
+        return m_ok = false;
+    Central entry;
+    entry.name = name;
+    entry.offset = m_flushed + quint64(m_buffer.size());
+    entry.mode = 0120777;
+    entry.stored = true;
+    entry.crc = quint32(crc32_z(0, reinterpret_cast<const Bytef*>(target.constData()), size_t(target.size())));
+    entry.size = quint64(target.size());
+    entry.compressed = entry.size;
+    dosTimeOf(modified, &entry.time, &entry.date);
+    writeLocal(entry);
+    append(target);
     m_entries.push_back(std::move(entry));
     return m_ok;
 }
@@ -120,12 +142,12 @@ void PZZipWriter::writeLocal(const Central& entry)
     header.u32(kLocalSignature)
         .u16(entry.large ? kVersionZip64 : kVersionPlain)
         .u16(kUtf8Names)
-        .u16(entry.folder ? kStored : kDeflated)
+        .u16(entry.stored ? kStored : kDeflated)
         .u16(entry.time)
         .u16(entry.date)
-        .u32(0)
-        .u32(entry.large ? kMax32 : 0)
-        .u32(entry.large ? kMax32 : 0)
+        .u32(entry.crc)
+        .u32(entry.large ? kMax32 : quint32(entry.compressed))
+        .u32(entry.large ? kMax32 : quint32(entry.size))
         .u16(quint64(entry.name.size()))
         .u16(entry.large ? 20 : 0)
         .bytes(entry.name);
@@ -176,7 +198,7 @@ void PZZipWriter::writeCentral(const Central& entry)
         .u16(kMadeOnUnix | version)
         .u16(version)
         .u16(kUtf8Names)
-        .u16(entry.folder ? kStored : kDeflated)
+        .u16(entry.stored ? kStored : kDeflated)
         .u16(entry.time)
         .u16(entry.date)
         .u32(entry.crc)

@@ -25,6 +25,9 @@ public:
     bool beginEntry(const QByteArray& name, qint64 modified, quint32 unixMode, bool large);
     // An entry for a folder (its name ends in "/"), so that an empty one comes back.
     bool addFolder(const QByteArray& name, qint64 modified);
+    // A symbolic link as Unix archivers store it: its mode says link, its
+    // stored data is the target.
+    bool addLink(const QByteArray& name, qint64 modified, const QByteArray& target);
     // Raw deflated bytes of the open entry.
     bool write(QByteArrayView deflated);
     // `size`: the bytes before deflating, `crc` their CRC-32.
@@ -44,6 +47,7 @@ private:
         quint16 date = 0;
         bool large = false;
         bool folder = false;
+        bool stored = false;  // not deflated: folders and links
     };
 
     void append(QByteArrayView bytes);

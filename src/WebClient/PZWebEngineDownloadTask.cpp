@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QWebEngineDownloadRequest>
 
+#include <QHash>
 #include <QSet>
 
 #include <utility>
@@ -28,6 +29,14 @@ QSet<QString>& livePartFolders()
 {
     static QSet<QString> folders;
     return folders;
+}
+
+// The tasks of the engine's downloads by the download's id, while the engine
+// may still resume it.
+QHash<quint32, QPointer<PZWebEngineDownloadTask>>& holders()
+{
+    static QHash<quint32, QPointer<PZWebEngineDownloadTask>> tasks;
+    return tasks;
 }
 
 // Part folders no download of this run owns were left by a run that ended mid-download.
@@ -51,6 +60,36 @@ PZWebEngineDownloadTask::PZWebEngineDownloadTask(QWebEngineDownloadRequest* down
 PZWebEngineDownloadTask::~PZWebEngineDownloadTask()
 {
     close();
+    holders().removeIf([this](const auto& it) { return !it.value() || it.value() == this; });
+}
+
+bool PZWebEngineDownloadTask::takeOverResumed(QWebEngineDownloadRequest* download)
+{
+    if (!download)
+        return false;
+    const auto it = holders().constFind(download->id());
+    if (it == holders().constEnd() || !it.value())
+        return false;
+    PZWebEngineDownloadTask* task = it.value();
+    if (task->m_download == download)
+        return true;
+    // Its window already says how it ended.
+    if (task->m_ended || task->m_partFolder.isEmpty()) {
+        download->cancel();
+        return true;
+    }
+    if (task->m_download)
+        task->m_download->disconnect(task);
+    task->m_download = download;
+    download->setDownloadDirectory(task->m_partFolder);
+    download->setDownloadFileName(task->m_fileName);
+    download->accept();
+    if (!task->m_running) {
+        download->pause();
+        return true;
+    }
+    task->follow(download);
+    return true;
 }
 
 bool PZWebEngineDownloadTask::hold()
@@ -71,6 +110,8 @@ bool PZWebEngineDownloadTask::hold()
     }
     QFile::setPermissions(m_partFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     setTitle(name);
+    m_fileName = name;
+    holders().insert(m_download->id(), this);
     m_download->setDownloadDirectory(m_partFolder);
     m_download->setDownloadFileName(name);
     m_download->accept();
@@ -93,10 +134,20 @@ void PZWebEngineDownloadTask::run()
         return;
     }
     m_running = true;
-    connect(m_download, &QWebEngineDownloadRequest::receivedBytesChanged, this, &PZWebEngineDownloadTask::onReceived);
-    connect(m_download, &QWebEngineDownloadRequest::totalBytesChanged, this, &PZWebEngineDownloadTask::onReceived);
-    connect(m_download, &QWebEngineDownloadRequest::stateChanged, this, &PZWebEngineDownloadTask::onStateChanged);
-    m_download->resume();
+    follow(m_download);
+}
+
+void PZWebEngineDownloadTask::follow(QWebEngineDownloadRequest* download)
+{
+    connect(download, &QWebEngineDownloadRequest::receivedBytesChanged, this, &PZWebEngineDownloadTask::onReceived);
+    connect(download, &QWebEngineDownloadRequest::totalBytesChanged, this, &PZWebEngineDownloadTask::onReceived);
+    connect(download, &QWebEngineDownloadRequest::stateChanged, this, &PZWebEngineDownloadTask::onStateChanged);
+    // Cut off while it was held, it ends here: resumed by us, the engine
+    // would start it over as yet another request.
+    onStateChanged();
+    if (m_ended)
+        return;
+    download->resume();
     onReceived();
     onStateChanged();
 }
@@ -125,9 +176,10 @@ void PZWebEngineDownloadTask::onStateChanged()
         m_ended = true;
         const QString reason = m_download->interruptReasonString();
         PZ_LOG_ERROR("Download failed! Error - %@ %@", reason, PZDownloadFileName::urlForLog(m_download->url()));
-        // The engine could resume it, so it never counts as finished; it writes
-        // no more, though, and is not resumed: its folder goes now.
+        // It writes no more and is not resumed: its folder goes now. Cancelled,
+        // the engine counts it as finished and starts it over no more.
         removePartFolder(true);
+        m_download->cancel();
         fail(reason.isEmpty() ? localizedString(QStringLiteral("The server sent only part of the file.")) : reason);
         break;
     }

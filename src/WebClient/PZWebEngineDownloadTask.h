@@ -22,10 +22,16 @@ public:
     bool hold();
     // Drops a held download and deletes itself on a later turn.
     void discard();
+    // The engine resumes a cut download on its own as a new request of the
+    // same download: the task that holds it takes the request over (one
+    // window per download), or cancels it when it has ended already. False
+    // when no task of this run holds that download.
+    static bool takeOverResumed(QWebEngineDownloadRequest* download);
     void run() override;
     void close() override;
 
 private:
+    void follow(QWebEngineDownloadRequest* download);
     void onReceived();
     void onStateChanged();
     void finish();
@@ -35,6 +41,7 @@ private:
     QPointer<QWebEngineDownloadRequest> m_download;
     QString m_suggestedName;
     QString m_partFolder;
+    QString m_fileName;
     bool m_ended = false;
     bool m_running = false;
 };

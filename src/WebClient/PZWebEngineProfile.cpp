@@ -14,6 +14,7 @@
 #include <QNetworkCookieJar>
 #include <QPointer>
 #include <QQuickWindow>
+#include <QSet>
 #include <QTimer>
 #include <QWebEngineCookieStore>
 #include <QWebEngineDownloadRequest>
@@ -33,7 +34,9 @@ public:
 QWebEngineProfile* g_profile = nullptr;
 ProfileCookieJar* g_cookies = nullptr;
 int g_pages = 0;
-int g_downloads = 0;
+// The downloads not yet finished, by id: a download the engine resumes comes
+// again as a new request of the same id, and the first one never finishes.
+QSet<quint32> g_downloads;
 // What the engine frees is handed back to the system once its own clean-up
 // after the profile has run.
 constexpr int kTrimDelayMs = 2000;
@@ -43,7 +46,7 @@ void releaseWhenUnused()
     // Later, so that a page being deleted is gone whole and a window that is
     // replaced by another in the same turn keeps the profile.
     QTimer::singleShot(0, [] {
-        if (!g_profile || g_pages > 0 || g_downloads > 0)
+        if (!g_profile || g_pages > 0 || !g_downloads.isEmpty())
             return;
         PZ_LOG("the last web page is gone; the web profile is released");
         delete g_profile;
@@ -127,6 +130,18 @@ QWebEngineProfile* PZWebEngineProfile::shared()
     QObject::connect(g_profile, &QWebEngineProfile::downloadRequested, g_profile,
                      [](QWebEngineDownloadRequest* download) {
                          PZ_LOG("type=%@", download->mimeType());
+                         // The profile owns its downloads: it stays until each has ended.
+                         const quint32 id = download->id();
+                         g_downloads.insert(id);
+                         QObject::connect(download, &QWebEngineDownloadRequest::isFinishedChanged, download, [download, id] {
+                             if (!download->isFinished())
+                                 return;
+                             g_downloads.remove(id);
+                             if (g_downloads.isEmpty() && g_pages == 0)
+                                 releaseWhenUnused();
+                         });
+                         if (PZWebEngineDownloadTask::takeOverResumed(download))
+                             return;
                          auto* task = new PZWebEngineDownloadTask(download);
                          if (!task->hold()) {
                              delete task;
@@ -146,14 +161,6 @@ QWebEngineProfile* PZWebEngineProfile::shared()
                              }
                              PZ_LOG("not an attachment, not downloaded: %@", PZDownloadFileName::urlForLog(url));
                              held->discard();
-                         });
-                         // The profile owns its downloads: it stays until each has ended.
-                         ++g_downloads;
-                         QObject::connect(download, &QWebEngineDownloadRequest::isFinishedChanged, download, [download] {
-                             if (!download->isFinished())
-                                 return;
-                             if (--g_downloads == 0 && g_pages == 0)
-                                 releaseWhenUnused();
                          });
                      });
     return g_profile;

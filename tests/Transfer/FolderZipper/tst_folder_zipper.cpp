@@ -1,9 +1,13 @@
 // Folders zipped for upload: the archive passes unzip's own test and gives
 // back every file byte for byte, whatever the mix of sizes and names.
 #include "Transfer/PZFolderZipper.h"
+#include "Transfer/PZUploadTask.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -108,6 +112,23 @@ int runUnzip(const QStringList& arguments, QByteArray* output = nullptr)
     if (output)
         *output = p.readAll();
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// Every entry as Python's zipfile reads it: name -> {mode (the Unix one from
+// the external attributes), data (Latin-1)}.
+QJsonObject entriesReadBack(const QString& archive)
+{
+    QProcess p;
+    p.start(QStringLiteral("python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import json, sys, zipfile\n"
+                            "z = zipfile.ZipFile(sys.argv[1])\n"
+                            "print(json.dumps({i.filename: {'mode': i.external_attr >> 16,"
+                            " 'data': z.read(i).decode('latin-1')} for i in z.infolist()}))\n"),
+             archive});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
 }
 
 Folder manySmallFiles(int count)
@@ -224,6 +245,87 @@ private slots:
             QCOMPARE(back.lastModified(), e.modified);
             QCOMPARE(back.permissions() & 0x7077, e.permissions & 0x7077);
         }
+    }
+
+    void linksInsideStayLinksOthersAreNamed_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("beside its file") << "docs/latest.txt"
+                                         << "report.txt" << true;
+        QTest::newRow("up and down again") << "docs/readme link"
+                                           << "../readme.txt" << true;
+        QTest::newRow("to a folder inside") << "all docs"
+                                            << "./docs/" << true;
+        QTest::newRow("to nothing, inside") << "docs/ghost"
+                                            << "missing.txt" << true;
+        QTest::newRow("out of the folder") << "escape"
+                                           << "../outside.txt" << false;
+        QTest::newRow("out from below") << "docs/deep"
+                                        << "../../outside.txt" << false;
+        QTest::newRow("out and back in") << "round"
+                                         << "../Docs/readme.txt" << false;
+        QTest::newRow("by an absolute path") << "absolute"
+                                             << "/etc/hostname" << false;
+    }
+    void linksInsideStayLinksOthersAreNamed()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, target);
+        QFETCH(bool, kept);
+        if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
+            QSKIP("python3 reads the archive back");
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("Docs"));
+        QVERIFY(makeFolder(source, {{QStringLiteral("readme.txt"), 100}, {QStringLiteral("docs/report.txt"), 2000}}));
+        QVERIFY(makeFolder(dir.path(), {{QStringLiteral("outside.txt"), 10}}));
+        QVERIFY(QFile::link(target, QDir(source).filePath(link)));
+        const QString archive = dir.filePath(QStringLiteral("Docs.zip"));
+        QStringList leftOut;
+        QVERIFY(PZFolderZipper::zipFolder(source, archive, 6, nullptr, &leftOut));
+        QCOMPARE(leftOut, kept ? QStringList() : QStringList{link});
+        const QJsonObject entries = entriesReadBack(archive);
+        QCOMPARE(entries.value(QStringLiteral("readme.txt")).toObject().value(QStringLiteral("mode")).toInt() & 0170000, 0100000);
+        QCOMPARE(entries.size(), kept ? 3 : 2);
+        if (kept) {
+            const QJsonObject entry = entries.value(link).toObject();
+            QCOMPARE(entry.value(QStringLiteral("mode")).toInt(), 0120777);
+            QCOMPARE(entry.value(QStringLiteral("data")).toString(), target);
+        } else {
+            QVERIFY(!entries.contains(link));
+        }
+        // unzip's own check passes, and what it unpacks is a link again.
+        QCOMPARE(runUnzip({QStringLiteral("-tq"), archive}), 0);
+        const QString out = dir.filePath(QStringLiteral("out"));
+        QCOMPARE(runUnzip({QStringLiteral("-q"), archive, QStringLiteral("-d"), out}), 0);
+        QCOMPARE(QFileInfo(QDir(out).filePath(link)).isSymLink(), kept);
+        if (kept)
+            QCOMPARE(QFile::symLinkTarget(QDir(out).filePath(link)),
+                     QDir::cleanPath(QFileInfo(QDir(out).filePath(link)).absolutePath() + QLatin1Char('/') + target));
+    }
+
+    // What the upload prepares from a chosen folder names the links left out,
+    // as the user is told of them.
+    void preparedFolderNamesItsLeftOutLinks()
+    {
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("Docs"));
+        QVERIFY(makeFolder(source, {{QStringLiteral("readme.txt"), 100}, {QStringLiteral("docs/report.txt"), 2000}}));
+        QVERIFY(QFile::link(QStringLiteral("/etc/hostname"), QDir(source).filePath(QStringLiteral("docs/host"))));
+        QVERIFY(QFile::link(QStringLiteral("../.."), QDir(source).filePath(QStringLiteral("docs/up"))));
+        QVERIFY(QFile::link(QStringLiteral("report.txt"), QDir(source).filePath(QStringLiteral("docs/same"))));
+        QStringList leftOut;
+        const QStringList prepared
+            = PZUploadTask::prepareFiles({QUrl::fromLocalFile(source)}, dir.filePath(QStringLiteral("work")), nullptr, &leftOut);
+        QCOMPARE(prepared.size(), 1);
+        QVERIFY(prepared.first().endsWith(QLatin1String("/Docs.zip")));
+        leftOut.sort();
+        QCOMPARE(leftOut, (QStringList{QStringLiteral("Docs/docs/host"), QStringLiteral("Docs/docs/up")}));
+        QCOMPARE(PZFolderZipper::leftOutLinksText(leftOut),
+                 QStringLiteral("Links that point outside their folder were left out of the upload: "
+                                "\u201CDocs/docs/host\u201D, \u201CDocs/docs/up\u201D."));
+        QCOMPARE(PZFolderZipper::leftOutLinksText({}), QString());
     }
 
     void stoppedZippingLeavesNoArchive()

@@ -14,12 +14,15 @@
 #include "Transfer/PZUploadTask.h"
 
 #include <QJsonArray>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
 #include <optional>
+
+#include <csignal>
 
 namespace {
 const QString kApp = QStringLiteral("Ravelo Mac/2.1/305");
@@ -32,6 +35,16 @@ QByteArray readAll(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeRandomFile(const QString& path, qint64 size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+    return file.write(bytes) == bytes.size();
 }
 }  // namespace
 
@@ -46,6 +59,7 @@ class tst_UnfinishedUploads : public QObject, protected SignedInFixture {
     {
         return int(m_driver.result(QStringLiteral("driver.uploads")).value(QStringLiteral("uploads")).toArray().size());
     }
+    int activeUploads() { return m_driver.result(QStringLiteral("driver.uploads")).value(QStringLiteral("active")).toInt(-1); }
 
     // The next start: a session of its own on the same data folder, which
     // comes back signed in from what the run before kept.
@@ -143,6 +157,82 @@ private slots:
                      QStringLiteral("The upload of \u201C%1\u201D to \u201CReports\u201D did not finish. "
                                     "Choose Upload File... in the menu to send it again.")
                          .arg(name));
+    }
+
+    // The same with the run really killed: the application's upload path in a
+    // process of its own, ended by SIGKILL. Either the service has stored
+    // every byte (its answer held back, so the run never hears it); or the
+    // last byte is in the socket while the service still reads, and the next
+    // start asks at once; or the body is cut off, far from its end.
+    void aKilledRunIsToldOnlyWhatTheServiceLacks_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<int>("pauseMs");
+        QTest::addColumn<bool>("held");
+        // Far less than the socket's buffers take, read in 8 s; far more, read in 20 s.
+        QTest::newRow("killed after the last byte was stored") << "stored" << kSize << 0 << true;
+        QTest::newRow("killed with the last byte in the socket") << "written" << qint64(512 * 1024) << 1000 << true;
+        QTest::newRow("killed with the body on its way") << "sending" << qint64(64 * 1024 * 1024) << 20 << false;
+    }
+    void aKilledRunIsToldOnlyWhatTheServiceLacks()
+    {
+        QFETCH(QString, when);
+        QFETCH(qint64, size);
+        QFETCH(int, pauseMs);
+        QFETCH(bool, held);
+        const QString name = QStringLiteral("killed %1.pdf").arg(when);
+        const QString path = m_files.filePath(name);
+        QVERIFY(writeRandomFile(path, size));
+        QTemporaryDir data;
+        QVERIFY(data.isValid());
+        // Counted from no body under way.
+        QTRY_COMPARE_WITH_TIMEOUT(activeUploads(), 0, kWait);
+        const int before = storedUploads();
+        // The service reads slowly (a pause after each 64 KiB) or holds back its answer.
+        const QJsonObject fault = when == QLatin1String("stored") ? QJsonObject{{"hold_answer", true}}
+                                                                  : QJsonObject{{"pause_ms", pauseMs}};
+        QCOMPARE(m_driver.call(QStringLiteral("driver.armUploadFault"), fault).value("code").toInt(-1), 0);
+
+        QProcess run;
+        run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        run.start(QStringLiteral(UPLOAD_RUN_PATH), {data.path(), kEmail, kPassword, path, m_boardId, QStringLiteral("Reports")});
+        QVERIFY2(run.waitForStarted(kWait), qPrintable(run.errorString()));
+        QByteArray said;
+        if (when == QLatin1String("stored"))
+            QTRY_COMPARE_WITH_TIMEOUT(storedUploads(), before + 1, kWait);
+        else if (when == QLatin1String("written"))
+            QTRY_VERIFY_WITH_TIMEOUT((said += run.readAllStandardOutput()).contains("every byte is sent"), kWait);
+        else
+            QTRY_COMPARE_WITH_TIMEOUT(activeUploads(), 1, kWait);
+        QCOMPARE(run.state(), QProcess::Running);
+        QCOMPARE(::kill(pid_t(run.processId()), SIGKILL), 0);
+        QVERIFY(run.waitForFinished(kWait));
+        QCOMPARE(run.exitStatus(), QProcess::CrashExit);
+        QVERIFY((said += run.readAllStandardOutput()).contains("sending"));
+        if (when == QLatin1String("written"))
+            QCOMPARE(activeUploads(), 1);
+
+        // The next start on the same data folder, at once.
+        SdkRecorder recorder;
+        RiZevadoRED session(kApp, data.path(), &recorder);
+        const QList<PZUnfinishedUploads::Upload> left = PZUnfinishedUploads::takeLeftovers(session.getResourceTempFolder());
+        QCOMPARE(left.size(), 1);
+        std::optional<QList<PZUnfinishedUploads::Upload>> unfinished;
+        PZUnfinishedUploadCheck check(&session, left, [&](const QList<PZUnfinishedUploads::Upload>& l) { unfinished = l; });
+        QTRY_VERIFY_WITH_TIMEOUT(unfinished.has_value(), kWait);
+        QCOMPARE(session.userState(), 2);
+        if (held)
+            QCOMPARE(PZUnfinishedUploads::noticeText(*unfinished), QString());
+        else
+            QCOMPARE(PZUnfinishedUploads::noticeText(*unfinished),
+                     QStringLiteral("The upload of \u201C%1\u201D to \u201CReports\u201D did not finish. "
+                                    "Choose Upload File... in the menu to send it again.")
+                         .arg(name));
+        // What the service holds is what the user was told.
+        QTRY_COMPARE_WITH_TIMEOUT(activeUploads(), 0, kWait);
+        QCOMPARE(storedUploads(), before + (held ? 1 : 0));
+        session.cleanup();
     }
 
     void withoutASessionEveryUploadIsTold()

@@ -147,6 +147,8 @@ private slots:
     void attachmentLandsWhenTheCheckCannotTell();
     void longAttachmentNameLandsFitted_data();
     void longAttachmentNameLandsFitted();
+    void cutDownloadEndsInOneWindow_data();
+    void cutDownloadEndsInOneWindow();
     void bridgeExposesOnlyItsMethodsAndOnlyToTheService();
     void toolbarReachesActionsDelegateAndPage();
     void popUpOpensInTheOverlayAndClosesItself();
@@ -726,6 +728,57 @@ void tst_WebContentManager::longAttachmentNameLandsFitted()
     QCOMPARE(file.readAll(), content.toUtf8());
     QCOMPARE(inbox.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList{name});
     QTRY_VERIFY_WITH_TIMEOUT(!m_transfers.isRunning(), 10000);
+}
+
+void tst_WebContentManager::cutDownloadEndsInOneWindow_data()
+{
+    QTest::addColumn<int>("cutAnswers");  // how many of the engine's answers are cut short
+    QTest::newRow("every answer cut") << 1000;
+    QTest::newRow("only the first answer cut") << 1;
+}
+
+void tst_WebContentManager::cutDownloadEndsInOneWindow()
+{
+    QFETCH(int, cutAnswers);
+    const QByteArray words = QByteArray("cut short\n").repeated(20000);
+    int engineAnswers = 0;
+    ScriptedHttpServer files([&](const ScriptedHttpRequest& request) {
+        const QByteArray head = "Content-Type: application/octet-stream\r\nContent-Disposition: attachment; filename=\"cut.bin\"\r\n";
+        const QByteArray whole = ScriptedHttpServer::response(200, head, words);
+        // The attachment check asks apart from the engine, with a user agent of its own.
+        if (!request.headers.value("user-agent").contains("X11"))
+            return whole;
+        return engineAnswers++ < cutAnswers ? whole.chopped(words.size() / 2) : whole;
+    });
+    QVERIFY(files.start());
+    QDir inbox = emptyInbox();
+    QList<QPointer<PZDownloadTask>> tasks;
+    QStringList revealed;
+    QPointer<QWebEngineDownloadRequest> engineDownload;
+    const QMetaObject::Connection seen = connect(PZWebEngineProfile::shared(), &QWebEngineProfile::downloadRequested, this,
+                                                 [&engineDownload](QWebEngineDownloadRequest* download) { engineDownload = download; });
+    QVERIFY(clickDownloadLink(files.url(QStringLiteral("/cut.bin")).toString(), &tasks, &revealed));
+    // The engine may start a cut answer over on its own before it gives up:
+    // the one window of the download ends either with the whole file, or
+    // failed with the part folder gone at once and no file.
+    const auto failed = [&] { return !tasks.isEmpty() && tasks.first() && tasks.first()->isFailed(); };
+    QTRY_VERIFY_WITH_TIMEOUT(revealed.size() == 1 || failed(), 30000);
+    const QStringList left = inbox.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    if (revealed.isEmpty()) {
+        QCOMPARE(left, QStringList());
+        tasks.first()->uploadProgressWindowCancle(nullptr);
+    } else {
+        QVERIFY2(cutAnswers == 1, "every answer was cut, yet a file landed");
+        QFile file(revealed.first());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), words);
+        QCOMPARE(left, QStringList{QStringLiteral("cut.bin")});
+    }
+    QCOMPARE(tasks.size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_transfers.isRunning(), 10000);
+    // The engine's download is over, so nothing starts it over.
+    QTRY_VERIFY_WITH_TIMEOUT(!engineDownload || engineDownload->isFinished(), 10000);
+    disconnect(seen);
 }
 
 void tst_WebContentManager::bridgeExposesOnlyItsMethodsAndOnlyToTheService()
