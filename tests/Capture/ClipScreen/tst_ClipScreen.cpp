@@ -442,9 +442,10 @@ void tst_ClipScreen::pointerDragsMoveAndResizeWithinTheLimits_data()
     QTest::newRow("top left corner moves both edges") << QPoint(239, 174) << QPoint(199, 154)
                                                       << QRect(200, 155, 840, 470);
     QTest::newRow("no narrower than the smallest border") << QPoint(1041, 400) << QPoint(100, 400) << kCentred;
-    // The pointer is held 12 points inside the screen while resizing.
+    // A corner taken to the screen's last pixel takes the edges with it: the
+    // whole screen can be chosen.
     QTest::newRow("corner to the screen's edge") << QPoint(1041, 626) << QPoint(1279, 799)
-                                                 << QRect(240, 175, 1027, 612);
+                                                 << QRect(240, 175, 1040, 625);
     QTest::newRow("press outside the band changes nothing") << QPoint(100, 100) << QPoint(300, 300) << kCentred;
 }
 
