@@ -13,12 +13,9 @@
 #include "Capture/PZRecordingChrome.h"
 #include "Capture/PZRecordingHandOff.h"
 #include "Capture/Recording/PZCaptureScreenSession.h"
-#include "Capture/Recording/PZStreamSources.h"
 #include "Helpers/Utilities/PZLogTrace.h"
-#include "Platform/DesktopSession.h"
 #include "Platform/EventMonitor.h"
 #include "Platform/LocalizedString.h"
-#include "Platform/PortalScreenCast.h"
 #include "SDK/RiZevadoRED.h"
 #include "SDK/SdkFunctions.h"
 
@@ -30,7 +27,6 @@
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
-#include <unistd.h>
 
 PZRecordScreenController::PZRecordScreenController(RiZevadoRED* sdk, PZAgentInformation* agentInformation,
                                                    QObject* parent)
@@ -60,7 +56,6 @@ PZRecordScreenController::~PZRecordScreenController()
     takeDownWindows();
     qDeleteAll(m_shadeWindows);
     m_shadeWindows.clear();
-    releaseScreenStream();
 }
 
 void PZRecordScreenController::setState(State state)
@@ -68,20 +63,7 @@ void PZRecordScreenController::setState(State state)
     if (m_state == state)
         return;
     m_state = state;
-    // The desktop's stream lasts one choice and recording.
-    if (state == State::Idle)
-        releaseScreenStream();
     emit stateChanged(state);
-}
-
-void PZRecordScreenController::releaseScreenStream()
-{
-    if (m_stream.fd >= 0)
-        ::close(m_stream.fd);
-    m_stream = ScreenStream();
-    if (m_screenCast)
-        m_screenCast->deleteLater();
-    m_screenCast = nullptr;
 }
 
 void PZRecordScreenController::recordScreen()
@@ -90,12 +72,6 @@ void PZRecordScreenController::recordScreen()
     if (m_state != State::Idle) {
         // One at a time: the choice or recording under way comes forward.
         bringToFront();
-        return;
-    }
-    // A Wayland desktop streams its screen only through its portal: whether it
-    // will is known before the user chooses anything.
-    if (DesktopSession::isWayland() && !m_screenCast) {
-        checkScreenStream();
         return;
     }
     QScreen* main = PZClipScreenController::mainScreen();
@@ -126,28 +102,6 @@ void PZRecordScreenController::recordScreen()
     m_eventMonitor = EventMonitor::addLocalMonitor(
         {QEvent::KeyPress}, [this](QObject*, QEvent* event) { return handleKey(event); }, this);
     setState(State::Choosing);
-}
-
-void PZRecordScreenController::checkScreenStream()
-{
-    if (m_checkingStream)
-        return;
-    m_checkingStream = true;
-    auto* cast = new PortalScreenCast(this);
-    connect(cast, &PortalScreenCast::started, this, [this, cast](int fd, quint32 node, const QSize& size) {
-        m_checkingStream = false;
-        m_screenCast = cast;
-        m_stream = ScreenStream{fd, node, size};
-        PZ_LOG("the desktop streams its screen (PipeWire node %d)", int(node));
-        recordScreen();
-    });
-    connect(cast, &PortalScreenCast::failed, this, [this, cast](const QString& reason) {
-        m_checkingStream = false;
-        cast->deleteLater();
-        PZ_LOG_ERROR("the screen cannot be recorded: %@", reason);
-        PZRecordingHandOff::showError(PZRecordingHandOff::screenStreamRefusedMessage(reason));
-    });
-    cast->start();
 }
 
 void PZRecordScreenController::bringToFront()
@@ -270,9 +224,6 @@ void PZRecordScreenController::startRecording()
     }
     PZ_LOG(">record file path= %@", m_recordFileName);
     m_settings->apply(*session);
-    // On Wayland the pictures come from the desktop's stream of the screen.
-    if (m_stream.fd >= 0 && m_display)
-        session->setSources(PZStreamSources::sources(m_stream.fd, m_stream.node, m_display->geometry().topLeft()));
     m_startTimeout->start();
     session->recordToPath(m_recordFileName, QRectF(m_cropRect), m_display);
     session->startRecording();

@@ -22,7 +22,6 @@
 #include <QPointer>
 #include <QRect>
 #include <QScreen>
-#include <QSize>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -33,7 +32,6 @@ class PZCaptureScreenSession;
 class PZRecordToolbarWindowController;
 class PZUploadFileWindowController;
 class PZUploadRequestManager;
-class PortalScreenCast;
 class QTimer;
 class QVariantAnimation;
 class RiZevadoRED;
@@ -114,16 +112,7 @@ signals:
     void stateChanged(PZRecordScreenController::State state);
 
 private:
-    // The desktop's stream of the screen, started before the selection (Wayland).
-    struct ScreenStream {
-        int fd = -1;
-        quint32 node = 0;
-        QSize size;
-    };
-
     void setState(State state);
-    void checkScreenStream();
-    void releaseScreenStream();
     bool handleKey(QEvent* event);
     void bringToFront();
     bool createCaptureSessionWithCropRect(const QRect& rect);
@@ -140,9 +129,6 @@ private:
     RiZevadoRED* m_sdk = nullptr;
     PZAgentInformation* m_agentInformation = nullptr;
     State m_state = State::Idle;
-    bool m_checkingStream = false;
-    QPointer<PortalScreenCast> m_screenCast;
-    ScreenStream m_stream;
     float m_frameRate = PZRecordScreenSettings::kFrameRate;
 
     QList<PZClipShadeWindow*> m_shadeWindows;

@@ -17,10 +17,13 @@
 #include "Capture/PZRecordingSessionFactory.h"
 #include "Capture/Recording/PZCaptureScreenSession.h"
 #include "Capture/Recording/PZKeptRecordings.h"
+#include "Capture/Recording/PZStreamSources.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Helpers/Views/CircleCounterView.h"
+#include "Platform/DesktopSession.h"
 #include "Platform/EventMonitor.h"
 #include "Platform/LocalizedString.h"
+#include "Platform/PortalScreenCast.h"
 #include "SDK/RiZevadoRED.h"
 #include "SDK/SdkFunctions.h"
 
@@ -30,6 +33,7 @@
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
+#include <unistd.h>
 
 PZRecordScreenControllerEx::PZRecordScreenControllerEx(PZRecordScreenControllerExDelegate* delegate,
                                                        RiZevadoRED* sdk, PZAgentInformation* agentInformation,
@@ -61,6 +65,7 @@ PZRecordScreenControllerEx::~PZRecordScreenControllerEx()
     removeEventMonitor();
     qDeleteAll(m_shadeWindows);
     m_shadeWindows.clear();
+    releaseScreenStream();
 }
 
 void PZRecordScreenControllerEx::setState(State state)
@@ -68,7 +73,43 @@ void PZRecordScreenControllerEx::setState(State state)
     if (m_state == state)
         return;
     m_state = state;
+    // The desktop's stream lasts one choice and recording.
+    if (state == State::Idle)
+        releaseScreenStream();
     emit stateChanged(state);
+}
+
+void PZRecordScreenControllerEx::releaseScreenStream()
+{
+    if (m_stream.fd >= 0)
+        ::close(m_stream.fd);
+    m_stream = ScreenStream();
+    if (m_screenCast)
+        m_screenCast->deleteLater();
+    m_screenCast = nullptr;
+}
+
+void PZRecordScreenControllerEx::checkScreenStream(QScreen* screen)
+{
+    if (m_checkingStream)
+        return;
+    m_checkingStream = true;
+    auto* cast = new PortalScreenCast(this);
+    const QPointer<QScreen> chosen(screen);
+    connect(cast, &PortalScreenCast::started, this, [this, cast, chosen](int fd, quint32 node, const QSize& size) {
+        m_checkingStream = false;
+        m_screenCast = cast;
+        m_stream = ScreenStream{fd, node, size};
+        PZ_LOG("the desktop streams its screen (PipeWire node %d)", int(node));
+        recordScreen(chosen);
+    });
+    connect(cast, &PortalScreenCast::failed, this, [this, cast](const QString& reason) {
+        m_checkingStream = false;
+        cast->deleteLater();
+        PZ_LOG_ERROR("the screen cannot be recorded: %@", reason);
+        PZRecordingHandOff::showError(PZRecordingHandOff::screenStreamRefusedMessage(reason));
+    });
+    cast->start();
 }
 
 void PZRecordScreenControllerEx::recordScreen(QScreen* screen)
@@ -92,6 +133,12 @@ void PZRecordScreenControllerEx::recordScreen(QScreen* screen)
         if (auto* delegate = m_delegate.get())
             delegate->recordScreenControllerDidCliped(this);
         PZRecordingHandOff::showError(PZRecordingHandOff::noMicrophoneMessage());
+        return;
+    }
+    // A Wayland desktop streams its screen only through its portal: whether it
+    // will is known before the user chooses anything.
+    if (DesktopSession::isWayland() && !m_screenCast) {
+        checkScreenStream(screen);
         return;
     }
     m_selectedScreen = screen;
@@ -227,6 +274,9 @@ void PZRecordScreenControllerEx::startRecording()
     }
     session->setMaximumFileSize(m_agentInformation ? m_agentInformation->getUserCap() : 0);
     session->setFrameRate(kFrameRate);
+    // On Wayland the pictures come from the desktop's stream of the screen.
+    if (m_stream.fd >= 0 && m_selectedScreen)
+        session->setSources(PZStreamSources::sources(m_stream.fd, m_stream.node, m_selectedScreen->geometry().topLeft()));
     armStartTimeout();
     session->recordToPath(m_recordFileName, QRectF(m_selectedRegion), m_selectedScreen);
     PZ_LOG("end");

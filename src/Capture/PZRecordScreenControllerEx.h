@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QScreen>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -33,6 +34,7 @@ class PZCaptureScreenSession;
 class PZRecordToolbarWindowController;
 class PZUploadFileWindowController;
 class PZUploadRequestManager;
+class PortalScreenCast;
 class QTimer;
 class QVariantAnimation;
 class RiZevadoRED;
@@ -124,7 +126,16 @@ signals:
     void stateChanged(PZRecordScreenControllerEx::State state);
 
 private:
+    // The desktop's stream of the screen, started before the selection (Wayland).
+    struct ScreenStream {
+        int fd = -1;
+        quint32 node = 0;
+        QSize size;
+    };
+
     void setState(State state);
+    void checkScreenStream(QScreen* screen);
+    void releaseScreenStream();
     bool handleKey(QEvent* event);
     void cancelSelection();
     void bringToFront();
@@ -145,6 +156,9 @@ private:
     RiZevadoRED* m_sdk = nullptr;
     PZAgentInformation* m_agentInformation = nullptr;
     State m_state = State::Idle;
+    bool m_checkingStream = false;
+    ScreenStream m_stream;
+    QPointer<PortalScreenCast> m_screenCast;
     bool m_cleaningUp = false;
     int m_cleanups = 0;
 

@@ -3,15 +3,17 @@
 // as Start, which the desktop refuses: the recorder says so, with the reason,
 // before any selection shows.
 #include "Capture/PZClipShadeWindow.h"
-#include "Capture/PZRecordScreenController.h"
+#include "Capture/PZRecordScreenControllerEx.h"
 #include "Helpers/Views/PZAlertBlocks.h"
 #include "Platform/PortalScreenCast.h"
 
 #include "Support/AlertAnswerer.h"
 #include "Support/PrivateBus.h"
+#include "Support/Recording/SineMicrophone.h"
 #include "Support/Wayland/WaylandSession.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
@@ -33,9 +35,13 @@ public:
     explicit tst_WaylandRecord(WaylandSession& session)
         : m_session(session)
     {
+        // The recorder asks for a microphone before the desktop's stream.
+        SineMicrophone::useFolder(m_soundFolder.filePath(QStringLiteral("pulse")));
     }
 
 private slots:
+    void initTestCase() { QVERIFY(m_sound.start(30000)); }
+
     void cursorMode_data()
     {
         QTest::addColumn<uint>("available");
@@ -88,9 +94,9 @@ private slots:
 
     void theRecorderRefusesBeforeTheSelection()
     {
-        PZRecordScreenController recorder(nullptr, nullptr);
+        PZRecordScreenControllerEx recorder(nullptr, nullptr, nullptr);
         AlertAnswerer answerer(PZAlertBlocks::kFirstButtonReturn);
-        recorder.recordScreen();
+        recorder.recordScreen(nullptr);
         // No shade while the desktop is asked, nor after its answer.
         QCOMPARE(visibleShades(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!answerer.message.isEmpty(), 60000);
@@ -98,11 +104,13 @@ private slots:
                                                            "did not start the stream of the screen: ")),
                  qPrintable(answerer.message));
         QCOMPARE(visibleShades(), 0);
-        QCOMPARE(recorder.state(), PZRecordScreenController::State::Idle);
+        QCOMPARE(recorder.state(), PZRecordScreenControllerEx::State::Idle);
     }
 
 private:
     WaylandSession& m_session;
+    QTemporaryDir m_soundFolder;
+    SineMicrophone m_sound;
 };
 
 RAVELO_WAYLAND_TEST_MAIN(tst_WaylandRecord)
