@@ -1,6 +1,6 @@
 #include "ModuleBodies/Media/MediaAudioInput.h"
 
-#include "Modules/Media/MediaDefaultSource.h"
+#include "ModuleBodies/Media/MediaDefaultSource.h"
 
 #include <QAudioDevice>
 #include <QAudioSource>

@@ -1,4 +1,4 @@
-#include "Modules/Media/MediaDefaultSource.h"
+#include "ModuleBodies/Media/MediaDefaultSource.h"
 
 #include "Platform/SystemLibrary.h"
 
