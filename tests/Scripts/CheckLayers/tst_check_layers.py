@@ -19,7 +19,7 @@ CASES = [
     ("service include upwards", "service/Wire/WireMessage.cpp", "service/Core/ServiceCore.h", None,
      "includes service/Core, not allowed for service/Wire"),
     ("src cycle", "src/Platform/Bundle.cpp", "Helpers/Utilities/PZCommonUtility.h",
-     ("src/Platform: src/Config", "src/Platform: src/Config src/Helpers/Utilities"),
+     ("src/Platform: src/Config src/ModuleEntries", "src/Platform: src/Config src/Helpers/Utilities src/ModuleEntries"),
      "cycle between folders"),
 ]
 
@@ -36,6 +36,8 @@ def copy_tree(into):
     os.makedirs(os.path.join(into, "scripts"))
     for name in ("check-layers", "layers.txt"):
         shutil.copy(os.path.join(ROOT, "scripts", name), os.path.join(into, "scripts", name))
+    # Its floor table is held to layers.txt.
+    shutil.copy(os.path.join(ROOT, "ARCHITECTURE.md"), os.path.join(into, "ARCHITECTURE.md"))
 
 
 def run(into):
