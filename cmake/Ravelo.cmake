@@ -67,6 +67,8 @@ endfunction()
 #   service  starts ravelo-service itself on a free loopback port
 #   e2e      the application against the service
 #   crash    a child crashes on purpose (left out of the sanitizer run)
+#   long     minutes of a path that shorter cases run too (left out of the
+#            sanitizer run: the sanitizers find nothing more in them)
 function(ravelo_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
