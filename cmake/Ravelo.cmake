@@ -131,6 +131,8 @@ endfunction()
 #   service  starts ravelo-service itself on a free loopback port
 #   e2e      the application against the service
 #   crash    a child crashes on purpose (left out of the sanitizer run)
+#   long     minutes of a path that shorter cases run too (left out of the
+#            sanitizer run: the sanitizers find nothing more in them)
 function(ravelo_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -165,4 +167,48 @@ function(ravelo_test name)
     set(ARG_TIMEOUT 120)
   endif()
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${env}" TIMEOUT ${ARG_TIMEOUT})
+endfunction()
+
+# ravelo_bench(<name> SOURCES ... LIBS ... [NEEDS display service sound]) — a
+# benchmark, never run by ctest: scripts/bench builds and runs every one, as
+# the test user under a private D-Bus session and home (scripts/with-test-env),
+# and NEEDS records what else it runs in:
+#   display  an X server of its own (scripts/with-display); without it the
+#            offscreen platform (a bench with a private X server of its own
+#            size starts that itself)
+#   service  ravelo-service, which the bench starts itself: built with it
+#   sound    the sound server the bench starts itself (pulseaudio installed)
+# Every bench finds the build in RAVELO_BINARY_DIR and the shared modules in
+# RAVELO_MODULE_BUILD_DIR.
+function(ravelo_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;NEEDS" ${ARGN})
+  foreach(need ${ARG_NEEDS})
+    if(NOT need MATCHES "^(display|service|sound)$")
+      message(FATAL_ERROR "ravelo_bench(${name}): unknown need ${need}")
+    endif()
+  endforeach()
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${RAVELO_WARNINGS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_compile_definitions(${name} PRIVATE
+    RAVELO_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    RAVELO_MODULE_BUILD_DIR="${RAVELO_MODULE_BUILD_DIR}")
+  if("service" IN_LIST ARG_NEEDS)
+    add_dependencies(${name} ravelo-service)
+  endif()
+  if(ARG_NEEDS)
+    list(JOIN ARG_NEEDS "," needs)
+  else()
+    set(needs "-")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY RAVELO_BENCHES "${name}\t$<TARGET_FILE:${name}>\t${needs}")
+endfunction()
+
+# Writes the benches' list for scripts/bench: one line per bench, its name,
+# executable and needs, tab-separated. Called once, after every bench.
+function(ravelo_bench_list)
+  get_property(benches GLOBAL PROPERTY RAVELO_BENCHES)
+  list(JOIN benches "\n" lines)
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/bench/benches.txt CONTENT "${lines}\n")
 endfunction()

@@ -18,7 +18,6 @@
 #include "SDK/CBoardTodo.h"
 #include "SDK/SdkConstants.h"
 
-#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -149,15 +148,21 @@ void PZTimelineCellFiller::updateCell(PZTimeLineTopicCellView* view, const CUser
     const QString title = CUserBoardExtension::displayName(board);
     view->topicTextField()->setText(title);
     if (title.isEmpty()) {
-        const QPointer<PZTimeLineTopicCellView> guarded(view);
-        QTimer::singleShot(kNameRetryMs, view, [guarded, board] {
+        // A timer of the view's own: it goes with the view, and whoever
+        // watches the row can tell when the name was asked again.
+        auto* retry = new QTimer(view);
+        retry->setObjectName(QString::fromLatin1(kNameRetryTimer));
+        retry->setSingleShot(true);
+        QObject::connect(retry, &QTimer::timeout, view, [view, retry, board] {
+            retry->deleteLater();
             // The view may show another binder by now.
-            if (!guarded || guarded->boardId() != board->getBoardId())
+            if (view->boardId() != board->getBoardId())
                 return;
             const QString later = CUserBoardExtension::displayName(board);
             if (!later.isEmpty())
-                guarded->topicTextField()->setText(later);
+                view->topicTextField()->setText(later);
         });
+        retry->start(kNameRetryMs);
     }
 
     view->timestampTextField()->setText(rowTime(board));

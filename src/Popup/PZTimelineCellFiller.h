@@ -16,6 +16,8 @@ class PZTimelineCellFiller {
 public:
     // How long an untitled binder waits before its name is asked again.
     static constexpr int kNameRetryMs = 2000;
+    // The object name of that wait's timer, a child of the row view.
+    static constexpr const char* kNameRetryTimer = "nameRetry";
 
     // The name before the feed's sentence; possibly empty.
     static QString actorName(const CObjectFeedPtr& feed);

@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -232,9 +234,13 @@ void tst_PZTimelineRows::untitledNameRetry()
     if (reused)
         PZTimelineCellFiller::updateCell(&view, board(R"({"id":"B2","name":"Other"})"));
     untitled->applyJson(json(R"({"id":"B1","members":[{"id":"U1","first_name":"Later"}]})"), nullptr);
-    // The retry has had its time; a loaded machine may run it later still.
-    QTest::qWait(PZTimelineCellFiller::kNameRetryMs + 300);
-    QTRY_COMPARE_WITH_TIMEOUT(view.topicTextField()->text(), title, 15000);
+    // The untitled fill asked for the name again; wait until it has been.
+    auto* retry = view.findChild<QTimer*>(QString::fromLatin1(PZTimelineCellFiller::kNameRetryTimer));
+    QVERIFY(retry);
+    QCOMPARE(retry->interval(), PZTimelineCellFiller::kNameRetryMs);
+    QSignalSpy asked(retry, &QTimer::timeout);
+    QVERIFY(asked.wait(60000));
+    QCOMPARE(view.topicTextField()->text(), title);
 }
 
 void tst_PZTimelineRows::screenshots_data()

@@ -301,8 +301,9 @@ void tst_PopupWithService::commentMovesItsBinderToTheTop()
 
     // Only the invitation and the meet stay above it.
     QTRY_COMPARE_WITH_TIMEOUT(rows().value(2).boardId, travel, 10000);
+    // A row's view is filled when the table shows it, which may come later.
+    QTRY_COMPARE_WITH_TIMEOUT(rows().value(2).sentence, QStringLiteral("Chloé: Dinner on the 13th?"), 10000);
     const Row row = rows().at(2);
-    QCOMPARE(row.sentence, "Chloé: Dinner on the 13th?");
     QCOMPARE(row.badge, "2");
     QCOMPARE(rows().at(3).title, "Ann");
     QStringList ids;
@@ -339,7 +340,9 @@ void tst_PopupWithService::acceptOnAnInvitationJoins()
         return std::any_of(shown.cbegin(), shown.cend(), [&](const Row& r) { return r.boardId == workshop && r.invitation; });
     };
     QTRY_VERIFY_WITH_TIMEOUT(!invitationShown(), 10000);
-    QVERIFY(!boardNamed("Partner workshop").isEmpty());
+    // The reloaded row's view is filled when the table shows it.
+    QTRY_VERIFY_WITH_TIMEOUT(!boardNamed("Partner workshop").isEmpty(), 10000);
+    QVERIFY(!invitationShown());
 }
 
 void tst_PopupWithService::unreadTotalReachesStatusItemAndDock()

@@ -1,6 +1,8 @@
 // Folders zipped for upload: the archive passes unzip's own test and gives
-// back every file byte for byte, whatever the mix of sizes and names.
+// back every file byte for byte, whatever the mix of sizes and names. The file
+// past 4 GiB has a test of its own (tst_folder_zipper_large).
 #include "Transfer/PZFolderZipper.h"
+#include "Transfer/FolderZipper/ZipperTestFiles.h"
 #include "Transfer/PZUploadTask.h"
 
 #include <QCryptographicHash>
@@ -13,20 +15,17 @@
 #include <QFile>
 #include <QMap>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <algorithm>
+#include <atomic>
 #include <csignal>
-#include <cstring>
 #include <ctime>
 #include <sys/resource.h>
 
 namespace {
-constexpr qint64 kKiB = 1024;
-constexpr qint64 kMiB = 1024 * kKiB;
+using namespace ZipperTestFiles;
 
 struct FileSpec {
     QString name;
@@ -35,27 +34,6 @@ struct FileSpec {
     // A name ending in "/" is an empty folder.
 };
 using Folder = QList<FileSpec>;
-
-QByteArray textBytes(qint64 size, quint32 seed)
-{
-    QRandomGenerator gen(seed);
-    static const char* words[] = {"binder ", "upload ", "page ", "comment ", "meet ", "clip ", "folder ", "\n"};
-    QByteArray out;
-    out.reserve(size + 16);
-    while (out.size() < size)
-        out.append(words[gen.bounded(8)]);
-    out.resize(size);
-    return out;
-}
-
-QByteArray randomBytes(qint64 size, quint32 seed)
-{
-    QRandomGenerator gen(seed);
-    QByteArray out(size, Qt::Uninitialized);
-    for (qint64 i = 0; i < size; ++i)
-        out[i] = char(gen.bounded(256));
-    return out;
-}
 
 bool makeFolder(const QString& root, const Folder& folder)
 {
@@ -373,78 +351,6 @@ private slots:
         std::signal(SIGXFSZ, oldHandler);
         QVERIFY(!zipped);
         QVERIFY(!QFile::exists(archive));
-    }
-
-    // Past 4 GiB the entry needs the 64-bit sizes; a sparse file keeps the disk free.
-    void fileLargerThanFourGigabytes()
-    {
-        QTemporaryDir dir;
-        const QString source = dir.filePath(QStringLiteral("Big"));
-        QDir().mkpath(source);
-        const QString path = QDir(source).filePath(QStringLiteral("disk.img"));
-        const qint64 size = 4 * 1024 * kMiB + 3 * kMiB;
-        const QByteArray head = textBytes(kMiB, 3);
-        const QByteArray tail = randomBytes(kMiB, 4);
-        {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            QCOMPARE(f.write(head), head.size());
-            QVERIFY(f.seek(size - tail.size()));
-            QCOMPARE(f.write(tail), tail.size());
-        }
-        QCOMPARE(QFileInfo(path).size(), size);
-        const QString archive = dir.filePath(QStringLiteral("Big.zip"));
-        QVERIFY(PZFolderZipper::zipFolder(source, archive));
-
-        // The file is known byte for byte (text, a hole that reads as zeros,
-        // random bytes), so each piece of the stream is compared with what
-        // stands at its place: the first offset that differs, or -1. unzip
-        // checks the CRC as it extracts (a bad one ends it with status 2), so
-        // this one pass over the 4 GiB also does what "unzip -t" would.
-        const QByteArray zeros(4 * kMiB, '\0');
-        const auto differsAt = [&](const char* data, qint64 n, qint64 at) -> qint64 {
-            while (n > 0) {
-                if (at >= size)
-                    return at;
-                const char* want = zeros.constData();
-                qint64 length = std::min({n, size - tail.size() - at, zeros.size()});
-                if (at < head.size()) {
-                    want = head.constData() + at;
-                    length = std::min(n, head.size() - at);
-                } else if (at >= size - tail.size()) {
-                    want = tail.constData() + (at - (size - tail.size()));
-                    length = std::min(n, size - at);
-                }
-                if (std::memcmp(data, want, size_t(length)) != 0)
-                    return at;
-                data += length;
-                at += length;
-                n -= length;
-            }
-            return -1;
-        };
-        QProcess unzip;
-        unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), archive, QStringLiteral("disk.img")});
-        QVERIFY(unzip.waitForStarted());
-        qint64 total = 0;
-        qint64 firstDifference = -1;
-        // One buffer for the whole stream: a read gives what the pipe holds,
-        // far less than 4 MiB, and a fresh 4 MiB buffer for each read made
-        // the instrumented run take minutes.
-        QByteArray piece(4 * kMiB, Qt::Uninitialized);
-        while (unzip.state() != QProcess::NotRunning || unzip.bytesAvailable() > 0) {
-            if (unzip.bytesAvailable() == 0)
-                unzip.waitForReadyRead(1000);
-            const qint64 n = unzip.read(piece.data(), piece.size());
-            if (n < 0)
-                break;
-            if (firstDifference < 0)
-                firstDifference = differsAt(piece.constData(), n, total);
-            total += n;
-        }
-        QCOMPARE(unzip.exitCode(), 0);
-        QCOMPARE(total, size);
-        QCOMPARE(firstDifference, qint64(-1));
     }
 };
 
