@@ -8,7 +8,7 @@
 PZGlobalSearchResultEntryPtr PZGlobalSearchResultRows::at(qsizetype row) const
 {
     const Row& r = m_rows.at(size_t(row));
-    if (!r.made && r.binder >= 0) {
+    if (r.isLazy()) {
         const PZSearchBinderIndex::Binder& binder = (*m_binders)[size_t(r.binder)];
         auto item = PZGlobalSearchResultItem::resultItemWithBinder(binder.board, binder.name);
         if (r.binder == m_firstBinder)
@@ -58,7 +58,7 @@ void PZGlobalSearchResultRows::appendBinders(std::shared_ptr<const PZSearchBinde
 
 bool PZGlobalSearchResultRows::isMade(qsizetype row) const
 {
-    return row >= 0 && row < size() && m_rows[size_t(row)].made;
+    return row >= 0 && row < size() && !m_rows[size_t(row)].isLazy();
 }
 
 qsizetype PZGlobalSearchResultRows::madeCount() const
@@ -69,7 +69,7 @@ qsizetype PZGlobalSearchResultRows::madeCount() const
 qsizetype PZGlobalSearchResultRows::unmadeRunFrom(qsizetype row) const
 {
     qsizetype end = std::max<qsizetype>(row, 0);
-    while (end < size() && !m_rows[size_t(end)].made)
+    while (end < size() && m_rows[size_t(end)].isLazy())
         ++end;
     return end - row;
 }
@@ -78,7 +78,7 @@ qsizetype PZGlobalSearchResultRows::rowOfBinder(const QString& boardId) const
 {
     for (qsizetype row = size() - 1; row >= 0; --row) {
         const Row& r = m_rows[size_t(row)];
-        if (!r.made) {
+        if (r.isLazy()) {
             if ((*m_binders)[size_t(r.binder)].board->getBoardId() == boardId)
                 return row;
             continue;

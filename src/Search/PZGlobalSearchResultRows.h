@@ -36,6 +36,7 @@ public:
     void appendBinders(std::shared_ptr<const PZSearchBinderIndex::Binders> binders, const std::vector<qint32>& positions,
                        const std::shared_ptr<PZGlobalSearchResultSectionItem>& section);
 
+    // False for a binder whose item nothing has asked for yet.
     bool isMade(qsizetype row) const;
     qsizetype madeCount() const;
     // Rows from `row` on whose items are not made yet: all binders of the index,
@@ -49,6 +50,7 @@ private:
         mutable PZGlobalSearchResultEntryPtr made;
         // In m_binders while not made; -1 for a row handed in made.
         qint32 binder = -1;
+        bool isLazy() const { return !made && binder >= 0; }
     };
 
     std::vector<Row> m_rows;
