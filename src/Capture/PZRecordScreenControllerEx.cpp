@@ -96,11 +96,11 @@ void PZRecordScreenControllerEx::checkScreenStream(QScreen* screen)
     m_checkingStream = true;
     auto* cast = new PortalScreenCast(this);
     const QPointer<QScreen> chosen(screen);
-    connect(cast, &PortalScreenCast::started, this, [this, cast, chosen](int fd, quint32 node, const QSize& size) {
+    connect(cast, &PortalScreenCast::started, this, [this, cast, chosen](int fd, const PortalScreenCast::Stream& stream) {
         m_checkingStream = false;
         m_screenCast = cast;
-        m_stream = ScreenStream{fd, node, size};
-        PZ_LOG("the desktop streams its screen (PipeWire node %d)", int(node));
+        m_stream = ScreenStream{fd, stream.node, stream.position, stream.size};
+        PZ_LOG("the desktop streams its screen (PipeWire node %d)", int(stream.node));
         recordScreen(chosen);
     });
     connect(cast, &PortalScreenCast::failed, this, [this, cast](const QString& reason) {
@@ -276,7 +276,9 @@ void PZRecordScreenControllerEx::startRecording()
     session->setFrameRate(kFrameRate);
     // On Wayland the pictures come from the desktop's stream of the screen.
     if (m_stream.fd >= 0 && m_selectedScreen)
-        session->setSources(PZStreamSources::sources(m_stream.fd, m_stream.node, m_selectedScreen->geometry().topLeft()));
+        session->setSources(PZStreamSources::sources(
+            m_stream.fd, m_stream.node,
+            PZStreamSources::streamArea(m_stream.position, m_stream.size, m_selectedScreen->geometry())));
     armStartTimeout();
     session->recordToPath(m_recordFileName, QRectF(m_selectedRegion), m_selectedScreen);
     PZ_LOG("end");

@@ -27,6 +27,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 class EventMonitor;
 class PZAgentInformation;
@@ -130,6 +131,7 @@ private:
     struct ScreenStream {
         int fd = -1;
         quint32 node = 0;
+        std::optional<QPoint> position;
         QSize size;
     };
 
