@@ -24,6 +24,7 @@
 #include "Platform/EventMonitor.h"
 #include "Platform/LocalizedString.h"
 #include "Platform/PortalScreenCast.h"
+#include "Platform/PortalScreenshot.h"
 #include "SDK/RiZevadoRED.h"
 #include "SDK/SdkFunctions.h"
 
@@ -87,6 +88,34 @@ void PZRecordScreenControllerEx::releaseScreenStream()
     if (m_screenCast)
         m_screenCast->deleteLater();
     m_screenCast = nullptr;
+    m_desktopPictureAsked = false;
+    m_desktopPictures.clear();
+    if (m_desktopPicture)
+        m_desktopPicture->deleteLater();
+    m_desktopPicture = nullptr;
+}
+
+void PZRecordScreenControllerEx::takeDesktopPicture(QScreen* screen)
+{
+    if (m_desktopPicture)
+        return;
+    auto* shot = new PortalScreenshot(this);
+    m_desktopPicture = shot;
+    const QPointer<QScreen> chosen(screen);
+    connect(shot, &PortalScreenshot::taken, this, [this, shot, chosen](const QImage& picture) {
+        shot->deleteLater();
+        m_desktopPictureAsked = true;
+        m_desktopPictures = PortalScreenshot::partsForScreens(picture);
+        recordScreen(chosen);
+    });
+    // Without the picture the shades show as they would have: dark around the selection.
+    connect(shot, &PortalScreenshot::failed, this, [this, shot, chosen](const QString& reason) {
+        shot->deleteLater();
+        m_desktopPictureAsked = true;
+        PZ_LOG_ERROR("the screen could not be taken through the desktop portal: %@", reason);
+        recordScreen(chosen);
+    });
+    shot->take();
 }
 
 void PZRecordScreenControllerEx::checkScreenStream(QScreen* screen)
@@ -141,6 +170,12 @@ void PZRecordScreenControllerEx::recordScreen(QScreen* screen)
         checkScreenStream(screen);
         return;
     }
+    // Nor can XWayland read the screen: the shades paint the Screenshot
+    // portal's picture, taken before any of them shows.
+    if (DesktopSession::isWayland() && !m_desktopPictureAsked) {
+        takeDesktopPicture(screen);
+        return;
+    }
     m_selectedScreen = screen;
     const PZClipShadeSetup setup(
         screen,
@@ -153,7 +188,12 @@ void PZRecordScreenControllerEx::recordScreen(QScreen* screen)
         [this](FNResizeableCropOverlayView* overlay) {
             connect(overlay, &FNResizeableCropOverlayView::cancelSelected, this,
                     &PZRecordScreenControllerEx::resizeableCropOverlayViewCancleSelected);
+            auto* shade = qobject_cast<PZClipShadeWindow*>(overlay->window());
+            if (shade && m_desktopPictures.contains(shade->targetScreen()))
+                shade->setBackdrop(m_desktopPictures.value(shade->targetScreen()));
         });
+    // The shades hold their pictures from here on.
+    m_desktopPictures.clear();
     m_shadeWindows = setup.shades();
     m_mainShadeWindow = setup.mainShade();
     m_cropOverlayView = setup.mainOverlay();
