@@ -355,6 +355,11 @@ void PZRecordScreenControllerEx::counterDownFinished(CircleCounterView* view)
         return;
     m_countdown = nullptr;
     PZRecordingChrome::uncoverSelection(m_shadeWindows, m_mainShadeWindow, m_cropOverlayView);
+    // XWayland keeps showing what a window last drew where its shape cuts it
+    // away: the selection's shade would freeze the selection on screen and in
+    // the stream. It goes with the others, its frame with it.
+    if (DesktopSession::isWayland() && m_mainShadeWindow)
+        m_mainShadeWindow->hide();
     m_timerDuration->start();
     setState(State::WaitingForWriter);
     armStartTimeout();

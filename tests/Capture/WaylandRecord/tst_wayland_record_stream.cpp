@@ -3,19 +3,24 @@
 // (scripts/wayland-screencopy-shim). A native window of a known colour shows
 // what XWayland alone cannot see: in the recorder's shades, which paint the
 // Screenshot portal's picture, and in a movie recorded from the real stream.
+#include "Agent/PZAgentInformation.h"
 #include "Capture/FNResizeableCropOverlayView.h"
 #include "Capture/PZClipShadeWindow.h"
 #include "Capture/PZRecordScreenControllerEx.h"
+#include "Capture/PZRecordToolbarWindowController.h"
 #include "Capture/Recording/PZCaptureScreenSession.h"
 #include "Capture/Recording/PZStreamSources.h"
 #include "Helpers/Views/PZAlertBlocks.h"
 #include "Platform/PortalScreenCast.h"
 #include "Platform/Recording/AudioInput.h"
 #include "Platform/ScreenCapture.h"
+#include "Platform/UserDefaults.h"
+#include "SDK/RiZevadoRED.h"
 
 #include "MovieProbe.h"
 #include "SessionEvents.h"
 #include "Support/AlertAnswerer.h"
+#include "Support/SdkRecorder.h"
 #include "Support/Recording/SineMicrophone.h"
 #include "Support/Wayland/WaylandSession.h"
 
@@ -265,6 +270,49 @@ private slots:
             for (const QPoint& at : {QPoint(5, 5), QPoint(80, 60), QPoint(150, 110)})
                 QVERIFY2(near(picture.pixelColor(at), kColour, 24), qPrintable(picture.pixelColor(at).name()));
         }
+    }
+
+    // The whole recorder: the selection over the window, "Start Record", a
+    // second, Stop; the movie is made from the real stream.
+    void theRecorderRecordsTheWindowFromTheStream()
+    {
+        SdkRecorder sdkDelegate;
+        QTemporaryDir folder;
+        RiZevadoRED sdk(QStringLiteral("ravelo-test"), folder.filePath(QStringLiteral("sdk")), &sdkDelegate);
+        PZAgentInformation agent(UserDefaults::standardUserDefaults());
+        agent.setUserCap(200ULL * 1024 * 1024);
+        PZRecordScreenControllerEx recorder(nullptr, &sdk, &agent);
+        AlertAnswerer answerer(PZAlertBlocks::kFirstButtonReturn);
+        recorder.recordScreen(nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.state() == PZRecordScreenControllerEx::State::Selecting || !answerer.message.isEmpty(),
+                                 60000);
+        QVERIFY2(answerer.message.isEmpty(), qPrintable(answerer.message));
+        QTRY_VERIFY(recorder.toolbarViewController() && recorder.cropOverlayView()->contentView());
+        recorder.recordToolbarViewControllerStartNote(recorder.toolbarViewController());
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.state(), PZRecordScreenControllerEx::State::Recording, 60000);
+        const QRect selection = recorder.selectedRegion();
+        QVERIFY2(m_windowArea.contains(selection), "the selection is not over the window");
+        const QRect toolbar = recorder.toolbarWindowController()->window()->frameGeometry();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.captureSession() && recorder.captureSession()->countRecordedDuration() >= 1.0,
+                                 30000);
+        const QString path = recorder.recordFileName();
+        recorder.recordToolbarWindowControllerStop(recorder.toolbarWindowController());
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.uploadFileWindowController(), 30000);
+        const MovieProbe movie = MovieProbe::read(path);
+        QVERIFY(movie.opened);
+        QVERIFY(qAbs(movie.video.width - selection.width()) <= 2 && qAbs(movie.video.height - selection.height()) <= 2);
+        // Live: the window's colour, but for the program's own toolbar, which
+        // lies over the selection, and the pointer the portal draws in.
+        const QRect toolbarInMovie = toolbar.translated(-selection.topLeft());
+        for (const QImage& picture : {movie.firstPicture, movie.lastPicture}) {
+            int other = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    other += !toolbarInMovie.contains(x, y) && !near(picture.pixelColor(x, y), kColour, 24) ? 1 : 0;
+            QVERIFY2(other < picture.width() * picture.height() / 100,
+                     qPrintable(QStringLiteral("%1 pixels are not the window's").arg(other)));
+        }
+        sdk.cleanup();
     }
 
 private:
