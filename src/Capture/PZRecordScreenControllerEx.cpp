@@ -10,6 +10,7 @@
 #include "Capture/PZRecordScreenControllerExDelegate.h"
 #include "Capture/PZDurationLabel.h"
 #include "Capture/PZRecordScreenRules.h"
+#include "Capture/PZRecordToolbarPlacement.h"
 #include "Capture/PZRecordToolbarViewController.h"
 #include "Capture/PZRecordToolbarWindowController.h"
 #include "Capture/PZRecordingChrome.h"
@@ -270,6 +271,16 @@ void PZRecordScreenControllerEx::recordToolbarViewControllerStartNote(PZRecordTo
 
     m_toolbarWindowController = PZRecordingChrome::showToolbarInPlaceOf(controller->startNoteButton(), this);
     m_toolbarWindowController->changeToStatus(0);
+    // A Wayland desktop's stream shows our windows too: the toolbar stands
+    // outside the selection where the screen has room for it.
+    if (DesktopSession::isWayland() && m_selectedScreen) {
+        QWidget* bar = m_toolbarWindowController->window();
+        const QWidget* chosen = m_cropOverlayView->contentView();
+        if (const auto place = PZRecordToolbarPlacement::outsideSelection(
+                QRect(chosen->mapToGlobal(QPoint(0, 0)), chosen->size()), bar->size(), m_selectedScreen->geometry(),
+                bar->x()))
+            bar->move(*place);
+    }
     m_run->start(this)->setExceptWinodwArray(
         {m_mainShadeWindow->windowNumber(), quint32(m_toolbarWindowController->window()->winId())});
 

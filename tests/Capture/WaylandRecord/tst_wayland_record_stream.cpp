@@ -301,14 +301,14 @@ private slots:
         const MovieProbe movie = MovieProbe::read(path);
         QVERIFY(movie.opened);
         QVERIFY(qAbs(movie.video.width - selection.width()) <= 2 && qAbs(movie.video.height - selection.height()) <= 2);
-        // Live: the window's colour, but for the program's own toolbar, which
-        // lies over the selection, and the pointer the portal draws in.
-        const QRect toolbarInMovie = toolbar.translated(-selection.topLeft());
+        // Live: the window's colour, but for the pointer the portal draws in;
+        // the program's toolbar stands outside the selection.
+        QVERIFY(!toolbar.intersects(selection));
         for (const QImage& picture : {movie.firstPicture, movie.lastPicture}) {
             int other = 0;
             for (int y = 0; y < picture.height(); ++y)
                 for (int x = 0; x < picture.width(); ++x)
-                    other += !toolbarInMovie.contains(x, y) && !near(picture.pixelColor(x, y), kColour, 24) ? 1 : 0;
+                    other += near(picture.pixelColor(x, y), kColour, 24) ? 0 : 1;
             QVERIFY2(other < picture.width() * picture.height() / 100,
                      qPrintable(QStringLiteral("%1 pixels are not the window's").arg(other)));
         }
