@@ -10,6 +10,7 @@
 #include "Capture/PZRecordScreenControllerExDelegate.h"
 #include "Capture/PZDurationLabel.h"
 #include "Capture/PZRecordScreenRules.h"
+#include "Capture/PZRecordToolbarPlacement.h"
 #include "Capture/PZRecordToolbarViewController.h"
 #include "Capture/PZRecordToolbarWindowController.h"
 #include "Capture/PZRecordingChrome.h"
@@ -24,6 +25,7 @@
 #include "Platform/EventMonitor.h"
 #include "Platform/LocalizedString.h"
 #include "Platform/PortalScreenCast.h"
+#include "Platform/PortalScreenshot.h"
 #include "SDK/RiZevadoRED.h"
 #include "SDK/SdkFunctions.h"
 
@@ -87,6 +89,34 @@ void PZRecordScreenControllerEx::releaseScreenStream()
     if (m_screenCast)
         m_screenCast->deleteLater();
     m_screenCast = nullptr;
+    m_desktopPictureAsked = false;
+    m_desktopPictures.clear();
+    if (m_desktopPicture)
+        m_desktopPicture->deleteLater();
+    m_desktopPicture = nullptr;
+}
+
+void PZRecordScreenControllerEx::takeDesktopPicture(QScreen* screen)
+{
+    if (m_desktopPicture)
+        return;
+    auto* shot = new PortalScreenshot(this);
+    m_desktopPicture = shot;
+    const QPointer<QScreen> chosen(screen);
+    connect(shot, &PortalScreenshot::taken, this, [this, shot, chosen](const QImage& picture) {
+        shot->deleteLater();
+        m_desktopPictureAsked = true;
+        m_desktopPictures = PortalScreenshot::partsForScreens(picture);
+        recordScreen(chosen);
+    });
+    // Without the picture the shades show as they would have: dark around the selection.
+    connect(shot, &PortalScreenshot::failed, this, [this, shot, chosen](const QString& reason) {
+        shot->deleteLater();
+        m_desktopPictureAsked = true;
+        PZ_LOG_ERROR("the screen could not be taken through the desktop portal: %@", reason);
+        recordScreen(chosen);
+    });
+    shot->take();
 }
 
 void PZRecordScreenControllerEx::checkScreenStream(QScreen* screen)
@@ -96,11 +126,11 @@ void PZRecordScreenControllerEx::checkScreenStream(QScreen* screen)
     m_checkingStream = true;
     auto* cast = new PortalScreenCast(this);
     const QPointer<QScreen> chosen(screen);
-    connect(cast, &PortalScreenCast::started, this, [this, cast, chosen](int fd, quint32 node, const QSize& size) {
+    connect(cast, &PortalScreenCast::started, this, [this, cast, chosen](int fd, const PortalScreenCast::Stream& stream) {
         m_checkingStream = false;
         m_screenCast = cast;
-        m_stream = ScreenStream{fd, node, size};
-        PZ_LOG("the desktop streams its screen (PipeWire node %d)", int(node));
+        m_stream = ScreenStream{fd, stream.node, stream.position, stream.size};
+        PZ_LOG("the desktop streams its screen (PipeWire node %d)", int(stream.node));
         recordScreen(chosen);
     });
     connect(cast, &PortalScreenCast::failed, this, [this, cast](const QString& reason) {
@@ -141,6 +171,12 @@ void PZRecordScreenControllerEx::recordScreen(QScreen* screen)
         checkScreenStream(screen);
         return;
     }
+    // Nor can XWayland read the screen: the shades paint the Screenshot
+    // portal's picture, taken before any of them shows.
+    if (DesktopSession::isWayland() && !m_desktopPictureAsked) {
+        takeDesktopPicture(screen);
+        return;
+    }
     m_selectedScreen = screen;
     const PZClipShadeSetup setup(
         screen,
@@ -153,7 +189,12 @@ void PZRecordScreenControllerEx::recordScreen(QScreen* screen)
         [this](FNResizeableCropOverlayView* overlay) {
             connect(overlay, &FNResizeableCropOverlayView::cancelSelected, this,
                     &PZRecordScreenControllerEx::resizeableCropOverlayViewCancleSelected);
+            auto* shade = qobject_cast<PZClipShadeWindow*>(overlay->window());
+            if (shade && m_desktopPictures.contains(shade->targetScreen()))
+                shade->setBackdrop(m_desktopPictures.value(shade->targetScreen()));
         });
+    // The shades hold their pictures from here on.
+    m_desktopPictures.clear();
     m_shadeWindows = setup.shades();
     m_mainShadeWindow = setup.mainShade();
     m_cropOverlayView = setup.mainOverlay();
@@ -230,6 +271,16 @@ void PZRecordScreenControllerEx::recordToolbarViewControllerStartNote(PZRecordTo
 
     m_toolbarWindowController = PZRecordingChrome::showToolbarInPlaceOf(controller->startNoteButton(), this);
     m_toolbarWindowController->changeToStatus(0);
+    // A Wayland desktop's stream shows our windows too: the toolbar stands
+    // outside the selection where the screen has room for it.
+    if (DesktopSession::isWayland() && m_selectedScreen) {
+        QWidget* bar = m_toolbarWindowController->window();
+        const QWidget* chosen = m_cropOverlayView->contentView();
+        if (const auto place = PZRecordToolbarPlacement::outsideSelection(
+                QRect(chosen->mapToGlobal(QPoint(0, 0)), chosen->size()), bar->size(), m_selectedScreen->geometry(),
+                bar->x()))
+            bar->move(*place);
+    }
     m_run->start(this)->setExceptWinodwArray(
         {m_mainShadeWindow->windowNumber(), quint32(m_toolbarWindowController->window()->winId())});
 
@@ -276,7 +327,9 @@ void PZRecordScreenControllerEx::startRecording()
     session->setFrameRate(kFrameRate);
     // On Wayland the pictures come from the desktop's stream of the screen.
     if (m_stream.fd >= 0 && m_selectedScreen)
-        session->setSources(PZStreamSources::sources(m_stream.fd, m_stream.node, m_selectedScreen->geometry().topLeft()));
+        session->setSources(PZStreamSources::sources(
+            m_stream.fd, m_stream.node,
+            PZStreamSources::streamArea(m_stream.position, m_stream.size, m_selectedScreen->geometry())));
     armStartTimeout();
     session->recordToPath(m_recordFileName, QRectF(m_selectedRegion), m_selectedScreen);
     PZ_LOG("end");
@@ -313,6 +366,11 @@ void PZRecordScreenControllerEx::counterDownFinished(CircleCounterView* view)
         return;
     m_countdown = nullptr;
     PZRecordingChrome::uncoverSelection(m_shadeWindows, m_mainShadeWindow, m_cropOverlayView);
+    // XWayland keeps showing what a window last drew where its shape cuts it
+    // away: the selection's shade would freeze the selection on screen and in
+    // the stream. It goes with the others, its frame with it.
+    if (DesktopSession::isWayland() && m_mainShadeWindow)
+        m_mainShadeWindow->hide();
     m_timerDuration->start();
     setState(State::WaitingForWriter);
     armStartTimeout();

@@ -18,6 +18,8 @@
 #include "Helpers/Views/CircleCounterView.h"
 #include "Helpers/Views/CircleCounterViewDelegate.h"
 
+#include <QHash>
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -27,6 +29,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 class EventMonitor;
 class PZAgentInformation;
@@ -35,6 +38,7 @@ class PZRecordToolbarWindowController;
 class PZUploadFileWindowController;
 class PZUploadRequestManager;
 class PortalScreenCast;
+class PortalScreenshot;
 class QTimer;
 class QVariantAnimation;
 class RiZevadoRED;
@@ -130,12 +134,14 @@ private:
     struct ScreenStream {
         int fd = -1;
         quint32 node = 0;
+        std::optional<QPoint> position;
         QSize size;
     };
 
     void setState(State state);
     void checkScreenStream(QScreen* screen);
     void releaseScreenStream();
+    void takeDesktopPicture(QScreen* screen);
     bool handleKey(QEvent* event);
     void cancelSelection();
     void bringToFront();
@@ -159,6 +165,10 @@ private:
     bool m_checkingStream = false;
     ScreenStream m_stream;
     QPointer<PortalScreenCast> m_screenCast;
+    // The desktop's picture for the shades to paint (Wayland), asked once per choice.
+    bool m_desktopPictureAsked = false;
+    QPointer<PortalScreenshot> m_desktopPicture;
+    QHash<QScreen*, QImage> m_desktopPictures;
     bool m_cleaningUp = false;
     int m_cleanups = 0;
 
