@@ -5,6 +5,7 @@
 #include "MovieProbe.h"
 #include "SessionEvents.h"
 
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QProcess>
@@ -13,7 +14,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QScopeGuard>
 #include <QtTest>
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xcomposite.h>
@@ -23,6 +28,8 @@
 namespace {
 
 constexpr int kWait = 20000;
+// Names the row a run of this program was started for.
+constexpr char kLostMicrophoneRow[] = "RAVELO_LOST_MICROPHONE_ROW";
 const QRect kRect(100, 100, 301, 201);  // odd on purpose: the movie is 300x200
 const QPoint kPointer(150, 260);        // inside, on the red half
 const QColor kOurs(255, 0, 255);
@@ -129,6 +136,39 @@ bool isRedirected(WId window)
     return redirected;
 }
 
+// The sound library's own word that a stream of ours failed, seen on any thread.
+std::atomic<int> streamErrors{0};
+QtMessageHandler otherMessages = nullptr;
+
+void countStreamErrors(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.contains(QLatin1String("Stream error")))
+        ++streamErrors;
+    if (otherMessages)
+        otherMessages(type, context, message);
+}
+
+// Delegate calls from the session's queues, with one hook: the moment the
+// microphone's failure is told, which is also when the session ends itself.
+class LostMicrophoneEvents : public SessionEvents {
+public:
+    std::function<void()> onMicrophoneFailed;
+    void captureScreenSessionRuntimeErrorDidOccur(PZCaptureScreenSession* session, const PZCaptureError& error) override
+    {
+        SessionEvents::captureScreenSessionRuntimeErrorDidOccur(session, error);
+        if (error.code == PZCaptureError::MicrophoneFailed && onMicrophoneFailed)
+            onMicrophoneFailed();
+    }
+};
+
+bool ffprobePlays(const QString& path)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path});
+    return probe.waitForFinished(30000) && probe.exitCode() == 0 && probe.readAllStandardError().isEmpty()
+        && probe.readAllStandardOutput().trimmed().toDouble() > 0;
+}
+
 }  // namespace
 
 class tst_CaptureScreenRecording : public QObject {
@@ -146,16 +186,9 @@ private:
         return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     }
 
-private slots:
-    void initTestCase()
+    // The sound server of this test, its microphone the default source.
+    bool startSoundServer()
     {
-        QVERIFY(m_dir.isValid());
-        if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty())
-            QSKIP("pulseaudio is not installed");
-        // A sound server of this test alone, whatever else runs beside it.
-        const QString runtime = m_dir.filePath(QStringLiteral("pulse"));
-        qputenv("PULSE_RUNTIME_PATH", runtime.toUtf8());
-        qputenv("PULSE_SERVER", ("unix:" + runtime + "/native").toUtf8());
         m_sound.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         // Off the session bus: a sound server of another test there would refuse to start beside ours, and without
         // a display no bus is started for it through the X server.
@@ -169,20 +202,37 @@ private slots:
                       {"--daemonize=no", "-n", "--exit-idle-time=-1", "--load=module-native-protocol-unix",
                        "--load=module-null-sink sink_name=out",
                        "--load=module-sine-source source_name=mic rate=44100 frequency=440"});
-        QVERIFY(m_sound.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(pactl({"info"}), kWait);
-        QVERIFY(pactl({"set-default-source", "mic"}));
+        if (!m_sound.waitForStarted())
+            return false;
+        if (!QTest::qWaitFor([&] { return pactl({"info"}); }, kWait))
+            return false;
+        return pactl({"set-default-source", "mic"});
+    }
+
+    void stopSoundServer()
+    {
+        if (m_sound.state() == QProcess::NotRunning)
+            return;
+        m_sound.terminate();
+        if (!m_sound.waitForFinished(5000))
+            m_sound.kill();
+        m_sound.waitForFinished(5000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty())
+            QSKIP("pulseaudio is not installed");
+        // A sound server of this test alone, whatever else runs beside it.
+        const QString runtime = m_dir.filePath(QStringLiteral("pulse"));
+        qputenv("PULSE_RUNTIME_PATH", runtime.toUtf8());
+        qputenv("PULSE_SERVER", ("unix:" + runtime + "/native").toUtf8());
+        QVERIFY(startSoundServer());
         QVERIFY(m_pattern.open());
     }
-    void cleanupTestCase()
-    {
-        if (m_sound.state() != QProcess::NotRunning) {
-            m_sound.terminate();
-            if (!m_sound.waitForFinished(5000))
-                m_sound.kill();
-            m_sound.waitForFinished(5000);
-        }
-    }
+    void cleanupTestCase() { stopSoundServer(); }
 
     void recordsTheScreenAndTheMicrophoneWithAPause()
     {
@@ -392,6 +442,89 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(again.count("finish"), 1, kWait);
         QCOMPARE(again.finishError(), 0);
         QVERIFY(MovieProbe::read(path).audio.present);
+    }
+
+    // Each row takes the sound server away while a recording runs.
+    void stopRightAfterTheMicrophoneIsLost_data()
+    {
+        QTest::addColumn<QString>("moment");
+        QTest::newRow("right after the server stops") << "server stopped";
+        QTest::newRow("after the stream error") << "stream error";
+        QTest::newRow("racing the end it makes itself") << "auto end";
+    }
+    void stopRightAfterTheMicrophoneIsLost()
+    {
+        QFETCH(QString, moment);
+        // The sound library of a process never finds a server again once it lost one: each row runs
+        // in a process of its own, this program run again for that row alone.
+        if (qEnvironmentVariable(kLostMicrophoneRow) != QLatin1String(QTest::currentDataTag())) {
+            QProcess row;
+            row.setProcessChannelMode(QProcess::MergedChannels);
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QLatin1String(kLostMicrophoneRow), QLatin1String(QTest::currentDataTag()));
+            row.setProcessEnvironment(environment);
+            row.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("stopRightAfterTheMicrophoneIsLost:") + QLatin1String(QTest::currentDataTag())});
+            QVERIFY(row.waitForStarted());
+            const bool ended = row.waitForFinished(120000);
+            const QByteArray output = row.readAll();
+            if (!ended)
+                row.kill();
+            const bool passed = ended && row.exitStatus() == QProcess::NormalExit && row.exitCode() == 0;
+            if (!passed)
+                fwrite(output.constData(), 1, size_t(output.size()), stderr);
+            QVERIFY2(passed, "the row's own run failed: its output is above");
+            return;
+        }
+        QCOMPARE(m_sound.state(), QProcess::Running);
+        streamErrors = 0;
+        otherMessages = qInstallMessageHandler(countStreamErrors);
+        const auto restore = qScopeGuard([] { qInstallMessageHandler(otherMessages); });
+
+        PZCaptureScreenSession session;
+        const QString path = m_dir.filePath(QStringLiteral("lost %1.mov").arg(moment));
+        session.setFrameRate(4);
+        // Asked first on this thread, as the recorder asks before it records: the sound library's
+        // connection then lives here, not on the session's queue.
+        QVERIFY(session.hasMicrophone());
+        auto tried = std::make_unique<LostMicrophoneEvents>();
+        session.setDelegate(tried.get());
+        session.recordToPath(path, QRectF(kRect), QGuiApplication::primaryScreen());
+        QTRY_COMPARE_WITH_TIMEOUT(tried->count("ready"), 1, kWait);
+        LostMicrophoneEvents& events = *tried;
+        session.startRecording();
+        QTRY_COMPARE_WITH_TIMEOUT(events.count("start"), 1, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(session.countRecordedDuration() >= 1.5, kWait);
+
+        std::atomic<bool> stopAsked{false};
+        if (moment == QLatin1String("auto end"))
+            // Queued from the audio queue just before the session queues its own stop.
+            events.onMicrophoneFailed = [&session, &stopAsked] {
+                if (!stopAsked.exchange(true))
+                    QMetaObject::invokeMethod(&session, &PZCaptureScreenSession::stopRecording, Qt::QueuedConnection);
+            };
+        stopSoundServer();
+        if (moment == QLatin1String("stream error"))
+            QTRY_VERIFY_WITH_TIMEOUT(streamErrors > 0, kWait);
+        if (moment == QLatin1String("server stopped"))
+            QCOMPARE(session.status(), unsigned(PZCaptureScreenSession::Recording));
+        // The session may have ended itself by now: the press comes all the same.
+        if (moment != QLatin1String("auto end"))
+            session.stopRecording();
+        QTRY_COMPARE_WITH_TIMEOUT(events.count("finish"), 1, kWait);
+        if (moment == QLatin1String("auto end"))
+            QVERIFY(stopAsked);
+
+        // It ends with what it has, and says why.
+        QCOMPARE(events.finishError(), int(PZCaptureScreenSession::MicrophoneLost));
+        QCOMPARE(events.finishPath(), path);
+        QVERIFY(events.errorCodes().contains(PZCaptureError::MicrophoneFailed));
+        const MovieProbe movie = MovieProbe::read(path);
+        QVERIFY(movie.opened);
+        QVERIFY(movie.video.present && movie.audio.present);
+        QVERIFY2(movie.video.end >= 1.0, qPrintable(QString::number(movie.video.end)));
+        QVERIFY(!movie.lastPicture.isNull());
+        QVERIFY(ffprobePlays(path));
     }
 };
 
