@@ -28,8 +28,8 @@
 namespace {
 
 constexpr int kWait = 20000;
-// Names the row a run of this program was started for.
-constexpr char kLostMicrophoneRow[] = "RAVELO_LOST_MICROPHONE_ROW";
+// Names the case (and row) a run of this program was started for.
+constexpr char kRunAlone[] = "RAVELO_RUN_ALONE";
 const QRect kRect(100, 100, 301, 201);  // odd on purpose: the movie is 300x200
 const QPoint kPointer(150, 260);        // inside, on the red half
 const QColor kOurs(255, 0, 255);
@@ -217,6 +217,34 @@ private:
         if (!m_sound.waitForFinished(5000))
             m_sound.kill();
         m_sound.waitForFinished(5000);
+    }
+
+    // Whether this run of the program was started for the current case (and row) alone.
+    static bool isTheRunAlone() { return qEnvironmentVariable(kRunAlone) == currentCase(); }
+    static QString currentCase()
+    {
+        const QString tag = QLatin1String(QTest::currentDataTag());
+        return QLatin1String(QTest::currentTestFunction()) + (tag.isEmpty() ? QString() : QLatin1Char(':') + tag);
+    }
+    // Runs the current case (and row) in a process of its own: this program again.
+    static void runAlone()
+    {
+        QProcess run;
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QLatin1String(kRunAlone), currentCase());
+        run.setProcessEnvironment(environment);
+        run.start(QCoreApplication::applicationFilePath(), {currentCase()});
+        QVERIFY(run.waitForStarted());
+        const bool ended = run.waitForFinished(120000);
+        if (!ended)
+            run.kill();
+        run.waitForFinished(5000);
+        const QByteArray output = run.readAll();
+        const bool passed = ended && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
+        if (!passed)
+            fwrite(output.constData(), 1, size_t(output.size()), stderr);
+        QVERIFY2(passed, "the case's own run failed: its output is above");
     }
 
 private slots:
@@ -423,7 +451,9 @@ private slots:
         session.setDelegate(&events);
         const QString path = m_dir.filePath(QStringLiteral("silent.mov"));
         session.recordToPath(path, QRectF(kRect), QGuiApplication::primaryScreen());
-        QTRY_VERIFY_WITH_TIMEOUT(!events.errorCodes().isEmpty(), kWait);
+        // Past this the session could not even be stopped: end here rather than hang.
+        if (!QTest::qWaitFor([&] { return !events.errorCodes().isEmpty(); }, kWait))
+            qFatal("no error reached the session: the microphone's start hangs");
         session.stopRecording();
         QTRY_COMPARE_WITH_TIMEOUT(events.count("finish"), 1, kWait);
         QCOMPARE(events.finishError(), 3);
@@ -444,6 +474,40 @@ private slots:
         QVERIFY(MovieProbe::read(path).audio.present);
     }
 
+    void aMicrophoneThatNeverOpensIsReported()
+    {
+        // The sound server is stopped and then killed: for a process of its own.
+        if (!isTheRunAlone()) {
+            runAlone();
+            return;
+        }
+        PZCaptureScreenSession session;
+        const QString path = m_dir.filePath(QStringLiteral("never.mov"));
+        {
+            // The sound library connected to the server, as an earlier recording leaves it.
+            SessionEvents earlier;
+            session.setDelegate(&earlier);
+            session.recordToPath(path, QRectF(kRect), QGuiApplication::primaryScreen());
+            QTRY_COMPARE_WITH_TIMEOUT(earlier.count("ready"), 1, kWait);
+            session.stopRecording();
+            QTRY_COMPARE_WITH_TIMEOUT(earlier.count("finish"), 1, kWait);
+        }
+        SessionEvents events;
+        session.setDelegate(&events);
+        // The server answers nothing from now on, and dies a moment after the microphone is asked for.
+        QVERIFY(::kill(pid_t(m_sound.processId()), SIGSTOP) == 0);
+        session.recordToPath(path, QRectF(kRect), QGuiApplication::primaryScreen());
+        QTimer::singleShot(1500, &m_sound, [this] { ::kill(pid_t(m_sound.processId()), SIGKILL); });
+        if (!QTest::qWaitFor([&] { return !events.errorCodes().isEmpty(); }, kWait))
+            qFatal("no error reached the session: the microphone's start hangs");
+        QCOMPARE(events.errorCodes().first(), int(PZCaptureError::NoMicrophone));
+        session.stopRecording();
+        QTRY_COMPARE_WITH_TIMEOUT(events.count("finish"), 1, kWait);
+        QCOMPARE(events.finishError(), int(PZCaptureScreenSession::NothingRecorded));
+        QVERIFY(!QFile::exists(path));
+        m_sound.waitForFinished(5000);
+    }
+
     // Each row takes the sound server away while a recording runs.
     void stopRightAfterTheMicrophoneIsLost_data()
     {
@@ -456,24 +520,9 @@ private slots:
     {
         QFETCH(QString, moment);
         // The sound library of a process never finds a server again once it lost one: each row runs
-        // in a process of its own, this program run again for that row alone.
-        if (qEnvironmentVariable(kLostMicrophoneRow) != QLatin1String(QTest::currentDataTag())) {
-            QProcess row;
-            row.setProcessChannelMode(QProcess::MergedChannels);
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QLatin1String(kLostMicrophoneRow), QLatin1String(QTest::currentDataTag()));
-            row.setProcessEnvironment(environment);
-            row.start(QCoreApplication::applicationFilePath(),
-                      {QStringLiteral("stopRightAfterTheMicrophoneIsLost:") + QLatin1String(QTest::currentDataTag())});
-            QVERIFY(row.waitForStarted());
-            const bool ended = row.waitForFinished(120000);
-            const QByteArray output = row.readAll();
-            if (!ended)
-                row.kill();
-            const bool passed = ended && row.exitStatus() == QProcess::NormalExit && row.exitCode() == 0;
-            if (!passed)
-                fwrite(output.constData(), 1, size_t(output.size()), stderr);
-            QVERIFY2(passed, "the row's own run failed: its output is above");
+        // in a process of its own.
+        if (!isTheRunAlone()) {
+            runAlone();
             return;
         }
         QCOMPARE(m_sound.state(), QProcess::Running);
