@@ -32,6 +32,7 @@
 #include "Support/EarlierSession.h"
 #include "Support/ServiceProcess.h"
 #include "Support/ShellEntries.h"
+#include "Support/Recording/NoiseWindow.h"
 #include "Support/Recording/RecorderDesk.h"
 #include "Support/Recording/SineMicrophone.h"
 #include "Support/Recording/TwoScreenDisplay.h"
@@ -103,6 +104,8 @@ const QString kPassword = QStringLiteral("record pass 7");
 const QSize kMainScreen(1280, 800);
 // 800 by 450 centred on the main screen.
 const QRect kCentred(240, 175, 800, 450);
+// A limit a movie of a picture that changes all the time (NoiseWindow) meets within seconds.
+constexpr qint64 kBusyCap = 400 * 1024;
 // A window of ours in the selection's top left quarter while it records.
 const QRect kMarker(kCentred.x() + 40, kCentred.y() + 40, 120, 100);
 const QColor kMarkerColour(255, 0, 255);
@@ -545,8 +548,11 @@ void tst_RecordScreen::aRecordingGoesIntoABinder()
 
 void tst_RecordScreen::theSizeLimitStopsTheRecordingWithTheAlert()
 {
-    const qint64 cap = 120 * 1024;
+    const qint64 cap = kBusyCap;
     QVERIFY(launchSignedIn(cap));
+        NoiseWindow noise(kCentred);
+    noise.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&noise));
     startSelection();
     PZRecordScreenControllerEx* controller = recorder();
     AlertAnswerer alert(PZAlertBlocks::kFirstButtonReturn);
@@ -580,7 +586,10 @@ void tst_RecordScreen::theSizeLimitStopsTheRecordingWithTheAlert()
 
 void tst_RecordScreen::quitWhileTheSizeLimitAlertWaitsOpensNothing()
 {
-    QVERIFY(launchSignedIn(120 * 1024));
+    QVERIFY(launchSignedIn(kBusyCap));
+    NoiseWindow noise(kCentred);
+    noise.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&noise));
     startSelection();
     QPointer<PZRecordScreenControllerEx> controller = recorder();
     SaveWindowsShown saveWindows;
