@@ -550,7 +550,7 @@ void tst_RecordScreen::theSizeLimitStopsTheRecordingWithTheAlert()
 {
     const qint64 cap = kBusyCap;
     QVERIFY(launchSignedIn(cap));
-        NoiseWindow noise(kCentred);
+    NoiseWindow noise(kCentred);
     noise.show();
     QVERIFY(QTest::qWaitForWindowExposed(&noise));
     startSelection();

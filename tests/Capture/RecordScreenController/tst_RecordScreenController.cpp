@@ -276,7 +276,7 @@ void tst_RecordScreenController::aRecordingWithAPauseGoesToTheSaveWindow()
 void tst_RecordScreenController::theSizeLimitStopsItAndTheMovieStillGoesToTheBinders()
 {
     m_agent.setUserCap(kBusyCap);
-        NoiseWindow noise(kCentred);
+    NoiseWindow noise(kCentred);
     noise.show();
     QVERIFY(QTest::qWaitForWindowExposed(&noise));
     choose();
@@ -325,7 +325,7 @@ void tst_RecordScreenController::withoutAMicrophoneTheScreenIsGivenBack()
 void tst_RecordScreenController::aRecorderLetGoWhileTheSizeLimitAlertWaitsOpensNothing()
 {
     m_agent.setUserCap(kBusyCap);
-        NoiseWindow noise(kCentred);
+    NoiseWindow noise(kCentred);
     noise.show();
     QVERIFY(QTest::qWaitForWindowExposed(&noise));
     choose();
