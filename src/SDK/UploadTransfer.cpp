@@ -87,6 +87,8 @@ void UploadTransfer::send(const QString& path)
     m_reply = m_session->network()->post(request, file);
     // The reply may read the file until it is gone itself, aborted or not.
     file->setParent(m_reply);
+    // Queued: the body tells from inside the reply's own read.
+    connect(file, &UploadFileBody::changed, this, &UploadTransfer::onBodyChanged, Qt::QueuedConnection);
     connect(m_reply, &QNetworkReply::finished, this, &UploadTransfer::onReplyFinished);
     connect(m_reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
         // From here on only the answer is missing: a run that ends now may
@@ -94,6 +96,16 @@ void UploadTransfer::send(const QString& path)
         if (total > 0 && sent == total && !m_ended)
             SdkLog::write(QStringLiteral("upload: every byte is sent, the answer awaited"));
     });
+}
+
+void UploadTransfer::onBodyChanged()
+{
+    if (m_ended)
+        return;
+    SdkLog::write(QStringLiteral("upload: the file changed while it was sent"));
+    dropReply();
+    // The body stopped short, so the service keeps none of it.
+    end(SdkError::kInvalid, QStringLiteral("The file changed while it was sent."));
 }
 
 void UploadTransfer::report(qint64 sent)
@@ -141,6 +153,11 @@ void UploadTransfer::end(qint32 code, const QString& message, const QJsonObject&
 void UploadTransfer::abort()
 {
     m_ended = true;
+    dropReply();
+}
+
+void UploadTransfer::dropReply()
+{
     if (QNetworkReply* reply = m_reply) {
         m_reply = nullptr;
         reply->disconnect(this);

@@ -42,6 +42,8 @@ signals:
 private:
     void send(const QString& path);
     void onReplyFinished();
+    void onBodyChanged();
+    void dropReply();
     void end(qint32 code, const QString& message, const QJsonObject& page = {});
     void report(qint64 sent);
 
