@@ -16,12 +16,17 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QLabel>
 #include <QThread>
 
 #include <QtConcurrent>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 QString tempFolder(RiZevadoRED* session)
@@ -32,6 +37,20 @@ QString tempFolder(RiZevadoRED* session)
 QString pageName(const QString& format)
 {
     return StringFormat::fill(format, DateFormatterExtension::getLocalizedFullDateTimeString(QDateTime::currentDateTime()));
+}
+
+// A plain file gets a second name in the work folder instead of a copy: the
+// upload keeps its bytes when the user moves, deletes or saves the file anew
+// meanwhile, at no cost; a write into the file itself fails the upload
+// (UploadFileBody). Another file system or a link the system refuses: a copy.
+bool placeFile(const QString& path, const QString& destination)
+{
+    struct stat st;
+    const QByteArray from = QFile::encodeName(path);
+    if (::lstat(from.constData(), &st) == 0 && S_ISREG(st.st_mode)
+        && ::linkat(AT_FDCWD, from.constData(), AT_FDCWD, QFile::encodeName(destination).constData(), 0) == 0)
+        return true;
+    return copyFilePath(path, destination);
 }
 }  // namespace
 
@@ -231,7 +250,7 @@ QStringList PZUploadTask::prepareFiles(const QList<QUrl>& files, const QString& 
             if (PZFolderZipper::zipFolder(path, destination + QStringLiteral(".zip"), 6, stop, &links))
                 result = destination + QStringLiteral(".zip");
         } else {
-            copyFilePath(path, destination);
+            placeFile(path, destination);
             result = destination;
         }
         if (result.isEmpty())
