@@ -85,8 +85,6 @@ PZUploadTask::PZUploadTask(RiZevadoRED* session, const QString& mediaFile, const
 
 PZUploadTask::~PZUploadTask()
 {
-    if (m_savePanel)
-        delete m_savePanel.data();
     if (m_uploadModel)
         m_uploadModel->cleanup();
     m_uploadModel.reset();
@@ -472,7 +470,7 @@ void PZUploadTask::onUploadDocumentRequestFailed(qint32 code, const QString& mes
     finishRequest(files, true);
 }
 
-void PZUploadTask::uploadProgressWindowCancle(PZUploadProgressWindowController*)
+void PZUploadTask::cancel()
 {
     PZ_LOG_ENTRY();
     close();
@@ -481,7 +479,7 @@ void PZUploadTask::uploadProgressWindowCancle(PZUploadProgressWindowController*)
         m_delegate->uploadTaskCancle(this);
 }
 
-void PZUploadTask::uploadProgressWindowTryAgain(PZUploadProgressWindowController*)
+void PZUploadTask::retry()
 {
     if (isRunning() || m_closed || m_failedRequestArray.isEmpty())
         return;
@@ -494,25 +492,19 @@ void PZUploadTask::uploadProgressWindowTryAgain(PZUploadProgressWindowController
     runningRequest(first);
 }
 
-void PZUploadTask::uploadProgressWindowSaveLocol(PZUploadProgressWindowController*)
+bool PZUploadTask::canSaveFailed() const
 {
-    if (isRunning() || m_taskType == Files || m_savePanel || m_failedRequestArray.isEmpty())
-        return;
-    auto* panel = new QFileDialog(progressWindowController() ? progressWindowController()->window() : nullptr);
-    panel->setAcceptMode(QFileDialog::AcceptSave);
-    panel->setOption(QFileDialog::DontUseNativeDialog);
-    panel->setOption(QFileDialog::DontConfirmOverwrite, false);
-    panel->setWindowModality(Qt::WindowModal);
-    panel->selectFile(m_taskType == Image ? QStringLiteral("untitle.png") : QStringLiteral("untitle.mov"));
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    m_savePanel = panel;
-    connect(panel, &QFileDialog::fileSelected, this, [this](const QString& path) { saveToLocal(path); });
-    panel->open();
+    return !isRunning() && !m_closed && m_taskType != Files && !m_failedRequestArray.isEmpty();
 }
 
-void PZUploadTask::saveToLocal(const QString& path)
+QString PZUploadTask::failedFileName() const
 {
-    if (path.isEmpty())
+    return m_taskType == Image ? QStringLiteral("untitle.png") : QStringLiteral("untitle.mov");
+}
+
+void PZUploadTask::saveFailedTo(const QString& path)
+{
+    if (path.isEmpty() || !canSaveFailed())
         return;
     if (QFileInfo::exists(path))
         removeFilePath(path);
@@ -526,7 +518,6 @@ void PZUploadTask::saveToLocal(const QString& path)
         if (!source.isEmpty() && copyFilePath(source, path))
             saved = true;
     }
-    // Success only once the file is there; a failed save keeps the task waiting.
     if (!saved || !QFileInfo::exists(path)) {
         PZ_LOG_ERROR("can't save to [%@]", path);
         return;
