@@ -75,12 +75,25 @@ void UploadTransfer::send(const QString& path)
 {
     if (!m_session)
         return end(SdkError::kNotConnected, SdkError::messageForCode(SdkError::kNotConnected));
+    const QUrl url = SdkConfig::httpURL(m_session->serviceBaseURL(), path);
+    if (UploadBodySender::canSend(url)) {
+        // Large blocks straight to the socket from a thread of its own.
+        auto* sender = new UploadBodySender(url, m_spec.filePath, m_size, this);
+        m_sender = sender;
+        connect(sender, &UploadBodySender::bodySent, this, [this] {
+            if (!m_ended)
+                SdkLog::write(QStringLiteral("upload: every byte is sent, the answer awaited"));
+        });
+        connect(sender, &UploadBodySender::finished, this, &UploadTransfer::onBodyFinished);
+        sender->start();
+        return;
+    }
     auto* file = new UploadFileBody(m_spec.filePath, this);
     if (!file->open(QIODevice::ReadOnly) || file->size() != m_size) {
         delete file;
         return end(SdkError::kNotFound, SdkError::messageForCode(SdkError::kNotFound));
     }
-    QNetworkRequest request(SdkConfig::httpURL(m_session->serviceBaseURL(), path));
+    QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/octet-stream"));
     request.setHeader(QNetworkRequest::ContentLengthHeader, m_size);
     // Read from disk block by block as the socket takes it; never whole.
@@ -130,7 +143,30 @@ void UploadTransfer::onReplyFinished()
         SdkLog::write(QStringLiteral("upload failed on the way (%1)").arg(int(reply->error())));
         return end(SdkError::kNotConnected, SdkError::messageForCode(SdkError::kNotConnected));
     }
-    const int code = status.toInt();
+    answered(status.toInt(), body);
+}
+
+void UploadTransfer::onBodyFinished(UploadBodySender::Outcome outcome, int status, const QByteArray& body)
+{
+    if (m_sender) {
+        m_sender->deleteLater();
+        m_sender = nullptr;
+    }
+    switch (outcome) {
+    case UploadBodySender::Outcome::NoFile:
+        return end(SdkError::kNotFound, SdkError::messageForCode(SdkError::kNotFound));
+    case UploadBodySender::Outcome::FileChanged:
+        return onBodyChanged();
+    case UploadBodySender::Outcome::NotSent:
+        SdkLog::write(QStringLiteral("upload failed on the way"));
+        return end(SdkError::kNotConnected, SdkError::messageForCode(SdkError::kNotConnected));
+    case UploadBodySender::Outcome::Answered:
+        return answered(status, QJsonDocument::fromJson(body).object());
+    }
+}
+
+void UploadTransfer::answered(int code, const QJsonObject& body)
+{
     if (code < 200 || code > 299) {
         const QString message = body.value(QLatin1String("message")).toString();
         const QString fixed = SdkError::messageForCode(code);
@@ -158,6 +194,12 @@ void UploadTransfer::abort()
 
 void UploadTransfer::dropReply()
 {
+    if (UploadBodySender* sender = m_sender) {
+        m_sender = nullptr;
+        sender->disconnect(this);
+        sender->abort();
+        sender->deleteLater();
+    }
     if (QNetworkReply* reply = m_reply) {
         m_reply = nullptr;
         reply->disconnect(this);
