@@ -5,12 +5,15 @@
 #include <QMetaObject>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <netdb.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 constexpr qint64 kMaxAnswer = 1024 * 1024;
+constexpr int kStopCheckMs = 100;
 }
 
 UploadBodySender::UploadBodySender(QUrl url, QString filePath, qint64 size, QObject* parent)
@@ -59,6 +62,28 @@ void UploadBodySender::report(Outcome outcome, int status, const QByteArray& bod
                 emit finished(outcome, status, body);
         },
         Qt::QueuedConnection);
+}
+
+bool UploadBodySender::connectTo(int socket, const sockaddr* address, socklen_t length)
+{
+    // Not blocking while it connects: a shutdown does not wake a connect,
+    // and abort() must not wait for an unreachable host's time-out.
+    const int flags = ::fcntl(socket, F_GETFL);
+    if (flags < 0 || ::fcntl(socket, F_SETFL, flags | O_NONBLOCK) != 0)
+        return false;
+    if (::connect(socket, address, length) != 0) {
+        if (errno != EINPROGRESS)
+            return false;
+        pollfd waiting{socket, POLLOUT, 0};
+        int ready = 0;
+        while (!m_stopped && (ready = ::poll(&waiting, 1, kStopCheckMs)) == 0) {
+        }
+        int error = 0;
+        socklen_t size = sizeof error;
+        if (m_stopped || ready < 0 || ::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0)
+            return false;
+    }
+    return ::fcntl(socket, F_SETFL, flags) == 0;
 }
 
 bool UploadBodySender::writeAll(int socket, const char* data, qint64 size)
@@ -136,7 +161,7 @@ void UploadBodySender::run()
             std::lock_guard<std::mutex> guard(m_lock);
             m_socket = s;
         }
-        if (!m_stopped && ::connect(s, a->ai_addr, a->ai_addrlen) == 0) {
+        if (!m_stopped && connectTo(s, a->ai_addr, a->ai_addrlen)) {
             socket = s;
             break;
         }

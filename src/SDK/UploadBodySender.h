@@ -9,6 +9,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <sys/socket.h>
+
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -38,6 +40,7 @@ signals:
 
 private:
     void run();
+    bool connectTo(int socket, const sockaddr* address, socklen_t length);
     bool writeAll(int socket, const char* data, qint64 size);
     Outcome readAnswer(int socket, int* status, QByteArray* body);
     void report(Outcome outcome, int status = 0, const QByteArray& body = {});
