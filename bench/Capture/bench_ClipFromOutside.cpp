@@ -168,13 +168,16 @@ bool signIn(ServiceProcess& service, const QString& home)
 
 // The program as installed: a folder with it, the tracer and its modules (the
 // web client's left out: the timeline's window would lie over the screen).
+// RAVELO_BENCH_PROGRAM names another build of it (with its modules beside),
+// to set an earlier build beside this one.
 QString installProgram(const QString& folder)
 {
     QDir().mkpath(folder);
     const QString program = folder + "/ravelo";
-    QFile::copy(RAVELO_APP_PATH, program);
+    const QString source = qEnvironmentVariable("RAVELO_BENCH_PROGRAM", QStringLiteral(RAVELO_APP_PATH));
+    QFile::copy(source, program);
     QFile::copy(TRACER_PATH, folder + "/plztracer.bundle");
-    const QDir built = QFileInfo(QStringLiteral(RAVELO_APP_PATH)).absoluteDir();
+    const QDir built = QFileInfo(source).absoluteDir();
     for (const QString& module : built.entryList({QStringLiteral("ravelo-*.so")}, QDir::Files)) {
         if (module != QLatin1String("ravelo-webclient.so"))
             QFile::copy(built.filePath(module), folder + "/" + module);
