@@ -4,8 +4,6 @@
 #include "Capture/PZClipBackdrop.h"
 #include "Capture/PZWindowSystem.h"
 #include "Helpers/Utilities/PZLogTrace.h"
-#include "Platform/MemoryPages.h"
-#include "Platform/ParallelFor.h"
 #include "Platform/ScreenCapture.h"
 
 #include <QBackingStore>
@@ -98,42 +96,9 @@ void PZClipShadeWindow::showEvent(QShowEvent* event)
 {
     // Taken before the window maps, so the shade is not in it.
     if (m_paintsBackdrop && m_backdrop.isNull() && m_screen && PZWindowSystem::isOnCaptureRoot(m_screen)
-        && ScreenCapture::shared().isAvailable()) {
-        // While the server writes the picture, other threads take the pages
-        // of the window's buffer, which the first paint would fault in one
-        // by one: after a while without a clip both are fresh memory.
-        QImage* buffer = windowBuffer(true);
-        const auto bytes = buffer ? size_t(buffer->sizeInBytes()) : 0;
-        const int helpers = buffer ? MemoryPages::threadsFor(bytes) : 0;
-        uchar* bits = buffer ? buffer->bits() : nullptr;
-        parallelFor(1 + helpers, [this, bits, bytes, helpers](int part) {
-            if (part == 0) {
-                m_backdrop = ScreenCapture::shared().grabRect(m_screen->geometry());
-                return;
-            }
-            const size_t share = bytes / size_t(helpers);
-            const size_t from = size_t(part - 1) * share;
-            MemoryPages::populate(bits + from, part == helpers ? bytes - from : share);
-        });
-    }
+        && ScreenCapture::shared().isAvailable())
+        m_backdrop = ScreenCapture::shared().grabRect(m_screen->geometry());
     QWidget::showEvent(event);
-}
-
-QImage* PZClipShadeWindow::windowBuffer(bool make)
-{
-    QBackingStore* store = backingStore();
-    if (!store)
-        return nullptr;
-    // Made as the first paint would make it, of the window's size.
-    if (make && store->size() != size())
-        store->resize(size());
-    QPaintDevice* device = store->paintDevice();
-    if (!device || device->devType() != QInternal::Image)
-        return nullptr;
-    auto* buffer = static_cast<QImage*>(device);
-    if (!PZClipBackdrop::canPaintInto(*buffer) || buffer->size() != size())
-        return nullptr;
-    return buffer;
 }
 
 void PZClipShadeWindow::makeKeyAndOrderFront()
@@ -215,8 +180,11 @@ void PZClipShadeWindow::paintOverlayWithBackdrop(const QRegion& region)
     const QWidget* content = m_overlay->contentView();
     const QRect clear = content ? content->geometry() : QRect();
     // Straight from the grab into the window's buffer, one pass.
-    if (m_overlay->mapTo(this, QPoint()) == QPoint()) {
-        if (QImage* buffer = windowBuffer(false)) {
+    QBackingStore* store = backingStore();
+    QPaintDevice* device = store ? store->paintDevice() : nullptr;
+    if (device && device->devType() == QInternal::Image && m_overlay->mapTo(this, QPoint()) == QPoint()) {
+        auto* buffer = static_cast<QImage*>(device);
+        if (PZClipBackdrop::canPaintInto(*buffer) && buffer->size() == size()) {
             PZClipBackdrop::paint(*buffer, m_backdrop, region, clear, m_overlay->overlayAlpha());
             return;
         }

@@ -59,9 +59,6 @@ protected:
 private:
     void makeOverlay();
     void paintOverlayWithBackdrop(const QRegion& region);
-    // The window's buffer when the backdrop can be painted straight into it;
-    // `make` has it made first when the window has none of its size yet.
-    QImage* windowBuffer(bool make);
 
     QPointer<QScreen> m_screen;
     FNResizeableCropOverlayView* m_overlay;

@@ -1,6 +1,5 @@
 #include "Platform/RootSharedMemory.h"
 
-#include "Platform/MemoryPages.h"
 #include "Platform/ParallelFor.h"
 #include "Platform/X11Display.h"
 
@@ -22,6 +21,7 @@
 #endif
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
 namespace {
 
@@ -29,6 +29,8 @@ namespace {
 // thread for kIdleMilliseconds, where pictures come seldom: a clip, not a
 // recording's frames): a screen's picture is tens of megabytes.
 constexpr int kKeptIdle = 1;
+constexpr size_t kTouchedBySeveral = size_t(8) << 20;
+constexpr size_t kTouchThreads = 4;
 
 struct Pool;
 
@@ -176,6 +178,21 @@ std::shared_ptr<Pool> poolFor(X11Display& connection, Display* dpy)
     return pool;
 }
 
+// Fresh memory costs a page fault a page, most of it zeroing the page; the
+// server would take them one after another as it writes the picture. A few
+// threads take them at once, and the server then finds the pages there.
+void touchPages(char* memory, size_t size)
+{
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const auto touch = [memory, size, page](size_t from, size_t to) {
+        for (size_t at = from; at < to && at < size; at += page)
+            reinterpret_cast<volatile char*>(memory)[at] = 0;
+    };
+    const size_t threads = size >= kTouchedBySeveral ? kTouchThreads : 1;
+    const size_t share = (size / threads + page - 1) / page * page;
+    parallelFor(int(threads), [&](int part) { touch(size_t(part) * share, size_t(part + 1) * share); });
+}
+
 Segment* createSegment(X11Display& connection, const std::shared_ptr<Pool>& pool, size_t size)
 {
     auto* segment = new Segment;
@@ -187,10 +204,8 @@ Segment* createSegment(X11Display& connection, const std::shared_ptr<Pool>& pool
     segment->info.shmaddr = static_cast<char*>(shmat(segment->info.shmid, nullptr, 0));
     segment->info.readOnly = False;
     const bool mapped = segment->info.shmaddr != reinterpret_cast<char*>(-1);
-    // The pages are taken here, on a few threads, rather than one after
-    // another by the server as it writes the picture.
     if (mapped)
-        MemoryPages::populateOnThreads(segment->info.shmaddr, size, MemoryPages::threadsFor(size));
+        touchPages(segment->info.shmaddr, size);
     bool attached = false;
     if (mapped) {
         attached = XShmAttach(pool->display, &segment->info);
@@ -279,17 +294,10 @@ QImage RootSharedMemory::grab(const QRect& rect)
         connection.takeErrorCount();
         if (taken) {
             auto* bits = reinterpret_cast<uchar*>(image->data);
-            const int width = image->width;
-            const int height = image->height;
-            const qsizetype stride = image->bytes_per_line;
-            // A screen's worth in bands on a few threads, as its pages were taken.
-            const int bands = MemoryPages::threadsFor(size_t(stride) * size_t(height));
-            parallelFor(bands, [=](int band) {
-                for (int y = height * band / bands; y < height * (band + 1) / bands; ++y) {
-                    auto* row = reinterpret_cast<quint32*>(bits + qsizetype(y) * stride);
-                    copyOpaque(row, row, width);
-                }
-            });
+            for (int y = 0; y < image->height; ++y) {
+                auto* row = reinterpret_cast<quint32*>(bits + qsizetype(y) * image->bytes_per_line);
+                copyOpaque(row, row, image->width);
+            }
             // A small picture is copied out rather than keep a large segment from reuse.
             const bool keep = size_t(image->bytes_per_line) * size_t(image->height) * 2 >= segment->size;
             QImage inSegment(bits, image->width, image->height, image->bytes_per_line, QImage::Format_RGB32,
