@@ -6,12 +6,12 @@
 #include <QFileDialog>
 
 #include "Agent/PZAgentInformation.h"
-#include "Capture/FNCropBorderView.h"
-#include "Capture/FNResizeableCropOverlayView.h"
-#include "Capture/PZClipShadeWindow.h"
-#include "Capture/PZRecordScreenController.h"
-#include "Capture/PZRecordToolbarViewController.h"
-#include "Capture/PZRecordToolbarWindowController.h"
+#include "Capture/Shades/FNCropBorderView.h"
+#include "Capture/Shades/FNResizeableCropOverlayView.h"
+#include "Capture/Shades/PZClipShadeWindow.h"
+#include "Capture/Record/PZRecordScreenController.h"
+#include "Capture/Record/PZRecordToolbarViewController.h"
+#include "Capture/Record/PZRecordToolbarWindowController.h"
 #include "Capture/Recording/PZCaptureScreenSession.h"
 #include "Helpers/Views/CircleCounterView.h"
 #include "Helpers/Views/PZAlertBlocks.h"

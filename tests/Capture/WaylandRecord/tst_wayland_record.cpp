@@ -2,9 +2,9 @@
 // ScreenCast portal. Here (no render node) the portal's handshake goes as far
 // as Start, which the desktop refuses: the recorder says so, with the reason,
 // before any selection shows.
-#include "Capture/PZClipShadeWindow.h"
-#include "Capture/PZRecordScreenControllerEx.h"
-#include "Capture/PZRecordToolbarPlacement.h"
+#include "Capture/Shades/PZClipShadeWindow.h"
+#include "Capture/Record/PZRecordScreenControllerEx.h"
+#include "Capture/Record/PZRecordToolbarPlacement.h"
 #include "Helpers/Views/PZAlertBlocks.h"
 #include "Platform/PortalScreenCast.h"
 

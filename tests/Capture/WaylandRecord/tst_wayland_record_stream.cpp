@@ -4,10 +4,10 @@
 // what XWayland alone cannot see: in the recorder's shades, which paint the
 // Screenshot portal's picture, and in a movie recorded from the real stream.
 #include "Agent/PZAgentInformation.h"
-#include "Capture/FNResizeableCropOverlayView.h"
-#include "Capture/PZClipShadeWindow.h"
-#include "Capture/PZRecordScreenControllerEx.h"
-#include "Capture/PZRecordToolbarWindowController.h"
+#include "Capture/Shades/FNResizeableCropOverlayView.h"
+#include "Capture/Shades/PZClipShadeWindow.h"
+#include "Capture/Record/PZRecordScreenControllerEx.h"
+#include "Capture/Record/PZRecordToolbarWindowController.h"
 #include "Capture/Recording/PZCaptureScreenSession.h"
 #include "Capture/Recording/PZStreamSources.h"
 #include "Helpers/Views/PZAlertBlocks.h"
