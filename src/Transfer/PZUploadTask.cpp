@@ -19,7 +19,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
-#include <QLabel>
 #include <QThread>
 
 #include <QtConcurrent>

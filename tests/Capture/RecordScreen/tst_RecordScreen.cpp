@@ -219,6 +219,7 @@ private:
     bool createBinder(const QString& name);
     void startSelection();
     void startRecordingAndWait();
+    void endsWithWhatItHas(PZRecordScreenControllerEx* controller, const AlertAnswerer& alert, const QString& movie);
     QList<QJsonObject> uploadsTo(const QString& boardId);
     static QString videosFolder() { return QDir::home().filePath(QStringLiteral("Videos")); }
     static QStringList keptMovies()
@@ -985,22 +986,7 @@ void tst_RecordScreen::stopRightAfterTheMicrophoneIsLost()
     }
     QTRY_COMPARE_WITH_TIMEOUT(controller->state(), State::Idle, kWait);
     QVERIFY(pressed);
-    // It ends with what it has, and says why.
-    QTRY_COMPARE_WITH_TIMEOUT(
-        alert.message,
-        QStringLiteral("The microphone was lost, so the recording was stopped. What was recorded until then is kept."),
-        kWait);
-    QVERIFY(RecorderDesk::visibleShades().isEmpty());
-    PZUploadFileWindowController* save = controller->uploadFileWindowController();
-    QVERIFY(save);
-    QTRY_VERIFY(save->window()->isVisible());
-    QCOMPARE(save->uploadvideoFile(), movie);
-    const MovieProbe probe = MovieProbe::read(movie);
-    QVERIFY(probe.opened);
-    QVERIFY(probe.video.present && probe.audio.present);
-    QVERIFY2(probe.video.end >= 1.5, qPrintable(QString::number(probe.video.end)));
-    QVERIFY(ffprobePlays(movie));
-    save->window()->close();
+    endsWithWhatItHas(controller, alert, movie);
 }
 
 void tst_RecordScreen::aLostMicrophoneEndsTheRecordingWithWhatItHas()
@@ -1015,8 +1001,16 @@ void tst_RecordScreen::aLostMicrophoneEndsTheRecordingWithWhatItHas()
     AlertAnswerer alert(PZAlertBlocks::kFirstButtonReturn);
     // The sound server goes away.
     m_sound.stop();
-    // The recording ends by itself once the sound stays away, and says why.
+    // The recording ends by itself once the sound stays away.
     QTRY_COMPARE_WITH_TIMEOUT(controller->state(), State::Idle, kWait);
+    endsWithWhatItHas(controller, alert, movie);
+}
+
+// After the microphone was lost: the reason said, the shades gone, and the movie
+// recorded until then offered to the save window, whole and playable.
+void tst_RecordScreen::endsWithWhatItHas(PZRecordScreenControllerEx* controller, const AlertAnswerer& alert,
+                                         const QString& movie)
+{
     QTRY_COMPARE_WITH_TIMEOUT(
         alert.message,
         QStringLiteral("The microphone was lost, so the recording was stopped. What was recorded until then is kept."),
@@ -1030,6 +1024,7 @@ void tst_RecordScreen::aLostMicrophoneEndsTheRecordingWithWhatItHas()
     QVERIFY(probe.opened);
     QVERIFY(probe.video.present && probe.audio.present);
     QVERIFY2(probe.video.end >= 1.5, qPrintable(QString::number(probe.video.end)));
+    QVERIFY(ffprobePlays(movie));
     save->window()->close();
 }
 
