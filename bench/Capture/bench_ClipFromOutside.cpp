@@ -17,9 +17,9 @@
 // worker beside them, on the cores the bench itself may use.
 #include "Helpers/Utilities/PZProductIdentity.h"
 #include "Platform/ScreenCapture/PrivateXServer.h"
-#include "SDK/QoBinderApp.h"
 #include "SDK/RiZevadoRED.h"
 #include "SDK/UserRegisterLoginModel.h"
+#include "Support/StateOnlyApp.h"
 #include "Support/ServiceProcess.h"
 
 #include <QCoreApplication>
@@ -54,14 +54,6 @@ constexpr int kProbeX = 40;
 constexpr int kProbeY = kHeight - 40;
 constexpr unsigned long kDesktop = 0x808080;
 constexpr int kTimeoutMs = 10000;
-
-class Quiet : public QoBinderApp {
-public:
-    void onConnected() override {}
-    void onDisconnected() override {}
-    void onUserStateChanged(qint32 s) override { state = s; }
-    qint32 state = 0;
-};
 
 Display* g_dpy = nullptr;
 std::map<std::string, std::vector<double>> g_samples;
@@ -148,7 +140,7 @@ bool traced(const QString& trace, const char* needle)
 bool signIn(ServiceProcess& service, const QString& home)
 {
     qputenv("RAVELO_SERVICE_URL", service.baseURL().toUtf8());
-    Quiet delegate;
+    StateOnlyApp delegate;
     const QString folder = home + "/.local/share/Ravelo/User";
     QDir().mkpath(folder);
     RiZevadoRED sdk(sdkAppName(), folder, &delegate);
