@@ -4,7 +4,8 @@
 // trace kept in the test's folder and echoed beside the test's output), with
 // the accessibility bus on for the test to read its windows, pointed at the
 // test's service and, when asked, with the web engine's inspector on a free
-// loopback port for the test's look into the pages. Stopped at its end.
+// loopback port for the test's look into the pages. Started again after a
+// stop, it runs once more in the same home. Stopped at its end.
 #include "Support/AppProcess.h"
 
 #include <QHostAddress>
@@ -47,9 +48,17 @@ public:
 
     // Ends the process (terminated, killed when it lingers) and echoes the rest of its trace.
     void stop() { m_app.stop(); }
+    QProcess& process() { return m_app.process(); }
+    // Signs in through the SDK on the program's data folder; its next start restores that session.
+    bool signInThroughSdk(const QString& serviceURL, const QString& email, const QString& password)
+    {
+        return m_app.signInThroughSdk(serviceURL, email, password);
+    }
 
     QString home() const { return m_app.home(); }
     QString userDataFolder() const { return m_app.userDataFolder(); }
+    // The program's settings, read at its start.
+    QString settingsFile() const { return home() + "/.config/Ravelo/Ravelo.conf"; }
     QString traceFile() const { return m_app.traceFile(); }
     // The trace once it holds `needle`, or empty (and the trace printed) after the time-out.
     QString waitForTrace(const QString& needle, int timeoutMs = 15000) const { return m_app.waitForTrace(needle, timeoutMs); }

@@ -2,33 +2,20 @@
 // a desktop of the test's own, driven through pointer and keyboard and read
 // back from the screen, the accessibility tree, the session bus and the
 // service's own records.
-#include "Support/Desktop/AccessibleTree.h"
-#include "Support/Desktop/DesktopSession.h"
 #include "Support/Desktop/LauncherBadgeListener.h"
-#include "Support/Desktop/RoadScreen.h"
-#include "Support/Desktop/RoadSteps.h"
-#include "Support/Desktop/ScreenDriver.h"
-#include "Support/Notifications/FakeNotificationServer.h"
-#include "Support/RoadProgram.h"
-#include "Support/ServiceProcess.h"
+#include "Support/RoadFixture.h"
 
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QJsonDocument>
 #include <QJsonArray>
 #include <QSet>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
-const QString kDemoEmail = QStringLiteral("demo@ravelo.test");
 const QString kDemoPassword = QStringLiteral("demo-pass-e2e");
-const QString kAppName = QStringLiteral("Ravelo");
 const QString kClipComment = QStringLiteral("Clip for the review");
 }  // namespace
 
-class tst_MainRoad : public QObject {
+class tst_MainRoad : public QObject, protected RoadFixture {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -51,74 +38,28 @@ private slots:
     void logoutAsksAndSignsOut();
 
 private:
-    using Screen = QList<AccessibleNode>;
-    Screen screen() { return m_screen->snapshot(); }
-    // The screen once `ready` holds for it, or the last one seen after `timeoutMs`.
-    Screen waitForScreen(const std::function<bool(const Screen&)>& ready, int timeoutMs = 30000)
-    {
-        return m_screen->waitFor(ready, timeoutMs);
-    }
     static bool holds(const Screen& nodes, const QString& role, const QString& name);
-    static AccessibleNode find(const Screen& nodes, const RoadScreen::Match& match) { return RoadScreen::find(nodes, match); }
-    QStringList connectionEvents();
-    // The demo user's binder of that name, or (no name) the chat with `member`.
-    QString boardIdNamed(const QString& name, const QString& member = QString());
-    Screen signInWindow();
-    // Logout from the popover's options menu; the question's window, or nothing when it never came.
-    Screen askToLogout();
-    // Types the demo e-mail and `password` into the sign-in window and presses "Log In".
-    void typeSignIn(const QString& password);
-    QRect trayIcon() { return m_screen->trayIcon(m_desktop.trayArea()); }
     static int iconInk(const QImage& image);
-    static bool popoverShown(const Screen& nodes);
-    static std::function<bool(const AccessibleNode&)> signInField(const QString& placeholder)
-    {
-        return [placeholder](const AccessibleNode& n) { return n.role == "text" && n.description == placeholder; };
-    }
 
-    QTemporaryDir m_dir;
-    DesktopSession m_desktop;
-    ScreenDriver m_driver;
-    std::unique_ptr<AccessibleTree> m_tree;
-    std::unique_ptr<RoadScreen> m_screen;
-    std::unique_ptr<ServiceProcess> m_service;
-    DriverClient m_control;
-    std::unique_ptr<RoadProgram> m_app;
-    std::unique_ptr<FakeNotificationServer> m_notifications;
     std::unique_ptr<LauncherBadgeListener> m_badge;
-    QString m_demoId;
     int m_signedOutInk = 0;
     int m_soundsBeforeClip = 0;
     Screen m_timeline;
     uint m_notified = 0;
     QString m_notifiedBoard;
-    RoadSteps m_steps;
 };
 
 void tst_MainRoad::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    QString error;
-    QVERIFY2(m_desktop.start(&error), qPrintable(error));
-    m_tree = std::make_unique<AccessibleTree>(m_desktop.busAddress());
-    QVERIFY2(m_tree->connect(&error), qPrintable(error));
-    m_screen = std::make_unique<RoadScreen>(*m_tree, m_driver, kAppName);
-    m_notifications = std::make_unique<FakeNotificationServer>(
-        QDBusConnection::connectToBus(m_desktop.busAddress(), QStringLiteral("notification-server")));
-    QVERIFY(m_notifications->start());
+    QVERIFY(startDesktop());
     m_badge = std::make_unique<LauncherBadgeListener>(m_desktop.busAddress());
     QVERIFY(m_badge->isListening());
+    QVERIFY(startService(kDemoPassword));
 
-    m_service = std::make_unique<ServiceProcess>(m_dir.path() + "/service", kDemoPassword);
-    QVERIFY(m_service->start());
-    QVERIFY(m_control.connectTo(m_service->port()));
-    m_demoId = m_control.result("driver.findUser", {{"email", kDemoEmail}}).value("user_id").toString();
-    QVERIFY(!m_demoId.isEmpty());
-
-    m_app = std::make_unique<RoadProgram>(m_dir.path() + "/app", RAVELO_APP_PATH, TRACER_PATH);
+    m_app = std::make_unique<RoadProgram>(m_dir.filePath("app"), RAVELO_APP_PATH, TRACER_PATH);
     {
         // The clip hot key as the user would have set it in the preferences.
-        QSettings defaults(m_app->home() + "/.config/Ravelo/Ravelo.conf", QSettings::IniFormat);
+        QSettings defaults(m_app->settingsFile(), QSettings::IniFormat);
         defaults.setValue("clipScreen", "Ctrl+Alt+K");
     }
     QVERIFY(m_app->start(m_service->baseURL()));
@@ -126,97 +67,55 @@ void tst_MainRoad::initTestCase()
 
 void tst_MainRoad::init()
 {
-    if (!m_steps.failedStep().isEmpty())
-        QSKIP(qPrintable("an earlier step failed: " + m_steps.failedStep()));
+    skipAfterAFailedStep();
 }
 
 void tst_MainRoad::cleanup()
 {
-    m_steps.noteFailure(m_driver, QString(), [this] { return AccessibleTree::describe(screen()); });
+    noteAFailedStep(QString());
 }
 
 void tst_MainRoad::cleanupTestCase()
 {
-    if (m_app)
-        m_app->stop();
+    stopProgram();
 }
 
 bool tst_MainRoad::holds(const Screen& nodes, const QString& role, const QString& name)
 {
-    return !AccessibleTree::select(nodes, [&](const AccessibleNode& n) {
-                return n.role == role && n.name == name;
-            }).isEmpty();
-}
-
-QStringList tst_MainRoad::connectionEvents()
-{
-    QStringList kinds;
-    const QJsonArray events = m_control.result("driver.connectionEvents", {{"user_id", m_demoId}}).value("events").toArray();
-    for (const QJsonValue& event : events)
-        kinds << event.toObject().value("kind").toString();
-    return kinds;
-}
-
-tst_MainRoad::Screen tst_MainRoad::signInWindow()
-{
-    const Screen nodes = waitForScreen([&](const Screen& s) {
-        return !find(s, signInField("Email Address")).path.isEmpty() && !find(s, signInField("Password")).path.isEmpty()
-            && holds(s, "push button", "Log In");
-    });
-    return nodes;
-}
-
-void tst_MainRoad::typeSignIn(const QString& password)
-{
-    Screen nodes = signInWindow();
-    const AccessibleNode email = find(nodes, signInField("Email Address"));
-    const AccessibleNode secret = find(nodes, signInField("Password"));
-    QVERIFY2(!email.path.isEmpty() && !secret.path.isEmpty(), "no sign-in window");
-    // A window that is still settling may miss the first keys; a user would type again.
-    for (int attempt = 0; attempt < 3 && find(nodes, signInField("Email Address")).text != kDemoEmail; ++attempt) {
-        m_driver.selectAllAndType(email.extents.center(), kDemoEmail);
-        nodes = waitForScreen([&](const Screen& s) { return find(s, signInField("Email Address")).text == kDemoEmail; }, 5000);
-    }
-    QCOMPARE(find(nodes, signInField("Email Address")).text, kDemoEmail);
-    m_driver.selectAllAndType(secret.extents.center(), password);
-    // The password field tells no one what it holds.
-    nodes = screen();
-    QVERIFY(!find(nodes, signInField("Password")).text.contains(password));
-    m_driver.click(find(nodes, [](const AccessibleNode& n) { return n.role == "push button" && n.name == "Log In"; })
-                       .extents.center());
+    return !find(nodes, named(role, name)).path.isEmpty();
 }
 
 void tst_MainRoad::wrongPasswordIsRefused()
 {
     QVERIFY2(!find(signInWindow(), signInField("Password")).path.isEmpty(), "no sign-in window");
-    QVERIFY(connectionEvents().isEmpty());
+    QVERIFY(connectionEvents(m_demoId).isEmpty());
     // Signed out, the status item is drawn disabled.
     const QRect icon = trayIcon();
     QVERIFY2(icon.isValid(), "no icon in the tray");
     m_signedOutInk = iconInk(m_driver.grab(icon));
 
-    typeSignIn(QStringLiteral("not-the-password"));
+    typeSignIn(kDemoEmail, QStringLiteral("not-the-password"));
     if (QTest::currentTestFailed())
         return;
     const QString why = QStringLiteral("Incorrect email or password.");
     const Screen nodes = waitForScreen([&](const Screen& s) { return holds(s, "label", why); });
     QVERIFY2(holds(nodes, "label", why), "the sign-in window does not say why");
     QVERIFY(!find(nodes, signInField("Password")).path.isEmpty());
-    QVERIFY(connectionEvents().isEmpty());
+    QVERIFY(connectionEvents(m_demoId).isEmpty());
 }
 
 void tst_MainRoad::signInWithTheDemoAccount()
 {
-    typeSignIn(m_service->demoPassword());
+    typeSignIn(kDemoEmail, m_service->demoPassword());
     if (QTest::currentTestFailed())
         return;
     // The service took a password sign-in of the demo account ...
-    QTRY_VERIFY_WITH_TIMEOUT(connectionEvents().contains("signed_in"), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(connectionEvents(m_demoId).contains("signed_in"), 30000);
     // ... and the sign-in window is gone.
     Screen nodes = waitForScreen([&](const Screen& s) { return find(s, signInField("Password")).path.isEmpty(); });
     QVERIFY2(find(nodes, signInField("Password")).path.isEmpty(), "the sign-in window stayed");
     // This computer is no agent yet, so signing in offers to set one up.
-    auto agentWindow = [](const AccessibleNode& n) { return n.depth == 0 && n.name == "Remote Agent"; };
+    const Match agentWindow = window("Remote Agent");
     nodes = waitForScreen([&](const Screen& s) { return !find(s, agentWindow).path.isEmpty(); });
     QVERIFY2(!find(nodes, agentWindow).path.isEmpty(), "no agent set-up window after signing in");
 }
@@ -232,11 +131,6 @@ int tst_MainRoad::iconInk(const QImage& image)
     return darkest;
 }
 
-bool tst_MainRoad::popoverShown(const Screen& nodes)
-{
-    return holds(nodes, "button menu", QStringLiteral("\u2699"));
-}
-
 void tst_MainRoad::statusItemOpensTheTimeline()
 {
     const QRect icon = trayIcon();
@@ -247,12 +141,8 @@ void tst_MainRoad::statusItemOpensTheTimeline()
     QVERIFY2(ink < m_signedOutInk - 50,
              qPrintable(QString::asprintf("signed in the icon is not drawn enabled (ink %d, signed out %d)", ink, m_signedOutInk)));
 
-    Screen nodes = screen();
-    if (!popoverShown(nodes)) {
-        m_driver.click(icon.center());
-        nodes = waitForScreen([&](const Screen& s) { return popoverShown(s); });
-    }
-    QVERIFY2(popoverShown(nodes), "the status item opened no popover");
+    const Screen nodes = openPopover();
+    QVERIFY2(!nodes.isEmpty(), "the status item opened no popover");
     m_timeline = nodes;
 
     // One row for each binder with unread activity, each invitation and each meet.
@@ -331,21 +221,6 @@ void tst_MainRoad::dockBadgeCarriesTheTotal()
     QCOMPARE(m_badge->current().applicationId, QStringLiteral("application://ravelo.desktop"));
 }
 
-QString tst_MainRoad::boardIdNamed(const QString& name, const QString& member)
-{
-    for (const QJsonValue& value : m_control.result("driver.boards", {{"user_id", m_demoId}}).value("boards").toArray()) {
-        const QJsonObject board = value.toObject();
-        if (!name.isEmpty() && board.value("name").toString() == name)
-            return board.value("id").toString();
-        if (name.isEmpty() && board.value("is_private").toBool()) {
-            const QJsonArray members = board.value("members").toArray();
-            if (members.size() == 2 && (members.at(0).toObject().value("email").toString() == member || members.at(1).toObject().value("email").toString() == member))
-                return board.value("id").toString();
-        }
-    }
-    return QString();
-}
-
 void tst_MainRoad::clipIntoTwoBinders()
 {
     // A click on the empty desktop puts the popover away first.
@@ -359,58 +234,26 @@ void tst_MainRoad::clipIntoTwoBinders()
     QVERIFY2(!find(nodes, areaButton).path.isEmpty(), "the clip hot key showed no clip toolbar");
     m_driver.click(find(nodes, areaButton).extents.center());
 
-    auto saveWindow = [](const AccessibleNode& n) { return n.depth == 0 && n.name == "Save to Binder"; };
+    const Match saveWindow = window("Save to Binder");
     nodes = waitForScreen([&](const Screen& s) { return !find(s, saveWindow).path.isEmpty(); });
     QVERIFY2(!find(nodes, saveWindow).path.isEmpty(), "the clip opened no save-to-binder window");
-    const int window = find(nodes, saveWindow).window;
-    auto inSaveWindow = [&](const Screen& s) { return AccessibleTree::inWindow(s, find(s, saveWindow).window); };
-    const AccessibleNode comment = find(AccessibleTree::inWindow(nodes, window), [](const AccessibleNode& n) { return n.role == "text"; });
-    QVERIFY2(!comment.path.isEmpty(), "no comment field");
-    m_driver.click(comment.extents.center());
-    m_driver.type(kClipComment);
-    nodes = waitForScreen([&](const Screen& s) {
-        return !find(inSaveWindow(s), [](const AccessibleNode& n) { return n.text == kClipComment; }).path.isEmpty();
-    },
-                          10000);
-    QVERIFY2(!find(inSaveWindow(nodes), [](const AccessibleNode& n) { return n.text == kClipComment; }).path.isEmpty(),
-             "the comment did not arrive in its field");
-    m_driver.click(find(inSaveWindow(nodes), [](const AccessibleNode& n) { return n.role == "push button" && n.name == "Continue"; })
-                       .extents.center());
-
     // Two of the chats in the timeline, picked by their titles.
-    const QStringList picks{QStringLiteral("Ann"), QStringLiteral("Chlo\u00e9")};
-    for (const QString& title : picks) {
-        auto row = [&](const AccessibleNode& n) { return n.name == title && n.extents.isValid(); };
-        nodes = waitForScreen([&](const Screen& s) { return !find(inSaveWindow(s), row).path.isEmpty(); });
-        QVERIFY2(!find(inSaveWindow(nodes), row).path.isEmpty(), qPrintable("the binder list has no " + title));
-        m_driver.click(find(inSaveWindow(nodes), row).extents.center());
-    }
-    auto save = [](const AccessibleNode& n) { return n.role == "push button" && n.name == "Save"; };
-    QVERIFY2(!find(inSaveWindow(nodes), save).path.isEmpty(), "no Save button");
-    m_driver.click(find(inSaveWindow(nodes), save).extents.center());
+    saveToBinders(kClipComment, {QStringLiteral("Ann"), QStringLiteral("Chlo\u00e9")});
+    if (QTest::currentTestFailed())
+        return;
     nodes = waitForScreen([&](const Screen& s) { return find(s, saveWindow).path.isEmpty(); });
     QVERIFY2(find(nodes, saveWindow).path.isEmpty(), "the save-to-binder window stayed");
 }
 
 void tst_MainRoad::clipReachesBothBinders()
 {
-    const QStringList boards{boardIdNamed(QString(), "ann.meyer@ravelo.test"), boardIdNamed("Travel plans")};
+    const QStringList boards{demoChatWith("ann.meyer@ravelo.test"), demoBinderNamed("Travel plans")};
     QVERIFY(!boards.contains(QString()));
     // The service holds the picture once in each chosen binder, with the comment.
-    QJsonArray mine;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            mine = QJsonArray();
-            for (const QJsonValue& v : m_control.result("driver.uploads").value("uploads").toArray()) {
-                if (v.toObject().value("comment").toString() == kClipComment)
-                    mine.append(v);
-            }
-            return mine.size() == 2;
-        }(),
-        60000);
+    QList<QJsonObject> mine;
+    QTRY_VERIFY_WITH_TIMEOUT((mine = uploadsWithComment(kClipComment)).size() == 2, 60000);
     QStringList where;
-    for (const QJsonValue& v : mine) {
-        const QJsonObject upload = v.toObject();
+    for (const QJsonObject& upload : mine) {
         where << upload.value("board_id").toString();
         QCOMPARE(upload.value("user_id").toString(), m_demoId);
         QVERIFY(upload.value("width").toInt() > 0 && upload.value("height").toInt() > 0);
@@ -429,12 +272,8 @@ void tst_MainRoad::clipReachesBothBinders()
     QTRY_VERIFY_WITH_TIMEOUT(m_desktop.sound().playedSounds() >= m_soundsBeforeClip + 2, 20000);
 
     // Both chats' rows in the timeline now tell of the picture.
-    Screen timeline = screen();
-    if (!popoverShown(timeline)) {
-        m_driver.click(trayIcon().center());
-        timeline = waitForScreen([&](const Screen& s) { return popoverShown(s); });
-    }
-    QVERIFY2(popoverShown(timeline), "the status item opened no popover");
+    Screen timeline = openPopover();
+    QVERIFY2(!timeline.isEmpty(), "the status item opened no popover");
     auto rowSays = [](const Screen& nodes, const QString& title) {
         const AccessibleNode titleLabel = find(nodes, [&](const AccessibleNode& n) { return n.role == "label" && n.name == title; });
         QStringList texts;
@@ -462,12 +301,8 @@ void tst_MainRoad::clipReachesBothBinders()
 
 void tst_MainRoad::commentByAnotherMemberNotifies()
 {
-    const QString ann = m_control.result("driver.findUser", {{"email", "ann.meyer@ravelo.test"}}).value("user_id").toString();
-    QString design;
-    for (const QJsonValue& value : m_control.result("driver.boards", {{"user_id", m_demoId}}).value("boards").toArray()) {
-        if (value.toObject().value("name").toString() == "Design review")
-            design = value.toObject().value("id").toString();
-    }
+    const QString ann = userIdOf("ann.meyer@ravelo.test");
+    const QString design = demoBinderNamed("Design review");
     QVERIFY(!ann.isEmpty() && !design.isEmpty());
     const qsizetype before = m_notifications->shown().size();
     const QJsonObject posted = m_control.call("driver.comment", {{"board_id", design}, {"user_id", ann}, {"text", "Shall we ship it?"}});
@@ -482,12 +317,8 @@ void tst_MainRoad::commentByAnotherMemberNotifies()
 
 void tst_MainRoad::commentReachesTheTimeline()
 {
-    Screen nodes = screen();
-    if (!popoverShown(nodes)) {
-        m_driver.click(trayIcon().center());
-        nodes = waitForScreen([&](const Screen& s) { return popoverShown(s); });
-    }
-    QVERIFY2(popoverShown(nodes), "the status item opened no popover");
+    Screen nodes = openPopover();
+    QVERIFY2(!nodes.isEmpty(), "the status item opened no popover");
     // The binder had nothing unread; now it has a row with the comment.
     auto sentence = [](const AccessibleNode& n) { return n.role == "label" && n.name == "Ann: Shall we ship it?"; };
     nodes = waitForScreen([&](const Screen& s) { return !find(s, sentence).path.isEmpty(); });
@@ -510,27 +341,6 @@ void tst_MainRoad::notificationClickOpensTheBinder()
     QVERIFY(!m_app->waitForTrace("timeline/" + m_notifiedBoard).isEmpty());
 }
 
-tst_MainRoad::Screen tst_MainRoad::askToLogout()
-{
-    Screen nodes = screen();
-    if (!popoverShown(nodes)) {
-        m_driver.click(trayIcon().center());
-        nodes = waitForScreen([&](const Screen& s) { return popoverShown(s); });
-    }
-    const AccessibleNode options = find(nodes, [](const AccessibleNode& n) { return n.role == "button menu"; });
-    if (options.path.isEmpty())
-        return {};
-    m_driver.click(options.extents.center());
-    auto logoutItem = [](const AccessibleNode& n) { return n.role == "menu item" && n.name == "Logout"; };
-    nodes = waitForScreen([&](const Screen& s) { return !find(s, logoutItem).path.isEmpty(); });
-    if (find(nodes, logoutItem).path.isEmpty())
-        return {};
-    m_driver.click(find(nodes, logoutItem).extents.center());
-    auto question = [](const AccessibleNode& n) { return n.shownText() == "Do you want to logout?"; };
-    nodes = waitForScreen([&](const Screen& s) { return !find(s, question).path.isEmpty(); });
-    return find(nodes, question).path.isEmpty() ? Screen() : AccessibleTree::inWindow(nodes, find(nodes, question).window);
-}
-
 void tst_MainRoad::logoutCanBeCancelled()
 {
     const Screen question = askToLogout();
@@ -551,12 +361,12 @@ void tst_MainRoad::logoutAsksAndSignsOut()
     // The question comes first, and nothing is logged out before it is answered.
     Screen nodes = askToLogout();
     QVERIFY2(!nodes.isEmpty(), "logout did not ask");
-    QVERIFY(!connectionEvents().contains("logged_out"));
+    QVERIFY(!connectionEvents(m_demoId).contains("logged_out"));
     const AccessibleNode confirm = find(nodes, [](const AccessibleNode& n) { return n.role == "push button" && n.name == "Logout"; });
     QVERIFY2(!confirm.path.isEmpty(), "the question has no Logout button");
     m_driver.click(confirm.extents.center());
 
-    QTRY_VERIFY_WITH_TIMEOUT(connectionEvents().contains("logged_out"), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(connectionEvents(m_demoId).contains("logged_out"), 30000);
     nodes = waitForScreen([&](const Screen& s) { return !find(s, signInField("Password")).path.isEmpty(); });
     QVERIFY2(!find(nodes, signInField("Password")).path.isEmpty(), "the sign-in window did not return");
     QTRY_COMPARE_WITH_TIMEOUT(m_badge->current().count, qint64(0), 20000);

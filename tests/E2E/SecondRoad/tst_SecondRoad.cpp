@@ -3,14 +3,7 @@
 // from the popover and opened in its web window (signed in with the
 // application's own session), and a device served by the agent from the shared folder only.
 #include "PageInspector.h"
-#include "Support/Desktop/AccessibleTree.h"
-#include "Support/Desktop/DesktopSession.h"
-#include "Support/Desktop/RoadScreen.h"
-#include "Support/Desktop/RoadSteps.h"
-#include "Support/Desktop/ScreenDriver.h"
-#include "Support/Notifications/FakeNotificationServer.h"
-#include "Support/RoadProgram.h"
-#include "Support/ServiceProcess.h"
+#include "Support/RoadFixture.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -18,20 +11,16 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
-const QString kDemoEmail = QStringLiteral("demo@ravelo.test");
 const QString kDemoPassword = QStringLiteral("demo-pass-second-road");
-const QString kAppName = QStringLiteral("Ravelo");
 const QString kSearched = QStringLiteral("Design review");
 const QString kMovieComment = QStringLiteral("The walk-through, recorded");
 }  // namespace
 
-class tst_SecondRoad : public QObject {
+class tst_SecondRoad : public QObject, protected RoadFixture {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -50,70 +39,25 @@ private slots:
     void deviceGetsTheSharedFolderOnly();
 
 private:
-    using Screen = QList<AccessibleNode>;
-    Screen screen() { return m_screen->snapshot(); }
-    Screen waitForScreen(const std::function<bool(const Screen&)>& ready, int timeoutMs = 30000)
-    {
-        return m_screen->waitFor(ready, timeoutMs);
-    }
-    static AccessibleNode find(const Screen& nodes, const RoadScreen::Match& match) { return RoadScreen::find(nodes, match); }
-    static std::function<bool(const AccessibleNode&)> named(const QString& role, const QString& name)
-    {
-        return [role, name](const AccessibleNode& n) { return n.role == role && n.name == name; };
-    }
     // A button a user can press now: shown and enabled.
     static std::function<bool(const AccessibleNode&)> enabled(const QString& role, const QString& name)
     {
         return [=](const AccessibleNode& n) { return n.role == role && n.name == name && n.has(AccessibleNode::Enabled); };
     }
-    // Clicks the element once it is on the screen; false when it never came.
-    bool clickWhenShown(const RoadScreen::Match& match, int timeoutMs = 30000) { return m_screen->clickWhenShown(match, timeoutMs); }
-    Screen openPopover();
-    QRect trayIcon() { return m_screen->trayIcon(m_desktop.trayArea()); }
     QString appSetting(const QString& key);
     QJsonObject deviceAsks(const QString& kind, const QString& path);
 
-    QTemporaryDir m_dir;
-    DesktopSession m_desktop;
-    ScreenDriver m_driver;
-    std::unique_ptr<AccessibleTree> m_tree;
-    std::unique_ptr<RoadScreen> m_screen;
-    std::unique_ptr<ServiceProcess> m_service;
-    DriverClient m_control;
-    std::unique_ptr<RoadProgram> m_app;
-    std::unique_ptr<FakeNotificationServer> m_notifications;
     std::unique_ptr<PageInspector> m_page;
-    QString m_demoId;
     QString m_shared;
     QString m_searchedId;
-    RoadSteps m_steps;
     double m_movieLength = 0;
 };
 
 void tst_SecondRoad::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    QString error;
-    QVERIFY2(m_desktop.start(&error), qPrintable(error));
-    m_tree = std::make_unique<AccessibleTree>(m_desktop.busAddress());
-    QVERIFY2(m_tree->connect(&error), qPrintable(error));
-    m_screen = std::make_unique<RoadScreen>(*m_tree, m_driver, kAppName);
-    m_notifications = std::make_unique<FakeNotificationServer>(
-        QDBusConnection::connectToBus(m_desktop.busAddress(), QStringLiteral("notification-server")));
-    QVERIFY(m_notifications->start());
-    // The desktop's microphone: a steady tone on its sound server.
-    for (const QStringList& args : {QStringList{"load-module", "module-sine-source", "source_name=mic", "rate=44100", "frequency=440"},
-                                    QStringList{"set-default-source", "mic"}}) {
-        QProcess pactl;
-        pactl.start("pactl", QStringList{"-s", m_desktop.sound().serverAddress()} + args);
-        QVERIFY(pactl.waitForFinished(10000) && pactl.exitCode() == 0);
-    }
-
-    m_service = std::make_unique<ServiceProcess>(m_dir.path() + "/service", kDemoPassword);
-    QVERIFY(m_service->start());
-    QVERIFY(m_control.connectTo(m_service->port()));
-    m_demoId = m_control.result("driver.findUser", {{"email", kDemoEmail}}).value("user_id").toString();
-    QVERIFY(!m_demoId.isEmpty());
+    QVERIFY(startDesktop());
+    QVERIFY(addMicrophone());
+    QVERIFY(startService(kDemoPassword));
 
     // What the user shares with the devices, and what stays private beside it.
     m_shared = m_dir.path() + "/Shared";
@@ -130,7 +74,7 @@ void tst_SecondRoad::initTestCase()
     QVERIFY(QFile::link(m_dir.path() + "/Private", m_shared + "/elsewhere"));
 
     // The test's own look into the pages, on loopback only.
-    m_app = std::make_unique<RoadProgram>(m_dir.path() + "/app", RAVELO_APP_PATH, TRACER_PATH, RoadProgram::Inspector::OnLoopback);
+    m_app = std::make_unique<RoadProgram>(m_dir.filePath("app"), RAVELO_APP_PATH, TRACER_PATH, RoadProgram::Inspector::OnLoopback);
     QVERIFY(m_app->inspectorPort() != 0);
     m_page = std::make_unique<PageInspector>(m_app->inspectorPort());
     QVERIFY(m_app->start(m_service->baseURL()));
@@ -138,35 +82,22 @@ void tst_SecondRoad::initTestCase()
 
 void tst_SecondRoad::init()
 {
-    if (!m_steps.failedStep().isEmpty())
-        QSKIP(qPrintable("an earlier step failed: " + m_steps.failedStep()));
+    skipAfterAFailedStep();
 }
 
 void tst_SecondRoad::cleanup()
 {
-    m_steps.noteFailure(m_driver, QStringLiteral("second-road-"), [this] { return AccessibleTree::describe(screen()); });
+    noteAFailedStep(QStringLiteral("second-road-"));
 }
 
 void tst_SecondRoad::cleanupTestCase()
 {
-    if (m_app)
-        m_app->stop();
-}
-
-tst_SecondRoad::Screen tst_SecondRoad::openPopover()
-{
-    auto shown = [](const Screen& s) { return !find(s, named("button menu", QStringLiteral("\u2699"))).path.isEmpty(); };
-    Screen nodes = screen();
-    if (!shown(nodes)) {
-        m_driver.click(trayIcon().center());
-        nodes = waitForScreen(shown);
-    }
-    return shown(nodes) ? nodes : Screen();
+    stopProgram();
 }
 
 QString tst_SecondRoad::appSetting(const QString& key)
 {
-    QSettings settings(m_app->home() + "/.config/Ravelo/Ravelo.conf", QSettings::IniFormat);
+    QSettings settings(m_app->settingsFile(), QSettings::IniFormat);
     return settings.value(key).toString();
 }
 
@@ -189,27 +120,13 @@ QJsonObject tst_SecondRoad::deviceAsks(const QString& kind, const QString& path)
 
 void tst_SecondRoad::signIn()
 {
-    auto field = [](const QString& placeholder) {
-        return [placeholder](const AccessibleNode& n) { return n.role == "text" && n.description == placeholder; };
-    };
-    Screen nodes = waitForScreen([&](const Screen& s) {
-        return !find(s, field("Email Address")).path.isEmpty() && !find(s, named("push button", "Log In")).path.isEmpty();
-    });
-    QVERIFY2(!find(nodes, field("Email Address")).path.isEmpty(), "no sign-in window");
-    for (int attempt = 0; attempt < 3 && find(nodes, field("Email Address")).text != kDemoEmail; ++attempt) {
-        m_driver.selectAllAndType(find(nodes, field("Email Address")).extents.center(), kDemoEmail);
-        nodes = waitForScreen([&](const Screen& s) { return find(s, field("Email Address")).text == kDemoEmail; }, 5000);
-    }
-    m_driver.selectAllAndType(find(nodes, field("Password")).extents.center(), kDemoPassword);
-    m_driver.click(find(nodes, named("push button", "Log In")).extents.center());
-    nodes = waitForScreen([&](const Screen& s) { return find(s, field("Password")).path.isEmpty(); });
-    QVERIFY2(find(nodes, field("Password")).path.isEmpty(), "the sign-in window stayed");
+    signInThroughTheWindow(kDemoEmail, kDemoPassword);
 }
 
 void tst_SecondRoad::agentSharesOneFolder()
 {
     // Signed in for the first time here, the application offers to set up the agent.
-    auto setUpWindow = [](const AccessibleNode& n) { return n.depth == 0 && n.name == "Remote Agent"; };
+    const Match setUpWindow = window("Remote Agent");
     Screen nodes = waitForScreen([&](const Screen& s) { return !find(s, setUpWindow).path.isEmpty(); });
     QVERIFY2(!find(nodes, setUpWindow).path.isEmpty(), "no agent set-up window after signing in");
     // A window that is still settling may miss the first click; a user would click again.
@@ -327,36 +244,18 @@ void tst_SecondRoad::shortcutRecordsWithAPauseIntoTheBinder()
     const double overall = wall.elapsed() / 1000.0;
 
     // Saved into the binder with a comment.
-    auto saveWindow = [](const AccessibleNode& n) { return n.depth == 0 && n.name == "Save to Binder"; };
-    nodes = waitForScreen([&](const Screen& s) { return !find(s, saveWindow).path.isEmpty(); }, 60000);
-    QVERIFY2(!find(nodes, saveWindow).path.isEmpty(), "the recording opened no save-to-binder window");
-    auto inSave = [&](const Screen& s) { return AccessibleTree::inWindow(s, find(s, saveWindow).window); };
-    const AccessibleNode comment = find(inSave(nodes), [](const AccessibleNode& n) { return n.role == "text"; });
-    QVERIFY2(!comment.path.isEmpty(), "no comment field");
-    m_driver.click(comment.extents.center());
-    m_driver.type(kMovieComment);
-    nodes = waitForScreen([&](const Screen& s) { return !find(inSave(s), [](const AccessibleNode& n) { return n.text == kMovieComment; }).path.isEmpty(); }, 10000);
-    m_driver.click(find(inSave(nodes), named("push button", "Continue")).extents.center());
-    auto row = [](const AccessibleNode& n) { return n.name == kSearched && n.extents.isValid(); };
-    nodes = waitForScreen([&](const Screen& s) { return !find(inSave(s), row).path.isEmpty(); });
-    QVERIFY2(!find(inSave(nodes), row).path.isEmpty(), "the binder list has no Design review");
-    m_driver.click(find(inSave(nodes), row).extents.center());
-    QVERIFY(clickWhenShown(named("push button", "Save")));
+    nodes = waitForScreen([](const Screen& s) { return !find(s, window("Save to Binder")).path.isEmpty(); }, 60000);
+    QVERIFY2(!find(nodes, window("Save to Binder")).path.isEmpty(), "the recording opened no save-to-binder window");
+    saveToBinders(kMovieComment, {kSearched});
+    if (QTest::currentTestFailed())
+        return;
 
     // The service holds the movie in that binder, about as long as it ran.
-    QJsonObject upload;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            for (const QJsonValue& v : m_control.result("driver.uploads").value("uploads").toArray())
-                if (v.toObject().value("comment").toString() == kMovieComment)
-                    upload = v.toObject();
-            return !upload.isEmpty();
-        }(),
-        90000);
+    QList<QJsonObject> uploads;
+    QTRY_VERIFY_WITH_TIMEOUT(!(uploads = uploadsWithComment(kMovieComment)).isEmpty(), 90000);
+    const QJsonObject upload = uploads.last();
     QCOMPARE(upload.value("user_id").toString(), m_demoId);
-    for (const QJsonValue& value : m_control.result("driver.boards", {{"user_id", m_demoId}}).value("boards").toArray())
-        if (value.toObject().value("name").toString() == kSearched)
-            QCOMPARE(upload.value("board_id").toString(), value.toObject().value("id").toString());
+    QCOMPARE(upload.value("board_id").toString(), demoBinderNamed(kSearched));
     m_movieLength = upload.value("media_length").toDouble();
     // The pause is not in the movie.
     QVERIFY2(m_movieLength > recorded - 1.5 && m_movieLength < recorded + 2.5 && m_movieLength < overall - 1.5,
@@ -365,14 +264,11 @@ void tst_SecondRoad::shortcutRecordsWithAPauseIntoTheBinder()
 
 void tst_SecondRoad::searchFromThePopoverOpensTheBinder()
 {
-    for (const QJsonValue& value : m_control.result("driver.boards", {{"user_id", m_demoId}}).value("boards").toArray())
-        if (value.toObject().value("name").toString() == kSearched)
-            m_searchedId = value.toObject().value("id").toString();
+    m_searchedId = demoBinderNamed(kSearched);
     QVERIFY(!m_searchedId.isEmpty());
     Screen nodes = openPopover();
     QVERIFY2(!nodes.isEmpty(), "the status item opened no popover");
-    const int popover = find(nodes, named("button menu", QStringLiteral("\u2699"))).window;
-    const AccessibleNode field = find(AccessibleTree::inWindow(nodes, popover), [](const AccessibleNode& n) { return n.role == "text" && n.isShowing(); });
+    const AccessibleNode field = find(popoverWindow(nodes), [](const AccessibleNode& n) { return n.role == "text" && n.isShowing(); });
     QVERIFY2(!field.path.isEmpty(), "the popover has no search field");
     m_driver.click(field.extents.center());
     m_driver.type(QStringLiteral("design"));
@@ -411,7 +307,7 @@ void tst_SecondRoad::binderPageOpensSignedIn()
 
 void tst_SecondRoad::anotherMembersMeetRingsAndAcceptOpensItsPage()
 {
-    const QString ann = m_control.result("driver.findUser", {{"email", "ann.meyer@ravelo.test"}}).value("user_id").toString();
+    const QString ann = userIdOf("ann.meyer@ravelo.test");
     QVERIFY(!ann.isEmpty());
     const int played = m_desktop.sound().playedSounds();
     const int ended = m_desktop.sound().endedSounds();
@@ -420,7 +316,7 @@ void tst_SecondRoad::anotherMembersMeetRingsAndAcceptOpensItsPage()
                             .toString();
     QVERIFY(!key.isEmpty());
     // The ring names the caller and plays its sound once.
-    auto ring = [](const AccessibleNode& n) { return n.depth == 0 && n.name == "Ann Meyer"; };
+    const Match ring = window("Ann Meyer");
     Screen nodes = waitForScreen([&](const Screen& s) {
         return !find(s, ring).path.isEmpty() && !find(s, named("label", "Calling...")).path.isEmpty();
     });
@@ -436,9 +332,7 @@ void tst_SecondRoad::anotherMembersMeetRingsAndAcceptOpensItsPage()
     QTRY_VERIFY_WITH_TIMEOUT(m_page->text("window.raveloWebClient ? raveloWebClient.drawn : ''").startsWith("meet:" + key + ":"), 30000);
     QVERIFY(m_page->text("Array.prototype.map.call(document.querySelectorAll('#roster li'), function (n) { return n.textContent; }).join('|')")
                 .contains("Demo"));
-    QStringList inRoster;
-    for (const QJsonValue& r : m_control.result("driver.roster", {{"session_key", key}}).value("roster").toArray())
-        inRoster << r.toObject().value("user_id").toString();
+    const QStringList inRoster = rosterOf(key);
     QVERIFY2(inRoster.contains(m_demoId), qPrintable(inRoster.join(", ")));
     // Still one sound: answering plays nothing more.
     QCOMPARE(m_desktop.sound().playedSounds(), played + 1);

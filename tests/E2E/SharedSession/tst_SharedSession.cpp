@@ -5,14 +5,7 @@
 // show that account's. The session is in no file, no log and no script's
 // reach; a page that signs out signs the application out.
 #include "PageInspector.h"
-#include "Support/Desktop/AccessibleTree.h"
-#include "Support/Desktop/DesktopSession.h"
-#include "Support/Desktop/RoadScreen.h"
-#include "Support/Desktop/RoadSteps.h"
-#include "Support/Desktop/ScreenDriver.h"
-#include "Support/Notifications/FakeNotificationServer.h"
-#include "Support/RoadProgram.h"
-#include "Support/ServiceProcess.h"
+#include "Support/RoadFixture.h"
 #include "Support/TestAccount.h"
 #include "Support/WireClient.h"
 
@@ -21,22 +14,19 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 
 namespace {
-const QString kDemoEmail = QStringLiteral("demo@ravelo.test");
 const QString kDemoPassword = QStringLiteral("demo-pass-shared-session");
 const QString kOtherEmail = QStringLiteral("kai.berg@ravelo.test");
 const QString kOtherPassword = QStringLiteral("kai-pass-shared-session");
 const QString kOtherBinder = QStringLiteral("Kai's notebook");
 const QString kDemoBinder = QStringLiteral("Design review");
-const QString kAppName = QStringLiteral("Ravelo");
 }  // namespace
 
-class tst_SharedSession : public QObject {
+class tst_SharedSession : public QObject, protected RoadFixture {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -58,87 +48,39 @@ private slots:
 private:
     // The files of the run (the application's and the service's), but the SDK's own kept session, that hold `secret`; the count looked at in `files`.
     QStringList filesHolding(const QString& secret, int* files);
-    using Screen = QList<AccessibleNode>;
-    Screen screen() { return m_screen->snapshot(); }
-    Screen waitForScreen(const std::function<bool(const Screen&)>& ready, int timeoutMs = 30000)
-    {
-        return m_screen->waitFor(ready, timeoutMs);
-    }
-    static AccessibleNode find(const Screen& nodes, const RoadScreen::Match& match) { return RoadScreen::find(nodes, match); }
-    static std::function<bool(const AccessibleNode&)> named(const QString& role, const QString& name)
-    {
-        return [role, name](const AccessibleNode& n) { return n.role == role && n.name == name; };
-    }
-    static std::function<bool(const AccessibleNode&)> signInField(const QString& placeholder)
-    {
-        return [placeholder](const AccessibleNode& n) { return n.role == "text" && n.description == placeholder; };
-    }
-    bool clickWhenShown(const RoadScreen::Match& match, int timeoutMs = 30000) { return m_screen->clickWhenShown(match, timeoutMs); }
-    QRect trayIcon() { return m_screen->trayIcon(m_desktop.trayArea()); }
-    Screen openPopover();
     // The popover's unnamed push buttons, left to right along the row of `y` (the toolbar or the status bar).
     QList<AccessibleNode> unnamedButtons(const Screen& popover, bool bottomRow);
     void signInAs(const QString& email, const QString& password);
     void logout();
     // The page whose address holds `urlPart` shows `drawn` (or what starts with it) and no sign-in form.
     void pageShows(const QString& urlPart, const QString& drawn, bool prefix = false);
-    QStringList connectionEvents(const QString& userId);
+    // The timeline's page, opened from the logo in the popover's toolbar.
+    void openTimelinePage();
     // The SDK's kept session token (its own store); empty when none.
     QString keptToken();
     QString timelineNames();
     // What GET /service/session answers a page holding `token` in its cookie.
     int sessionTicketStatus(const QString& token);
 
-    QTemporaryDir m_dir;
-    DesktopSession m_desktop;
-    ScreenDriver m_driver;
-    std::unique_ptr<AccessibleTree> m_tree;
-    std::unique_ptr<RoadScreen> m_screen;
-    std::unique_ptr<ServiceProcess> m_service;
-    DriverClient m_control;
-    std::unique_ptr<RoadProgram> m_app;
-    std::unique_ptr<FakeNotificationServer> m_notifications;
     std::unique_ptr<PageInspector> m_page;
-    QString m_demoId;
     QString m_otherId;
     QString m_chatId;
     QString m_demoToken;
-    RoadSteps m_steps;
 };
 
 void tst_SharedSession::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    QString error;
-    QVERIFY2(m_desktop.start(&error), qPrintable(error));
-    m_tree = std::make_unique<AccessibleTree>(m_desktop.busAddress());
-    QVERIFY2(m_tree->connect(&error), qPrintable(error));
-    m_screen = std::make_unique<RoadScreen>(*m_tree, m_driver, kAppName);
-    m_notifications = std::make_unique<FakeNotificationServer>(
-        QDBusConnection::connectToBus(m_desktop.busAddress(), QStringLiteral("notification-server")));
-    QVERIFY(m_notifications->start());
-
-    m_service = std::make_unique<ServiceProcess>(m_dir.path() + "/service", kDemoPassword);
-    QVERIFY(m_service->start());
-    QVERIFY(m_control.connectTo(m_service->port()));
-    m_demoId = m_control.result("driver.findUser", {{"email", kDemoEmail}}).value("user_id").toString();
-    QVERIFY(!m_demoId.isEmpty());
+    QVERIFY(startDesktop());
+    QVERIFY(startService(kDemoPassword));
     const TestAccount other = TestAccount::create(m_control, kOtherEmail, kOtherPassword, "Kai", "Berg");
     QVERIFY(other.isValid());
     m_otherId = other.userId;
     QVERIFY(!m_control.result("driver.createBoard", {{"user_id", m_otherId}, {"name", kOtherBinder}}).value("board_id").toString().isEmpty());
-    const QString ann = m_control.result("driver.findUser", {{"email", "ann.meyer@ravelo.test"}}).value("user_id").toString();
-    for (const QJsonValue& value : m_control.result("driver.boards", {{"user_id", m_demoId}}).value("boards").toArray()) {
-        const QJsonObject board = value.toObject();
-        const QJsonArray members = board.value("members").toArray();
-        if (board.value("is_private").toBool() && members.size() == 2
-            && std::any_of(members.begin(), members.end(), [&](const QJsonValue& m) { return m.toObject().value("user_id").toString() == ann || m.toObject().value("email").toString() == "ann.meyer@ravelo.test"; }))
-            m_chatId = board.value("id").toString();
-    }
+    m_chatId = demoChatWith("ann.meyer@ravelo.test");
     QVERIFY(!m_chatId.isEmpty());
 
     // The test's own look into the pages, on loopback only.
-    m_app = std::make_unique<RoadProgram>(m_dir.path() + "/app", RAVELO_APP_PATH, TRACER_PATH, RoadProgram::Inspector::OnLoopback);
+    m_app = std::make_unique<RoadProgram>(m_dir.filePath("app"), RAVELO_APP_PATH, TRACER_PATH, RoadProgram::Inspector::OnLoopback);
     QVERIFY(m_app->inspectorPort() != 0);
     m_page = std::make_unique<PageInspector>(m_app->inspectorPort());
     QVERIFY(m_app->start(m_service->baseURL()));
@@ -146,32 +88,17 @@ void tst_SharedSession::initTestCase()
 
 void tst_SharedSession::init()
 {
-    if (!m_steps.failedStep().isEmpty())
-        QSKIP(qPrintable("an earlier step failed: " + m_steps.failedStep()));
+    skipAfterAFailedStep();
 }
 
 void tst_SharedSession::cleanup()
 {
-    m_steps.noteFailure(m_driver, QStringLiteral("shared-session-"), [this] { return AccessibleTree::describe(screen()); });
+    noteAFailedStep(QStringLiteral("shared-session-"));
 }
 
 void tst_SharedSession::cleanupTestCase()
 {
-    if (m_app)
-        m_app->stop();
-}
-
-tst_SharedSession::Screen tst_SharedSession::openPopover()
-{
-    auto shown = [](const Screen& s) { return !find(s, named("button menu", QStringLiteral("\u2699"))).path.isEmpty(); };
-    Screen nodes = screen();
-    if (!shown(nodes)) {
-        m_driver.click(trayIcon().center());
-        nodes = waitForScreen(shown);
-    }
-    if (!shown(nodes))
-        return {};
-    return AccessibleTree::inWindow(nodes, find(nodes, named("button menu", QStringLiteral("\u2699"))).window);
+    stopProgram();
 }
 
 QList<AccessibleNode> tst_SharedSession::unnamedButtons(const Screen& popover, bool bottomRow)
@@ -192,22 +119,12 @@ QList<AccessibleNode> tst_SharedSession::unnamedButtons(const Screen& popover, b
 
 void tst_SharedSession::signInAs(const QString& email, const QString& password)
 {
-    Screen nodes = waitForScreen([&](const Screen& s) {
-        return !find(s, signInField("Email Address")).path.isEmpty() && !find(s, named("push button", "Log In")).path.isEmpty();
-    });
-    QVERIFY2(!find(nodes, signInField("Email Address")).path.isEmpty(), "no sign-in window");
-    for (int attempt = 0; attempt < 3 && find(nodes, signInField("Email Address")).text != email; ++attempt) {
-        m_driver.selectAllAndType(find(nodes, signInField("Email Address")).extents.center(), email);
-        nodes = waitForScreen([&](const Screen& s) { return find(s, signInField("Email Address")).text == email; }, 5000);
-    }
-    QCOMPARE(find(nodes, signInField("Email Address")).text, email);
-    m_driver.selectAllAndType(find(nodes, signInField("Password")).extents.center(), password);
-    m_driver.click(find(nodes, named("push button", "Log In")).extents.center());
-    nodes = waitForScreen([&](const Screen& s) { return find(s, signInField("Password")).path.isEmpty(); });
-    QVERIFY2(find(nodes, signInField("Password")).path.isEmpty(), "the sign-in window stayed");
+    signInThroughTheWindow(email, password);
+    if (QTest::currentTestFailed())
+        return;
     // Signed in for the first time here, the application offers to set up the agent; not now.
-    auto setUpWindow = [](const AccessibleNode& n) { return n.depth == 0 && n.name == "Remote Agent"; };
-    nodes = waitForScreen([&](const Screen& s) { return !find(s, setUpWindow).path.isEmpty(); }, 20000);
+    const Match setUpWindow = window("Remote Agent");
+    Screen nodes = waitForScreen([&](const Screen& s) { return !find(s, setUpWindow).path.isEmpty(); }, 20000);
     if (!find(nodes, setUpWindow).path.isEmpty()) {
         QVERIFY(clickWhenShown(named("push button", "Done")));
         nodes = waitForScreen([&](const Screen& s) { return find(s, setUpWindow).path.isEmpty(); });
@@ -217,15 +134,9 @@ void tst_SharedSession::signInAs(const QString& email, const QString& password)
 
 void tst_SharedSession::logout()
 {
-    const Screen popover = openPopover();
-    QVERIFY2(!popover.isEmpty(), "the status item opened no popover");
-    m_driver.click(find(popover, named("button menu", QStringLiteral("\u2699"))).extents.center());
-    QVERIFY2(clickWhenShown([](const AccessibleNode& n) { return n.role == "menu item" && n.name.startsWith("Logout"); }), "no Logout in the menu");
-    auto question = [](const AccessibleNode& n) { return n.shownText() == "Do you want to logout?"; };
-    Screen nodes = waitForScreen([&](const Screen& s) { return !find(s, question).path.isEmpty(); });
-    QVERIFY2(!find(nodes, question).path.isEmpty(), "logout did not ask");
-    const Screen window = AccessibleTree::inWindow(nodes, find(nodes, question).window);
-    const AccessibleNode confirm = find(window, named("push button", "Logout"));
+    const Screen question = askToLogout();
+    QVERIFY2(!question.isEmpty(), "logout did not ask");
+    const AccessibleNode confirm = find(question, named("push button", "Logout"));
     QVERIFY(!confirm.path.isEmpty());
     m_driver.click(confirm.extents.center());
 }
@@ -238,12 +149,15 @@ void tst_SharedSession::pageShows(const QString& urlPart, const QString& drawn, 
     QVERIFY(m_page->evaluate("document.getElementById('signin') === null").toBool());
 }
 
-QStringList tst_SharedSession::connectionEvents(const QString& userId)
+void tst_SharedSession::openTimelinePage()
 {
-    QStringList kinds;
-    for (const QJsonValue& event : m_control.result("driver.connectionEvents", {{"user_id", userId}}).value("events").toArray())
-        kinds << event.toObject().value("kind").toString();
-    return kinds;
+    const Screen popover = popoverWindow(openPopover());
+    QVERIFY2(!popover.isEmpty(), "the status item opened no popover");
+    // The logo left of the options opens the timeline.
+    const QList<AccessibleNode> toolbar = unnamedButtons(popover, false);
+    QVERIFY2(!toolbar.isEmpty(), "no logo in the popover's toolbar");
+    m_driver.click(toolbar.first().extents.center());
+    pageShows("#/timeline?", "timeline");
 }
 
 QString tst_SharedSession::keptToken()
@@ -298,13 +212,9 @@ void tst_SharedSession::signInThroughTheSignInWindow()
 
 void tst_SharedSession::timelineFromThePopoverIsSignedIn()
 {
-    const Screen popover = openPopover();
-    QVERIFY2(!popover.isEmpty(), "the status item opened no popover");
-    // The logo left of the options opens the timeline.
-    const QList<AccessibleNode> toolbar = unnamedButtons(popover, false);
-    QVERIFY2(!toolbar.isEmpty(), "no logo in the popover's toolbar");
-    m_driver.click(toolbar.first().extents.center());
-    pageShows("#/timeline?", "timeline");
+    openTimelinePage();
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY2(timelineNames().split('|').contains(kDemoBinder), qPrintable(timelineNames()));
     QVERIFY(!timelineNames().split('|').contains(kOtherBinder));
     QCOMPARE(m_page->text("document.getElementById('who').textContent"), QStringLiteral("Demo User"));
@@ -316,7 +226,7 @@ void tst_SharedSession::timelineFromThePopoverIsSignedIn()
 
 void tst_SharedSession::binderFromThePopoverIsSignedIn()
 {
-    const Screen popover = openPopover();
+    const Screen popover = popoverWindow(openPopover());
     QVERIFY2(!popover.isEmpty(), "the status item opened no popover");
     const AccessibleNode row = find(popover, [](const AccessibleNode& n) { return n.role == "label" && n.name == "Ann" && n.isShowing(); });
     QVERIFY2(!row.path.isEmpty(), "no chat with Ann in the popover");
@@ -328,7 +238,7 @@ void tst_SharedSession::binderFromThePopoverIsSignedIn()
 
 void tst_SharedSession::meetFromThePopoverIsSignedIn()
 {
-    const Screen popover = openPopover();
+    const Screen popover = popoverWindow(openPopover());
     QVERIFY2(!popover.isEmpty(), "the status item opened no popover");
     // The status bar: upload, capture, record, meet.
     const QList<AccessibleNode> bar = unnamedButtons(popover, true);
@@ -339,9 +249,7 @@ void tst_SharedSession::meetFromThePopoverIsSignedIn()
     // The service has the user in the meet it started.
     const QString key = m_page->text("raveloWebClient.meetKey");
     QVERIFY(!key.isEmpty());
-    QStringList inRoster;
-    for (const QJsonValue& r : m_control.result("driver.roster", {{"session_key", key}}).value("roster").toArray())
-        inRoster << r.toObject().value("user_id").toString();
+    const QStringList inRoster = rosterOf(key);
     QVERIFY2(inRoster.contains(m_demoId), qPrintable(inRoster.join(", ")));
 }
 
@@ -392,12 +300,9 @@ void tst_SharedSession::anotherAccountSeesItsOwnContent()
 {
     signInAs(kOtherEmail, kOtherPassword);
     QTRY_VERIFY_WITH_TIMEOUT(connectionEvents(m_otherId).contains("signed_in"), 30000);
-    const Screen popover = openPopover();
-    QVERIFY2(!popover.isEmpty(), "the status item opened no popover");
-    const QList<AccessibleNode> toolbar = unnamedButtons(popover, false);
-    QVERIFY(!toolbar.isEmpty());
-    m_driver.click(toolbar.first().extents.center());
-    pageShows("#/timeline?", "timeline");
+    openTimelinePage();
+    if (QTest::currentTestFailed())
+        return;
     QTRY_VERIFY_WITH_TIMEOUT(timelineNames().split('|').contains(kOtherBinder), 10000);
     QVERIFY2(!timelineNames().split('|').contains(kDemoBinder), qPrintable(timelineNames()));
     QCOMPARE(m_page->text("document.getElementById('who').textContent"), QStringLiteral("Kai Berg"));
@@ -420,12 +325,9 @@ void tst_SharedSession::pageSigningOutSignsTheApplicationOut()
 void tst_SharedSession::sessionTheServiceEndsEndsInTheWebWindows()
 {
     signInAs(kOtherEmail, kOtherPassword);
-    const Screen popover = openPopover();
-    QVERIFY2(!popover.isEmpty(), "the status item opened no popover");
-    const QList<AccessibleNode> toolbar = unnamedButtons(popover, false);
-    QVERIFY(!toolbar.isEmpty());
-    m_driver.click(toolbar.first().extents.center());
-    pageShows("#/timeline?", "timeline");
+    openTimelinePage();
+    if (QTest::currentTestFailed())
+        return;
     const QString token = keptToken();
     QVERIFY(!token.isEmpty());
     // Ended elsewhere (signed out on another device, expired).
@@ -443,12 +345,9 @@ void tst_SharedSession::noFileHoldsTheSessionAfterQuitting()
     // Signed in with a web window open, the application quits: what the
     // web profile writes on its way out holds no session either.
     signInAs(kDemoEmail, m_service->demoPassword());
-    const Screen popover = openPopover();
-    QVERIFY2(!popover.isEmpty(), "the status item opened no popover");
-    const QList<AccessibleNode> toolbar = unnamedButtons(popover, false);
-    QVERIFY(!toolbar.isEmpty());
-    m_driver.click(toolbar.first().extents.center());
-    pageShows("#/timeline?", "timeline");
+    openTimelinePage();
+    if (QTest::currentTestFailed())
+        return;
     const QString token = keptToken();
     QVERIFY(!token.isEmpty());
     m_app->stop();
