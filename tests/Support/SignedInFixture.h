@@ -43,6 +43,15 @@ protected:
         return m_driver.result(QStringLiteral("driver.createAccount"), args).value(QStringLiteral("user_id")).toString();
     }
 
+    // A binder m_userId owns; its id, empty when the service refused it.
+    QString createBinder(const QString& name)
+    {
+        QJsonObject args;
+        args.insert(QStringLiteral("user_id"), m_userId);
+        args.insert(QStringLiteral("name"), name);
+        return m_driver.result(QStringLiteral("driver.createBoard"), args).value(QStringLiteral("board_id")).toString();
+    }
+
     // The largest upload the user may make, in bytes.
     bool setUploadCap(const QString& userId, qint64 bytes)
     {

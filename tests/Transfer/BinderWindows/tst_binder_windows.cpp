@@ -5,6 +5,7 @@
 #include "Helpers/Views/YRShadowScrollView.h"
 #include "Platform/Popover.h"
 #include "Support/AlertAnswerer.h"
+#include "Support/ClickBinder.h"
 #include "SDK/RiZevadoRED.h"
 #include "SDK/UserRegisterLoginModel.h"
 #include "Support/PrivateHome.h"
@@ -13,7 +14,6 @@
 #include "Support/SignedInFixture.h"
 #include "Transfer/PZDragDropImageView.h"
 #include "Transfer/PZDragFileWindowController.h"
-#include "Transfer/PZTopicSelectionTableView.h"
 #include "Transfer/PZTopicSelectionViewController.h"
 #include "Transfer/PZTopicSelectionWindowController.h"
 #include "Transfer/PZTopicSelectionWindowControllerDelegate.h"
@@ -78,11 +78,7 @@ private:
 
     bool createBoard(const QString& name)
     {
-        const QJsonObject r = m_driver.result(QStringLiteral("driver.createBoard"),
-                                              {{"user_id", m_userId}, {"name", name}});
-        const QString id = r.value(QStringLiteral("board_id")).toString().isEmpty()
-            ? r.value(QStringLiteral("board")).toObject().value(QStringLiteral("id")).toString()
-            : r.value(QStringLiteral("board_id")).toString();
+        const QString id = createBinder(name);
         m_ids.insert(name, id);
         return !id.isEmpty();
     }
@@ -97,29 +93,6 @@ private:
                 byName.insert(o.value(QStringLiteral("name")).toString(), o.value(QStringLiteral("sha256")).toString());
         }
         return byName;
-    }
-
-    // Checks the binder's box in the picker as a click on its row would.
-    static bool clickBinder(PZTopicSelectionViewController* picker, const QString& name)
-    {
-        qint64 row = -1;
-        const bool listed = QTest::qWaitFor([&] {
-            const QList<PZBoardEntityPtr>& rows = picker->contentArray();
-            for (qint64 i = 0; i < rows.size(); ++i)
-                if (rows.at(i)->userBoard && rows.at(i)->userBoard->getBoardName() == name)
-                    row = i;
-            return row >= 0;
-        },
-                                            10000);
-        if (!listed)
-            return false;
-        PZTopicSelectionTableView* table = picker->tableView();
-        table->scrollRowToVisible(row);
-        const QPoint content = table->rectOfRow(row).center();
-        const QPoint viewport(content.x() - table->horizontalScrollBar()->value(),
-                              content.y() - table->verticalScrollBar()->value());
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, viewport);
-        return true;
     }
 
     static void drop(QWidget* target, QMimeData* data, bool* accepted = nullptr)

@@ -11,11 +11,11 @@
 #include "SDK/RiZevadoRED.h"
 #include "SDK/UserRegisterLoginModel.h"
 #include "Support/AlertAnswerer.h"
+#include "Support/ClickBinder.h"
 #include "Support/PrivateHome.h"
 #include "Support/SdkRecorder.h"
 #include "Support/ServiceProcess.h"
 #include "Support/SignedInFixture.h"
-#include "Transfer/PZTopicSelectionTableView.h"
 #include "Transfer/PZTopicSelectionViewController.h"
 #include "Transfer/PZUploadFileWindowController.h"
 #include "Transfer/PZUploadLocalWindowController.h"
@@ -33,7 +33,6 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -104,13 +103,7 @@ private:
     }
     bool createBoard(const QString& name)
     {
-        QJsonObject args;
-        args.insert(QStringLiteral("user_id"), m_userId);
-        args.insert(QStringLiteral("name"), name);
-        const QJsonObject r = m_driver.result(QStringLiteral("driver.createBoard"), args);
-        const QString id = r.value(QStringLiteral("board_id")).toString().isEmpty()
-            ? r.value(QStringLiteral("board")).toObject().value(QStringLiteral("id")).toString()
-            : r.value(QStringLiteral("board_id")).toString();
+        const QString id = createBinder(name);
         m_ids.insert(name, id);
         return !id.isEmpty();
     }
@@ -134,27 +127,6 @@ private:
     static bool managerIdle(PZUploadRequestManager& manager)
     {
         return QTest::qWaitFor([&] { return manager.taskArray().isEmpty() && !manager.isRunning(); }, 60000);
-    }
-    // Checks the binder's box in the picker as a click on its row would.
-    static bool clickBinder(PZTopicSelectionViewController* picker, const QString& name)
-    {
-        qint64 row = -1;
-        const bool listed = QTest::qWaitFor([&] {
-            const QList<PZBoardEntityPtr>& rows = picker->contentArray();
-            for (qint64 i = 0; i < rows.size(); ++i)
-                if (rows.at(i)->userBoard && rows.at(i)->userBoard->getBoardName() == name)
-                    row = i;
-            return row >= 0;
-        },
-                                            10000);
-        if (!listed)
-            return false;
-        PZTopicSelectionTableView* table = picker->tableView();
-        table->scrollRowToVisible(row);
-        const QPoint content = table->rectOfRow(row).center();
-        const QPoint viewport(content.x() - table->horizontalScrollBar()->value(), content.y() - table->verticalScrollBar()->value());
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, viewport);
-        return true;
     }
     static QStringList checkedNames(PZTopicSelectionViewController* picker)
     {
