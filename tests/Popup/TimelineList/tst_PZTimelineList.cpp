@@ -1,6 +1,7 @@
 // The timeline's list: which binders it shows, in which order, and which table
 // changes and reports each conversation change makes.
 #include "Popup/PZTimelineList.h"
+#include "Support/TimelineEvents.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -25,42 +26,6 @@ CUserBoardPtr unread(const char* id, quint64 t, int count = 1)
 }
 
 void change(const CUserBoardPtr& b, const QByteArray& fields) { b->applyJson(json("{" + fields + "}"), nullptr); }
-
-QString animationName(PZTimelineModelDelegate::RowAnimation a)
-{
-    switch (a) {
-    case PZTimelineModelDelegate::RowAnimation::SlideUp:
-        return QStringLiteral("up");
-    case PZTimelineModelDelegate::RowAnimation::SlideLeft:
-        return QStringLiteral("left");
-    case PZTimelineModelDelegate::RowAnimation::SlideDown:
-        return QStringLiteral("down");
-    }
-    return {};
-}
-
-class Recorder : public PZTimelineModelDelegate {
-public:
-    QStringList events;
-
-    void timelineReloadData() override { events << QStringLiteral("reload"); }
-    void timelineInsertRow(qsizetype row, RowAnimation a) override
-    {
-        events << QStringLiteral("insert %1 %2").arg(row).arg(animationName(a));
-    }
-    void timelineRemoveRow(qsizetype row, RowAnimation a) override
-    {
-        events << QStringLiteral("remove %1 %2").arg(row).arg(animationName(a));
-    }
-    void timelineMoveRow(qsizetype from, qsizetype to) override { events << QStringLiteral("move %1 %2").arg(from).arg(to); }
-    void timelineReloadRow(qsizetype row) override { events << QStringLiteral("redraw %1").arg(row); }
-    void timelineRefresh() override { events << QStringLiteral("refresh"); }
-    void timelineRequestJoinMeet(const CUserBoardPtr& b) override { events << "join " + b->getBoardId(); }
-    void timelineUnRequestJoinMeet(const CUserBoardPtr& b) override { events << "unjoin " + b->getBoardId(); }
-    void timelineUnreadCount(qint64 count) override { events << QStringLiteral("unread %1").arg(count); }
-
-    QStringList take() { return std::exchange(events, {}); }
-};
 
 QStringList ids(const PZTimelineList& list)
 {
@@ -94,7 +59,7 @@ private slots:
     void preferredSize();
 
 private:
-    Recorder m_recorder;
+    TimelineEvents m_recorder;
 };
 
 void tst_PZTimelineList::listingAndOrder_data()

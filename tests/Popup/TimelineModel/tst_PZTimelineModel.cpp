@@ -8,6 +8,7 @@
 #include "SDK/UserRegisterLoginModel.h"
 #include "Support/SdkRecorder.h"
 #include "Support/ServiceProcess.h"
+#include "Support/TimelineEvents.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -28,44 +29,17 @@ QJsonObject args(std::initializer_list<std::pair<const char*, QJsonValue>> pairs
     return o;
 }
 
-QString animationName(PZTimelineModelDelegate::RowAnimation a)
-{
-    switch (a) {
-    case PZTimelineModelDelegate::RowAnimation::SlideUp:
-        return QStringLiteral("up");
-    case PZTimelineModelDelegate::RowAnimation::SlideLeft:
-        return QStringLiteral("left");
-    case PZTimelineModelDelegate::RowAnimation::SlideDown:
-        return QStringLiteral("down");
-    }
-    return {};
-}
-
 // The popup's view controller as far as the timeline sees it.
-class TimelineRecorder : public QObject, public PZTimelineModelDelegate {
+class TimelineRecorder : public QObject, public TimelineEvents {
 public:
-    QStringList events;
+    TimelineRecorder()
+        : TimelineEvents(MeetsBy::Name)
+    {
+    }
+
     QStringList opened;
     bool openAnswer = true;
 
-    void timelineReloadData() override { events << QStringLiteral("reload"); }
-    void timelineInsertRow(qsizetype row, RowAnimation a) override
-    {
-        events << QStringLiteral("insert %1 %2").arg(row).arg(animationName(a));
-    }
-    void timelineRemoveRow(qsizetype row, RowAnimation a) override
-    {
-        events << QStringLiteral("remove %1 %2").arg(row).arg(animationName(a));
-    }
-    void timelineMoveRow(qsizetype from, qsizetype to) override { events << QStringLiteral("move %1 %2").arg(from).arg(to); }
-    void timelineReloadRow(qsizetype row) override { events << QStringLiteral("redraw %1").arg(row); }
-    void timelineRefresh() override { events << QStringLiteral("refresh"); }
-    void timelineRequestJoinMeet(const CUserBoardPtr& b) override { events << "join " + b->getBoardName(); }
-    void timelineUnRequestJoinMeet(const CUserBoardPtr& b) override { events << "unjoin " + b->getBoardName(); }
-    void timelineUnreadCount(qint64 count) override
-    {
-        events << QStringLiteral("unread %1").arg(count);
-    }
     bool timelineOpenBoardId(const QString& boardId) override
     {
         opened << boardId;
