@@ -19,6 +19,7 @@
 
 #include "Support/PrivateHome.h"
 #include "Support/ShellEntries.h"
+#include "Support/Recording/RecorderDesk.h"
 #include "Support/Recording/TwoScreenDisplay.h"
 
 #include <QApplication>
@@ -187,16 +188,6 @@ bool shownOnScreen(SolidWindow& window, QRgb colour)
 // Beside the centred selection, where a later clip shades it.
 const QRect kBesideTheSelection(100, 650, 60, 60);
 
-QList<PZClipShadeWindow*> visibleShades()
-{
-    QList<PZClipShadeWindow*> result;
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (auto* shade = qobject_cast<PZClipShadeWindow*>(window); shade && shade->isVisible())
-            result << shade;
-    }
-    return result;
-}
-
 // The shared memory mapping that holds `address` (the mapping's inode and
 // name), empty when it lies in none: a window's buffer lives in one when the
 // server takes it without a copy.
@@ -317,7 +308,7 @@ void tst_ClipScreen::init()
 void tst_ClipScreen::cleanup()
 {
     m_controller.reset();
-    QTRY_VERIFY(visibleShades().isEmpty());
+    QTRY_VERIFY(RecorderDesk::visibleShades().isEmpty());
     // Without a compositor the pattern draws itself again once the shades
     // are gone; the next test's shade must not picture it half drawn.
     for (const QPoint& p : {QPoint(2, 2), QPoint(130, 680), QPoint(640, 400), QPoint(1277, 797)})
@@ -392,7 +383,7 @@ void tst_ClipScreen::aLaterClipShowsTheScreenAsItIsThen()
 {
     startClip();
     QTest::keyClick(m_controller->cropOverlayView(), Qt::Key_Escape);
-    QTRY_VERIFY(visibleShades().isEmpty());
+    QTRY_VERIFY(RecorderDesk::visibleShades().isEmpty());
 
     // Between the two clips a window appears beside the selection.
     const QPoint spot = kBesideTheSelection.center();
@@ -477,10 +468,10 @@ void tst_ClipScreen::otherButtonsAndScreensChangeNothing()
 {
     QFETCH(QStringList, pointer);
     startClip();
-    QTRY_COMPARE(visibleShades().size(), 2);
+    QTRY_COMPARE(RecorderDesk::visibleShades().size(), 2);
     QVERIFY(xdotool(pointer));
     QTest::qWait(300);
-    QCOMPARE(visibleShades().size(), 2);
+    QCOMPARE(RecorderDesk::visibleShades().size(), 2);
     QCOMPARE(globalRect(m_controller->cropOverlayView()->contentView()), kCentred);
     QVERIFY(!m_controller->shadeWindows().at(1)->cropOverlayView()->contentView());
     QCOMPARE(m_delegate->reports, 0);
@@ -490,10 +481,10 @@ void tst_ClipScreen::otherButtonsAndScreensChangeNothing()
 void tst_ClipScreen::escapeRemovesEveryShadeAndReportsLater()
 {
     startClip();
-    QCOMPARE(visibleShades().size(), 2);
+    QCOMPARE(RecorderDesk::visibleShades().size(), 2);
     QTRY_VERIFY(mainShade()->isActiveWindow());
     QVERIFY(xdotool({"key", "Escape"}));
-    QTRY_VERIFY(visibleShades().isEmpty());
+    QTRY_VERIFY(RecorderDesk::visibleShades().isEmpty());
     QVERIFY(m_controller->shadeWindows().isEmpty());
     QVERIFY(!m_controller->eventMonitor());
     QVERIFY(!m_controller->cropOverlayView());
@@ -507,9 +498,9 @@ void tst_ClipScreen::aSecondRequestLeavesNoSecondKeyMonitor()
     startClip();
     startClip();
     QCOMPARE(m_controller->shadeWindows().size(), 2);
-    QTRY_COMPARE(visibleShades().size(), 2);
+    QTRY_COMPARE(RecorderDesk::visibleShades().size(), 2);
     QTest::keyClick(m_controller->cropOverlayView(), Qt::Key_Escape);
-    QTRY_VERIFY(visibleShades().isEmpty());
+    QTRY_VERIFY(RecorderDesk::visibleShades().isEmpty());
     QTRY_COMPARE(m_delegate->reports, 1);
 
     // Escape reaches our other windows again: no monitor of the first selection is left.
@@ -561,7 +552,7 @@ void tst_ClipScreen::areaClipTakesTheSelectionFivePointsInside()
     const QPoint button = globalRect(m_controller->toolbarViewController()->clipScreenAreaButton()).center();
     QVERIFY(xdotool({"mousemove", QString::number(button.x()), QString::number(button.y()), "click", "1"}));
     QTRY_COMPARE(m_handedOff.size(), 1);
-    QVERIFY(visibleShades().isEmpty());
+    QVERIFY(RecorderDesk::visibleShades().isEmpty());
     QCOMPARE(m_delegate->reports, 1);
     const QImage image = m_handedOff.first();
     QCOMPARE(image.size(), selection.size() - QSize(10, 10));
@@ -602,7 +593,7 @@ void tst_ClipScreen::fullScreenClipTakesTheWholeMainScreen()
     m_controller->toolbarViewController()->clipScreenFullButton()->click();
     QTRY_COMPARE(m_handedOff.size(), 1);
     QCOMPARE(watcher.frame, QRectF(QPointF(0, 0), QSizeF(kMainScreen)));
-    QVERIFY(visibleShades().isEmpty());
+    QVERIFY(RecorderDesk::visibleShades().isEmpty());
     QCOMPARE(m_delegate->reports, 1);
     const QImage image = m_handedOff.first();
     QCOMPARE(image.size(), kMainScreen);
@@ -671,14 +662,14 @@ void tst_ClipScreen::theClipHotKeyShadesTheScreens()
     QVERIFY(shell.hotKeyProblems().isEmpty());
     QVERIFY(xdotool({"key", "ctrl+alt+k"}));
     QTRY_VERIFY(shell.clipScreenController());
-    QTRY_COMPARE(visibleShades().size(), 2);
+    QTRY_COMPARE(RecorderDesk::visibleShades().size(), 2);
     QCOMPARE(globalRect(shell.clipScreenController()->cropOverlayView()->contentView()), kCentred);
     // The same key again starts afresh instead of stacking shades.
     QVERIFY(xdotool({"key", "ctrl+alt+k"}));
     QTest::qWait(300);
-    QTRY_COMPARE(visibleShades().size(), 2);
+    QTRY_COMPARE(RecorderDesk::visibleShades().size(), 2);
     QTest::keyClick(shell.clipScreenController()->cropOverlayView(), Qt::Key_Escape);
-    QTRY_VERIFY(visibleShades().isEmpty());
+    QTRY_VERIFY(RecorderDesk::visibleShades().isEmpty());
     HotKeyCenter::sharedCenter()->unregisterAll();
 }
 
@@ -707,26 +698,26 @@ void tst_ClipScreen::eachShellEntryStartsTheClip()
     PZClipScreenController* controller = shell.clipScreenController();
     QVERIFY(controller);
     QCOMPARE(controller->delegate(), static_cast<PZClipScreenControllerDelegate*>(&shell));
-    QTRY_COMPARE(visibleShades().size(), 2);
+    QTRY_COMPARE(RecorderDesk::visibleShades().size(), 2);
     // One controller for the run.
     shell.clipRectangleScreen();
     QCOMPARE(shell.clipScreenController(), controller);
     QTest::keyClick(controller->cropOverlayView(), Qt::Key_Escape);
-    QTRY_VERIFY(visibleShades().isEmpty());
+    QTRY_VERIFY(RecorderDesk::visibleShades().isEmpty());
 }
 
 void tst_ClipScreen::signOutTakesTheSelectionAway()
 {
     ShellDelegate shell;
     shell.clipRectangleScreen();
-    QTRY_COMPARE(visibleShades().size(), 2);
+    QTRY_COMPARE(RecorderDesk::visibleShades().size(), 2);
     shell.closeAllOpendWindow();
     QVERIFY(!shell.clipScreenController());
-    QTRY_VERIFY(visibleShades().isEmpty());
+    QTRY_VERIFY(RecorderDesk::visibleShades().isEmpty());
     // The next request makes a new one.
     shell.clipRectangleScreen();
     QVERIFY(shell.clipScreenController());
-    QTRY_COMPARE(visibleShades().size(), 2);
+    QTRY_COMPARE(RecorderDesk::visibleShades().size(), 2);
 }
 
 void tst_ClipScreen::theUploadFileWindowIsMadeOnceAndOutlivesSignOut()
@@ -753,7 +744,7 @@ void tst_ClipScreen::theNextClipShowsTheSameShadesAgain()
     QVERIFY(buffer);
     const QByteArray mapping = sharedMappingHolding(buffer);
     QTest::keyClick(m_controller->cropOverlayView(), Qt::Key_Escape);
-    QTRY_VERIFY(visibleShades().isEmpty());
+    QTRY_VERIFY(RecorderDesk::visibleShades().isEmpty());
     QCOMPARE(m_controller->keptShades().keptShades().size(), 2);
 
     // The same windows, painting into the buffer they had, with a new
@@ -761,7 +752,7 @@ void tst_ClipScreen::theNextClipShowsTheSameShadesAgain()
     startClip();
     QCOMPARE(windowNumbers(m_controller->shadeWindows()), numbers);
     QVERIFY(m_controller->keptShades().keptShades().isEmpty());
-    QTRY_COMPARE(visibleShades().size(), 2);
+    QTRY_COMPARE(RecorderDesk::visibleShades().size(), 2);
     QCOMPARE(bufferOf(mainShade()), buffer);
     QCOMPARE(sharedMappingHolding(buffer), mapping);
     QCOMPARE(globalRect(m_controller->cropOverlayView()->contentView()), kCentred);
@@ -769,7 +760,7 @@ void tst_ClipScreen::theNextClipShowsTheSameShadesAgain()
     QVERIFY(!m_controller->shadeWindows().at(1)->cropOverlayView()->contentView());
     QTRY_VERIFY(mainShade()->isActiveWindow());
     QVERIFY(xdotool({"key", "Escape"}));
-    QTRY_VERIFY(visibleShades().isEmpty());
+    QTRY_VERIFY(RecorderDesk::visibleShades().isEmpty());
     QTRY_COMPARE(m_delegate->reports, 1);
 }
 
@@ -782,7 +773,7 @@ void tst_ClipScreen::keptShadesGoAfterAWhile()
     const void* buffer = bufferOf(mainShade());
     const QByteArray mapping = sharedMappingHolding(buffer);
     QTest::keyClick(m_controller->cropOverlayView(), Qt::Key_Escape);
-    QTRY_VERIFY(visibleShades().isEmpty());
+    QTRY_VERIFY(RecorderDesk::visibleShades().isEmpty());
     QVERIFY(shades.first());
     // The windows go with their screen-sized buffers once no clip came.
     const auto gone = [&] {
@@ -800,7 +791,7 @@ void tst_ClipScreen::aCompositorBetweenClipsGetsNewShades()
     for (PZClipShadeWindow* shade : m_controller->shadeWindows())
         shades << shade;
     QTest::keyClick(m_controller->cropOverlayView(), Qt::Key_Escape);
-    QTRY_VERIFY(visibleShades().isEmpty());
+    QTRY_VERIFY(RecorderDesk::visibleShades().isEmpty());
 
     // A compositing manager starts between the two clips.
     Display* other = XOpenDisplay(nullptr);
@@ -818,7 +809,7 @@ void tst_ClipScreen::aCompositorBetweenClipsGetsNewShades()
     for (const QPointer<PZClipShadeWindow>& shade : shades)
         QVERIFY(!now.contains(shade.data()));
     QTest::keyClick(m_controller->cropOverlayView(), Qt::Key_Escape);
-    QTRY_VERIFY(visibleShades().isEmpty());
+    QTRY_VERIFY(RecorderDesk::visibleShades().isEmpty());
 }
 
 int main(int argc, char** argv)

@@ -12,10 +12,11 @@
 #include "Platform/URLEventSource.h"
 #include "Platform/UserDefaults.h"
 
+#include "Support/Recording/RecorderDesk.h"
+#include "Support/Wayland/ColourWindowProcess.h"
 #include "Support/Wayland/WaylandSession.h"
 
 #include <QApplication>
-#include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -31,17 +32,6 @@ bool near(QRgb pixel, const QColor& colour, int tolerance = 6)
         && qAbs(qBlue(pixel) - colour.blue()) <= tolerance;
 }
 
-// The bounding box of the pixels of `colour` in `image`.
-QRect areaOf(const QImage& image, const QColor& colour)
-{
-    QRect area;
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2)
-            if (near(image.pixel(x, y), colour))
-                area |= QRect(x, y, 1, 1);
-    return area;
-}
-
 int countNot(const QImage& image, const QColor& colour)
 {
     int wrong = 0;
@@ -49,16 +39,6 @@ int countNot(const QImage& image, const QColor& colour)
         for (int x = 0; x < image.width(); ++x)
             wrong += near(image.pixel(x, y), colour) ? 0 : 1;
     return wrong;
-}
-
-QList<PZClipShadeWindow*> visibleShades()
-{
-    QList<PZClipShadeWindow*> result;
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (auto* shade = qobject_cast<PZClipShadeWindow*>(window); shade && shade->isVisible())
-            result << shade;
-    }
-    return result;
 }
 
 class ShellDelegate : public PZAppDelegate {
@@ -71,23 +51,15 @@ class tst_WaylandClip : public QObject {
 public:
     explicit tst_WaylandClip(WaylandSession& session)
         : m_session(session)
+        , m_window(QStringLiteral(COLOUR_WINDOW_PATH), kColour)
     {
     }
 
 private slots:
     void initTestCase()
     {
-        m_window.setProcessChannelMode(QProcess::SeparateChannels);
-        m_window.start(QStringLiteral(COLOUR_WINDOW_PATH), {QString::number(kColour.red()), QString::number(kColour.green()), QString::number(kColour.blue())});
-        QVERIFY(m_window.waitForStarted());
-        QVERIFY(QTest::qWaitFor([&] { return m_window.canReadLine() || m_window.state() != QProcess::Running; }, 30000));
-        QCOMPARE(m_window.readLine().trimmed(), QByteArray("shown"));
-        // Where the compositor put it, read from the compositor itself.
-        QVERIFY(QTest::qWaitFor([&] {
-            m_windowArea = areaOf(m_session.screen(), kColour);
-            return m_windowArea.width() > 200 && m_windowArea.height() > 200;
-        },
-                                20000));
+        QVERIFY(m_window.show(m_session, QSize(200, 200)));
+        m_windowArea = m_window.area();
         m_barColour = m_session.screen().pixelColor(QPoint(m_session.screen().width() - 5, 5));
         // XWayland alone cannot see it.
         QVERIFY(!ScreenCapture::shared().isAvailable());
@@ -95,9 +67,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        m_window.closeWriteChannel();
-        if (!m_window.waitForFinished(10000))
-            m_window.kill();
+        m_window.close();
     }
 
     void theCutOfAScreenIsItsPlaceInTheDesktop_data()
@@ -147,7 +117,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(taken.count() + failed.count() > 0, 30000);
         QVERIFY2(failed.isEmpty(), qPrintable(failed.value(0).value(0).toString()));
         const QImage picture = taken.first().at(0).value<QImage>();
-        QCOMPARE(areaOf(picture, kColour), m_windowArea);
+        QCOMPARE(ColourWindowProcess::areaOf(picture, kColour), m_windowArea);
     }
 
     void theClipIsCutFromThePortalsPicture_data()
@@ -192,11 +162,11 @@ private slots:
         }
         PZClipScreenController* controller = shell.clipScreenController();
         QVERIFY(controller);
-        QTRY_VERIFY_WITH_TIMEOUT(visibleShades().size() == QGuiApplication::screens().size(), 30000);
-        PZClipShadeWindow* shade = visibleShades().value(0);
+        QTRY_VERIFY_WITH_TIMEOUT(RecorderDesk::visibleShades().size() == QGuiApplication::screens().size(), 30000);
+        PZClipShadeWindow* shade = RecorderDesk::visibleShades().value(0);
         QVERIFY(shade->paintsBackdrop());
         // The shade shows the picture, the native window in its place.
-        QCOMPARE(areaOf(shade->backdrop(), kColour), m_windowArea);
+        QCOMPARE(ColourWindowProcess::areaOf(shade->backdrop(), kColour), m_windowArea);
         QTRY_VERIFY(controller->cropOverlayView() && controller->cropOverlayView()->contentView());
         const QWidget* content = controller->cropOverlayView()->contentView();
         const QRect selection(content->mapToGlobal(QPoint(0, 0)), content->size());
@@ -223,7 +193,7 @@ private slots:
         QVERIFY(clip.width() > 100 && clip.height() > 100);
         // Undimmed and whole: the window's colour, not black, not the shade.
         QCOMPARE(countNot(clip, kColour), 0);
-        QTRY_VERIFY(visibleShades().isEmpty());
+        QTRY_VERIFY(RecorderDesk::visibleShades().isEmpty());
         if (start == 2) {
             UserDefaults::standardUserDefaults()->removeObjectForKey(QStringLiteral("clipScreen"));
             HotKeyCenter::sharedCenter()->unregisterAll();
@@ -232,7 +202,7 @@ private slots:
 
 private:
     WaylandSession& m_session;
-    QProcess m_window;
+    ColourWindowProcess m_window;
     QRect m_windowArea;
     QColor m_barColour;
 };

@@ -2,7 +2,6 @@
 // ScreenCast portal. Here (no render node) the portal's handshake goes as far
 // as Start, which the desktop refuses: the recorder says so, with the reason,
 // before any selection shows.
-#include "Capture/Shades/PZClipShadeWindow.h"
 #include "Capture/Record/PZRecordScreenControllerEx.h"
 #include "Capture/Record/PZRecordToolbarPlacement.h"
 #include "Helpers/Views/PZAlertBlocks.h"
@@ -10,6 +9,7 @@
 
 #include "Support/AlertAnswerer.h"
 #include "Support/PrivateBus.h"
+#include "Support/Recording/RecorderDesk.h"
 #include "Support/Recording/SineMicrophone.h"
 #include "Support/Wayland/WaylandSession.h"
 
@@ -17,18 +17,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
-
-namespace {
-
-int visibleShades()
-{
-    int count = 0;
-    for (QWidget* window : QApplication::topLevelWidgets())
-        count += qobject_cast<PZClipShadeWindow*>(window) && window->isVisible() ? 1 : 0;
-    return count;
-}
-
-}  // namespace
 
 class tst_WaylandRecord : public QObject {
     Q_OBJECT
@@ -133,12 +121,12 @@ private slots:
         AlertAnswerer answerer(PZAlertBlocks::kFirstButtonReturn);
         recorder.recordScreen(nullptr);
         // No shade while the desktop is asked, nor after its answer.
-        QCOMPARE(visibleShades(), 0);
+        QCOMPARE(int(RecorderDesk::visibleShades().size()), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!answerer.message.isEmpty(), 60000);
         QVERIFY2(answerer.message.startsWith(QLatin1String("The screen cannot be recorded on this desktop: the desktop "
                                                            "did not start the stream of the screen: ")),
                  qPrintable(answerer.message));
-        QCOMPARE(visibleShades(), 0);
+        QCOMPARE(int(RecorderDesk::visibleShades().size()), 0);
         QCOMPARE(recorder.state(), PZRecordScreenControllerEx::State::Idle);
     }
 

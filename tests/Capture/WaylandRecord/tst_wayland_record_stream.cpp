@@ -21,7 +21,9 @@
 #include "SessionEvents.h"
 #include "Support/AlertAnswerer.h"
 #include "Support/SdkRecorder.h"
+#include "Support/Recording/RecorderDesk.h"
 #include "Support/Recording/SineMicrophone.h"
+#include "Support/Wayland/ColourWindowProcess.h"
 #include "Support/Wayland/WaylandSession.h"
 
 #include <QApplication>
@@ -41,27 +43,6 @@ bool near(const QColor& got, const QColor& want, int tolerance = 8)
 {
     return qAbs(got.red() - want.red()) <= tolerance && qAbs(got.green() - want.green()) <= tolerance
         && qAbs(got.blue() - want.blue()) <= tolerance;
-}
-
-// The bounding box of the pixels of `colour` in `image`.
-QRect areaOf(const QImage& image, const QColor& colour)
-{
-    QRect area;
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2)
-            if (near(image.pixelColor(x, y), colour, 6))
-                area |= QRect(x, y, 1, 1);
-    return area;
-}
-
-QList<PZClipShadeWindow*> visibleShades()
-{
-    QList<PZClipShadeWindow*> result;
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (auto* shade = qobject_cast<PZClipShadeWindow*>(window); shade && shade->isVisible())
-            result << shade;
-    }
-    return result;
 }
 
 // Hears the portal-shaped answers another process sends.
@@ -97,6 +78,7 @@ class tst_WaylandRecordStream : public QObject {
 public:
     explicit tst_WaylandRecordStream(WaylandSession& session)
         : m_session(session)
+        , m_window(QStringLiteral(COLOUR_WINDOW_PATH), kColour)
     {
         // The recorder asks for a microphone before the desktop's stream.
         SineMicrophone::useFolder(m_soundFolder.filePath(QStringLiteral("pulse")));
@@ -108,24 +90,14 @@ private slots:
         QVERIFY(m_sound.start(30000));
         // The recorder refuses to start before the sound server shows its microphone.
         QTRY_VERIFY_WITH_TIMEOUT(AudioInput::isAvailable(), 30000);
-        m_window.setProcessChannelMode(QProcess::SeparateChannels);
-        m_window.start(QStringLiteral(COLOUR_WINDOW_PATH), {QString::number(kColour.red()), QString::number(kColour.green()), QString::number(kColour.blue())});
-        QVERIFY(m_window.waitForStarted());
-        QVERIFY(QTest::qWaitFor([&] { return m_window.canReadLine() || m_window.state() != QProcess::Running; }, 30000));
-        QCOMPARE(m_window.readLine().trimmed(), QByteArray("shown"));
-        QVERIFY(QTest::qWaitFor([&] {
-            m_windowArea = areaOf(m_session.screen(), kColour);
-            return m_windowArea.width() > 300 && m_windowArea.height() > 300;
-        },
-                                20000));
+        QVERIFY(m_window.show(m_session, QSize(300, 300)));
+        m_windowArea = m_window.area();
         QVERIFY(!ScreenCapture::shared().isAvailable());
     }
 
     void cleanupTestCase()
     {
-        m_window.closeWriteChannel();
-        if (!m_window.waitForFinished(10000))
-            m_window.kill();
+        m_window.close();
     }
 
     void theStartAnswerIsRead_data()
@@ -201,7 +173,7 @@ private slots:
         PZRecordScreenControllerEx recorder(nullptr, nullptr, nullptr);
         AlertAnswerer answerer(PZAlertBlocks::kFirstButtonReturn);
         recorder.recordScreen(nullptr);
-        QTRY_VERIFY_WITH_TIMEOUT(visibleShades().size() == QGuiApplication::screens().size() || !answerer.message.isEmpty(),
+        QTRY_VERIFY_WITH_TIMEOUT(RecorderDesk::visibleShades().size() == QGuiApplication::screens().size() || !answerer.message.isEmpty(),
                                  60000);
         QVERIFY2(answerer.message.isEmpty(), qPrintable(answerer.message));
         QCOMPARE(recorder.state(), PZRecordScreenControllerEx::State::Selecting);
@@ -221,11 +193,11 @@ private slots:
             20000);
         QVERIFY2(dimmed, qPrintable(seen.name()));
         // It is the portal's picture, the native window in its place.
-        PZClipShadeWindow* shade = visibleShades().value(0);
+        PZClipShadeWindow* shade = RecorderDesk::visibleShades().value(0);
         QVERIFY(shade->paintsBackdrop());
-        QCOMPARE(areaOf(shade->backdrop(), kColour), m_windowArea);
+        QCOMPARE(ColourWindowProcess::areaOf(shade->backdrop(), kColour), m_windowArea);
         recorder.resizeableCropOverlayViewCancleSelected(recorder.cropOverlayView());
-        QTRY_VERIFY(visibleShades().isEmpty());
+        QTRY_VERIFY(RecorderDesk::visibleShades().isEmpty());
         QCOMPARE(recorder.state(), PZRecordScreenControllerEx::State::Idle);
     }
 
@@ -319,7 +291,7 @@ private:
     WaylandSession& m_session;
     QTemporaryDir m_soundFolder;
     SineMicrophone m_sound;
-    QProcess m_window;
+    ColourWindowProcess m_window;
     QRect m_windowArea;
 };
 
