@@ -71,6 +71,21 @@ bool sendAnswer(const QString& streams)
     return python.waitForFinished(20000) && python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0;
 }
 
+// Starts the portal's stream of the screen on `cast`, which keeps it going;
+// the stream's PipeWire connection, or -1 (the portal's reason printed) when none came.
+int startStream(PortalScreenCast& cast, PortalScreenCast::Stream* stream)
+{
+    QSignalSpy started(&cast, &PortalScreenCast::started);
+    QSignalSpy failed(&cast, &PortalScreenCast::failed);
+    cast.start();
+    if (!QTest::qWaitFor([&] { return started.count() + failed.count() == 1; }, 60000) || !failed.isEmpty()) {
+        qWarning("the portal started no stream: %s", qPrintable(failed.value(0).value(0).toString()));
+        return -1;
+    }
+    *stream = started.first().at(1).value<PortalScreenCast::Stream>();
+    return started.first().at(0).toInt();
+}
+
 }  // namespace
 
 class tst_WaylandRecordStream : public QObject {
@@ -155,13 +170,10 @@ private slots:
     void thePortalPlacesItsStream()
     {
         PortalScreenCast cast;
-        QSignalSpy started(&cast, &PortalScreenCast::started);
-        QSignalSpy failed(&cast, &PortalScreenCast::failed);
-        cast.start();
-        QTRY_VERIFY_WITH_TIMEOUT(started.count() + failed.count() == 1, 60000);
-        QVERIFY2(failed.isEmpty(), qPrintable(failed.value(0).value(0).toString()));
-        ::close(started.first().at(0).toInt());
-        const auto stream = started.first().at(1).value<PortalScreenCast::Stream>();
+        PortalScreenCast::Stream stream;
+        const int fd = startStream(cast, &stream);
+        QVERIFY(fd >= 0);
+        ::close(fd);
         QVERIFY(stream.node != 0);
         QVERIFY(stream.position.has_value());
         QCOMPARE(*stream.position, QGuiApplication::primaryScreen()->geometry().topLeft());
@@ -204,13 +216,9 @@ private slots:
     void aSecondOfTheWindowFromTheRealStream()
     {
         PortalScreenCast cast;
-        QSignalSpy started(&cast, &PortalScreenCast::started);
-        QSignalSpy failed(&cast, &PortalScreenCast::failed);
-        cast.start();
-        QTRY_VERIFY_WITH_TIMEOUT(started.count() + failed.count() == 1, 60000);
-        QVERIFY2(failed.isEmpty(), qPrintable(failed.value(0).value(0).toString()));
-        const int fd = started.first().at(0).toInt();
-        const auto stream = started.first().at(1).value<PortalScreenCast::Stream>();
+        PortalScreenCast::Stream stream;
+        const int fd = startStream(cast, &stream);
+        QVERIFY(fd >= 0);
         QScreen* screen = QGuiApplication::primaryScreen();
 
         QTemporaryDir folder;
