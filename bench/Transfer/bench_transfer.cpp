@@ -1,12 +1,13 @@
 // Folder zipping against `zip -r -6` on the same folder, the memory of
 // uploading a 1 GB file through the transfer manager to ravelo-service, and
-// that upload's time beside curl's to the same service.
+// that upload's time beside curl's to the same service, over several rounds.
 #include "SDK/QoBinderApp.h"
 #include "SDK/RiZevadoRED.h"
 #include "SDK/SdkConnection.h"
 #include "SDK/UserRegisterLoginModel.h"
 #include "SDK/UserRegisterLoginModelDelegate.h"
 #include "Support/ServiceProcess.h"
+#include "Transfer/PZBaseTask.h"
 #include "Transfer/PZFolderZipper.h"
 #include "Transfer/PZRevealInFolder.h"
 #include "Transfer/PZUploadRequestManager.h"
@@ -26,10 +27,14 @@
 #include <QThread>
 #include <QUrl>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 constexpr qint64 kMiB = 1024 * 1024;
@@ -204,23 +209,45 @@ struct SignedInService {
         return file;
     }
 
-    // Seconds until the transfer manager has sent `file` into the binder; 0 on failure.
-    double uploadThroughManager(const QString& file)
+    // One upload through the transfer manager, in seconds from the hand-in: until
+    // the files are prepared and the request goes out, until the service's
+    // answer has reached the task (its progress is whole), and until the
+    // manager is idle again (the window faded, the task gone). All 0 on failure.
+    struct ManagerTimes {
+        double prepared = 0;
+        double answered = 0;
+        double idle = 0;
+    };
+    ManagerTimes uploadThroughManager(const QString& file)
     {
         PZUploadRequestManager manager;
         manager.setSession(session.get());
+        ManagerTimes times;
         QElapsedTimer t;
         t.start();
         manager.uploadFiles({QUrl::fromLocalFile(file)}, {std::make_shared<CUserBoard>(boardId)});
+        if (PZBaseTask* task = manager.taskArray().value(0)) {
+            QObject::connect(task, &PZBaseTask::indeterminateChanged, task, [&](bool indeterminate) {
+                if (!indeterminate && times.prepared == 0)
+                    times.prepared = t.nsecsElapsed() / 1e9;
+            });
+            QObject::connect(task, &PZBaseTask::progressChanged, task, [&](double progress) {
+                if (progress >= 1.0 && times.answered == 0)
+                    times.answered = t.nsecsElapsed() / 1e9;
+            });
+        }
         QEventLoop loop;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (!manager.isRunning() || t.elapsed() > 600000)
+        QObject::connect(&manager, &PZUploadRequestManager::taskRemoved, &loop, [&] {
+            if (!manager.isRunning())
                 loop.quit();
         });
-        poll.start(5);
-        loop.exec();
-        return manager.taskArray().isEmpty() ? t.nsecsElapsed() / 1e9 : 0;
+        QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+        if (manager.isRunning())
+            loop.exec();
+        if (!manager.taskArray().isEmpty() || times.answered == 0)
+            return {};
+        times.idle = t.nsecsElapsed() / 1e9;
+        return times;
     }
 
     // Seconds curl takes to send `file` as the body of an upload the session asked for; 0 on failure.
@@ -268,7 +295,7 @@ void BM_UploadOneGigabyteMemory(benchmark::State& state)
     for (auto _ : state) {
         resetPeakRss();
         before = peakRssKiB();
-        seconds = bench.uploadThroughManager(file);
+        seconds = bench.uploadThroughManager(file).idle;
         peak = peakRssKiB();
     }
     QFile::remove(file);
@@ -279,8 +306,20 @@ void BM_UploadOneGigabyteMemory(benchmark::State& state)
 }
 BENCHMARK(BM_UploadOneGigabyteMemory)->Iterations(1)->Unit(benchmark::kSecond);
 
-// One file of 1 GiB through the transfer manager (its copy into the task's
-// folder included) and with curl, to the same service in the same run.
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// One file of 1 GiB through the transfer manager and with curl, to the same
+// service in the same run. One upload each says little on a shared machine:
+// rounds (the argument), the medians and the spread of each round's ratio.
+// The order alternates and each upload starts with the disk written out, so
+// that neither meets the other's bytes still on their way to the disk.
 void BM_UploadAgainstCurl(benchmark::State& state)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("curl")).isEmpty()) {
@@ -293,37 +332,64 @@ void BM_UploadAgainstCurl(benchmark::State& state)
         return;
     }
     const qint64 size = 1024 * kMiB;
+    const int rounds = int(state.range(0));
     // Two files: the service keeps equal bytes once, which would spare the second its disk.
     const QString ourFile = bench.writeFile(QStringLiteral("ours.bin"), size, 11);
     const QString curlFile = bench.writeFile(QStringLiteral("curl.bin"), size, 12);
-    double ours = 0;
-    double curl = 0;
-    double oursCpu = 0;
-    double curlCpu = 0;
+    std::vector<double> ours, curl, ratios, prepared, answered, afterAnswer, oursCpu, curlCpu;
     for (auto _ : state) {
-        // The service is a child that has not ended: only curl is counted.
-        const double children = cpuSeconds(RUSAGE_CHILDREN);
-        curl = bench.uploadWithCurl(curlFile);
-        curlCpu = cpuSeconds(RUSAGE_CHILDREN) - children;
-        const double self = cpuSeconds(RUSAGE_SELF);
-        ours = bench.uploadThroughManager(ourFile);
-        oursCpu = cpuSeconds(RUSAGE_SELF) - self;
-        if (ours <= 0 || curl <= 0)
-            state.SkipWithError("an upload failed");
+        for (int round = 0; round < rounds; ++round) {
+            double curlSeconds = 0;
+            SignedInService::ManagerTimes oursTimes;
+            for (int turn = 0; turn < 2; ++turn) {
+                ::sync();
+                if ((turn == 0) == (round % 2 == 0)) {
+                    // The service is a child that has not ended: only curl is counted.
+                    const double children = cpuSeconds(RUSAGE_CHILDREN);
+                    curlSeconds = bench.uploadWithCurl(curlFile);
+                    curlCpu.push_back(cpuSeconds(RUSAGE_CHILDREN) - children);
+                } else {
+                    const double self = cpuSeconds(RUSAGE_SELF);
+                    oursTimes = bench.uploadThroughManager(ourFile);
+                    oursCpu.push_back(cpuSeconds(RUSAGE_SELF) - self);
+                }
+            }
+            if (oursTimes.idle <= 0 || curlSeconds <= 0) {
+                state.SkipWithError("an upload failed");
+                break;
+            }
+            ours.push_back(oursTimes.idle);
+            curl.push_back(curlSeconds);
+            ratios.push_back(oursTimes.idle / curlSeconds);
+            prepared.push_back(oursTimes.prepared);
+            answered.push_back(oursTimes.answered);
+            afterAnswer.push_back(oursTimes.idle - oursTimes.answered);
+        }
     }
     QFile::remove(ourFile);
     QFile::remove(curlFile);
     state.counters["file_MB"] = double(size) / kMiB;
+    state.counters["rounds"] = double(ours.size());
     state.counters["load1"] = loadAverage();
-    state.counters["ours_s"] = ours;
-    state.counters["curl_s"] = curl;
+    // Medians over the rounds; ours until the manager is idle again.
+    state.counters["ours_s"] = median(ours);
+    state.counters["curl_s"] = median(curl);
+    // The goal is at most 1.2: the ratio of the medians, and the spread of each round's own.
+    state.counters["ours_over_curl"] = median(curl) > 0 ? median(ours) / median(curl) : 0;
+    state.counters["round_ratio_min"] = ratios.empty() ? 0 : *std::min_element(ratios.begin(), ratios.end());
+    state.counters["round_ratio_max"] = ratios.empty() ? 0 : *std::max_element(ratios.begin(), ratios.end());
+    // Where ours goes: until the request leaves, until the answer, and after it.
+    state.counters["ours_prepared_s"] = median(prepared);
+    state.counters["ours_answered_s"] = median(answered);
+    state.counters["ours_after_answer_s"] = median(afterAnswer);
     // The client's own work, every thread: the service's is in neither.
-    state.counters["ours_cpu_s"] = oursCpu;
-    state.counters["curl_cpu_s"] = curlCpu;
-    // The goal is at most 1.2.
-    state.counters["ours_over_curl"] = curl > 0 ? ours / curl : 0;
+    state.counters["ours_cpu_s"] = median(oursCpu);
+    state.counters["curl_cpu_s"] = median(curlCpu);
+    for (size_t i = 0; i < ratios.size(); ++i)
+        std::printf("round %zu: ours %.3f s (answered %.3f s), curl %.3f s, ratio %.3f\n", i + 1, ours[i], answered[i],
+                    curl[i], ratios[i]);
 }
-BENCHMARK(BM_UploadAgainstCurl)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_UploadAgainstCurl)->Arg(5)->Iterations(1)->Unit(benchmark::kSecond);
 }  // namespace
 
 int main(int argc, char** argv)

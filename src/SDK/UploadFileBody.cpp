@@ -70,19 +70,25 @@ qint64 UploadFileBody::readData(char* data, qint64 maxSize)
     if (m_changed || at >= m_size || maxSize <= 0)
         return 0;
     if (at < m_blockStart || at >= m_blockStart + m_block.size()) {
-        m_block.resize(std::min(kBlock, m_size - at));
+        const qint64 want = std::min(kBlock, m_size - at);
+        // A reader that takes a whole block gets it from the file itself,
+        // without a copy through the block.
+        const bool whole = maxSize >= want;
+        if (whole)
+            m_block.clear();
+        else
+            m_block.resize(want);
+        char* into = whole ? data : m_block.data();
         qint64 filled = 0;
-        while (filled < m_block.size()) {
-            const ssize_t n = ::pread(m_fd, m_block.data() + filled, size_t(m_block.size() - filled), off_t(at + filled));
+        while (filled < want) {
+            const ssize_t n = ::pread(m_fd, into + filled, size_t(want - filled), off_t(at + filled));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
                 break;
             filled += n;
         }
-        const bool cut = filled < m_block.size();
-        m_block.truncate(filled);
-        m_blockStart = at;
+        const bool cut = filled < want;
         // Asked after the read, so a write before or during it is seen; one
         // after the last block changes nothing that was sent.
         if (cut || !sameAsOpened()) {
@@ -91,6 +97,9 @@ qint64 UploadFileBody::readData(char* data, qint64 maxSize)
             emit changed();
             return 0;
         }
+        if (whole)
+            return filled;
+        m_blockStart = at;
     }
     const qint64 offset = at - m_blockStart;
     const qint64 n = std::min(maxSize, qint64(m_block.size()) - offset);

@@ -4,6 +4,7 @@
 #include "SDK/CachedSession.h"
 #include "SDK/HttpConnection.h"
 #include "SDK/RiZevadoRED.h"
+#include "SDK/UploadFileBody.h"
 #include "SDK/UserProfileModel.h"
 #include "SDK/UserRegisterLoginModel.h"
 #include "Support/SdkRecorder.h"
@@ -450,6 +451,71 @@ private slots:
         QVERIFY(serviceIdle());
         QCOMPARE(uploadCount(), before);
         QCOMPARE(pageCount(), pagesBefore);
+        QFile::remove(path);
+    }
+
+    // The body hands out the file as it is, whatever the pieces asked for
+    // (the network's small ones, the sender's whole blocks), and a write
+    // between two pieces ends it short at the next block.
+    void fileBodyReadsTheFileAsItIs_data()
+    {
+        QTest::addColumn<qint64>("piece");
+        QTest::addColumn<bool>("writeBetween");
+        const qint64 block = UploadFileBody::kBlock;
+        QTest::newRow("small pieces") << qint64(64 * 1024) << false;
+        QTest::newRow("uneven pieces") << block / 3 + 7 << false;
+        QTest::newRow("whole blocks") << block << false;
+        QTest::newRow("more than a block") << 2 * block + 5 << false;
+        QTest::newRow("small pieces, written between") << qint64(64 * 1024) << true;
+        QTest::newRow("whole blocks, written between") << block << true;
+    }
+    void fileBodyReadsTheFileAsItIs()
+    {
+        QFETCH(qint64, piece);
+        QFETCH(bool, writeBetween);
+        const qint64 size = 2 * UploadFileBody::kBlock + UploadFileBody::kBlock / 2 + 3;
+        const QString path = m_files.filePath(QStringLiteral("body.bin"));
+        QVERIFY(!writeRandomFile(path, size).isEmpty());
+        QFile original(path);
+        // Made an hour old, so that a write however soon moves its time.
+        QVERIFY(original.open(QIODevice::ReadWrite));
+        QVERIFY(original.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        original.close();
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        const QByteArray expected = original.readAll();
+        original.close();
+
+        UploadFileBody body(path);
+        QSignalSpy changed(&body, &UploadFileBody::changed);
+        QVERIFY(body.open(QIODevice::ReadOnly));
+        QCOMPARE(body.size(), size);
+        QByteArray got;
+        QByteArray buffer(piece, Qt::Uninitialized);
+        bool written = false;
+        while (!body.atEnd()) {
+            const qint64 n = body.read(buffer.data(), buffer.size());
+            if (n <= 0)
+                break;
+            got.append(buffer.constData(), n);
+            if (writeBetween && !written) {
+                // Past what is read so far: only the check can see it.
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::ReadWrite));
+                QVERIFY(file.seek(size - 10));
+                QCOMPARE(file.write("changed!"), 8);
+                file.close();
+                written = true;
+            }
+        }
+        if (!writeBetween) {
+            QCOMPARE(got.size(), size);
+            QVERIFY(got == expected);
+            QCOMPARE(changed.count(), 0);
+        } else {
+            QCOMPARE(changed.count(), 1);
+            QVERIFY(got.size() < size);
+            QVERIFY(got == expected.left(got.size()));
+        }
         QFile::remove(path);
     }
 
