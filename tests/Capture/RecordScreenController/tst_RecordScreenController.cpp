@@ -50,6 +50,8 @@ const QSize kMainScreen(1280, 800);
 const QRect kCentred(240, 175, 800, 450);
 // A limit a movie of a picture that changes all the time (NoiseWindow) meets within seconds.
 constexpr qint64 kBusyCap = 400 * 1024;
+// Less than the first second of such a movie.
+constexpr qint64 kFirstSecondCap = 32 * 1024;
 
 }  // namespace
 
@@ -66,6 +68,7 @@ private slots:
     void escapeOrTheRightButtonOnlyTakesTheShadesAway_data();
     void escapeOrTheRightButtonOnlyTakesTheShadesAway();
     void aRecordingWithAPauseGoesToTheSaveWindow();
+    void theSizeLimitStopsItAndTheMovieStillGoesToTheBinders_data();
     void theSizeLimitStopsItAndTheMovieStillGoesToTheBinders();
     void withoutAMicrophoneTheScreenIsGivenBack();
     void aRecorderLetGoWhileTheSizeLimitAlertWaitsOpensNothing();
@@ -273,9 +276,22 @@ void tst_RecordScreenController::aRecordingWithAPauseGoesToTheSaveWindow()
     QTRY_VERIFY(save->window()->isVisible());
 }
 
+void tst_RecordScreenController::theSizeLimitStopsItAndTheMovieStillGoesToTheBinders_data()
+{
+    QTest::addColumn<qint64>("cap");
+    // The sound server hands the sine over late: a movie that is full within a
+    // second may have only its pictures.
+    QTest::addColumn<bool>("withSound");
+    QTest::newRow("filled in the first second") << kFirstSecondCap << false;
+    QTest::newRow("120 KiB") << qint64(120 * 1024) << true;
+    QTest::newRow("400 KiB") << kBusyCap << true;
+}
+
 void tst_RecordScreenController::theSizeLimitStopsItAndTheMovieStillGoesToTheBinders()
 {
-    m_agent.setUserCap(kBusyCap);
+    QFETCH(qint64, cap);
+    QFETCH(bool, withSound);
+    m_agent.setUserCap(cap);
     NoiseWindow noise(kCentred);
     noise.show();
     QVERIFY(QTest::qWaitForWindowExposed(&noise));
@@ -292,8 +308,13 @@ void tst_RecordScreenController::theSizeLimitStopsItAndTheMovieStillGoesToTheBin
     QTRY_VERIFY(save->window()->isVisible());
     QCOMPARE(save->uploadvideoFile(), movie);
     QVERIFY(!save->saveToLocal());
-    QVERIFY(MovieProbe::read(movie).opened);
-    QVERIFY2(QFileInfo(movie).size() <= kBusyCap, qPrintable(QString::number(QFileInfo(movie).size())));
+    // The finished movie, trailer and all, within the limit, and whole.
+    QVERIFY2(QFileInfo(movie).size() <= cap, qPrintable(QString::number(QFileInfo(movie).size())));
+    const MovieProbe probe = MovieProbe::read(movie);
+    QVERIFY(probe.opened && probe.video.present && probe.video.packets > 0);
+    if (withSound)
+        QVERIFY(probe.audio.present && probe.audio.packets > 0);
+    QVERIFY(MovieProbe::playsInFfprobe(movie));
 }
 
 void tst_RecordScreenController::withoutAMicrophoneTheScreenIsGivenBack()
