@@ -17,14 +17,12 @@
 #include "Helpers/Views/PZAlertBlocks.h"
 #include "Helpers/Views/PZButton.h"
 #include "Platform/UserDefaults.h"
-#include "SDK/RiZevadoRED.h"
 #include "Support/AlertAnswerer.h"
-#include "Support/PrivateHome.h"
-#include "Support/SdkRecorder.h"
 #include "Support/Recording/NoiseWindow.h"
+#include "Support/Recording/MovieFolderSdk.h"
 #include "Support/Recording/RecorderDesk.h"
+#include "Support/Recording/RecorderDeskMain.h"
 #include "Support/Recording/SineMicrophone.h"
-#include "Support/Recording/TwoScreenDisplay.h"
 #include "Transfer/PZUploadFileWindowController.h"
 
 #include "MovieProbe.h"
@@ -79,8 +77,7 @@ private:
 
     QTemporaryDir m_dir;
     SineMicrophone m_sound;
-    std::unique_ptr<SdkRecorder> m_sdkDelegate;
-    std::unique_ptr<RiZevadoRED> m_sdk;
+    std::unique_ptr<MovieFolderSdk> m_sdk;
     PZAgentInformation m_agent{UserDefaults::standardUserDefaults()};
     std::unique_ptr<PZRecordScreenController> m_recorder;
     QList<State> m_states;
@@ -94,24 +91,19 @@ void tst_RecordScreenController::initTestCase()
     if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty())
         QSKIP("pulseaudio is not installed");
     QVERIFY(m_sound.start(kWait));
-    // The SDK only names the folder of the movies here; it signs nobody in.
-    m_sdkDelegate = std::make_unique<SdkRecorder>();
-    m_sdk = std::make_unique<RiZevadoRED>(QStringLiteral("ravelo-test"), m_dir.filePath(QStringLiteral("sdk")),
-                                          m_sdkDelegate.get());
+    m_sdk = std::make_unique<MovieFolderSdk>(m_dir.filePath(QStringLiteral("sdk")));
 }
 
 void tst_RecordScreenController::cleanupTestCase()
 {
     m_recorder.reset();
-    if (m_sdk)
-        m_sdk->cleanup();
     m_sdk.reset();
 }
 
 void tst_RecordScreenController::init()
 {
     m_agent.setUserCap(200ULL * 1024 * 1024);
-    m_recorder = std::make_unique<PZRecordScreenController>(m_sdk.get(), &m_agent);
+    m_recorder = std::make_unique<PZRecordScreenController>(m_sdk->sdk(), &m_agent);
     m_states.clear();
     connect(m_recorder.get(), &PZRecordScreenController::stateChanged, this, [this](State state) { m_states << state; });
 }
@@ -240,7 +232,7 @@ void tst_RecordScreenController::aRecordingWithAPauseGoesToTheSaveWindow()
     QTRY_VERIFY_WITH_TIMEOUT(RecorderDesk::secondsOf(toolbar->durationTextField()->text()) >= RecorderDesk::secondsOf(paused) + 1, kWait);
 
     const QString movie = m_recorder->recordFileName();
-    QVERIFY(movie.startsWith(m_sdk->getResourceTempFolder()));
+    QVERIFY(movie.startsWith(m_sdk->movieFolder()));
     QVERIFY(movie.endsWith(QStringLiteral(".mov")));
     QVERIFY(RecorderDesk::clickAt(RecorderDesk::globalCentre(toolbar->stopButton())));
     QTRY_COMPARE_WITH_TIMEOUT(m_recorder->state(), State::Idle, kWait);
@@ -374,21 +366,7 @@ void tst_RecordScreenController::aRecorderLetGoWhileTheSizeLimitAlertWaitsOpensN
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    usePrivateHome(home.path());
-    // Nothing here talks to a service.
-    qputenv("RAVELO_SERVICE_URL", "http://127.0.0.1:9");
-    SineMicrophone::useFolder(home.filePath(QStringLiteral("pulse")));
-    TwoScreenDisplay display;
-    if (!display.start())
-        return 1;
-    int result = 0;
-    {
-        QApplication app(argc, argv);
-        tst_RecordScreenController test;
-        result = QTest::qExec(&test, argc, argv);
-    }
-    return result;
+    return RecorderDeskMain::run(argc, argv, [] { return std::make_unique<tst_RecordScreenController>(); });
 }
 
 #include "tst_RecordScreenController.moc"
