@@ -25,8 +25,13 @@ public:
     virtual bool addVideo(int width, int height, qint64 bitRate, int keyFrameInterval, QString* error) = 0;
     // The sound as the microphone gives it.
     virtual bool addAudio(int sampleRate, int channels, SampleFormat format, QString* error) = 0;
+    // The most the finished file may take, trailer included; 0: no limit. Before start().
+    virtual void setSizeLimit(qint64 bytes) = 0;
     virtual bool start(QString* error) = 0;
     virtual QString lastError() const = 0;
+    // An append was refused as it would take the finished file past the size
+    // limit: nothing more is taken, and finish() ends the movie within it.
+    virtual bool isFull() const = 0;
 
     // Interleaved samples in the format given to addAudio, at `microseconds`
     // from the start: a gap before them is filled with silence, and what would

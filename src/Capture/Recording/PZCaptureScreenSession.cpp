@@ -201,6 +201,9 @@ void PZCaptureScreenSession::recordToPath(const QString& path, const QRectF& rec
         opened = m_writer && m_writer->open(m_filePath, &writerError);
         if (!opened)
             m_writer.reset();
+        else
+            // The 92 % check stops the recording; the writer keeps the finished file within the limit.
+            m_writer->setSizeLimit(qint64(std::min<quint64>(m_maximumFileSize, std::numeric_limits<qint64>::max())));
     });
     m_hasWriter = opened;
     if (!opened)
@@ -420,7 +423,7 @@ void PZCaptureScreenSession::placeAudio(const PZCaptureAudioBuffer& buffer)
             continue;
         if (!m_writer->appendAudioAt(buffer.data.constData() + first * frameBytes, last - first,
                                      span.movieUs + (from - span.fromUs))) {
-            writerFailed();
+            writerRefused();
             return;
         }
     }
@@ -477,7 +480,7 @@ void PZCaptureScreenSession::frameStep(const QImage& image)
     if (!videoInputReady())
         return;
     if (!image.isNull() && !m_writer->appendVideo(image, qint64(m_frameCount) * kQuarterMs)) {
-        writerFailed();
+        writerRefused();
         return;
     }
     ++m_frameCount;
@@ -517,12 +520,26 @@ void PZCaptureScreenSession::checkFileSize()
         return;
     const QFileInfo file(m_filePath);
     const double size = file.exists() ? double(file.size()) : 0.0;
-    if (size >= double(m_maximumFileSize) * 0.92) {
-        unsigned none = NoError;
-        m_errorCode.compare_exchange_strong(none, SizeLimit);
-        m_checkFile = false;
+    if (size >= double(m_maximumFileSize) * 0.92)
+        sizeLimitReached();
+}
+
+void PZCaptureScreenSession::sizeLimitReached()
+{
+    unsigned none = NoError;
+    m_errorCode.compare_exchange_strong(none, SizeLimit);
+    // Disarmed at the first hit, so that one stop is queued.
+    if (m_checkFile.exchange(false))
         QMetaObject::invokeMethod(this, &PZCaptureScreenSession::stopRecording, Qt::QueuedConnection);
-    }
+}
+
+void PZCaptureScreenSession::writerRefused()
+{
+    // A writer that is full ends the movie at the limit, with what it has.
+    if (m_writer->isFull())
+        sizeLimitReached();
+    else
+        writerFailed();
 }
 
 void PZCaptureScreenSession::writerFailed()

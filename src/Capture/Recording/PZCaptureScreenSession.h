@@ -112,6 +112,8 @@ private:
     void tick();
     void frameStep(const QImage& image);
     void checkFileSize();
+    void sizeLimitReached();
+    void writerRefused();
     void checkFreeSpace();
     void writerFailed();
     void checkDrained();

@@ -1,5 +1,6 @@
 #include "ModuleBodies/MovieWriter/MovieWriter.h"
 
+#include "ModuleBodies/MovieWriter/MovieSizeBudget.h"
 #include "ModuleBodies/MovieWriter/YuvPicture.h"
 
 #include <QFile>
@@ -51,7 +52,10 @@ struct MovieWriter::Private {
     int inputChannels = 0;
     int inputFrameBytes = 0;
     qint64 samplesEncoded = 0;
+    qint64 audioWrittenEnd = 0;  // in samples, where the last sound written ends
 
+    qint64 sizeLimit = 0;
+    MovieSizeBudget budget;
     AVPacket* packet = nullptr;
 
     ~Private()
@@ -90,6 +94,29 @@ bool MovieWriter::fail(const QString& reason)
     m_error = reason;
     m_status = Status::Failed;
     return false;
+}
+
+bool MovieWriter::refuseWhenFull()
+{
+    m_error = QStringLiteral("the movie has reached its size limit");
+    return false;
+}
+
+bool MovieWriter::isFull() const
+{
+    return d->budget.isFull();
+}
+
+void MovieWriter::setSizeLimit(qint64 bytes)
+{
+    d->sizeLimit = std::max<qint64>(0, bytes);
+}
+
+bool MovieWriter::admit(const AVPacket* packet)
+{
+    // The picture held back is written at the latest by finish().
+    const qint64 held = d->pendingVideo ? d->pendingVideo->size : 0;
+    return d->budget.admit(packet->size, avio_tell(d->format->pb), held);
 }
 
 bool MovieWriter::open(const QString& path, QString* error)
@@ -229,6 +256,7 @@ bool MovieWriter::start(QString* error)
         return false;
     }
     d->headerWritten = true;
+    d->budget = MovieSizeBudget(d->sizeLimit, (d->video ? d->video->extradata_size : 0) + (d->audio ? d->audio->extradata_size : 0));
     m_status = Status::Writing;
     return true;
 }
@@ -237,6 +265,8 @@ bool MovieWriter::appendAudio(const void* samples, int frames)
 {
     if (m_status != Status::Writing || !d->audio || frames <= 0)
         return false;
+    if (isFull())
+        return refuseWhenFull();
     const int room = swr_get_out_samples(d->resampler, frames);
     if (room > 0) {
         uint8_t** converted = nullptr;
@@ -256,6 +286,8 @@ bool MovieWriter::appendAudioAt(const void* samples, int frames, qint64 microsec
 {
     if (m_status != Status::Writing || !d->audio || frames <= 0)
         return false;
+    if (isFull())
+        return refuseWhenFull();
     // Small differences are the stamps' jitter: the sound runs on as it is.
     constexpr qint64 kToleranceUs = 10000;
     const qint64 position = (d->samplesEncoded + av_audio_fifo_size(d->fifo)) * 1000000 / kAudioSampleRate;
@@ -273,7 +305,7 @@ bool MovieWriter::appendAudioAt(const void* samples, int frames, qint64 microsec
 
 void MovieWriter::padAudioTo(qint64 milliseconds)
 {
-    if (m_status != Status::Writing || !d->audio)
+    if (m_status != Status::Writing || !d->audio || isFull())
         return;
     const qint64 missing = milliseconds * kAudioSampleRate / 1000 - (d->samplesEncoded + av_audio_fifo_size(d->fifo));
     if (missing <= 0)
@@ -311,16 +343,27 @@ bool MovieWriter::encodeAudioFrames(bool flush)
         d->samplesEncoded += count;
         if (avcodec_send_frame(d->audio, d->sound) < 0)
             return fail(QStringLiteral("the sound could not be encoded"));
-        while (avcodec_receive_packet(d->audio, d->packet) == 0) {
-            d->packet->stream_index = d->audioStream->index;
-            av_packet_rescale_ts(d->packet, d->audio->time_base, d->audioStream->time_base);
-            const int result = av_write_frame(d->format, d->packet);
-            av_packet_unref(d->packet);
-            avio_flush(d->format->pb);
-            if (result < 0 || d->format->pb->error < 0)
-                return fail(QStringLiteral("the sound could not be written: %1").arg(avError(result < 0 ? result : d->format->pb->error)));
-        }
+        while (avcodec_receive_packet(d->audio, d->packet) == 0)
+            if (!writeAudioPacket())
+                return false;
     }
+    return true;
+}
+
+bool MovieWriter::writeAudioPacket()
+{
+    if (!admit(d->packet)) {
+        av_packet_unref(d->packet);
+        return refuseWhenFull();
+    }
+    d->audioWrittenEnd = std::max<qint64>(d->audioWrittenEnd, d->packet->pts + d->packet->duration);
+    d->packet->stream_index = d->audioStream->index;
+    av_packet_rescale_ts(d->packet, d->audio->time_base, d->audioStream->time_base);
+    const int result = av_write_frame(d->format, d->packet);
+    av_packet_unref(d->packet);
+    avio_flush(d->format->pb);
+    if (result < 0 || d->format->pb->error < 0)
+        return fail(QStringLiteral("the sound could not be written: %1").arg(avError(result < 0 ? result : d->format->pb->error)));
     return true;
 }
 
@@ -328,6 +371,8 @@ bool MovieWriter::appendVideo(const QImage& image, qint64 milliseconds)
 {
     if (m_status != Status::Writing || !d->video || image.isNull())
         return false;
+    if (isFull())
+        return refuseWhenFull();
     if (milliseconds <= d->lastVideoMs)
         milliseconds = d->lastVideoMs + 1;
     QImage source = image.convertToFormat(QImage::Format_RGB32);
@@ -346,6 +391,10 @@ bool MovieWriter::appendVideo(const QImage& image, qint64 milliseconds)
 bool MovieWriter::drainVideo()
 {
     while (avcodec_receive_packet(d->video, d->packet) == 0) {
+        if (!admit(d->packet)) {
+            av_packet_unref(d->packet);
+            return refuseWhenFull();
+        }
         if (d->pendingVideo) {
             d->pendingVideo->duration = std::max<int64_t>(1, d->packet->pts - d->pendingVideo->pts);
             if (!writeVideoPacket(false))
@@ -376,7 +425,7 @@ bool MovieWriter::finish()
 {
     if (m_status != Status::Writing)
         return false;
-    bool ok = true;
+    // What does not fit the size limit any more is left out, the trailer's room kept.
     if (d->audio) {
         // What the resampler still holds, then the encoder's own delay.
         const int room = swr_get_out_samples(d->resampler, 0);
@@ -390,27 +439,27 @@ bool MovieWriter::finish()
             av_freep(&converted[0]);
             av_freep(&converted);
         }
-        ok = encodeAudioFrames(true) && ok;
-        avcodec_send_frame(d->audio, nullptr);
-        while (ok && avcodec_receive_packet(d->audio, d->packet) == 0) {
-            d->packet->stream_index = d->audioStream->index;
-            av_packet_rescale_ts(d->packet, d->audio->time_base, d->audioStream->time_base);
-            ok = av_write_frame(d->format, d->packet) >= 0;
-            av_packet_unref(d->packet);
+        if (encodeAudioFrames(true)) {
+            avcodec_send_frame(d->audio, nullptr);
+            while (avcodec_receive_packet(d->audio, d->packet) == 0)
+                if (!writeAudioPacket())
+                    break;
         }
     }
-    if (d->video && ok) {
+    if (d->video && m_status == Status::Writing) {
         avcodec_send_frame(d->video, nullptr);
-        ok = drainVideo();
-        if (ok && d->pendingVideo) {
-            const qint64 soundEnd = d->audio ? d->samplesEncoded * 1000 / kAudioSampleRate : 0;
+        drainVideo();
+        if (m_status == Status::Writing && d->pendingVideo) {
+            const qint64 soundSamples = isFull() ? d->audioWrittenEnd : d->samplesEncoded;
+            const qint64 soundEnd = d->audio ? soundSamples * 1000 / kAudioSampleRate : 0;
             d->pendingVideo->duration = std::max<int64_t>(250, soundEnd - d->pendingVideo->pts);
             if (d->audio)
                 d->pendingVideo->duration = std::max<int64_t>(1, soundEnd - d->pendingVideo->pts);
-            ok = writeVideoPacket(true);
+            writeVideoPacket(true);
         }
     }
-    if (!ok)
+    // A refusal of the limit is no failure; a write that failed is.
+    if (m_status != Status::Writing)
         return false;
     const int result = av_write_trailer(d->format);
     avio_flush(d->format->pb);

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <memory>
 
+struct AVPacket;
+
 class MovieWriter {
 public:
     enum class Status { Unknown,
@@ -33,9 +35,14 @@ public:
     int videoWidth() const;
     int videoHeight() const;
 
+    // The most the finished file may take, trailer included; 0: no limit. Before start().
+    void setSizeLimit(qint64 bytes);
     bool start(QString* error);
     Status status() const { return m_status.load(); }
     QString lastError() const { return m_error; }
+    // A packet did not fit the size limit: nothing more is taken, and finish()
+    // ends the movie with what it has.
+    bool isFull() const;
 
     // Interleaved samples in the format given to addAudio.
     bool appendAudio(const void* samples, int frames);
@@ -59,6 +66,9 @@ private:
     QString m_error;
 
     bool fail(const QString& reason);
+    bool refuseWhenFull();
+    bool admit(const AVPacket* packet);
+    bool writeAudioPacket();
     bool encodeAudioFrames(bool flush);
     bool writeVideoPacket(bool last);
     bool drainVideo();

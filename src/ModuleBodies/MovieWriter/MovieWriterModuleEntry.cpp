@@ -19,8 +19,10 @@ public:
                                                                : MovieWriter::SampleFormat::Int16,
                                  error);
     }
+    void setSizeLimit(qint64 bytes) override { m_writer.setSizeLimit(bytes); }
     bool start(QString* error) override { return m_writer.start(error); }
     QString lastError() const override { return m_writer.lastError(); }
+    bool isFull() const override { return m_writer.isFull(); }
     bool appendAudioAt(const void* samples, int frames, qint64 microseconds) override
     {
         return m_writer.appendAudioAt(samples, frames, microseconds);

@@ -93,13 +93,6 @@ void countStreamErrors(QtMsgType type, const QMessageLogContext& context, const 
         otherMessages(type, context, message);
 }
 
-bool ffprobePlays(const QString& path)
-{
-    QProcess probe;
-    probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path});
-    return probe.waitForFinished(30000) && probe.exitCode() == 0 && probe.readAllStandardError().isEmpty()
-        && probe.readAllStandardOutput().trimmed().toDouble() > 0;
-}
 const QString kPassword = QStringLiteral("record pass 7");
 const QSize kMainScreen(1280, 800);
 // 800 by 450 centred on the main screen.
@@ -570,6 +563,7 @@ void tst_RecordScreen::theSizeLimitStopsTheRecordingWithTheAlert()
     QCOMPARE(save->uploadvideoFile(), movie);
     QCOMPARE(save->actionButton()->text(), QStringLiteral("Save To Local"));
     QVERIFY(MovieProbe::read(movie).opened);
+    QVERIFY2(QFileInfo(movie).size() <= cap, qPrintable(QString::number(QFileInfo(movie).size())));
 
     // The next recording reuses the window with its own movie.
     save->window()->close();
@@ -1024,7 +1018,7 @@ void tst_RecordScreen::endsWithWhatItHas(PZRecordScreenControllerEx* controller,
     QVERIFY(probe.opened);
     QVERIFY(probe.video.present && probe.audio.present);
     QVERIFY2(probe.video.end >= 1.5, qPrintable(QString::number(probe.video.end)));
-    QVERIFY(ffprobePlays(movie));
+    QVERIFY(MovieProbe::playsInFfprobe(movie));
     save->window()->close();
 }
 

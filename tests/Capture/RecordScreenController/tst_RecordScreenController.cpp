@@ -17,14 +17,12 @@
 #include "Helpers/Views/PZAlertBlocks.h"
 #include "Helpers/Views/PZButton.h"
 #include "Platform/UserDefaults.h"
-#include "SDK/RiZevadoRED.h"
 #include "Support/AlertAnswerer.h"
-#include "Support/PrivateHome.h"
-#include "Support/SdkRecorder.h"
 #include "Support/Recording/NoiseWindow.h"
+#include "Support/Recording/MovieFolderSdk.h"
 #include "Support/Recording/RecorderDesk.h"
+#include "Support/Recording/RecorderDeskMain.h"
 #include "Support/Recording/SineMicrophone.h"
-#include "Support/Recording/TwoScreenDisplay.h"
 #include "Transfer/PZUploadFileWindowController.h"
 
 #include "MovieProbe.h"
@@ -50,6 +48,8 @@ const QSize kMainScreen(1280, 800);
 const QRect kCentred(240, 175, 800, 450);
 // A limit a movie of a picture that changes all the time (NoiseWindow) meets within seconds.
 constexpr qint64 kBusyCap = 400 * 1024;
+// Less than the first second of such a movie.
+constexpr qint64 kFirstSecondCap = 32 * 1024;
 
 }  // namespace
 
@@ -66,6 +66,7 @@ private slots:
     void escapeOrTheRightButtonOnlyTakesTheShadesAway_data();
     void escapeOrTheRightButtonOnlyTakesTheShadesAway();
     void aRecordingWithAPauseGoesToTheSaveWindow();
+    void theSizeLimitStopsItAndTheMovieStillGoesToTheBinders_data();
     void theSizeLimitStopsItAndTheMovieStillGoesToTheBinders();
     void withoutAMicrophoneTheScreenIsGivenBack();
     void aRecorderLetGoWhileTheSizeLimitAlertWaitsOpensNothing();
@@ -76,8 +77,7 @@ private:
 
     QTemporaryDir m_dir;
     SineMicrophone m_sound;
-    std::unique_ptr<SdkRecorder> m_sdkDelegate;
-    std::unique_ptr<RiZevadoRED> m_sdk;
+    std::unique_ptr<MovieFolderSdk> m_sdk;
     PZAgentInformation m_agent{UserDefaults::standardUserDefaults()};
     std::unique_ptr<PZRecordScreenController> m_recorder;
     QList<State> m_states;
@@ -91,24 +91,19 @@ void tst_RecordScreenController::initTestCase()
     if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty())
         QSKIP("pulseaudio is not installed");
     QVERIFY(m_sound.start(kWait));
-    // The SDK only names the folder of the movies here; it signs nobody in.
-    m_sdkDelegate = std::make_unique<SdkRecorder>();
-    m_sdk = std::make_unique<RiZevadoRED>(QStringLiteral("ravelo-test"), m_dir.filePath(QStringLiteral("sdk")),
-                                          m_sdkDelegate.get());
+    m_sdk = std::make_unique<MovieFolderSdk>(m_dir.filePath(QStringLiteral("sdk")));
 }
 
 void tst_RecordScreenController::cleanupTestCase()
 {
     m_recorder.reset();
-    if (m_sdk)
-        m_sdk->cleanup();
     m_sdk.reset();
 }
 
 void tst_RecordScreenController::init()
 {
     m_agent.setUserCap(200ULL * 1024 * 1024);
-    m_recorder = std::make_unique<PZRecordScreenController>(m_sdk.get(), &m_agent);
+    m_recorder = std::make_unique<PZRecordScreenController>(m_sdk->sdk(), &m_agent);
     m_states.clear();
     connect(m_recorder.get(), &PZRecordScreenController::stateChanged, this, [this](State state) { m_states << state; });
 }
@@ -237,7 +232,7 @@ void tst_RecordScreenController::aRecordingWithAPauseGoesToTheSaveWindow()
     QTRY_VERIFY_WITH_TIMEOUT(RecorderDesk::secondsOf(toolbar->durationTextField()->text()) >= RecorderDesk::secondsOf(paused) + 1, kWait);
 
     const QString movie = m_recorder->recordFileName();
-    QVERIFY(movie.startsWith(m_sdk->getResourceTempFolder()));
+    QVERIFY(movie.startsWith(m_sdk->movieFolder()));
     QVERIFY(movie.endsWith(QStringLiteral(".mov")));
     QVERIFY(RecorderDesk::clickAt(RecorderDesk::globalCentre(toolbar->stopButton())));
     QTRY_COMPARE_WITH_TIMEOUT(m_recorder->state(), State::Idle, kWait);
@@ -273,9 +268,22 @@ void tst_RecordScreenController::aRecordingWithAPauseGoesToTheSaveWindow()
     QTRY_VERIFY(save->window()->isVisible());
 }
 
+void tst_RecordScreenController::theSizeLimitStopsItAndTheMovieStillGoesToTheBinders_data()
+{
+    QTest::addColumn<qint64>("cap");
+    // The sound server hands the sine over late: a movie that is full within a
+    // second may have only its pictures.
+    QTest::addColumn<bool>("withSound");
+    QTest::newRow("filled in the first second") << kFirstSecondCap << false;
+    QTest::newRow("120 KiB") << qint64(120 * 1024) << true;
+    QTest::newRow("400 KiB") << kBusyCap << true;
+}
+
 void tst_RecordScreenController::theSizeLimitStopsItAndTheMovieStillGoesToTheBinders()
 {
-    m_agent.setUserCap(kBusyCap);
+    QFETCH(qint64, cap);
+    QFETCH(bool, withSound);
+    m_agent.setUserCap(cap);
     NoiseWindow noise(kCentred);
     noise.show();
     QVERIFY(QTest::qWaitForWindowExposed(&noise));
@@ -292,8 +300,13 @@ void tst_RecordScreenController::theSizeLimitStopsItAndTheMovieStillGoesToTheBin
     QTRY_VERIFY(save->window()->isVisible());
     QCOMPARE(save->uploadvideoFile(), movie);
     QVERIFY(!save->saveToLocal());
-    QVERIFY(MovieProbe::read(movie).opened);
-    QVERIFY2(QFileInfo(movie).size() <= kBusyCap, qPrintable(QString::number(QFileInfo(movie).size())));
+    // The finished movie, trailer and all, within the limit, and whole.
+    QVERIFY2(QFileInfo(movie).size() <= cap, qPrintable(QString::number(QFileInfo(movie).size())));
+    const MovieProbe probe = MovieProbe::read(movie);
+    QVERIFY(probe.opened && probe.video.present && probe.video.packets > 0);
+    if (withSound)
+        QVERIFY(probe.audio.present && probe.audio.packets > 0);
+    QVERIFY(MovieProbe::playsInFfprobe(movie));
 }
 
 void tst_RecordScreenController::withoutAMicrophoneTheScreenIsGivenBack()
@@ -353,21 +366,7 @@ void tst_RecordScreenController::aRecorderLetGoWhileTheSizeLimitAlertWaitsOpensN
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    usePrivateHome(home.path());
-    // Nothing here talks to a service.
-    qputenv("RAVELO_SERVICE_URL", "http://127.0.0.1:9");
-    SineMicrophone::useFolder(home.filePath(QStringLiteral("pulse")));
-    TwoScreenDisplay display;
-    if (!display.start())
-        return 1;
-    int result = 0;
-    {
-        QApplication app(argc, argv);
-        tst_RecordScreenController test;
-        result = QTest::qExec(&test, argc, argv);
-    }
-    return result;
+    return RecorderDeskMain::run(argc, argv, [] { return std::make_unique<tst_RecordScreenController>(); });
 }
 
 #include "tst_RecordScreenController.moc"

@@ -12,13 +12,11 @@
 #include "Helpers/Views/PZAlertBlocks.h"
 #include "Helpers/Views/PZButton.h"
 #include "Platform/UserDefaults.h"
-#include "SDK/RiZevadoRED.h"
 #include "Support/AlertAnswerer.h"
-#include "Support/PrivateHome.h"
-#include "Support/SdkRecorder.h"
+#include "Support/Recording/MovieFolderSdk.h"
 #include "Support/Recording/RecorderDesk.h"
+#include "Support/Recording/RecorderDeskMain.h"
 #include "Support/Recording/SineMicrophone.h"
-#include "Support/Recording/TwoScreenDisplay.h"
 #include "Transfer/PZUploadFileWindowController.h"
 
 #include "MovieProbe.h"
@@ -66,13 +64,12 @@ private:
     void startRecord();
     QStringList movies() const
     {
-        return QDir(m_sdk->getResourceTempFolder()).entryList({QStringLiteral("*.mov")}, QDir::Files);
+        return QDir(m_sdk->movieFolder()).entryList({QStringLiteral("*.mov")}, QDir::Files);
     }
 
     QTemporaryDir m_dir;
     SineMicrophone m_sound;
-    std::unique_ptr<SdkRecorder> m_sdkDelegate;
-    std::unique_ptr<RiZevadoRED> m_sdk;
+    std::unique_ptr<MovieFolderSdk> m_sdk;
     PZAgentInformation m_agent{UserDefaults::standardUserDefaults()};
     Shell m_shell;
     std::unique_ptr<PZRecordScreenControllerEx> m_recorder;
@@ -85,18 +82,13 @@ void tst_RecordingDiskSpace::initTestCase()
     if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty())
         QSKIP("pulseaudio is not installed");
     QVERIFY(m_sound.start(kWait));
-    // The SDK only names the folder of the movies here; it signs nobody in.
-    m_sdkDelegate = std::make_unique<SdkRecorder>();
-    m_sdk = std::make_unique<RiZevadoRED>(QStringLiteral("ravelo-test"), m_dir.filePath(QStringLiteral("sdk")),
-                                          m_sdkDelegate.get());
-    QVERIFY(QDir().mkpath(m_sdk->getResourceTempFolder()));
+    m_sdk = std::make_unique<MovieFolderSdk>(m_dir.filePath(QStringLiteral("sdk")));
+    QVERIFY(QDir().mkpath(m_sdk->movieFolder()));
 }
 
 void tst_RecordingDiskSpace::cleanupTestCase()
 {
     m_recorder.reset();
-    if (m_sdk)
-        m_sdk->cleanup();
     m_sdk.reset();
 }
 
@@ -104,7 +96,7 @@ void tst_RecordingDiskSpace::init()
 {
     m_agent.setUserCap(200ULL * 1024 * 1024);
     m_shell.reports = 0;
-    m_recorder = std::make_unique<PZRecordScreenControllerEx>(&m_shell, m_sdk.get(), &m_agent);
+    m_recorder = std::make_unique<PZRecordScreenControllerEx>(&m_shell, m_sdk->sdk(), &m_agent);
 }
 
 void tst_RecordingDiskSpace::cleanup()
@@ -116,7 +108,7 @@ void tst_RecordingDiskSpace::cleanup()
             window->close();
     QTRY_VERIFY(RecorderDesk::visibleShades().isEmpty());
     for (const QString& movie : movies())
-        QFile::remove(QDir(m_sdk->getResourceTempFolder()).filePath(movie));
+        QFile::remove(QDir(m_sdk->movieFolder()).filePath(movie));
     RecorderDesk::xdotool({"mousemove", "5", "5"});
 }
 
@@ -132,7 +124,7 @@ void tst_RecordingDiskSpace::startRecord()
 
 void tst_RecordingDiskSpace::aStartOnAFullDiskIsRefusedWithTheReason()
 {
-    const QString folder = m_sdk->getResourceTempFolder();
+    const QString folder = m_sdk->movieFolder();
     PZRecordingSessionFactory::setMakerForTesting([folder] {
         auto session = std::make_unique<PZCaptureScreenSession>();
         session->setMinimumFreeSpace(moreThanFree(folder));
@@ -158,7 +150,7 @@ void tst_RecordingDiskSpace::aDiskRunningLowStopsTheRecordingWithWhatItHas()
     QVERIFY(session);
     QTRY_VERIFY_WITH_TIMEOUT(session->countRecordedDuration() >= 1.5, kWait);
     // The disk runs low while the movie is written.
-    session->setMinimumFreeSpace(moreThanFree(m_sdk->getResourceTempFolder()));
+    session->setMinimumFreeSpace(moreThanFree(m_sdk->movieFolder()));
     QTRY_COMPARE_WITH_TIMEOUT(alert.message, PZRecordingHandOff::diskFullStoppedMessage(), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(m_recorder->state(), State::Idle, kWait);
     QTRY_VERIFY(RecorderDesk::visibleShades().isEmpty());
@@ -175,21 +167,7 @@ void tst_RecordingDiskSpace::aDiskRunningLowStopsTheRecordingWithWhatItHas()
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    usePrivateHome(home.path());
-    // Nothing here talks to a service.
-    qputenv("RAVELO_SERVICE_URL", "http://127.0.0.1:9");
-    SineMicrophone::useFolder(home.filePath(QStringLiteral("pulse")));
-    TwoScreenDisplay display;
-    if (!display.start())
-        return 1;
-    int result = 0;
-    {
-        QApplication app(argc, argv);
-        tst_RecordingDiskSpace test;
-        result = QTest::qExec(&test, argc, argv);
-    }
-    return result;
+    return RecorderDeskMain::run(argc, argv, [] { return std::make_unique<tst_RecordingDiskSpace>(); });
 }
 
 #include "tst_RecordingDiskSpace.moc"

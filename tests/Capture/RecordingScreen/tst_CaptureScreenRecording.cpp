@@ -161,14 +161,6 @@ public:
     }
 };
 
-bool ffprobePlays(const QString& path)
-{
-    QProcess probe;
-    probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path});
-    return probe.waitForFinished(30000) && probe.exitCode() == 0 && probe.readAllStandardError().isEmpty()
-        && probe.readAllStandardOutput().trimmed().toDouble() > 0;
-}
-
 }  // namespace
 
 class tst_CaptureScreenRecording : public QObject {
@@ -573,7 +565,7 @@ private slots:
         QVERIFY(movie.video.present && movie.audio.present);
         QVERIFY2(movie.video.end >= 1.0, qPrintable(QString::number(movie.video.end)));
         QVERIFY(!movie.lastPicture.isNull());
-        QVERIFY(ffprobePlays(path));
+        QVERIFY(MovieProbe::playsInFfprobe(path));
     }
 };
 

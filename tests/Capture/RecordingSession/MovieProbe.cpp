@@ -1,6 +1,7 @@
 #include "MovieProbe.h"
 
 #include <QFile>
+#include <QProcess>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -131,4 +132,12 @@ MovieProbe MovieProbe::read(const QString& path)
     av_packet_free(&packet);
     avformat_close_input(&format);
     return probe;
+}
+
+bool MovieProbe::playsInFfprobe(const QString& path)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path});
+    return probe.waitForFinished(30000) && probe.exitCode() == 0 && probe.readAllStandardError().isEmpty()
+        && probe.readAllStandardOutput().trimmed().toDouble() > 0;
 }

@@ -30,4 +30,6 @@ struct MovieProbe {
     QList<double> videoTimes;  // each picture's time, in order
 
     static MovieProbe read(const QString& path);
+    // Whether ffprobe reads the movie without a word of error and finds it some length.
+    static bool playsInFfprobe(const QString& path);
 };

@@ -297,8 +297,9 @@ private slots:
         QCOMPARE(m_session->status(), 1u);
         const MovieProbe movie = MovieProbe::read(moviePath());
         QVERIFY(movie.opened);
-        // Stopped near 92 % of the limit; what came after was not added.
-        QVERIFY2(QFileInfo(moviePath()).size() < 12000 * 1.3, qPrintable(QString::number(QFileInfo(moviePath()).size())));
+        // Stopped near 92 % of the limit; what came after was not added, and
+        // what the writer still held and the trailer kept within it.
+        QVERIFY2(QFileInfo(moviePath()).size() <= 12000, qPrintable(QString::number(QFileInfo(moviePath()).size())));
     }
 
     void noLimitKeepsRecording()
