@@ -1,6 +1,7 @@
 #pragma once
-// Date texts through ICU in the current locale, calendar and time zone. Fixed
-// patterns are used as written: "YYYY" is the week-numbering year.
+// Date texts in ICU's current locale, calendar and time zone. Fixed patterns
+// are used as written: "YYYY" is the week-numbering year. The short date or
+// time alone comes from Qt's copy of the locale's data where it reads the same.
 #include <QDateTime>
 #include <QString>
 
