@@ -11,6 +11,7 @@
 #include <QLocale>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -105,6 +106,31 @@ QString shortFormOutsideIcu(const QDateTime& date, PZDateFormat::Style dateStyle
     return dateOnly ? locale.toString(local.date(), format) : locale.toString(local.time(), format);
 }
 
+// The week rules from Qt's copy of the locale data, so that the start never
+// makes an ICU calendar. The first weeks with four days are those of the
+// territories that count weeks the ISO way; everywhere else a week with one
+// day of January is the first. None for a locale Qt does not know or named
+// with keywords, and for China, where Qt's older data still starts the week
+// on Sunday.
+std::optional<PZDateFormat::WeekRules> weekRulesOutsideIcu(const QString& name)
+{
+    if (name.contains(u'@'))
+        return std::nullopt;
+    const QLocale locale(name);
+    if (locale.language() == QLocale::C || locale.territory() == QLocale::China)
+        return std::nullopt;
+    static const QStringList fourDayTerritories{
+        u"AD"_qs, u"AN"_qs, u"AT"_qs, u"AX"_qs, u"BE"_qs, u"BG"_qs, u"CH"_qs, u"CZ"_qs, u"DE"_qs, u"DK"_qs, u"EE"_qs,
+        u"ES"_qs, u"FI"_qs, u"FJ"_qs, u"FO"_qs, u"FR"_qs, u"GB"_qs, u"GF"_qs, u"GG"_qs, u"GI"_qs, u"GP"_qs, u"GR"_qs,
+        u"HU"_qs, u"IE"_qs, u"IM"_qs, u"IS"_qs, u"IT"_qs, u"JE"_qs, u"LI"_qs, u"LT"_qs, u"LU"_qs, u"MC"_qs, u"MQ"_qs,
+        u"NL"_qs, u"NO"_qs, u"PL"_qs, u"PT"_qs, u"RE"_qs, u"RU"_qs, u"SE"_qs, u"SJ"_qs, u"SK"_qs, u"SM"_qs, u"VA"_qs};
+    PZDateFormat::WeekRules rules;
+    // Qt counts Monday 1 ... Sunday 7; the rules count Sunday 1 ... Saturday 7.
+    rules.firstDayOfWeek = static_cast<int>(locale.firstDayOfWeek()) % 7 + 1;
+    rules.minimalDaysInFirstWeek = fourDayTerritories.contains(QLocale::territoryToCode(locale.territory())) ? 4 : 1;
+    return rules;
+}
+
 }  // namespace
 
 QString PZDateFormat::formatPattern(const QDateTime& date, const QString& pattern)
@@ -138,7 +164,8 @@ QString PZDateFormat::formatStyles(const QDateTime& date, Style dateStyle, Style
 PZDateFormat::WeekRules PZDateFormat::currentWeekRules(UserDefaults* defaults)
 {
     // Making a calendar reads megabytes of ICU's data into memory for good;
-    // the answer depends on the locale alone, so the settings keep it.
+    // the answer depends on the locale alone, so the settings keep it (and
+    // Qt's locale data gives it where it can).
     const QString locale = QString::fromLatin1(icu::Locale::getDefault().getName());
     const QStringList kept = defaults ? defaults->stringArrayForKey(QString::fromLatin1(kWeekRulesKey)) : QStringList();
     if (kept.size() == 3 && kept[0] == locale) {
@@ -150,12 +177,16 @@ PZDateFormat::WeekRules PZDateFormat::currentWeekRules(UserDefaults* defaults)
             return {first, minimal};
     }
     WeekRules rules;
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(icu::Locale::getDefault(), status));
-    if (U_FAILURE(status) || !calendar)
-        return rules;
-    rules.firstDayOfWeek = static_cast<int>(calendar->getFirstDayOfWeek(status));
-    rules.minimalDaysInFirstWeek = calendar->getMinimalDaysInFirstWeek();
+    if (const std::optional<WeekRules> known = weekRulesOutsideIcu(locale)) {
+        rules = *known;
+    } else {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(icu::Locale::getDefault(), status));
+        if (U_FAILURE(status) || !calendar)
+            return rules;
+        rules.firstDayOfWeek = static_cast<int>(calendar->getFirstDayOfWeek(status));
+        rules.minimalDaysInFirstWeek = calendar->getMinimalDaysInFirstWeek();
+    }
     if (!defaults)
         return rules;
     defaults->setObject(QStringList{locale, QString::number(rules.firstDayOfWeek),

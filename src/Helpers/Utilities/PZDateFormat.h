@@ -21,7 +21,8 @@ QString formatStyles(const QDateTime& date, Style dateStyle, Style timeStyle);
 
 // Week rules of the current locale's calendar (1 = Sunday ... 7 = Saturday),
 // kept in `defaults` under kWeekRulesKey with the locale they are for; without
-// settings they are read from ICU and kept nowhere.
+// settings they are worked out each time and kept nowhere. Qt's locale data
+// gives them where it agrees with ICU's, ICU elsewhere.
 struct WeekRules {
     int firstDayOfWeek = 1;
     int minimalDaysInFirstWeek = 1;
