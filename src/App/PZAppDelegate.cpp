@@ -339,6 +339,9 @@ qint32 PZAppDelegate::userState() const
 void PZAppDelegate::enterSignedIn()
 {
     closeSignInWindow();
+    // Signed in, nothing shows it again until a sign-out makes a new one.
+    if (m_userStoryWindowController)
+        m_userStoryWindowController->releaseWindow();
     if (m_statusItemPopup) {
         m_statusItemPopup->setEnable(true);
         m_statusItemPopup->stopRefresh();

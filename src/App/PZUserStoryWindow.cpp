@@ -13,6 +13,13 @@ PZUserStoryWindow::PZUserStoryWindow(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
 }
 
+void PZUserStoryWindow::releaseNativeWindow()
+{
+    if (isVisible() || !testAttribute(Qt::WA_WState_Created))
+        return;
+    destroy();
+}
+
 void PZUserStoryWindow::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && windowHandle() && windowHandle()->startSystemMove()) {

@@ -8,6 +8,9 @@ class PZUserStoryWindow : public QWidget {
 public:
     explicit PZUserStoryWindow(QWidget* parent = nullptr);
     bool canBecomeKeyWindow() const { return true; }
+    // Hidden, gives its native window and the picture kept for it back to the
+    // window system; shown again, it is made anew.
+    void releaseNativeWindow();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

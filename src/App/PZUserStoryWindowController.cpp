@@ -66,6 +66,12 @@ void PZUserStoryWindowController::close()
         m_window->hide();
 }
 
+void PZUserStoryWindowController::releaseWindow()
+{
+    if (m_window)
+        m_window->releaseNativeWindow();
+}
+
 bool PZUserStoryWindowController::isWindowVisible() const
 {
     return m_window && m_window->isVisible();

@@ -26,6 +26,9 @@ public:
     void setDelegate(PZUserStoryViewControllerDelegate* delegate);
     void showWindow();
     void close();
+    // A closed window's native window and the picture kept for it go back to
+    // the window system; showWindow() makes them anew.
+    void releaseWindow();
     bool isWindowVisible() const;
 
     // Every URL handed over by a later launch lands here.

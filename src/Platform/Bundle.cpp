@@ -76,7 +76,11 @@ QImage cachedResourceImage(const QString& name)
     if (known != decoded.cend())
         return *known;
     const QString path = Bundle::imageResourcePath(name);
-    const QImage image = path.isEmpty() ? QImage() : readImage(path);
+    QImage image = path.isEmpty() ? QImage() : readImage(path);
+    // Kept in the form a pixmap holds its pixels in, so that a pixmap made of
+    // it shares them instead of keeping a converted copy beside the cache's.
+    if (image.hasAlphaChannel())
+        image.convertTo(QImage::Format_ARGB32_Premultiplied);
     decoded.insert(name, image);
     return image;
 }

@@ -257,6 +257,15 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(app.binderSDK()->userState(), 2, 10000);
         QCOMPARE(app.userStoryWindowController(), controller);
         QVERIFY(!controller->isWindowVisible());
+        // Its native window and picture went back to the window system.
+        QWidget* window = controller->window();
+        QVERIFY(!window->testAttribute(Qt::WA_WState_Created));
+        QVERIFY(!window->backingStore());
+        // Shown again, it is made anew.
+        controller->showWindow();
+        QVERIFY(controller->isWindowVisible());
+        QVERIFY(window->windowHandle());
+        QTRY_VERIFY(window->backingStore());
         app.binderSDK()->cleanup();
     }
 

@@ -1,9 +1,12 @@
 // The bundle's pictures: each read whole in its own format, without loading
 // any image plug-in (Qt's format probing loads every one of them, and the
-// libraries they bring, at the first picture of the start).
+// libraries they bring, at the first picture of the start); a pixmap made of
+// one shares the decoded pixels and draws as the file does.
 #include "Platform/Bundle.h"
 
 #include <QFile>
+#include <QImageReader>
+#include <QPainter>
 #include <QtTest>
 
 namespace {
@@ -20,6 +23,8 @@ private slots:
     void picturesAreReadWithoutImagePlugins_data();
     void picturesAreReadWithoutImagePlugins();
     void probingTheFormatWouldLoadThePlugins();
+    void pixmapsShareTheDecodedPixels_data();
+    void pixmapsShareTheDecodedPixels();
 };
 
 void tst_BundleImages::picturesAreReadWithoutImagePlugins_data()
@@ -47,6 +52,34 @@ void tst_BundleImages::probingTheFormatWouldLoadThePlugins()
     // The control: the same picture read the usual way maps them.
     QVERIFY(!QImage(Bundle::imageResourcePath(QStringLiteral("status_logo_black"))).isNull());
     QVERIFY(imagePluginMapped());
+}
+
+void tst_BundleImages::pixmapsShareTheDecodedPixels_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("status image") << "status_logo_black";
+    QTest::newRow("sign-in logo") << "login_logo";
+    QTest::newRow("product picture") << "Ravelo";
+}
+
+void tst_BundleImages::pixmapsShareTheDecodedPixels()
+{
+    QFETCH(QString, name);
+    const QImage image = Bundle::image(name);
+    const QPixmap pixmap = Bundle::pixmap(name);
+    QVERIFY(!pixmap.isNull());
+    QCOMPARE(pixmap.toImage().constBits(), image.constBits());
+    // Drawn, it reads as the file read afresh does.
+    QImageReader reader(Bundle::imageResourcePath(name), "png");
+    const QImage file = reader.read();
+    QVERIFY(!file.isNull());
+    QImage fromPixmap(file.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage fromFile(file.size(), QImage::Format_ARGB32_Premultiplied);
+    fromPixmap.fill(Qt::transparent);
+    fromFile.fill(Qt::transparent);
+    QPainter(&fromPixmap).drawPixmap(0, 0, pixmap);
+    QPainter(&fromFile).drawImage(0, 0, file);
+    QCOMPARE(fromPixmap, fromFile);
 }
 
 QTEST_MAIN(tst_BundleImages)

@@ -1,6 +1,6 @@
-// The calendar's week rules: read from ICU once and kept in the settings with
+// The calendar's week rules: worked out once and kept in the settings with
 // the locale they are for; a kept answer is used only for that locale and
-// only when it is sound.
+// only when it is sound. In every locale ICU knows, they are its calendar's.
 #include "Helpers/Utilities/PZDateFormat.h"
 #include "Platform/UserDefaults.h"
 
@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include <unicode/calendar.h>
 #include <unicode/locid.h>
 
 class tst_PZWeekRules : public QObject {
@@ -60,6 +61,37 @@ private slots:
         const PZDateFormat::WeekRules rules = PZDateFormat::currentWeekRules(m_defaults.get());
         QCOMPARE(rules.firstDayOfWeek, first);
         QCOMPARE(rules.minimalDaysInFirstWeek, minimal);
+    }
+
+    void sameAsIcuCalendarsInEveryLocale()
+    {
+        const icu::Locale run = icu::Locale::getDefault();
+        int32_t count = 0;
+        const icu::Locale* locales = icu::Locale::getAvailableLocales(count);
+        QStringList names;
+        for (int32_t i = 0; i < count; ++i)
+            names << QString::fromLatin1(locales[i].getName());
+        names << "en_US_POSIX"
+              << "de_DE@calendar=buddhist"
+              << "en_GB@fw=sun"
+              << "zh_CN"
+              << "xx_YY";
+        QVERIFY(names.size() > 500);
+        QStringList differing;
+        for (const QString& name : std::as_const(names)) {
+            UErrorCode status = U_ZERO_ERROR;
+            const icu::Locale locale(name.toLatin1().constData());
+            icu::Locale::setDefault(locale, status);
+            std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(locale, status));
+            QVERIFY(U_SUCCESS(status) && calendar);
+            const PZDateFormat::WeekRules rules = PZDateFormat::currentWeekRules(nullptr);
+            if (rules.firstDayOfWeek != int(calendar->getFirstDayOfWeek(status))
+                || rules.minimalDaysInFirstWeek != calendar->getMinimalDaysInFirstWeek())
+                differing << name;
+        }
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale::setDefault(run, status);
+        QVERIFY2(differing.isEmpty(), qPrintable(differing.join(u' ')));
     }
 
 private:
