@@ -32,6 +32,8 @@ public:
     virtual void sessionChanged() = 0;
 
     virtual bool isOpened() const = 0;
+    // Any web window is left, shown or not.
+    virtual bool hasWindows() const = 0;
     // A web window is in a meet.
     virtual bool isBingInMeet() const = 0;
     virtual void showContentWindow() = 0;

@@ -51,6 +51,11 @@ bool PZWebClientModule::isOpened() const
     return m_manager->isOpened();
 }
 
+bool PZWebClientModule::hasWindows() const
+{
+    return !m_manager->workWindowControllers().isEmpty();
+}
+
 bool PZWebClientModule::isBingInMeet() const
 {
     return m_manager->isBingInMeet();

@@ -22,6 +22,7 @@ public:
     void sessionChanged() override;
 
     bool isOpened() const override;
+    bool hasWindows() const override;
     bool isBingInMeet() const override;
     void showContentWindow() override;
     void showAndOrderFrontWindow() override;
