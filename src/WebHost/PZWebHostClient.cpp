@@ -1,8 +1,6 @@
 #include "WebHost/PZWebHostClient.h"
 
 #include "Helpers/Utilities/PZLogTrace.h"
-#include "Modules/PZWebContentManagerDelegate.h"
-#include "Modules/PZWebContentWindowControllerActionsDelegate.h"
 #include "Platform/NotificationCenter.h"
 #include "WebHost/PZWebHostChannel.h"
 

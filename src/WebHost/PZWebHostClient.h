@@ -7,6 +7,8 @@
 // helpers; the next request that needs a window starts a new one.
 #include "Helpers/Utilities/PZDelegatePointer.h"
 #include "Modules/PZWebClient.h"
+#include "Modules/PZWebContentManagerDelegate.h"
+#include "Modules/PZWebContentWindowControllerActionsDelegate.h"
 #include "Search/PZGlobalSearchResultViewControllerActionDelegate.h"
 #include "WebHost/PZWebHostMessage.h"
 

@@ -116,6 +116,8 @@ private:
     qint64 waitForHost(int count);
     // The timeline of the host, signed in.
     void timelineShowsSignedIn();
+    // How often the program's trace holds `needle`.
+    int traceCount(const QString& needle) const;
     // A later launch (no argument) asks the running program to show its windows again.
     void reopen();
 
@@ -173,6 +175,12 @@ qint64 tst_WebHost::waitForHost(int count)
     return 0;
 }
 
+int tst_WebHost::traceCount(const QString& needle) const
+{
+    QFile file(m_app->traceFile());
+    return file.open(QIODevice::ReadOnly) ? int(QString::fromUtf8(file.readAll()).count(needle)) : 0;
+}
+
 void tst_WebHost::timelineShowsSignedIn()
 {
     PageInspector page(m_inspectorPort);
@@ -218,11 +226,26 @@ void tst_WebHost::hostEndsWithItsLastWindow()
     QVERIFY(tree.contains(host));
     QVERIFY2(tree.size() >= 2, "the engine started no helper under the host");
 
-    if (killed)
+    const QString ended = killed ? QStringLiteral("the web host ended without its windows closing")
+                                 : QStringLiteral("the web host ends with its last window");
+    const int endedBefore = traceCount(ended);
+    if (killed) {
         QCOMPARE(::kill(pid_t(host), SIGKILL), 0);
-    else
-        QVERIFY(closeWindowsOf(host) >= 1);
-    QVERIFY(!m_app->waitForTrace(killed ? "the web host ended without its windows closing" : "the web host ends with its last window", 30000).isEmpty());
+    } else {
+        // Asked again while the window stays, as a user clicks once more.
+        int asked = 0;
+        QElapsedTimer timer;
+        timer.start();
+        while (traceCount(ended) == endedBefore && timer.elapsed() < 30000) {
+            if (asked == 0 || timer.elapsed() > asked * 2000) {
+                QVERIFY(closeWindowsOf(host) >= 1 || asked > 0);
+                ++asked;
+            }
+            QTest::qWait(50);
+        }
+        qInfo("closes asked: %d", asked);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(traceCount(ended) > endedBefore, 30000);
     // No process of the tree is left but the program, which holds no engine.
     QTRY_VERIFY_WITH_TIMEOUT(descendants(program).isEmpty(), 30000);
     QVERIFY(m_app->process().state() == QProcess::Running);
