@@ -3,12 +3,15 @@
 // the web engine; closing the last window ends that child and every engine
 // helper under it, and the program never maps the engine; the next request
 // starts a new child that shows the page again. A child that dies is noticed
-// and replaced the same way.
+// and replaced the same way. An attachment the page serves downloads whole in
+// the child.
 #include "PageInspector.h"
 #include "Support/AppProcess.h"
 #include "Support/ServiceProcess.h"
 
 #include <QDir>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -110,12 +113,15 @@ private slots:
     void cleanupTestCase();
     void hostEndsWithItsLastWindow_data();
     void hostEndsWithItsLastWindow();
+    void attachmentDownloadsInTheHost();
 
 private:
     // The pid of the host started `count`-th by this run, once the trace names it.
     qint64 waitForHost(int count);
     // The timeline of the host, signed in.
     void timelineShowsSignedIn();
+    // Asks the host's windows to close until the host says it ends.
+    void closeUntilTheHostEnds(qint64 host);
     // How often the program's trace holds `needle`.
     int traceCount(const QString& needle) const;
     // A later launch (no argument) asks the running program to show its windows again.
@@ -226,31 +232,66 @@ void tst_WebHost::hostEndsWithItsLastWindow()
     QVERIFY(tree.contains(host));
     QVERIFY2(tree.size() >= 2, "the engine started no helper under the host");
 
-    const QString ended = killed ? QStringLiteral("the web host ended without its windows closing")
-                                 : QStringLiteral("the web host ends with its last window");
-    const int endedBefore = traceCount(ended);
     if (killed) {
+        const QString ended = QStringLiteral("the web host ended without its windows closing");
+        const int endedBefore = traceCount(ended);
         QCOMPARE(::kill(pid_t(host), SIGKILL), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(traceCount(ended) > endedBefore, 30000);
     } else {
-        // Asked again while the window stays, as a user clicks once more.
-        int asked = 0;
-        QElapsedTimer timer;
-        timer.start();
-        while (traceCount(ended) == endedBefore && timer.elapsed() < 30000) {
-            if (asked == 0 || timer.elapsed() > asked * 2000) {
-                QVERIFY(closeWindowsOf(host) >= 1 || asked > 0);
-                ++asked;
-            }
-            QTest::qWait(50);
-        }
-        qInfo("closes asked: %d", asked);
+        closeUntilTheHostEnds(host);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(traceCount(ended) > endedBefore, 30000);
     // No process of the tree is left but the program, which holds no engine.
     QTRY_VERIFY_WITH_TIMEOUT(descendants(program).isEmpty(), 30000);
     QVERIFY(m_app->process().state() == QProcess::Running);
     QVERIFY(!m_app->maps().contains("/libQt6WebEngineCore.so"));
     QVERIFY(!m_app->maps().contains("/ravelo-webclient.so"));
+}
+
+void tst_WebHost::closeUntilTheHostEnds(qint64 host)
+{
+    const QString ended = QStringLiteral("the web host ends with its last window");
+    const int endedBefore = traceCount(ended);
+    // Asked again while a window stays, as a user clicks once more.
+    int asked = 0;
+    QElapsedTimer timer;
+    timer.start();
+    while (traceCount(ended) == endedBefore && timer.elapsed() < 30000) {
+        if (asked == 0 || timer.elapsed() > asked * 2000) {
+            QVERIFY(closeWindowsOf(host) >= 1 || asked > 0);
+            ++asked;
+        }
+        QTest::qWait(50);
+    }
+    qInfo("closes asked: %d", asked);
+    QVERIFY(traceCount(ended) > endedBefore);
+}
+
+void tst_WebHost::attachmentDownloadsInTheHost()
+{
+    const qint64 program = m_app->process().processId();
+    reopen();
+    const qint64 host = waitForHost(++m_hostsSeen);
+    QVERIFY2(host > 0, "the program started no web host");
+    timelineShowsSignedIn();
+    QDir downloads(m_app->home() + "/Downloads");
+    QVERIFY(downloads.removeRecursively());
+    PageInspector page(m_inspectorPort);
+    QTRY_VERIFY_WITH_TIMEOUT(page.attach("#/timeline?"), 30000);
+    page.evaluate("document.getElementById('archive').click()");
+    // The engine's download is taken over by the transfers of the host and lands whole.
+    QTRY_VERIFY_WITH_TIMEOUT(downloads.entryList(QDir::Files).contains("archive.bin"), 60000);
+    QNetworkAccessManager network;
+    QNetworkReply* reply = network.get(QNetworkRequest(QUrl(m_service->baseURL() + "/service/files/archive.bin")));
+    QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 30000);
+    const QByteArray served = reply->readAll();
+    reply->deleteLater();
+    QVERIFY(served.size() > 0);
+    QFile landed(downloads.filePath("archive.bin"));
+    QTRY_COMPARE_WITH_TIMEOUT(landed.size(), qint64(served.size()), 30000);
+    QVERIFY(landed.open(QIODevice::ReadOnly));
+    QVERIFY(landed.readAll() == served);
+    closeUntilTheHostEnds(host);
+    QTRY_VERIFY_WITH_TIMEOUT(descendants(program).isEmpty(), 30000);
 }
 
 QTEST_GUILESS_MAIN(tst_WebHost)
