@@ -46,6 +46,12 @@ void PZWebHostChannel::flush(int ms)
         m_socket->waitForBytesWritten(ms);
 }
 
+void PZWebHostChannel::drain()
+{
+    while (!m_ended && m_socket->waitForReadyRead(0)) {
+    }
+}
+
 void PZWebHostChannel::close()
 {
     if (m_ended)

@@ -21,6 +21,8 @@ public:
     void send(const QString& name, const QVariantList& args = {});
     // Writes what is queued, waiting at most `ms`.
     void flush(int ms);
+    // Reads what the peer sent before it went, without waiting.
+    void drain();
     void close();
 
 signals:

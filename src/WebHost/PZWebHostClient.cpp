@@ -66,6 +66,9 @@ bool PZWebHostClient::ensureHost()
 {
     if (m_host)
         return true;
+    // Two hosts never share the web profile's folder: the one let go ends first.
+    if (m_leaving && m_leaving->state() != QProcess::NotRunning && !m_leaving->waitForFinished(5000))
+        PZ_LOG_ERROR("the web host let go has not ended; a new one starts beside it");
     int ends[2] = {-1, -1};
     // Both ends close on exec: only the host gets its end, as the descriptor it looks for.
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
@@ -104,7 +107,12 @@ bool PZWebHostClient::ensureHost()
     PZ_LOG("the web host started: pid %lld", qlonglong(host->process->processId()));
     connect(host->channel.get(), &PZWebHostChannel::messageReceived, this, &PZWebHostClient::onMessage);
     connect(host->channel.get(), &PZWebHostChannel::closed, this, [this] { onHostGone(false); });
-    connect(host->process.get(), &QProcess::finished, this, [this] { onHostGone(false); });
+    connect(host->process.get(), &QProcess::finished, this, [this] {
+        // What it reported before it went counts (a meet it entered ends with it).
+        if (m_host)
+            m_host->channel->drain();
+        onHostGone(false);
+    });
     m_host = std::move(host);
     sendSession();
     return true;
@@ -278,6 +286,8 @@ void PZWebHostClient::onHostGone(bool expected)
         PZ_LOG_ERROR("the web host ended without its windows closing");
     }
     host->channel->close();
+    // It may be reporting right now (this runs from its own signal).
+    host->channel.release()->deleteLater();
     // It ends on its own; the process object goes once it has.
     QProcess* process = host->process.release();
     if (process->state() == QProcess::NotRunning) {
@@ -285,6 +295,7 @@ void PZWebHostClient::onHostGone(bool expected)
     } else {
         process->setParent(this);
         connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        m_leaving = process;
     }
     if (wasInMeet && m_delegate)
         m_delegate->webContentManagerDidLeaveMeet(nullptr);

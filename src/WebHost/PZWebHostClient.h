@@ -13,6 +13,7 @@
 #include "WebHost/PZWebHostMessage.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -93,6 +94,8 @@ private:
     std::function<PZWebSession()> m_session;
     std::function<void(PZDownloadTask*)> m_downloadHandler;
     std::unique_ptr<Host> m_host;
+    // A host let go that has not ended yet.
+    QPointer<QProcess> m_leaving;
     bool m_opened = false;
     bool m_inMeet = false;
 };
