@@ -8,6 +8,7 @@
 #include "WebHost/PZWebHostChannel.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 // How often the windows' state is looked at between messages (a window the user
@@ -20,6 +21,12 @@ PZWebHost::PZWebHost(int descriptor, NotificationCenter* center)
     , m_transfers(std::make_unique<PZUploadRequestManager>())
     , m_loader(std::make_unique<PZWebClientLoader>(center))
 {
+    struct stat info = {};
+    if (::fstat(descriptor, &info) != 0 || !S_ISSOCK(info.st_mode)) {
+        // Started by hand, not by the program.
+        PZ_LOG_ERROR("the web host has no socket from the program");
+        return;
+    }
     // The engine's helpers do not inherit it.
     ::fcntl(descriptor, F_SETFD, FD_CLOEXEC);
     m_channel = std::make_unique<PZWebHostChannel>(descriptor);
@@ -49,7 +56,7 @@ PZWebHost::~PZWebHost()
 
 bool PZWebHost::isConnected() const
 {
-    return m_channel->isOpen();
+    return m_channel && m_channel->isOpen();
 }
 
 void PZWebHost::onMessage(const PZWebHostMessage::Message& message)
