@@ -509,13 +509,22 @@ long programTreeKilobytes(qint64 pid, int* processes)
     return total;
 }
 
+bool traceHolds(const AppProcess& app, const QString& needle)
+{
+    QFile file(app.traceFile());
+    return file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()).contains(needle);
+}
+
 // The program signed in (a restored session opens the timeline at the start),
 // its web window in the web host or, with `inProcess`, in its own process.
 void programWebWindow(benchmark::State& state, const std::string& figure, bool inProcess)
 {
     QMap<QString, double> figures;
     for (auto _ : state) {
-        AppProcess app(g_home + QStringLiteral("/program-") + QString::fromStdString(figure), QStringLiteral(RAVELO_APP_PATH),
+        // A folder of its own for each run: its trace starts empty.
+        static int runs = 0;
+        AppProcess app(g_home + QStringLiteral("/program-%1-%2").arg(QString::fromStdString(figure)).arg(++runs),
+                       QStringLiteral(RAVELO_APP_PATH),
                        QStringLiteral(TRACER_PATH));
         if (!app.signInThroughSdk(g_service->baseURL(), QStringLiteral("demo@ravelo.test"), QStringLiteral("demo-pass-for-tests")))
             return state.SkipWithError("no session for the program");
@@ -541,12 +550,23 @@ void programWebWindow(benchmark::State& state, const std::string& figure, bool i
         figures[QStringLiteral("window_program_kB")] = residentKilobytesOf(QString::number(program));
         figures[QStringLiteral("window_tree_kB")] = programTreeKilobytes(program, &processes);
         figures[QStringLiteral("window_processes")] = processes;
-        if (closeWindowsOf(owner) < 1)
-            return state.SkipWithError("no web window to close");
         const QString ended = inProcess ? QStringLiteral("the last web page is gone; the web profile is released")
                                         : QStringLiteral("the web host ends with its last window");
-        if (app.waitForTrace(ended, 30000).isEmpty())
+        // Asked again while the window stays (a close is at times not taken), as a user clicks once more.
+        int asked = 0;
+        QElapsedTimer closing;
+        closing.start();
+        while (!traceHolds(app, ended) && closing.elapsed() < 30000) {
+            if (asked == 0 || closing.elapsed() > asked * 2000) {
+                if (closeWindowsOf(owner) < 1 && asked == 0)
+                    return state.SkipWithError("no web window to close");
+                ++asked;
+            }
+            QThread::msleep(50);
+        }
+        if (!traceHolds(app, ended))
             return state.SkipWithError("the web window did not go");
+        figures[QStringLiteral("closes_asked")] = asked;
         // The profile's release and the heap's trim that follows it, or the host's end.
         QThread::sleep(6);
         figures[QStringLiteral("closed_tree_kB")] = programTreeKilobytes(program, &processes);
