@@ -493,7 +493,9 @@ int closeWindowsOf(qint64 pid)
         ++asked;
     }
     free(tree);
-    xcb_flush(c);
+    // A round trip before going: the server drops what it has not read yet
+    // from a client that hangs up, and the close with it.
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     xcb_disconnect(c);
     return asked;
 }
@@ -552,21 +554,15 @@ void programWebWindow(benchmark::State& state, const std::string& figure, bool i
         figures[QStringLiteral("window_processes")] = processes;
         const QString ended = inProcess ? QStringLiteral("the last web page is gone; the web profile is released")
                                         : QStringLiteral("the web host ends with its last window");
-        // Asked again while the window stays (a close is at times not taken), as a user clicks once more.
-        int asked = 0;
+        // One close, as a user clicks the close button once.
+        if (closeWindowsOf(owner) < 1)
+            return state.SkipWithError("no web window to close");
         QElapsedTimer closing;
         closing.start();
-        while (!traceHolds(app, ended) && closing.elapsed() < 30000) {
-            if (asked == 0 || closing.elapsed() > asked * 2000) {
-                if (closeWindowsOf(owner) < 1 && asked == 0)
-                    return state.SkipWithError("no web window to close");
-                ++asked;
-            }
+        while (!traceHolds(app, ended) && closing.elapsed() < 30000)
             QThread::msleep(50);
-        }
         if (!traceHolds(app, ended))
-            return state.SkipWithError("the web window did not go");
-        figures[QStringLiteral("closes_asked")] = asked;
+            return state.SkipWithError("the web window did not go on one close");
         // The profile's release and the heap's trim that follows it, or the host's end.
         QThread::sleep(6);
         figures[QStringLiteral("closed_tree_kB")] = programTreeKilobytes(program, &processes);

@@ -99,7 +99,9 @@ int closeWindowsOf(qint64 pid)
         ++asked;
     }
     free(tree);
-    xcb_flush(c);
+    // A round trip before going: the server drops what it has not read yet
+    // from a client that hangs up, and the close with it.
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     xcb_disconnect(c);
     return asked;
 }
@@ -120,8 +122,8 @@ private:
     qint64 waitForHost(int count);
     // The timeline of the host, signed in.
     void timelineShowsSignedIn();
-    // Asks the host's windows to close until the host says it ends.
-    void closeUntilTheHostEnds(qint64 host);
+    // Asks each of the host's `windows` shown windows to close once; the host says it ends.
+    void closeOnceAndTheHostEnds(qint64 host, int windows = 1);
     // How often the program's trace holds `needle`.
     int traceCount(const QString& needle) const;
     // A later launch (no argument) asks the running program to show its windows again.
@@ -238,7 +240,7 @@ void tst_WebHost::hostEndsWithItsLastWindow()
         QCOMPARE(::kill(pid_t(host), SIGKILL), 0);
         QTRY_VERIFY_WITH_TIMEOUT(traceCount(ended) > endedBefore, 30000);
     } else {
-        closeUntilTheHostEnds(host);
+        closeOnceAndTheHostEnds(host);
     }
     // No process of the tree is left but the program, which holds no engine.
     QTRY_VERIFY_WITH_TIMEOUT(descendants(program).isEmpty(), 30000);
@@ -247,23 +249,13 @@ void tst_WebHost::hostEndsWithItsLastWindow()
     QVERIFY(!m_app->maps().contains("/ravelo-webclient.so"));
 }
 
-void tst_WebHost::closeUntilTheHostEnds(qint64 host)
+void tst_WebHost::closeOnceAndTheHostEnds(qint64 host, int windows)
 {
     const QString ended = QStringLiteral("the web host ends with its last window");
     const int endedBefore = traceCount(ended);
-    // Asked again while a window stays, as a user clicks once more.
-    int asked = 0;
-    QElapsedTimer timer;
-    timer.start();
-    while (traceCount(ended) == endedBefore && timer.elapsed() < 30000) {
-        if (asked == 0 || timer.elapsed() > asked * 2000) {
-            QVERIFY(closeWindowsOf(host) >= 1 || asked > 0);
-            ++asked;
-        }
-        QTest::qWait(50);
-    }
-    qInfo("closes asked: %d", asked);
-    QVERIFY(traceCount(ended) > endedBefore);
+    // One click on the close button is enough, as in the program.
+    QCOMPARE(closeWindowsOf(host), windows);
+    QTRY_VERIFY_WITH_TIMEOUT(traceCount(ended) > endedBefore, 30000);
 }
 
 void tst_WebHost::attachmentDownloadsInTheHost()
@@ -290,7 +282,8 @@ void tst_WebHost::attachmentDownloadsInTheHost()
     QTRY_COMPARE_WITH_TIMEOUT(landed.size(), qint64(served.size()), 30000);
     QVERIFY(landed.open(QIODevice::ReadOnly));
     QVERIFY(landed.readAll() == served);
-    closeUntilTheHostEnds(host);
+    // The page's window and the download's progress window.
+    closeOnceAndTheHostEnds(host, 2);
     QTRY_VERIFY_WITH_TIMEOUT(descendants(program).isEmpty(), 30000);
 }
 
