@@ -133,11 +133,21 @@ endfunction()
 #   crash    a child crashes on purpose (left out of the sanitizer run)
 #   long     minutes of a path that shorter cases run too (left out of the
 #            sanitizer run: the sanitizers find nothing more in them)
+# Qt's test library without the folder names Qt6::Test defines for
+# QFINDTESTDATA (no test uses it): with them every test would compile under
+# definitions of its own, and none could share a precompiled header.
+add_library(ravelo_qt_test INTERFACE)
+target_include_directories(ravelo_qt_test SYSTEM INTERFACE
+  $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>)
+target_link_libraries(ravelo_qt_test INTERFACE $<TARGET_LINKER_FILE:Qt6::Test> Qt6::Core)
+target_compile_definitions(ravelo_qt_test INTERFACE QT_TESTLIB_LIB)
+
 function(ravelo_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  set_property(GLOBAL APPEND PROPERTY RAVELO_TESTS ${name})
   target_compile_options(${name} PRIVATE ${RAVELO_WARNINGS})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} ravelo_qt_test)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     RAVELO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
@@ -211,4 +221,63 @@ function(ravelo_bench_list)
   get_property(benches GLOBAL PROPERTY RAVELO_BENCHES)
   list(JOIN benches "\n" lines)
   file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/bench/benches.txt CONTENT "${lines}\n")
+endfunction()
+
+# The Qt libraries whose usage requirements reach <target>'s compilation: its
+# own links, then what each linked library passes on (not what it links only).
+function(_ravelo_compiled_qt target out)
+  get_target_property(todo ${target} LINK_LIBRARIES)
+  set(seen "")
+  set(qt "")
+  while(todo)
+    list(POP_FRONT todo lib)
+    if(lib MATCHES "^\\$<" OR lib IN_LIST seen OR NOT TARGET ${lib})
+      continue()
+    endif()
+    list(APPEND seen ${lib})
+    if(lib MATCHES "^Qt6::")
+      list(APPEND qt ${lib})
+    endif()
+    get_target_property(next ${lib} INTERFACE_LINK_LIBRARIES)
+    if(next)
+      list(APPEND todo ${next})
+    endif()
+  endwhile()
+  list(SORT qt)
+  set(${out} "${qt}" PARENT_SCOPE)
+endfunction()
+
+# RAVELO_TEST_PCH: tests that compile against the same Qt libraries share one
+# precompiled <QtTest>, which most of them include and which is most of their
+# parsing. It is for builds from nothing (CI): a compiler cache does not keep
+# precompiled headers, so the everyday build leaves it off.
+function(ravelo_share_test_headers)
+  get_property(tests GLOBAL PROPERTY RAVELO_TESTS)
+  set(keys "")
+  foreach(test ${tests})
+    _ravelo_compiled_qt(${test} qt)
+    string(MD5 key "${qt}")
+    string(SUBSTRING ${key} 0 8 key)
+    list(APPEND keys ${key})
+    set(qt_${key} "${qt}")
+    list(APPEND tests_${key} ${test})
+  endforeach()
+  list(REMOVE_DUPLICATES keys)
+  file(WRITE ${PROJECT_BINARY_DIR}/ravelo_test_headers.cpp "// The precompiled test headers' own unit.\n")
+  foreach(key ${keys})
+    list(LENGTH tests_${key} count)
+    # Making the header costs about two tests' compilation.
+    if(count LESS 3)
+      continue()
+    endif()
+    set(donor ravelo_test_headers_${key})
+    add_library(${donor} STATIC ${PROJECT_BINARY_DIR}/ravelo_test_headers.cpp)
+    target_compile_options(${donor} PRIVATE ${RAVELO_WARNINGS})
+    target_link_libraries(${donor} PRIVATE ${qt_${key}} ravelo_qt_test)
+    set_target_properties(${donor} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    target_precompile_headers(${donor} PRIVATE <QtTest>)
+    foreach(test ${tests_${key}})
+      target_precompile_headers(${test} REUSE_FROM ${donor})
+    endforeach()
+  endforeach()
 endfunction()

@@ -11,9 +11,9 @@
 // bench_floor_tray) measured in the same run, as a ratio of medians; the
 // start figures take the program and the floor in turn.
 #include "Helpers/Utilities/PZProductIdentity.h"
-#include "SDK/QoBinderApp.h"
 #include "SDK/RiZevadoRED.h"
 #include "SDK/UserRegisterLoginModel.h"
+#include "Support/StateOnlyApp.h"
 #include "Support/ServiceProcess.h"
 
 #include <benchmark/benchmark.h>
@@ -64,14 +64,6 @@ double median(std::vector<double> values)
     const size_t middle = values.size() / 2;
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
-
-class Quiet : public QoBinderApp {
-public:
-    void onConnected() override {}
-    void onDisconnected() override {}
-    void onUserStateChanged(qint32 s) override { state = s; }
-    qint32 state = 0;
-};
 
 QProcessEnvironment environment(const QString& home, const QString& trace)
 {
@@ -219,7 +211,7 @@ bool ensureCachedSession(const QString& home)
     if (signedIn)
         return true;
     qputenv("RAVELO_SERVICE_URL", g_fixture->service->baseURL().toUtf8());
-    Quiet delegate;
+    StateOnlyApp delegate;
     const QString folder = home + "/.local/share/Ravelo/User";
     QDir().mkpath(folder);
     RiZevadoRED sdk(sdkAppName(), folder, &delegate);

@@ -4,11 +4,11 @@
 // the same hot key showing a minimal full-screen window that paints a grab of
 // the screen, and a bare grab of the screen. The hot key is also timed after
 // a recording that left a window of ours out of its pictures, and while one runs.
-#include "Capture/FNResizeableCropOverlayView.h"
-#include "Capture/PZClipScreenController.h"
-#include "Capture/PZClipScreenControllerDelegate.h"
-#include "Capture/PZClipShadeWindow.h"
-#include "Capture/PZWindowSystem.h"
+#include "Capture/Shades/FNResizeableCropOverlayView.h"
+#include "Capture/Clip/PZClipScreenController.h"
+#include "Capture/Clip/PZClipScreenControllerDelegate.h"
+#include "Capture/Shades/PZClipShadeWindow.h"
+#include "Capture/Shades/PZWindowSystem.h"
 #include "Capture/Recording/PZScreenFrameSource.h"
 #include "Platform/HotKeyCenter.h"
 #include "Platform/ScreenCapture.h"

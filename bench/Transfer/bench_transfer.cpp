@@ -29,6 +29,8 @@
 #include <memory>
 #include <thread>
 
+#include <sys/resource.h>
+
 namespace {
 constexpr qint64 kMiB = 1024 * 1024;
 
@@ -69,6 +71,16 @@ void resetPeakRss()
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");
+}
+
+// CPU seconds (user and system) of this process, all its threads, or of its
+// children that have ended.
+double cpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // The machine's load over the last minute, printed beside the figures.
@@ -286,9 +298,16 @@ void BM_UploadAgainstCurl(benchmark::State& state)
     const QString curlFile = bench.writeFile(QStringLiteral("curl.bin"), size, 12);
     double ours = 0;
     double curl = 0;
+    double oursCpu = 0;
+    double curlCpu = 0;
     for (auto _ : state) {
+        // The service is a child that has not ended: only curl is counted.
+        const double children = cpuSeconds(RUSAGE_CHILDREN);
         curl = bench.uploadWithCurl(curlFile);
+        curlCpu = cpuSeconds(RUSAGE_CHILDREN) - children;
+        const double self = cpuSeconds(RUSAGE_SELF);
         ours = bench.uploadThroughManager(ourFile);
+        oursCpu = cpuSeconds(RUSAGE_SELF) - self;
         if (ours <= 0 || curl <= 0)
             state.SkipWithError("an upload failed");
     }
@@ -298,6 +317,9 @@ void BM_UploadAgainstCurl(benchmark::State& state)
     state.counters["load1"] = loadAverage();
     state.counters["ours_s"] = ours;
     state.counters["curl_s"] = curl;
+    // The client's own work, every thread: the service's is in neither.
+    state.counters["ours_cpu_s"] = oursCpu;
+    state.counters["curl_cpu_s"] = curlCpu;
     // The goal is at most 1.2.
     state.counters["ours_over_curl"] = curl > 0 ? ours / curl : 0;
 }

@@ -1,8 +1,8 @@
 // Capture and recording: the clip, the recorder and the Upload File window, and their reports.
 #include "App/PZAppDelegate.h"
 
-#include "Capture/PZClipScreenController.h"
-#include "Capture/PZRecordScreenControllerEx.h"
+#include "Capture/Clip/PZClipScreenController.h"
+#include "Capture/Record/PZRecordScreenControllerEx.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Modules/PZWebClientLoader.h"
 #include "Transfer/PZUploadLocalWindowController.h"

@@ -4,7 +4,7 @@
 #include "Agent/PZAgentManager.h"
 #include "App/PZShellRules.h"
 #include "App/PZUserNotificationCenter.h"
-#include "Capture/PZRecordingHandOff.h"
+#include "Capture/Record/PZRecordingHandOff.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Helpers/Views/PZAlertBlocks.h"
 #include "Platform/LocalizedString.h"

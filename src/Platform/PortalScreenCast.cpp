@@ -18,36 +18,18 @@ const QString kInterface = QStringLiteral("org.freedesktop.portal.ScreenCast");
 constexpr int kStepTimeoutMilliseconds = 30000;
 constexpr uint kMonitor = 1;
 
-// The first stream of a Start answer: its node and size.
-bool firstStream(const QVariant& streams, quint32* node, QSize* size)
+// A pair of integers, as the portal gives a position or a size.
+bool intPair(const QVariant& value, int* first, int* second)
 {
-    if (!streams.canConvert<QDBusArgument>())
+    if (!value.canConvert<QDBusArgument>())
         return false;
-    const QDBusArgument argument = streams.value<QDBusArgument>();
-    bool found = false;
-    argument.beginArray();
-    while (!argument.atEnd()) {
-        quint32 id = 0;
-        QVariantMap properties;
-        argument.beginStructure();
-        argument >> id >> properties;
-        argument.endStructure();
-        if (!found) {
-            found = true;
-            *node = id;
-            const QVariant value = properties.value(QStringLiteral("size"));
-            if (value.canConvert<QDBusArgument>()) {
-                const QDBusArgument pair = value.value<QDBusArgument>();
-                int width = 0, height = 0;
-                pair.beginStructure();
-                pair >> width >> height;
-                pair.endStructure();
-                *size = QSize(width, height);
-            }
-        }
-    }
-    argument.endArray();
-    return found;
+    const QDBusArgument pair = value.value<QDBusArgument>();
+    if (pair.currentType() != QDBusArgument::StructureType || pair.currentSignature() != QLatin1String("(ii)"))
+        return false;
+    pair.beginStructure();
+    pair >> *first >> *second;
+    pair.endStructure();
+    return true;
 }
 
 }  // namespace
@@ -65,6 +47,38 @@ PortalScreenCast::~PortalScreenCast()
                                                   QStringLiteral("org.freedesktop.portal.Session"),
                                                   QStringLiteral("Close")),
                    QDBus::NoBlock);
+}
+
+bool PortalScreenCast::firstStream(const QVariantMap& results, Stream* stream)
+{
+    const QVariant streams = results.value(QStringLiteral("streams"));
+    if (!streams.canConvert<QDBusArgument>())
+        return false;
+    const QDBusArgument argument = streams.value<QDBusArgument>();
+    if (argument.currentSignature() != QLatin1String("a(ua{sv})"))
+        return false;
+    bool found = false;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        quint32 node = 0;
+        QVariantMap properties;
+        argument.beginStructure();
+        argument >> node >> properties;
+        argument.endStructure();
+        if (found)
+            continue;
+        found = true;
+        *stream = Stream();
+        stream->node = node;
+        int x = 0, y = 0;
+        if (intPair(properties.value(QStringLiteral("position")), &x, &y))
+            stream->position = QPoint(x, y);
+        int width = 0, height = 0;
+        if (intPair(properties.value(QStringLiteral("size")), &width, &height))
+            stream->size = QSize(width, height);
+    }
+    argument.endArray();
+    return found;
 }
 
 uint PortalScreenCast::cursorModeFor(uint availableModes)
@@ -146,25 +160,24 @@ void PortalScreenCast::startStream()
     request(
         QStringLiteral("Start"), {QVariant::fromValue(QDBusObjectPath(m_session)), QString()}, {},
         [this](const QVariantMap& results) {
-            quint32 node = 0;
-            QSize size;
-            if (!firstStream(results.value(QStringLiteral("streams")), &node, &size)) {
+            Stream stream;
+            if (!firstStream(results, &stream)) {
                 fail(QStringLiteral("the desktop started no stream of the screen"));
                 return;
             }
-            openRemote(node, size);
+            openRemote(stream);
         },
         QStringLiteral("the desktop did not start the stream of the screen"));
 }
 
-void PortalScreenCast::openRemote(quint32 node, const QSize& size)
+void PortalScreenCast::openRemote(const Stream& stream)
 {
     QDBusMessage open = QDBusMessage::createMethodCall(QLatin1String(PortalRequest::kService),
                                                        QLatin1String(PortalRequest::kPath), kInterface,
                                                        QStringLiteral("OpenPipeWireRemote"));
     open << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariantMap();
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(open, kStepTimeoutMilliseconds), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, node, size] {
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, stream] {
         watcher->deleteLater();
         const QDBusPendingReply<QDBusUnixFileDescriptor> reply = *watcher;
         if (reply.isError() || !reply.value().isValid()) {
@@ -177,7 +190,7 @@ void PortalScreenCast::openRemote(quint32 node, const QSize& size)
             return;
         }
         m_over = true;
-        emit started(fd, node, size);
+        emit started(fd, stream);
     });
 }
 

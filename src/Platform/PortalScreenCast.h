@@ -6,11 +6,13 @@
 // which step and why the desktop would not. The session ends with the object.
 #include <QDBusConnection>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QSize>
 #include <QString>
 #include <QVariantMap>
 #include <functional>
+#include <optional>
 
 class PortalRequest;
 
@@ -34,9 +36,19 @@ public:
     // The mode to ask for among those the portal offers.
     static uint cursorModeFor(uint availableModes);
 
+    // A stream the portal started: its PipeWire node and, for a monitor,
+    // where it lies on the desktop and its size, as far as the portal says.
+    struct Stream {
+        quint32 node = 0;
+        std::optional<QPoint> position;
+        QSize size;
+    };
+    // The first stream of a Start answer's results; false when they name none.
+    static bool firstStream(const QVariantMap& results, Stream* stream);
+
 signals:
-    // `fd` is ours to close; `node` is the PipeWire node of the stream.
-    void started(int fd, quint32 node, const QSize& size);
+    // `fd` is ours to close.
+    void started(int fd, const PortalScreenCast::Stream& stream);
     void failed(const QString& reason);
 
 private:
@@ -45,7 +57,7 @@ private:
     void createSession();
     void selectSources();
     void startStream();
-    void openRemote(quint32 node, const QSize& size);
+    void openRemote(const Stream& stream);
     void fail(const QString& reason);
 
     QDBusConnection m_bus;
@@ -54,3 +66,5 @@ private:
     bool m_begun = false;
     bool m_over = false;
 };
+
+Q_DECLARE_METATYPE(PortalScreenCast::Stream)

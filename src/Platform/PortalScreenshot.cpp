@@ -3,7 +3,9 @@
 #include "Platform/PortalRequest.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImageReader>
+#include <QScreen>
 #include <QUrl>
 
 namespace {
@@ -76,6 +78,18 @@ QImage PortalScreenshot::partFor(const QImage& desktop, const QRect& desktopBoun
     if (result.size() != screen.size())
         result = result.scaled(screen.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return result.convertToFormat(QImage::Format_RGB32);
+}
+
+QHash<QScreen*, QImage> PortalScreenshot::partsForScreens(const QImage& desktop)
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    QRect bounds;
+    for (const QScreen* each : screens)
+        bounds |= each->geometry();
+    QHash<QScreen*, QImage> parts;
+    for (QScreen* each : screens)
+        parts.insert(each, partFor(desktop, bounds, each->geometry()));
+    return parts;
 }
 
 bool PortalScreenshot::isTaking() const

@@ -4,6 +4,7 @@
 // screen. The picture comes as the portal wrote it, the desktop's outputs laid
 // out as the compositor places them; partFor() cuts out one screen.
 #include <QDBusConnection>
+#include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -11,6 +12,7 @@
 #include <QString>
 
 class PortalRequest;
+class QScreen;
 
 class PortalScreenshot : public QObject {
     Q_OBJECT
@@ -25,6 +27,8 @@ public:
     // `screen` (global), at one pixel per point, opaque; null when `screen`
     // lies outside the bounds.
     static QImage partFor(const QImage& desktop, const QRect& desktopBounds, const QRect& screen);
+    // partFor() of each of the application's screens, `desktop` showing all of them.
+    static QHash<QScreen*, QImage> partsForScreens(const QImage& desktop);
     // The picture a portal's answer names: only a local file, read at once
     // (some back ends write every picture to the same file).
     static QImage imageAt(const QString& uri, QString* reason);

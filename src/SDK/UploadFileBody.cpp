@@ -31,6 +31,11 @@ bool UploadFileBody::open(OpenMode mode)
         return false;
     }
     m_size = st.st_size;
+    m_changedSec = st.st_ctim.tv_sec;
+    m_changedNsec = st.st_ctim.tv_nsec;
+    m_modifiedSec = st.st_mtim.tv_sec;
+    m_modifiedNsec = st.st_mtim.tv_nsec;
+    m_changed = false;
     m_block.clear();
     m_blockStart = 0;
     // The blocks are this device's buffer; a second one in QIODevice would only copy.
@@ -48,12 +53,21 @@ void UploadFileBody::close()
         QIODevice::close();
 }
 
+bool UploadFileBody::sameAsOpened() const
+{
+    struct stat st;
+    return ::fstat(m_fd, &st) == 0 && st.st_size == m_size && st.st_ctim.tv_sec == m_changedSec
+        && st.st_ctim.tv_nsec == m_changedNsec && st.st_mtim.tv_sec == m_modifiedSec
+        && st.st_mtim.tv_nsec == m_modifiedNsec;
+}
+
 qint64 UploadFileBody::readData(char* data, qint64 maxSize)
 {
     const qint64 at = pos();
     if (m_fd < 0)
         return -1;
-    if (at >= m_size || maxSize <= 0)
+    // Nothing more of a changed file: the body stays short and the upload fails.
+    if (m_changed || at >= m_size || maxSize <= 0)
         return 0;
     if (at < m_blockStart || at >= m_blockStart + m_block.size()) {
         m_block.resize(std::min(kBlock, m_size - at));
@@ -66,11 +80,17 @@ qint64 UploadFileBody::readData(char* data, qint64 maxSize)
                 break;
             filled += n;
         }
+        const bool cut = filled < m_block.size();
         m_block.truncate(filled);
         m_blockStart = at;
-        // The file got shorter than it was: the body can never be whole.
-        if (filled == 0)
-            return -1;
+        // Asked after the read, so a write before or during it is seen; one
+        // after the last block changes nothing that was sent.
+        if (cut || !sameAsOpened()) {
+            m_block.clear();
+            m_changed = true;
+            emit changed();
+            return 0;
+        }
     }
     const qint64 offset = at - m_blockStart;
     const qint64 n = std::min(maxSize, qint64(m_block.size()) - offset);

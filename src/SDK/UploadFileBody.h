@@ -1,7 +1,9 @@
 #pragma once
 // An upload's body as the network reads it: one file, opened once, read from
 // disk in large blocks and handed out in the small pieces the network asks
-// for. Its size is taken once, so no read asks the file system again.
+// for. Its size is taken once. The file may be the user's own (no copy is
+// made): a write into it while it is read would send a body that never was a
+// whole file, so once it is seen the body stops short and says so.
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
@@ -22,14 +24,27 @@ public:
 
     static constexpr qint64 kBlock = 4 * 1024 * 1024;
 
+signals:
+    // The file was written, cut or grown since open(): the rest is never
+    // handed out. Emitted once, from inside a read: connect it queued.
+    void changed();
+
 protected:
     qint64 readData(char* data, qint64 maxSize) override;
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
+    bool sameAsOpened() const;
+
     QString m_path;
     int m_fd = -1;
     qint64 m_size = 0;
     QByteArray m_block;
     qint64 m_blockStart = 0;
+    // What the file was at open(): a change moves its change time or size.
+    qint64 m_changedSec = 0;
+    qint64 m_changedNsec = 0;
+    qint64 m_modifiedSec = 0;
+    qint64 m_modifiedNsec = 0;
+    bool m_changed = false;
 };

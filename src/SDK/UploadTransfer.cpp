@@ -75,18 +75,33 @@ void UploadTransfer::send(const QString& path)
 {
     if (!m_session)
         return end(SdkError::kNotConnected, SdkError::messageForCode(SdkError::kNotConnected));
+    const QUrl url = SdkConfig::httpURL(m_session->serviceBaseURL(), path);
+    if (UploadBodySender::canSend(url)) {
+        // Large blocks straight to the socket from a thread of its own.
+        auto* sender = new UploadBodySender(url, m_spec.filePath, m_size, this);
+        m_sender = sender;
+        connect(sender, &UploadBodySender::bodySent, this, [this] {
+            if (!m_ended)
+                SdkLog::write(QStringLiteral("upload: every byte is sent, the answer awaited"));
+        });
+        connect(sender, &UploadBodySender::finished, this, &UploadTransfer::onBodyFinished);
+        sender->start();
+        return;
+    }
     auto* file = new UploadFileBody(m_spec.filePath, this);
     if (!file->open(QIODevice::ReadOnly) || file->size() != m_size) {
         delete file;
         return end(SdkError::kNotFound, SdkError::messageForCode(SdkError::kNotFound));
     }
-    QNetworkRequest request(SdkConfig::httpURL(m_session->serviceBaseURL(), path));
+    QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/octet-stream"));
     request.setHeader(QNetworkRequest::ContentLengthHeader, m_size);
     // Read from disk block by block as the socket takes it; never whole.
     m_reply = m_session->network()->post(request, file);
     // The reply may read the file until it is gone itself, aborted or not.
     file->setParent(m_reply);
+    // Queued: the body tells from inside the reply's own read.
+    connect(file, &UploadFileBody::changed, this, &UploadTransfer::onBodyChanged, Qt::QueuedConnection);
     connect(m_reply, &QNetworkReply::finished, this, &UploadTransfer::onReplyFinished);
     connect(m_reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
         // From here on only the answer is missing: a run that ends now may
@@ -94,6 +109,16 @@ void UploadTransfer::send(const QString& path)
         if (total > 0 && sent == total && !m_ended)
             SdkLog::write(QStringLiteral("upload: every byte is sent, the answer awaited"));
     });
+}
+
+void UploadTransfer::onBodyChanged()
+{
+    if (m_ended)
+        return;
+    SdkLog::write(QStringLiteral("upload: the file changed while it was sent"));
+    dropReply();
+    // The body stopped short, so the service keeps none of it.
+    end(SdkError::kInvalid, QStringLiteral("The file changed while it was sent."));
 }
 
 void UploadTransfer::report(qint64 sent)
@@ -118,7 +143,30 @@ void UploadTransfer::onReplyFinished()
         SdkLog::write(QStringLiteral("upload failed on the way (%1)").arg(int(reply->error())));
         return end(SdkError::kNotConnected, SdkError::messageForCode(SdkError::kNotConnected));
     }
-    const int code = status.toInt();
+    answered(status.toInt(), body);
+}
+
+void UploadTransfer::onBodyFinished(UploadBodySender::Outcome outcome, int status, const QByteArray& body)
+{
+    if (m_sender) {
+        m_sender->deleteLater();
+        m_sender = nullptr;
+    }
+    switch (outcome) {
+    case UploadBodySender::Outcome::NoFile:
+        return end(SdkError::kNotFound, SdkError::messageForCode(SdkError::kNotFound));
+    case UploadBodySender::Outcome::FileChanged:
+        return onBodyChanged();
+    case UploadBodySender::Outcome::NotSent:
+        SdkLog::write(QStringLiteral("upload failed on the way"));
+        return end(SdkError::kNotConnected, SdkError::messageForCode(SdkError::kNotConnected));
+    case UploadBodySender::Outcome::Answered:
+        return answered(status, QJsonDocument::fromJson(body).object());
+    }
+}
+
+void UploadTransfer::answered(int code, const QJsonObject& body)
+{
     if (code < 200 || code > 299) {
         const QString message = body.value(QLatin1String("message")).toString();
         const QString fixed = SdkError::messageForCode(code);
@@ -141,6 +189,17 @@ void UploadTransfer::end(qint32 code, const QString& message, const QJsonObject&
 void UploadTransfer::abort()
 {
     m_ended = true;
+    dropReply();
+}
+
+void UploadTransfer::dropReply()
+{
+    if (UploadBodySender* sender = m_sender) {
+        m_sender = nullptr;
+        sender->disconnect(this);
+        sender->abort();
+        sender->deleteLater();
+    }
     if (QNetworkReply* reply = m_reply) {
         m_reply = nullptr;
         reply->disconnect(this);

@@ -4,6 +4,8 @@
 // byte is sent), then streams the file from disk over HTTP. Reports progress as
 // the service tells what it has stored, then exactly one finished; abort()
 // ends it silently.
+#include "SDK/UploadBodySender.h"
+
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
@@ -42,6 +44,11 @@ signals:
 private:
     void send(const QString& path);
     void onReplyFinished();
+    void onBodyChanged();
+    void onBodyFinished(UploadBodySender::Outcome outcome, int status, const QByteArray& body);
+    // The service's answer to the body, by either road.
+    void answered(int status, const QJsonObject& body);
+    void dropReply();
     void end(qint32 code, const QString& message, const QJsonObject& page = {});
     void report(qint64 sent);
 
@@ -51,5 +58,6 @@ private:
     qint64 m_reported = -1;
     QString m_ticket;
     QPointer<QNetworkReply> m_reply;
+    QPointer<UploadBodySender> m_sender;
     bool m_ended = false;
 };

@@ -2,8 +2,8 @@
 // One section of the search results: its title, kind and rows in display
 // order (an expanded binder's sub-items directly below it, "More..." last).
 #include "Search/PZGlobalSearchResultEntry.h"
+#include "Search/PZGlobalSearchResultRows.h"
 
-#include <QList>
 #include <QString>
 
 class PZGlobalSearchResultSectionItem {
@@ -12,7 +12,7 @@ public:
                          Binders = 1 };
 
     QString title;
-    QList<PZGlobalSearchResultEntryPtr> allSubItems;
+    PZGlobalSearchResultRows allSubItems;
     qint64 type = Contacts;
     // Folded by its header button; a new search starts unfolded.
     bool expanded = true;

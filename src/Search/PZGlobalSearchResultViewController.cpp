@@ -201,9 +201,8 @@ void PZGlobalSearchResultViewController::generateFilterData()
     auto binders = std::make_shared<PZGlobalSearchResultSectionItem>();
     binders->title = localizedString(QStringLiteral("Binders"));
     binders->type = PZGlobalSearchResultSectionItem::Binders;
-    m_binderIndex.forEachMatching(m_searchContentKey, [&](const CUserBoardPtr& board, const QString& name) {
-        append(binders, PZGlobalSearchResultItem::resultItemWithBinder(board, name));
-    });
+    // Listed by their place in the index: only the rows shown make their items.
+    binders->allSubItems.appendBinders(m_binderIndex.binders(), m_binderIndex.matchingPositions(m_searchContentKey), binders);
     if (!binders->allSubItems.isEmpty())
         m_sectionArray.append(binders);
     m_haveLoadedBinderCount = 0;
@@ -283,16 +282,9 @@ void PZGlobalSearchResultViewController::onBoardSearchRequestSuccess(const QList
             m_sectionArray.append(section);
         }
         for (const CUserBoardPtr& board : std::as_const(sorted)) {
-            PZGlobalSearchResultItemPtr listed;
-            for (const PZGlobalSearchResultEntryPtr& entry : std::as_const(section->allSubItems)) {
-                const auto item = std::dynamic_pointer_cast<PZGlobalSearchResultItem>(entry);
-                const auto known = item ? item->object<CUserBoard>() : nullptr;
-                if (known && !item->isSubItem && known->getBoardId() == board->getBoardId()) {
-                    listed = item;
-                    break;
-                }
-            }
-            if (listed) {
+            const qsizetype listedRow = section->allSubItems.rowOfBinder(board->getBoardId());
+            if (listedRow >= 0) {
+                const auto listed = std::static_pointer_cast<PZGlobalSearchResultItem>(section->allSubItems.at(listedRow));
                 // An expanded or searching binder keeps its state: its rows are listed below it.
                 if (listed->state == PZGlobalSearchResultItem::NoExpansion)
                     listed->state = PZGlobalSearchResultItem::Collapsed;
@@ -386,13 +378,7 @@ qint64 PZGlobalSearchResultViewController::rowOfBinder(const CUserBoardPtr& boar
     const PZGlobalSearchResultSectionItemPtr section = boardSectionItem();
     if (!section || !board)
         return -1;
-    for (qsizetype row = section->allSubItems.size() - 1; row >= 0; --row) {
-        const auto item = std::dynamic_pointer_cast<PZGlobalSearchResultItem>(section->allSubItems.at(row));
-        const auto known = item && !item->isSubItem ? item->object<CUserBoard>() : nullptr;
-        if (known && known->getBoardId() == board->getBoardId())
-            return row;
-    }
-    return -1;
+    return section->allSubItems.rowOfBinder(board->getBoardId());
 }
 
 void PZGlobalSearchResultViewController::onBoardSearchRequestSuccessWithFeeds(const QList<CObjectFeedPtr>& feeds,
@@ -805,8 +791,19 @@ TableRowView* PZGlobalSearchResultViewController::makeRowView(const PZGlobalSear
     return new PZSearchResultTableRow;
 }
 
+qint64 PZGlobalSearchResultViewController::tableViewRowsOfSameHeightInSection(PZSectionTableView*, qint64 row, qint64 section)
+{
+    if (section < 0 || section >= m_sectionArray.size())
+        return 1;
+    // Binders whose items are not made yet are listed alike.
+    return std::max<qint64>(1, m_sectionArray.at(section)->allSubItems.unmadeRunFrom(row));
+}
+
 double PZGlobalSearchResultViewController::tableViewHeightOfRowInSection(PZSectionTableView*, qint64 row, qint64 section)
 {
+    if (section >= 0 && section < m_sectionArray.size() && row >= 0 && row < m_sectionArray.at(section)->allSubItems.size()
+        && !m_sectionArray.at(section)->allSubItems.isMade(row))
+        return Rules::kResultRowHeight;
     const PZGlobalSearchResultEntryPtr entry = entryAt(row, section);
     const auto item = std::dynamic_pointer_cast<PZGlobalSearchResultItem>(entry);
     if (!item)

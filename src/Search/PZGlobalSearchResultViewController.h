@@ -84,6 +84,7 @@ public:
     TableRowView* tableViewRowViewForRowInSection(PZSectionTableView*, qint64 row, qint64 section) override;
     // PZSectionTableViewDelegate
     double tableViewHeightOfRowInSection(PZSectionTableView*, qint64 row, qint64 section) override;
+    qint64 tableViewRowsOfSameHeightInSection(PZSectionTableView*, qint64 row, qint64 section) override;
     double tableViewHeightForHeaderInSection(PZSectionTableView*, qint64 section) override;
     bool tableViewShouldSelectAtIndexPath(PZSectionTableView*, const IndexPath& path) override;
     void tableViewDidSelectedAtPath(PZSectionTableView*, const IndexPath& path) override;

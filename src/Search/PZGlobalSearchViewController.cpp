@@ -196,11 +196,7 @@ void PZGlobalSearchViewController::onBoardSearchRequestSuccess(const QList<CUser
     }
     for (qsizetype i = 0; i < boards.size(); ++i) {
         const CUserBoardPtr& board = boards.at(i);
-        const bool listed = std::any_of(section->allSubItems.cbegin(), section->allSubItems.cend(), [&](const PZGlobalSearchResultEntryPtr& entry) {
-            const auto item = std::dynamic_pointer_cast<PZGlobalSearchResultItem>(entry);
-            return item && item->object<CUserBoard>() && item->object<CUserBoard>()->getBoardId() == board->getBoardId();
-        });
-        if (listed)
+        if (section->allSubItems.rowOfBinder(board->getBoardId()) >= 0)
             continue;
         auto item = PZGlobalSearchResultItem::resultItemWithObject(board);
         if (i == 0 && !m_findFirstBinder)

@@ -7,11 +7,23 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class PZSearchBinderIndex {
 public:
+    struct Binder {
+        quint64 time;
+        QString name;
+        // As the key is looked for in it.
+        QString folded;
+        CUserBoardPtr board;
+    };
+    // Never changed once made: results listing some of them keep them while the
+    // index is made anew.
+    using Binders = std::vector<Binder>;
+
     // Makes the names and order again when `revision` is not the one they were made at.
     void update(quint64 revision, const std::function<QList<CUserBoardPtr>()>& boards);
     void clear();
@@ -24,21 +36,16 @@ public:
     void forEachMatching(const QString& key, Found found) const
     {
         const PZGlobalSearchResultRules::KeyMatch match(key);
-        for (const Entry& entry : m_entries) {
-            if (match.matchesFolded(entry.folded))
-                found(entry.board, entry.name);
+        for (const Binder& binder : *m_binders) {
+            if (match.matchesFolded(binder.folded))
+                found(binder.board, binder.name);
         }
     }
+    // Where the matching binders stand in binders().
+    std::vector<qint32> matchingPositions(const QString& key) const;
+    const std::shared_ptr<const Binders>& binders() const { return m_binders; }
 
 private:
-    struct Entry {
-        quint64 time;
-        QString name;
-        // As the key is looked for in it.
-        QString folded;
-        CUserBoardPtr board;
-    };
-
     std::optional<quint64> m_revision;
-    std::vector<Entry> m_entries;
+    std::shared_ptr<const Binders> m_binders = std::make_shared<const Binders>();
 };

@@ -7,11 +7,6 @@ PZBaseTask::PZBaseTask(QObject* parent)
 
 PZBaseTask::~PZBaseTask() = default;
 
-void PZBaseTask::setProgressWindowController(std::unique_ptr<PZUploadProgressWindowController> controller)
-{
-    m_progressWindowController = std::move(controller);
-}
-
 void PZBaseTask::setTitle(const QString& title)
 {
     if (title == m_title)

@@ -1,28 +1,21 @@
 #pragma once
-// What the upload and download tasks share: the state their progress window
+// What the upload and download tasks share: the state a progress window
 // shows (title, progress, a bar without a value, a failure and its reason),
-// reported as signals so that a task runs the same with or without a window.
-// The window itself is made and attached by whoever shows the task.
+// reported as signals, and what its buttons ask for. A task knows no window:
+// whoever shows it (PZProgressWindowPresenter) owns the window, opens any
+// file dialog and calls cancel(), retry() and saveFailedTo().
 #include "SDK/CUserBoard.h"
-#include "Transfer/PZUploadProgressWindowController.h"
-#include "Transfer/PZUploadProgressWindowControllerDelegate.h"
 
 #include <QImage>
 #include <QList>
 #include <QObject>
 #include <QString>
 
-#include <memory>
-
-class PZBaseTask : public QObject, public PZUploadProgressWindowControllerDelegate {
+class PZBaseTask : public QObject {
     Q_OBJECT
 public:
     explicit PZBaseTask(QObject* parent = nullptr);
     ~PZBaseTask() override;
-
-    // Null until the task is shown.
-    PZUploadProgressWindowController* progressWindowController() const { return m_progressWindowController.get(); }
-    void setProgressWindowController(std::unique_ptr<PZUploadProgressWindowController> controller);
 
     // What the window pictures: the target binders, or a picture of its own.
     virtual QList<CUserBoardPtr> coverBoards() const { return {}; }
@@ -37,6 +30,16 @@ public:
     // Stops the transfer; no report follows.
     virtual void close() {}
     virtual void run() = 0;
+
+    // The user ends the task: its delegate hears of it, then it stops.
+    virtual void cancel() = 0;
+    // A failed task sends what failed once more; nothing otherwise.
+    virtual void retry() {}
+    // Whether the failed material can be saved to a file now, under which
+    // suggested name, and the saving itself (a place the user chose).
+    virtual bool canSaveFailed() const { return false; }
+    virtual QString failedFileName() const { return {}; }
+    virtual void saveFailedTo(const QString& path) { Q_UNUSED(path) }
 
 signals:
     void titleChanged(const QString& title);
@@ -53,7 +56,6 @@ protected:
     void setFailureMessage(const QString& message);
 
 private:
-    std::unique_ptr<PZUploadProgressWindowController> m_progressWindowController;
     QString m_title;
     double m_progress = 0;
     bool m_indeterminate = true;

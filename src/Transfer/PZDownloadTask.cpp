@@ -188,7 +188,7 @@ void PZDownloadTask::fail(const QString& reason)
         m_delegate->downloadTaskFialed(this, reason);
 }
 
-void PZDownloadTask::uploadProgressWindowCancle(PZUploadProgressWindowController*)
+void PZDownloadTask::cancel()
 {
     if (m_delegate)
         m_delegate->downloadTaskCancel(this);

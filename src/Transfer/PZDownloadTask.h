@@ -25,6 +25,8 @@ public:
     QImage coverImage() const override;
     void run() override;
     void close() override;
+    // The delegate hears of the cancel first, then the transfer stops.
+    void cancel() override;
 
     QNetworkRequest request() const { return m_request; }
     qint64 expectedContentLength() const { return m_expectedContentLength; }
@@ -36,8 +38,6 @@ public:
     // Steps of the transfer, in the order the network delivers them.
     void didReceiveResponse(qint64 expectedLength);
     void didReceiveDataOfLength(qint64 length);
-
-    void uploadProgressWindowCancle(PZUploadProgressWindowController* controller) override;
 
 protected:
     // Ends the download as failed: the window says why until the user cancels.

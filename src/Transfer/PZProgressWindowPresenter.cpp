@@ -4,6 +4,7 @@
 #include "Transfer/PZProgressWindowStack.h"
 #include "Transfer/PZUploadProgressWindowController.h"
 
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QParallelAnimationGroup>
 #include <QPointer>
@@ -21,16 +22,72 @@ QPropertyAnimation* animation(QWidget* window, const QByteArray& property, const
     a->setEndValue(end);
     return a;
 }
-
-QWidget* windowOf(PZBaseTask* task)
-{
-    return task && task->progressWindowController() ? task->progressWindowController()->window() : nullptr;
-}
 }  // namespace
 
 PZProgressWindowPresenter::PZProgressWindowPresenter(QObject* parent)
     : QObject(parent)
 {
+}
+
+PZProgressWindowPresenter::~PZProgressWindowPresenter() = default;
+
+PZUploadProgressWindowController* PZProgressWindowPresenter::windowFor(const PZBaseTask* task) const
+{
+    const auto it = m_shown.find(task);
+    return it == m_shown.end() ? nullptr : it->second.window.get();
+}
+
+QFileDialog* PZProgressWindowPresenter::savePanelFor(const PZBaseTask* task) const
+{
+    const auto it = m_shown.find(task);
+    return it == m_shown.end() ? nullptr : it->second.savePanel.data();
+}
+
+QWidget* PZProgressWindowPresenter::windowOf(const PZBaseTask* task) const
+{
+    PZUploadProgressWindowController* controller = windowFor(task);
+    return controller ? controller->window() : nullptr;
+}
+
+PZProgressWindowPresenter::Shown* PZProgressWindowPresenter::shownWith(const PZUploadProgressWindowController* controller)
+{
+    for (auto& [task, shown] : m_shown)
+        if (controller && shown.window.get() == controller && shown.task)
+            return &shown;
+    return nullptr;
+}
+
+void PZProgressWindowPresenter::uploadProgressWindowCancle(PZUploadProgressWindowController* controller)
+{
+    if (Shown* shown = shownWith(controller))
+        shown->task->cancel();
+}
+
+void PZProgressWindowPresenter::uploadProgressWindowTryAgain(PZUploadProgressWindowController* controller)
+{
+    if (Shown* shown = shownWith(controller))
+        shown->task->retry();
+}
+
+void PZProgressWindowPresenter::uploadProgressWindowSaveLocol(PZUploadProgressWindowController* controller)
+{
+    Shown* shown = shownWith(controller);
+    if (!shown || shown->savePanel || !shown->task->canSaveFailed())
+        return;
+    auto* panel = new QFileDialog(controller->window());
+    panel->setAcceptMode(QFileDialog::AcceptSave);
+    panel->setOption(QFileDialog::DontUseNativeDialog);
+    panel->setOption(QFileDialog::DontConfirmOverwrite, false);
+    panel->setWindowModality(Qt::WindowModal);
+    panel->selectFile(shown->task->failedFileName());
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    shown->savePanel = panel;
+    QPointer<PZBaseTask> task = shown->task;
+    connect(panel, &QFileDialog::fileSelected, this, [task](const QString& path) {
+        if (task)
+            task->saveFailedTo(path);
+    });
+    panel->open();
 }
 
 QRect PZProgressWindowPresenter::firstScreen()
@@ -39,15 +96,17 @@ QRect PZProgressWindowPresenter::firstScreen()
     return screens.isEmpty() ? QRect() : screens.first()->geometry();
 }
 
-void PZProgressWindowPresenter::attachWindow(PZBaseTask* task)
+PZUploadProgressWindowController* PZProgressWindowPresenter::attachWindow(PZBaseTask* task)
 {
-    if (!task || task->progressWindowController())
-        return;
+    if (!task)
+        return nullptr;
+    if (PZUploadProgressWindowController* shown = windowFor(task))
+        return shown;
     const QList<CUserBoardPtr> boards = task->coverBoards();
     auto made = boards.isEmpty() ? std::make_unique<PZUploadProgressWindowController>(task->coverImage(), task->title())
                                  : std::make_unique<PZUploadProgressWindowController>(boards, task->title());
     PZUploadProgressWindowController* controller = made.get();
-    controller->setDelegate(task);
+    controller->setDelegate(this);
     controller->setProgress(task->progress());
     controller->setIndeterminate(task->isIndeterminate());
     controller->setFailureMessage(task->failureMessage());
@@ -63,7 +122,10 @@ void PZProgressWindowPresenter::attachWindow(PZBaseTask* task)
     QObject::connect(task, &PZBaseTask::failureMessageChanged, controller,
                      &PZUploadProgressWindowController::setFailureMessage);
     QObject::connect(task, &PZBaseTask::failedChanged, controller, showFailure);
-    task->setProgressWindowController(std::move(made));
+    // The window, and a panel on it, go with the task.
+    connect(task, &QObject::destroyed, this, [this, task] { m_shown.erase(task); });
+    m_shown[task] = Shown{task, std::move(made), {}};
+    return controller;
 }
 
 void PZProgressWindowPresenter::showTask(PZBaseTask* task, int count)
@@ -136,6 +198,6 @@ void PZProgressWindowPresenter::closeGap(PZBaseTask* goneTask, const QList<PZBas
 
 void PZProgressWindowPresenter::hideTask(PZBaseTask* task)
 {
-    if (task && task->progressWindowController() && task->progressWindowController()->isWindowLoaded())
-        task->progressWindowController()->window()->hide();
+    if (PZUploadProgressWindowController* controller = windowFor(task); controller && controller->isWindowLoaded())
+        controller->window()->hide();
 }

@@ -9,7 +9,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+#include <QThreadPool>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 const QString kPrefix = QStringLiteral("upload-");
@@ -35,6 +40,21 @@ QStringList strings(const QJsonValue& value)
         if (v.isString() && !v.toString().isEmpty())
             out.append(v.toString());
     return out;
+}
+
+// Waits for the disk, which may be busy with much else: never on the caller's thread.
+void syncToDisk(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+    const int folder = ::open(QFile::encodeName(QFileInfo(path).path()).constData(), O_RDONLY | O_CLOEXEC | O_DIRECTORY);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
 }
 
 QString quotedList(const QStringList& names)
@@ -64,13 +84,32 @@ bool PZUnfinishedUploads::write(const QString& workFolder, const Upload& upload)
                                  {QStringLiteral("size"), double(part.size)}});
     note.insert(QStringLiteral("parts"), parts);
     note.insert(QStringLiteral("started_ms"), double(upload.startedMs));
-    QDir().mkpath(QFileInfo(notePath(workFolder)).path());
-    QSaveFile file(notePath(workFolder));
-    if (!file.open(QIODevice::WriteOnly))
+    const QString path = notePath(workFolder);
+    QDir().mkpath(QFileInfo(path).path());
+    // Whole or not at all, by a rename over the last note; a leftover part
+    // carries the prefix, so the next start removes it.
+    const QString part = path + QStringLiteral(".part");
+    const QByteArray bytes = QJsonDocument(note).toJson(QJsonDocument::Compact);
+    const int fd = ::open(QFile::encodeName(part).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
         return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(QJsonDocument(note).toJson(QJsonDocument::Compact));
-    return file.commit();
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    const bool whole = ::close(fd) == 0 && written == bytes.size();
+    if (!whole || ::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(part);
+        return false;
+    }
+    // A run that ends by itself finds the note without it; a power cut needs it on disk.
+    QThreadPool::globalInstance()->start([path] { syncToDisk(path); });
+    return true;
 }
 
 void PZUnfinishedUploads::remove(const QString& workFolder)

@@ -228,13 +228,6 @@ void PZUploadRequestManager::downloadTaskCancel(PZDownloadTask* task)
     removeTask(task);
 }
 
-void PZUploadRequestManager::uploadProgressWindowCancle(PZUploadProgressWindowController* controller)
-{
-    for (PZBaseTask* t : taskArray())
-        if (controller && t->progressWindowController() == controller && m_presenter)
-            m_presenter->closeGap(t, taskArray(), [] {});
-}
-
 void PZUploadRequestManager::cancelAllTask()
 {
     ++m_generation;

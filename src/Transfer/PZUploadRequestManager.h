@@ -6,7 +6,6 @@
 #include "SDK/CUserBoard.h"
 #include "Transfer/PZDownloadTaskDelegate.h"
 #include "Transfer/PZUploadChannel.h"
-#include "Transfer/PZUploadProgressWindowControllerDelegate.h"
 #include "Transfer/PZUploadTaskDelegate.h"
 
 #include <QImage>
@@ -28,8 +27,7 @@ class RiZevadoRED;
 
 class PZUploadRequestManager : public QObject,
                                public PZUploadTaskDelegate,
-                               public PZDownloadTaskDelegate,
-                               public PZUploadProgressWindowControllerDelegate {
+                               public PZDownloadTaskDelegate {
     Q_OBJECT
 public:
     // Shows its tasks in progress windows when the application has widgets.
@@ -64,7 +62,6 @@ public:
     void downloadTaskSuccess(PZDownloadTask* task) override;
     void downloadTaskFialed(PZDownloadTask* task, const QString& message) override;
     void downloadTaskCancel(PZDownloadTask* task) override;
-    void uploadProgressWindowCancle(PZUploadProgressWindowController* controller) override;
 
 signals:
     // After a task left the list (tests and the shell follow the queue through it).

@@ -16,12 +16,16 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
-#include <QLabel>
 #include <QThread>
 
 #include <QtConcurrent>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 QString tempFolder(RiZevadoRED* session)
@@ -32,6 +36,20 @@ QString tempFolder(RiZevadoRED* session)
 QString pageName(const QString& format)
 {
     return StringFormat::fill(format, DateFormatterExtension::getLocalizedFullDateTimeString(QDateTime::currentDateTime()));
+}
+
+// A plain file gets a second name in the work folder instead of a copy: the
+// upload keeps its bytes when the user moves, deletes or saves the file anew
+// meanwhile, at no cost; a write into the file itself fails the upload
+// (UploadFileBody). Another file system or a link the system refuses: a copy.
+bool placeFile(const QString& path, const QString& destination)
+{
+    struct stat st;
+    const QByteArray from = QFile::encodeName(path);
+    if (::lstat(from.constData(), &st) == 0 && S_ISREG(st.st_mode)
+        && ::linkat(AT_FDCWD, from.constData(), AT_FDCWD, QFile::encodeName(destination).constData(), 0) == 0)
+        return true;
+    return copyFilePath(path, destination);
 }
 }  // namespace
 
@@ -66,8 +84,6 @@ PZUploadTask::PZUploadTask(RiZevadoRED* session, const QString& mediaFile, const
 
 PZUploadTask::~PZUploadTask()
 {
-    if (m_savePanel)
-        delete m_savePanel.data();
     if (m_uploadModel)
         m_uploadModel->cleanup();
     m_uploadModel.reset();
@@ -231,7 +247,7 @@ QStringList PZUploadTask::prepareFiles(const QList<QUrl>& files, const QString& 
             if (PZFolderZipper::zipFolder(path, destination + QStringLiteral(".zip"), 6, stop, &links))
                 result = destination + QStringLiteral(".zip");
         } else {
-            copyFilePath(path, destination);
+            placeFile(path, destination);
             result = destination;
         }
         if (result.isEmpty())
@@ -453,7 +469,7 @@ void PZUploadTask::onUploadDocumentRequestFailed(qint32 code, const QString& mes
     finishRequest(files, true);
 }
 
-void PZUploadTask::uploadProgressWindowCancle(PZUploadProgressWindowController*)
+void PZUploadTask::cancel()
 {
     PZ_LOG_ENTRY();
     close();
@@ -462,7 +478,7 @@ void PZUploadTask::uploadProgressWindowCancle(PZUploadProgressWindowController*)
         m_delegate->uploadTaskCancle(this);
 }
 
-void PZUploadTask::uploadProgressWindowTryAgain(PZUploadProgressWindowController*)
+void PZUploadTask::retry()
 {
     if (isRunning() || m_closed || m_failedRequestArray.isEmpty())
         return;
@@ -475,25 +491,19 @@ void PZUploadTask::uploadProgressWindowTryAgain(PZUploadProgressWindowController
     runningRequest(first);
 }
 
-void PZUploadTask::uploadProgressWindowSaveLocol(PZUploadProgressWindowController*)
+bool PZUploadTask::canSaveFailed() const
 {
-    if (isRunning() || m_taskType == Files || m_savePanel || m_failedRequestArray.isEmpty())
-        return;
-    auto* panel = new QFileDialog(progressWindowController() ? progressWindowController()->window() : nullptr);
-    panel->setAcceptMode(QFileDialog::AcceptSave);
-    panel->setOption(QFileDialog::DontUseNativeDialog);
-    panel->setOption(QFileDialog::DontConfirmOverwrite, false);
-    panel->setWindowModality(Qt::WindowModal);
-    panel->selectFile(m_taskType == Image ? QStringLiteral("untitle.png") : QStringLiteral("untitle.mov"));
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    m_savePanel = panel;
-    connect(panel, &QFileDialog::fileSelected, this, [this](const QString& path) { saveToLocal(path); });
-    panel->open();
+    return !isRunning() && !m_closed && m_taskType != Files && !m_failedRequestArray.isEmpty();
 }
 
-void PZUploadTask::saveToLocal(const QString& path)
+QString PZUploadTask::failedFileName() const
 {
-    if (path.isEmpty())
+    return m_taskType == Image ? QStringLiteral("untitle.png") : QStringLiteral("untitle.mov");
+}
+
+void PZUploadTask::saveFailedTo(const QString& path)
+{
+    if (path.isEmpty() || !canSaveFailed())
         return;
     if (QFileInfo::exists(path))
         removeFilePath(path);
@@ -507,7 +517,6 @@ void PZUploadTask::saveToLocal(const QString& path)
         if (!source.isEmpty() && copyFilePath(source, path))
             saved = true;
     }
-    // Success only once the file is there; a failed save keeps the task waiting.
     if (!saved || !QFileInfo::exists(path)) {
         PZ_LOG_ERROR("can't save to [%@]", path);
         return;

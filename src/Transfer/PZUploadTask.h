@@ -11,10 +11,8 @@
 #include "Transfer/PZUnfinishedUploads.h"
 #include "Transfer/PZUploadTaskDelegate.h"
 
-#include <QFileDialog>
 #include <QImage>
 #include <QList>
-#include <QPointer>
 #include <QUrl>
 
 #include <memory>
@@ -56,8 +54,6 @@ public:
     // The folder of this task's own copies, archives and clip pictures.
     QString workFolder() const { return m_workFolder; }
     QList<PZUploadRequestPtr> requests() const { return m_allRequests; }
-    // The open Save To Local panel, if any.
-    QFileDialog* savePanel() const { return m_savePanel; }
 
     // BoardDocumentUploadModelDelegate
     void onResourceUploadProgress(const CBoardPagePtr& page, qint32 completedBytes, qint32 totalBytes) override;
@@ -68,10 +64,14 @@ public:
     void onUploadDocumentRequestSuccessWithTag(const QString& tag) override;
     void onUploadDocumentRequestFailed(qint32 code, const QString& message, const QString& tag) override;
 
-    // PZUploadProgressWindowControllerDelegate
-    void uploadProgressWindowCancle(PZUploadProgressWindowController* controller) override;
-    void uploadProgressWindowTryAgain(PZUploadProgressWindowController* controller) override;
-    void uploadProgressWindowSaveLocol(PZUploadProgressWindowController* controller) override;
+    // Cancel in any state; Try again and the save of a clip or recording
+    // only once the task has failed and nothing of it runs.
+    void cancel() override;
+    void retry() override;
+    bool canSaveFailed() const override;
+    QString failedFileName() const override;
+    // Success once the file is there; a failed save keeps the task waiting.
+    void saveFailedTo(const QString& path) override;
 
     // Copies or zips the chosen items into `folder` (one subfolder each, so
     // equal names never meet); the prepared paths in the order they finished.
@@ -100,7 +100,6 @@ private:
     PZUploadRequestPtr requestForPage(const CBoardPagePtr& page) const;
     PZUploadRequestPtr requestForFileId(const QString& tag) const;
     void finishRequest(const PZUploadRequestPtr& request, bool failed);
-    void saveToLocal(const QString& path);
     void removeWorkFolder();
 
     PZDelegatePointer<PZUploadTaskDelegate> m_delegate;
@@ -126,5 +125,4 @@ private:
     std::shared_ptr<Preparation> m_preparation;
     bool m_preparing = false;
     bool m_closed = false;
-    QPointer<QFileDialog> m_savePanel;
 };

@@ -7,6 +7,8 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
@@ -15,8 +17,10 @@
 #include <QTimer>
 #include <X11/Xlib.h>
 #include <cstdio>
+#include <memory>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +30,20 @@ double cpuSeconds(int who)
     getrusage(who, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// User and system time of another process so far, from its own record.
+double processCpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    // The name in parentheses may hold spaces: the fields are counted after it.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return (fields.at(11).toDouble() + fields.at(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
 }
 
 // Runs the event loop (idle, not spinning) for that long.
@@ -122,9 +140,9 @@ int main(int argc, char** argv)
     }
 
     Display* display = XOpenDisplay(server.display().c_str());
-    Painter painter(display);
+    auto painter = std::make_unique<Painter>(display);
     QTimer walk;
-    QObject::connect(&walk, &QTimer::timeout, [&] { painter.paint(); });
+    QObject::connect(&walk, &QTimer::timeout, [&] { painter->paint(); });
     walk.start(100);
 
     const QRectF screen(0, 0, 1920, 1080);
@@ -154,19 +172,39 @@ int main(int argc, char** argv)
         std::printf("recorder: %.1f %% of one core over %.1f s (movie %dx%d, %d pictures)\n", 100 * used / seconds,
                     seconds, movie.video.width, movie.video.height, movie.video.packets);
     }
-    // The reference: FFmpeg's own screen grabber for the same ten seconds.
+    // The reference: FFmpeg's own screen grabber with the writer's settings (the same size, frame
+    // rate, picture bit rate, key-frame interval, encoder preset and threads; the same sound), its CPU
+    // read from its own process over ten seconds once its movie has begun, not over its start.
     {
-        const double before = cpuSeconds(RUSAGE_CHILDREN);
+        const qint64 bitRate = qint64(screen.width() * screen.height() * double(0.6f));
         QProcess ffmpeg;
         ffmpeg.start(QStringLiteral("ffmpeg"),
-                     {"-loglevel", "error", "-y", "-f", "x11grab", "-framerate", "4", "-video_size", "1920x1080", "-i",
-                      QString::fromStdString(server.display()), "-f", "pulse", "-i", "mic", "-t", "10", "-c:v",
-                      "libx264", "-preset", "ultrafast", "-c:a", "aac", "-ar", "8000", dir.filePath("ffmpeg.mov")});
+                     {"-loglevel", "error", "-nostats", "-y", "-f", "x11grab", "-framerate", "4", "-video_size",
+                      "1920x1080", "-i", QString::fromStdString(server.display()), "-f", "pulse", "-sample_rate",
+                      "44100", "-channels", "1", "-i", "mic", "-c:v", "libx264", "-preset", "ultrafast", "-tune",
+                      "zerolatency", "-b:v", QString::number(bitRate), "-g", "4", "-bf", "0", "-threads", "1",
+                      "-pix_fmt", "yuv420p", "-c:a", "aac", "-aac_coder", "fast", "-b:a", "32000", "-ar", "8000",
+                      "-ac", "1", dir.filePath("ffmpeg.mov")});
+        if (!ffmpeg.waitForStarted())
+            return 1;
+        // Its header is written once both inputs run: what comes after is recording.
+        const QString out = dir.filePath("ffmpeg.mov");
+        if (!waitFor([&] { return QFileInfo(out).size() > 0; }))
+            return 1;
+        run(1000);
+        const double before = processCpuSeconds(ffmpeg.processId());
+        QElapsedTimer wall;
+        wall.start();
+        run(10000);
+        const double used = processCpuSeconds(ffmpeg.processId()) - before;
+        const double seconds = wall.elapsed() / 1000.0;
+        ffmpeg.write("q");
+        ffmpeg.closeWriteChannel();
         waitFor([&] { return ffmpeg.state() == QProcess::NotRunning; }, 60000);
-        const double used = cpuSeconds(RUSAGE_CHILDREN) - before;
-        std::printf("ffmpeg x11grab, same settings: %.1f %% of one core over 10 s\n", 100 * used / 10.0);
+        std::printf("ffmpeg x11grab, same settings: %.1f %% of one core over %.1f s of its recording\n",
+                    100 * used / seconds, seconds);
         if (used > 0)
-            std::printf("recorder / ffmpeg: %.2f\n", ours / (used / 10.0));
+            std::printf("recorder / ffmpeg: %.2f\n", ours / (used / seconds));
     }
     // 2. A long recording with three pauses: where sound and picture end.
     {
@@ -215,6 +253,8 @@ int main(int argc, char** argv)
                     1000 * (movie.audio.end - wallSeconds - steps), 1000 * steps);
     }
     walk.stop();
+    // Its window goes on the display's connection, before that closes.
+    painter.reset();
     XCloseDisplay(display);
     sound.terminate();
     sound.waitForFinished(5000);

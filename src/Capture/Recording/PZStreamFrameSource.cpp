@@ -3,8 +3,8 @@
 #include <QMutexLocker>
 #include <QPainter>
 
-PZStreamFrameSource::PZStreamFrameSource(const QPoint& origin, Opener open, Closer close)
-    : m_origin(origin)
+PZStreamFrameSource::PZStreamFrameSource(const QRect& area, Opener open, Closer close)
+    : m_area(area)
     , m_open(std::move(open))
     , m_close(std::move(close))
 {
@@ -66,7 +66,7 @@ QImage PZStreamFrameSource::capture()
     // Until the first frame there is nothing to show.
     if (frame.isNull())
         return {};
-    return cut(frame, m_origin, rect);
+    return cut(frame, m_area, rect);
 }
 
 void PZStreamFrameSource::stop()
@@ -82,9 +82,27 @@ void PZStreamFrameSource::stop()
     m_frame = QImage();
 }
 
-QImage PZStreamFrameSource::cut(const QImage& frame, const QPoint& origin, const QRect& rect)
+QRect PZStreamFrameSource::frameRect(const QRect& rect, const QRect& area, const QSize& framePixels)
 {
-    const QRect inFrame = rect.translated(-origin);
+    if (area.isEmpty() || framePixels.isEmpty())
+        return rect.translated(-area.topLeft());
+    const qreal sx = qreal(framePixels.width()) / area.width();
+    const qreal sy = qreal(framePixels.height()) / area.height();
+    return QRectF((rect.x() - area.x()) * sx, (rect.y() - area.y()) * sy, rect.width() * sx, rect.height() * sy)
+        .toAlignedRect();
+}
+
+QImage PZStreamFrameSource::cut(const QImage& frame, const QRect& area, const QRect& rect)
+{
+    const QRect inFrame = frameRect(rect, area, frame.size());
+    if (inFrame.size() != rect.size()) {
+        QImage part(inFrame.size(), QImage::Format_RGB32);
+        part.fill(Qt::black);
+        QPainter painter(&part);
+        painter.drawImage(QPoint(0, 0), frame, inFrame);
+        painter.end();
+        return part.scaled(rect.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
     if (frame.rect().contains(inFrame))
         return frame.copy(inFrame).convertToFormat(QImage::Format_RGB32);
     QImage result(rect.size(), QImage::Format_RGB32);

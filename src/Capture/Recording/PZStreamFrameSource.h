@@ -9,7 +9,6 @@
 
 #include <QImage>
 #include <QMutex>
-#include <QPoint>
 #include <QRect>
 #include <functional>
 
@@ -20,8 +19,9 @@ public:
     using Opener = std::function<bool(Deliver deliver, QString* error)>;
     using Closer = std::function<void()>;
 
-    // `origin`: where the stream's top left lies on the global screen.
-    PZStreamFrameSource(const QPoint& origin, Opener open, Closer close);
+    // `area`: what the stream shows of the global screen; its frames may
+    // have more pixels than the area has points (a scaled output).
+    PZStreamFrameSource(const QRect& area, Opener open, Closer close);
     ~PZStreamFrameSource() override;
 
     bool start(const QRect& rect, const QList<quint32>& exceptWindows, std::function<void()> changed,
@@ -29,14 +29,16 @@ public:
     QImage capture() override;
     void stop() override;
 
-    // The part of `frame` that shows `rect` (global), `origin` being the
-    // frame's place; outside the frame it is black.
-    static QImage cut(const QImage& frame, const QPoint& origin, const QRect& rect);
+    // The pixels of a frame of `framePixels`, showing `area`, that show `rect` (global).
+    static QRect frameRect(const QRect& rect, const QRect& area, const QSize& framePixels);
+    // The part of `frame`, showing `area`, that shows `rect` (global), at one
+    // pixel per point; outside the frame it is black.
+    static QImage cut(const QImage& frame, const QRect& area, const QRect& rect);
 
 private:
     void deliver(const QImage& frame);
 
-    QPoint m_origin;
+    QRect m_area;
     Opener m_open;
     Closer m_close;
     QMutex m_lock;

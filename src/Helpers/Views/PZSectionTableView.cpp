@@ -1,5 +1,7 @@
 #include "Helpers/Views/PZSectionTableView.h"
 
+#include <algorithm>
+
 PZSectionTableView::PZSectionTableView(QWidget* parent)
     : PZTableView(parent)
 {
@@ -142,6 +144,18 @@ double PZSectionTableView::tableViewHeightOfRow(TableView*, qint64 row)
 bool PZSectionTableView::tableViewIsGroupRow(TableView*, qint64 row)
 {
     return m_layout.isHeaderRow(row);
+}
+
+qint64 PZSectionTableView::tableViewRowsLikeRow(TableView*, qint64 row)
+{
+    const qint64 section = m_layout.sectionForRow(row);
+    if (section < 0 || m_layout.isHeaderRow(row) || !m_sectionDelegate)
+        return 1;
+    const qint64 relative = m_layout.relativeRowForRowInSection(row, section);
+    // Never past the section's last row: the next header is a row of its own.
+    const qint64 left = m_layout.presentRowsInSection(section) - relative;
+    return std::clamp<qint64>(m_sectionDelegate->tableViewRowsOfSameHeightInSection(this, relative, section), 1,
+                              std::max<qint64>(1, left));
 }
 
 bool PZSectionTableView::tableViewShouldSelectRow(TableView*, qint64 row)

@@ -48,6 +48,7 @@ protected:
     TableRowView* tableViewRowViewForRow(TableView* table, qint64 row) override;
     double tableViewHeightOfRow(TableView* table, qint64 row) override;
     bool tableViewIsGroupRow(TableView* table, qint64 row) override;
+    qint64 tableViewRowsLikeRow(TableView* table, qint64 row) override;
     bool tableViewShouldSelectRow(TableView* table, qint64 row) override;
     void tableViewDidClickedRow(PZTableView* table, qint64 row) override;
     void doubleClickTableView();

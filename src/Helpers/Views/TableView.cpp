@@ -52,6 +52,16 @@ TableView::Row TableView::makeRow(qint64 index)
     return row;
 }
 
+void TableView::makeRows(qint64 first, qint64 end, std::vector<Row>& out)
+{
+    for (qint64 i = first; i < end;) {
+        const Row row = makeRow(i);
+        const qint64 like = m_delegate ? std::clamp<qint64>(m_delegate->tableViewRowsLikeRow(this, i), 1, end - i) : end - i;
+        out.insert(out.end(), size_t(like), row);
+        i += like;
+    }
+}
+
 void TableView::dropRowView(Row& row)
 {
     if (!row.view)
@@ -120,8 +130,7 @@ void TableView::reloadData()
     m_rows.clear();
     const qint64 count = m_dataSource ? std::max<qint64>(0, m_dataSource->numberOfRowsInTableView(this)) : 0;
     m_rows.reserve(size_t(count));
-    for (qint64 i = 0; i < count; ++i)
-        m_rows.push_back(makeRow(i));
+    makeRows(0, count, m_rows);
     if (m_selectedRow >= count)
         m_selectedRow = -1;
     relayout();
@@ -142,9 +151,12 @@ void TableView::reloadDataForRows(const QList<qint64>& rows)
 
 void TableView::noteHeightOfRowsChanged()
 {
-    for (qint64 i = 0; i < numberOfRows(); ++i) {
+    for (qint64 i = 0; i < numberOfRows();) {
         const double asked = m_delegate ? m_delegate->tableViewHeightOfRow(this, i) : -1;
-        m_rows[size_t(i)].height = asked < 0 ? m_rowHeight : asked;
+        const qint64 like = m_delegate ? std::clamp<qint64>(m_delegate->tableViewRowsLikeRow(this, i), 1, numberOfRows() - i)
+                                       : numberOfRows() - i;
+        for (const qint64 end = i + like; i < end; ++i)
+            m_rows[size_t(i)].height = asked < 0 ? m_rowHeight : asked;
     }
     relayout();
 }

@@ -35,6 +35,9 @@ public:
     // A negative answer means the table's rowHeight.
     virtual double tableViewHeightOfRow(TableView*, qint64 /*row*/) { return -1; }
     virtual bool tableViewIsGroupRow(TableView*, qint64 /*row*/) { return false; }
+    // How many rows from this one on share its height and group style; the
+    // table asks the first of them only.
+    virtual qint64 tableViewRowsLikeRow(TableView*, qint64 /*row*/) { return 1; }
     virtual bool tableViewShouldSelectRow(TableView*, qint64 /*row*/) { return true; }
     virtual void tableViewSelectionDidChange(TableView*) {}
 };
@@ -140,6 +143,8 @@ private:
     };
 
     Row makeRow(qint64 row);
+    // Rows from `first` on to `end`, asking once per run of like rows.
+    void makeRows(qint64 first, qint64 end, std::vector<Row>& out);
     void relayout();
     void updateVisibleRows();
     TableRowView* materialize(qint64 row);

@@ -29,7 +29,12 @@ struct pa_server_info {
     const char* default_source_name;
     // More follows that is not read here.
 };
+// Its first member is all that is read here.
+struct pa_source_info {
+    const char* name;
+};
 using ServerInfoCallback = void (*)(pa_context*, const pa_server_info*, void*);
+using SourceInfoCallback = void (*)(pa_context*, const pa_source_info*, int, void*);
 
 constexpr int kNoAutospawn = 1;
 constexpr int kContextReady = 4;
@@ -47,6 +52,7 @@ struct PulseClient {
     int (*contextConnect)(pa_context*, const char*, int, const void*) = nullptr;
     int (*contextState)(pa_context*) = nullptr;
     pa_operation* (*serverInfo)(pa_context*, ServerInfoCallback, void*) = nullptr;
+    pa_operation* (*sourceList)(pa_context*, SourceInfoCallback, void*) = nullptr;
     void (*operationUnref)(pa_operation*) = nullptr;
     void (*contextDisconnect)(pa_context*) = nullptr;
     void (*contextUnref)(pa_context*) = nullptr;
@@ -61,6 +67,7 @@ struct PulseClient {
             && library.bind(contextNew, "pa_context_new") && library.bind(contextConnect, "pa_context_connect")
             && library.bind(contextState, "pa_context_get_state")
             && library.bind(serverInfo, "pa_context_get_server_info")
+            && library.bind(sourceList, "pa_context_get_source_info_list")
             && library.bind(operationUnref, "pa_operation_unref")
             && library.bind(contextDisconnect, "pa_context_disconnect")
             && library.bind(contextUnref, "pa_context_unref");
@@ -68,13 +75,14 @@ struct PulseClient {
 };
 
 struct Answer {
-    bool done = false;
-    QByteArray source;
+    bool serverDone = false;
+    bool sourcesDone = false;
+    MediaDefaultSource::ServerSources sources;
 };
 
 }  // namespace
 
-QByteArray MediaDefaultSource::askServer(int timeoutMs)
+MediaDefaultSource::ServerSources MediaDefaultSource::askServer(int timeoutMs)
 {
     static const PulseClient pulse;
     if (!pulse.bound)
@@ -87,24 +95,37 @@ QByteArray MediaDefaultSource::askServer(int timeoutMs)
     if (context && pulse.contextConnect(context, nullptr, kNoAutospawn, nullptr) >= 0) {
         const QDeadlineTimer deadline(timeoutMs);
         bool asked = false;
-        while (!answer.done && !deadline.hasExpired()) {
+        while (!(answer.serverDone && answer.sourcesDone) && !deadline.hasExpired()) {
             const int state = pulse.contextState(context);
             if (state == kContextFailed || state == kContextTerminated)
                 break;
             if (state == kContextReady && !asked) {
                 asked = true;
-                pa_operation* operation = pulse.serverInfo(
+                pa_operation* server = pulse.serverInfo(
                     context,
                     [](pa_context*, const pa_server_info* info, void* data) {
                         auto* out = static_cast<Answer*>(data);
                         if (info && info->default_source_name)
-                            out->source = QByteArray(info->default_source_name);
-                        out->done = true;
+                            out->sources.defaultSource = QByteArray(info->default_source_name);
+                        out->serverDone = true;
                     },
                     &answer);
-                if (!operation)
+                pa_operation* sources = pulse.sourceList(
+                    context,
+                    [](pa_context*, const pa_source_info* info, int last, void* data) {
+                        auto* out = static_cast<Answer*>(data);
+                        if (last)
+                            out->sourcesDone = true;
+                        else if (info && info->name)
+                            out->sources.names.append(QByteArray(info->name));
+                    },
+                    &answer);
+                if (server)
+                    pulse.operationUnref(server);
+                if (sources)
+                    pulse.operationUnref(sources);
+                if (!server || !sources)
                     break;
-                pulse.operationUnref(operation);
             }
             const qint64 left = deadline.remainingTime();
             if (pulse.mainloopPrepare(loop, int(qBound(qint64(0), left, qint64(1000)) * 1000)) < 0 || pulse.mainloopPoll(loop) < 0
@@ -116,17 +137,22 @@ QByteArray MediaDefaultSource::askServer(int timeoutMs)
     if (context)
         pulse.contextUnref(context);
     pulse.mainloopFree(loop);
-    return answer.source;
+    answer.sources.answered = answer.serverDone && answer.sourcesDone;
+    return answer.sources;
 }
 
-QAudioDevice MediaDefaultSource::choose(const QList<QAudioDevice>& inputs, const QByteArray& serverDefault,
+QAudioDevice MediaDefaultSource::choose(const QList<QAudioDevice>& inputs, const ServerSources& server,
                                         const QAudioDevice& fallback)
 {
-    if (!serverDefault.isEmpty())
+    if (!server.answered)
+        return {};
+    if (!server.defaultSource.isEmpty() && server.names.contains(server.defaultSource))
         for (const QAudioDevice& input : inputs)
-            if (input.id() == serverDefault)
+            if (input.id() == server.defaultSource)
                 return input;
-    return fallback;
+    if (!fallback.isNull() && server.names.contains(fallback.id()))
+        return fallback;
+    return {};
 }
 
 QAudioDevice MediaDefaultSource::device()

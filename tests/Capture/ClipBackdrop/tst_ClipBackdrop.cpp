@@ -1,7 +1,7 @@
 // The shade's picture written into a window's buffer: dimmed outside the
 // selection, as it is inside, opaque, only where asked, and the same when the
 // work is split between threads.
-#include "Capture/PZClipBackdrop.h"
+#include "Capture/Shades/PZClipBackdrop.h"
 
 #include <QPainter>
 #include <QtTest>

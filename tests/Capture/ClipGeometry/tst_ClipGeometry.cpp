@@ -1,5 +1,5 @@
 // Where a clip's selection starts and which area an area clip takes.
-#include "Capture/PZClipGeometry.h"
+#include "Capture/Shades/PZClipGeometry.h"
 
 #include <QtTest>
 

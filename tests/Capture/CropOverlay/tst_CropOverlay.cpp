@@ -1,6 +1,6 @@
-#include "Capture/FNCropBorderView.h"
-#include "Capture/FNResizeableCropOverlayView.h"
-#include "Capture/PZGlobalMonitor.h"
+#include "Capture/Shades/FNCropBorderView.h"
+#include "Capture/Shades/FNResizeableCropOverlayView.h"
+#include "Capture/Shades/PZGlobalMonitor.h"
 #include "Helpers/Views/PZSpinningIndicatorView.h"
 
 #include <QImage>

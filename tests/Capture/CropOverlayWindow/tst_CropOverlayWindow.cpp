@@ -2,11 +2,11 @@
 // chosen, the pointer let through to the windows below once it is framed, the
 // right button's cancel, the countdown on the frame and the selection around
 // another process's window.
-#include "Capture/FNCropBorderView.h"
-#include "Capture/FNResizeableCropOverlayView.h"
-#include "Capture/PZCropOverlayWindow.h"
-#include "Capture/PZCropOverlayWindowDelegate.h"
-#include "Capture/PZGlobalMonitor.h"
+#include "Capture/Shades/FNCropBorderView.h"
+#include "Capture/Shades/FNResizeableCropOverlayView.h"
+#include "Capture/Shades/PZCropOverlayWindow.h"
+#include "Capture/Shades/PZCropOverlayWindowDelegate.h"
+#include "Capture/Shades/PZGlobalMonitor.h"
 #include "Helpers/Views/CircleCounterView.h"
 #include "Helpers/Views/PZIndicatorView.h"
 #include "Support/SpawnedServer.h"

@@ -1,6 +1,6 @@
 // The clip toolbar built in code: where its two buttons sit and how they
 // follow the toolbar's top right corner.
-#include "Capture/FNToolbarView.h"
+#include "Capture/Clip/FNToolbarView.h"
 #include "Helpers/Categories/ButtonTextColor.h"
 
 #include <QPushButton>

@@ -1,6 +1,6 @@
-#include "Capture/FNCropCoordinates.h"
-#include "Capture/FNCropHandles.h"
-#include "Capture/FNCropSelection.h"
+#include "Capture/Shades/FNCropCoordinates.h"
+#include "Capture/Shades/FNCropHandles.h"
+#include "Capture/Shades/FNCropSelection.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "Capture/PZGlobalMonitor.h"
+#include "Capture/Shades/PZGlobalMonitor.h"
 
 #include <QTest>
 

@@ -8,12 +8,12 @@
 
 #include "Agent/PZAgentInformation.h"
 #include "App/PZAppDelegate.h"
-#include "Capture/FNCropBorderView.h"
-#include "Capture/FNResizeableCropOverlayView.h"
-#include "Capture/PZClipShadeWindow.h"
-#include "Capture/PZRecordScreenControllerEx.h"
-#include "Capture/PZRecordToolbarViewController.h"
-#include "Capture/PZRecordToolbarWindowController.h"
+#include "Capture/Shades/FNCropBorderView.h"
+#include "Capture/Shades/FNResizeableCropOverlayView.h"
+#include "Capture/Shades/PZClipShadeWindow.h"
+#include "Capture/Record/PZRecordScreenControllerEx.h"
+#include "Capture/Record/PZRecordToolbarViewController.h"
+#include "Capture/Record/PZRecordToolbarWindowController.h"
 #include "Capture/Recording/PZCaptureScreenSession.h"
 #include "Helpers/Utilities/PZProductIdentity.h"
 #include "Helpers/Views/CircleCounterView.h"
@@ -32,6 +32,7 @@
 #include "Support/EarlierSession.h"
 #include "Support/ServiceProcess.h"
 #include "Support/ShellEntries.h"
+#include "Support/Recording/NoiseWindow.h"
 #include "Support/Recording/RecorderDesk.h"
 #include "Support/Recording/SineMicrophone.h"
 #include "Support/Recording/TwoScreenDisplay.h"
@@ -55,10 +56,12 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <memory>
 #include <signal.h>
 #include <sys/resource.h>
@@ -69,10 +72,40 @@ namespace {
 using State = PZRecordScreenControllerEx::State;
 
 constexpr int kWait = 30000;
+// Names the row a run of this program was started for.
+constexpr char kLostMicrophoneRow[] = "RAVELO_LOST_MICROPHONE_ROW";
+
+// The sound library's own word that a stream of ours failed, seen on any thread.
+std::atomic<int> streamErrors{0};
+QtMessageHandler otherMessages = nullptr;
+// Pressed from the session's audio queue as it tells the microphone's failure, just before it
+// queues the stop that ends the recording by itself.
+QPointer<QPushButton> pressAtFailure;
+
+void countStreamErrors(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.contains(QLatin1String("Stream error")))
+        ++streamErrors;
+    if (message.contains(QLatin1String("The microphone failed")))
+        if (QPushButton* button = pressAtFailure.data())
+            QMetaObject::invokeMethod(button, &QPushButton::click, Qt::QueuedConnection);
+    if (otherMessages)
+        otherMessages(type, context, message);
+}
+
+bool ffprobePlays(const QString& path)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path});
+    return probe.waitForFinished(30000) && probe.exitCode() == 0 && probe.readAllStandardError().isEmpty()
+        && probe.readAllStandardOutput().trimmed().toDouble() > 0;
+}
 const QString kPassword = QStringLiteral("record pass 7");
 const QSize kMainScreen(1280, 800);
 // 800 by 450 centred on the main screen.
 const QRect kCentred(240, 175, 800, 450);
+// A limit a movie of a picture that changes all the time (NoiseWindow) meets within seconds.
+constexpr qint64 kBusyCap = 400 * 1024;
 // A window of ours in the selection's top left quarter while it records.
 const QRect kMarker(kCentred.x() + 40, kCentred.y() + 40, 120, 100);
 const QColor kMarkerColour(255, 0, 255);
@@ -176,6 +209,8 @@ private slots:
     void quitSignOutOrSignalRightAfterStop_data();
     void quitSignOutOrSignalRightAfterStop();
     void whatAnEarlierRunLeftIsKeptOrRemoved();
+    void stopRightAfterTheMicrophoneIsLost_data();
+    void stopRightAfterTheMicrophoneIsLost();
     // Last: the sound server is gone for good for this process.
     void aLostMicrophoneEndsTheRecordingWithWhatItHas();
 
@@ -184,6 +219,7 @@ private:
     bool createBinder(const QString& name);
     void startSelection();
     void startRecordingAndWait();
+    void endsWithWhatItHas(PZRecordScreenControllerEx* controller, const AlertAnswerer& alert, const QString& movie);
     QList<QJsonObject> uploadsTo(const QString& boardId);
     static QString videosFolder() { return QDir::home().filePath(QStringLiteral("Videos")); }
     static QStringList keptMovies()
@@ -513,8 +549,11 @@ void tst_RecordScreen::aRecordingGoesIntoABinder()
 
 void tst_RecordScreen::theSizeLimitStopsTheRecordingWithTheAlert()
 {
-    const qint64 cap = 120 * 1024;
+    const qint64 cap = kBusyCap;
     QVERIFY(launchSignedIn(cap));
+    NoiseWindow noise(kCentred);
+    noise.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&noise));
     startSelection();
     PZRecordScreenControllerEx* controller = recorder();
     AlertAnswerer alert(PZAlertBlocks::kFirstButtonReturn);
@@ -548,7 +587,10 @@ void tst_RecordScreen::theSizeLimitStopsTheRecordingWithTheAlert()
 
 void tst_RecordScreen::quitWhileTheSizeLimitAlertWaitsOpensNothing()
 {
-    QVERIFY(launchSignedIn(120 * 1024));
+    QVERIFY(launchSignedIn(kBusyCap));
+    NoiseWindow noise(kCentred);
+    noise.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&noise));
     startSelection();
     QPointer<PZRecordScreenControllerEx> controller = recorder();
     SaveWindowsShown saveWindows;
@@ -873,6 +915,80 @@ void tst_RecordScreen::quitSignOutOrSignalRightAfterStop()
     }
 }
 
+void tst_RecordScreen::stopRightAfterTheMicrophoneIsLost_data()
+{
+    QTest::addColumn<QString>("moment");
+    QTest::newRow("right after the server stops") << "server stopped";
+    QTest::newRow("after the stream error") << "stream error";
+    QTest::newRow("racing the end it makes itself") << "auto end";
+}
+
+void tst_RecordScreen::stopRightAfterTheMicrophoneIsLost()
+{
+    QFETCH(QString, moment);
+    // The sound library of a process never finds a server again once it lost one: each row runs
+    // in a process of its own, this program run again for that row alone.
+    if (qEnvironmentVariable(kLostMicrophoneRow) != QLatin1String(QTest::currentDataTag())) {
+        // The desktop's notices are the row's own while it runs.
+        m_notifications.reset();
+        const auto noticesBack = qScopeGuard([this] {
+            m_notifications = std::make_unique<FakeNotificationServer>(
+                QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("recorder notices")));
+            m_notifications->start();
+        });
+        QProcess row;
+        row.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QLatin1String(kLostMicrophoneRow), QLatin1String(QTest::currentDataTag()));
+        row.setProcessEnvironment(environment);
+        row.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("stopRightAfterTheMicrophoneIsLost:") + QLatin1String(QTest::currentDataTag())});
+        QVERIFY(row.waitForStarted());
+        const bool ended = row.waitForFinished(180000);
+        const QByteArray output = row.readAll();
+        if (!ended)
+            row.kill();
+        const bool passed = ended && row.exitStatus() == QProcess::NormalExit && row.exitCode() == 0;
+        if (!passed)
+            fwrite(output.constData(), 1, size_t(output.size()), stderr);
+        QVERIFY2(passed, "the row's own run failed: its output is above");
+        return;
+    }
+    streamErrors = 0;
+    otherMessages = qInstallMessageHandler(countStreamErrors);
+    const auto restore = qScopeGuard([] { qInstallMessageHandler(otherMessages); });
+
+    QVERIFY(launchSignedIn(200LL * 1024 * 1024));
+    startSelection();
+    PZRecordScreenControllerEx* controller = recorder();
+    startRecordingAndWait();
+    PZRecordToolbarWindowController* toolbar = controller->toolbarWindowController();
+    QTRY_VERIFY_WITH_TIMEOUT(RecorderDesk::secondsOf(toolbar->durationTextField()->text()) >= 2, kWait);
+    const QString movie = controller->recordFileName();
+    PZCaptureScreenSession* session = controller->captureSession();
+    AlertAnswerer alert(PZAlertBlocks::kFirstButtonReturn);
+    QPointer<QPushButton> stop = toolbar->stopButton();
+    bool pressed = false;
+    if (moment == QLatin1String("auto end")) {
+        connect(stop, &QPushButton::clicked, this, [&] { pressed = true; });
+        pressAtFailure = stop;
+    }
+    const auto unhook = qScopeGuard([] { pressAtFailure = nullptr; });
+    m_sound.stop();
+    if (moment == QLatin1String("server stopped"))
+        QCOMPARE(session->status(), unsigned(PZCaptureScreenSession::Recording));
+    if (moment == QLatin1String("stream error"))
+        QTRY_VERIFY_WITH_TIMEOUT(streamErrors > 0, kWait);
+    if (moment != QLatin1String("auto end")) {
+        // The session may have ended itself by now: the press comes all the same.
+        pressed = true;
+        QVERIFY(RecorderDesk::clickAt(RecorderDesk::globalCentre(stop)));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(controller->state(), State::Idle, kWait);
+    QVERIFY(pressed);
+    endsWithWhatItHas(controller, alert, movie);
+}
+
 void tst_RecordScreen::aLostMicrophoneEndsTheRecordingWithWhatItHas()
 {
     QVERIFY(launchSignedIn(200LL * 1024 * 1024));
@@ -885,8 +1001,16 @@ void tst_RecordScreen::aLostMicrophoneEndsTheRecordingWithWhatItHas()
     AlertAnswerer alert(PZAlertBlocks::kFirstButtonReturn);
     // The sound server goes away.
     m_sound.stop();
-    // The recording ends by itself once the sound stays away, and says why.
+    // The recording ends by itself once the sound stays away.
     QTRY_COMPARE_WITH_TIMEOUT(controller->state(), State::Idle, kWait);
+    endsWithWhatItHas(controller, alert, movie);
+}
+
+// After the microphone was lost: the reason said, the shades gone, and the movie
+// recorded until then offered to the save window, whole and playable.
+void tst_RecordScreen::endsWithWhatItHas(PZRecordScreenControllerEx* controller, const AlertAnswerer& alert,
+                                         const QString& movie)
+{
     QTRY_COMPARE_WITH_TIMEOUT(
         alert.message,
         QStringLiteral("The microphone was lost, so the recording was stopped. What was recorded until then is kept."),
@@ -900,6 +1024,7 @@ void tst_RecordScreen::aLostMicrophoneEndsTheRecordingWithWhatItHas()
     QVERIFY(probe.opened);
     QVERIFY(probe.video.present && probe.audio.present);
     QVERIFY2(probe.video.end >= 1.5, qPrintable(QString::number(probe.video.end)));
+    QVERIFY(ffprobePlays(movie));
     save->window()->close();
 }
 

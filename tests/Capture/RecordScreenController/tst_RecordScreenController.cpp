@@ -6,12 +6,12 @@
 #include <QFileDialog>
 
 #include "Agent/PZAgentInformation.h"
-#include "Capture/FNCropBorderView.h"
-#include "Capture/FNResizeableCropOverlayView.h"
-#include "Capture/PZClipShadeWindow.h"
-#include "Capture/PZRecordScreenController.h"
-#include "Capture/PZRecordToolbarViewController.h"
-#include "Capture/PZRecordToolbarWindowController.h"
+#include "Capture/Shades/FNCropBorderView.h"
+#include "Capture/Shades/FNResizeableCropOverlayView.h"
+#include "Capture/Shades/PZClipShadeWindow.h"
+#include "Capture/Record/PZRecordScreenController.h"
+#include "Capture/Record/PZRecordToolbarViewController.h"
+#include "Capture/Record/PZRecordToolbarWindowController.h"
 #include "Capture/Recording/PZCaptureScreenSession.h"
 #include "Helpers/Views/CircleCounterView.h"
 #include "Helpers/Views/PZAlertBlocks.h"
@@ -21,6 +21,7 @@
 #include "Support/AlertAnswerer.h"
 #include "Support/PrivateHome.h"
 #include "Support/SdkRecorder.h"
+#include "Support/Recording/NoiseWindow.h"
 #include "Support/Recording/RecorderDesk.h"
 #include "Support/Recording/SineMicrophone.h"
 #include "Support/Recording/TwoScreenDisplay.h"
@@ -47,6 +48,8 @@ constexpr int kWait = 30000;
 const QSize kMainScreen(1280, 800);
 // 800 by 450 centred on the main screen.
 const QRect kCentred(240, 175, 800, 450);
+// A limit a movie of a picture that changes all the time (NoiseWindow) meets within seconds.
+constexpr qint64 kBusyCap = 400 * 1024;
 
 }  // namespace
 
@@ -272,7 +275,10 @@ void tst_RecordScreenController::aRecordingWithAPauseGoesToTheSaveWindow()
 
 void tst_RecordScreenController::theSizeLimitStopsItAndTheMovieStillGoesToTheBinders()
 {
-    m_agent.setUserCap(120 * 1024);
+    m_agent.setUserCap(kBusyCap);
+    NoiseWindow noise(kCentred);
+    noise.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&noise));
     choose();
     pressStartRecord();
     QTRY_COMPARE_WITH_TIMEOUT(m_recorder->state(), State::Recording, kWait);
@@ -287,7 +293,7 @@ void tst_RecordScreenController::theSizeLimitStopsItAndTheMovieStillGoesToTheBin
     QCOMPARE(save->uploadvideoFile(), movie);
     QVERIFY(!save->saveToLocal());
     QVERIFY(MovieProbe::read(movie).opened);
-    QVERIFY2(QFileInfo(movie).size() <= 120 * 1024, qPrintable(QString::number(QFileInfo(movie).size())));
+    QVERIFY2(QFileInfo(movie).size() <= kBusyCap, qPrintable(QString::number(QFileInfo(movie).size())));
 }
 
 void tst_RecordScreenController::withoutAMicrophoneTheScreenIsGivenBack()
@@ -318,7 +324,10 @@ void tst_RecordScreenController::withoutAMicrophoneTheScreenIsGivenBack()
 
 void tst_RecordScreenController::aRecorderLetGoWhileTheSizeLimitAlertWaitsOpensNothing()
 {
-    m_agent.setUserCap(120 * 1024);
+    m_agent.setUserCap(kBusyCap);
+    NoiseWindow noise(kCentred);
+    noise.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&noise));
     choose();
     pressStartRecord();
     QTRY_COMPARE_WITH_TIMEOUT(m_recorder->state(), State::Recording, kWait);

@@ -1,6 +1,6 @@
 // The recorder's decisions without a window: the countdown's side, the
 // elapsed time as the toolbar shows it, and the movie's fresh name.
-#include "Capture/PZRecordScreenRules.h"
+#include "Capture/Record/PZRecordScreenRules.h"
 
 #include <QDir>
 #include <QFile>

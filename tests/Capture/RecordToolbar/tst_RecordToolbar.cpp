@@ -1,10 +1,10 @@
 // The two record toolbars: "Start Record" in the selection, and the floating
 // bar whose state the recorder drives.
-#include "Capture/PZDurationLabel.h"
-#include "Capture/PZRecordToolbarViewController.h"
-#include "Capture/PZRecordToolbarViewControllerDelegate.h"
-#include "Capture/PZRecordToolbarWindowController.h"
-#include "Capture/PZRecordToolbarWindowControllerDelegate.h"
+#include "Capture/Record/PZDurationLabel.h"
+#include "Capture/Record/PZRecordToolbarViewController.h"
+#include "Capture/Record/PZRecordToolbarViewControllerDelegate.h"
+#include "Capture/Record/PZRecordToolbarWindowController.h"
+#include "Capture/Record/PZRecordToolbarWindowControllerDelegate.h"
 #include "Helpers/Views/PZButton.h"
 
 #include <QAbstractAnimation>

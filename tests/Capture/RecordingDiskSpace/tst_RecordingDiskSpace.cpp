@@ -3,11 +3,11 @@
 // recorded, offered in the save window. The disk is the real one; the room
 // the recorder keeps is raised above what it has.
 #include "Agent/PZAgentInformation.h"
-#include "Capture/PZRecordScreenControllerEx.h"
-#include "Capture/PZRecordScreenControllerExDelegate.h"
-#include "Capture/PZRecordToolbarViewController.h"
-#include "Capture/PZRecordingHandOff.h"
-#include "Capture/PZRecordingSessionFactory.h"
+#include "Capture/Record/PZRecordScreenControllerEx.h"
+#include "Capture/Record/PZRecordScreenControllerExDelegate.h"
+#include "Capture/Record/PZRecordToolbarViewController.h"
+#include "Capture/Record/PZRecordingHandOff.h"
+#include "Capture/Record/PZRecordingSessionFactory.h"
 #include "Capture/Recording/PZCaptureScreenSession.h"
 #include "Helpers/Views/PZAlertBlocks.h"
 #include "Helpers/Views/PZButton.h"

@@ -5,6 +5,7 @@
 #include "MovieProbe.h"
 #include "SessionEvents.h"
 
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QProcess>
@@ -13,7 +14,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QScopeGuard>
 #include <QtTest>
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xcomposite.h>
@@ -23,6 +28,8 @@
 namespace {
 
 constexpr int kWait = 20000;
+// Names the case (and row) a run of this program was started for.
+constexpr char kRunAlone[] = "RAVELO_RUN_ALONE";
 const QRect kRect(100, 100, 301, 201);  // odd on purpose: the movie is 300x200
 const QPoint kPointer(150, 260);        // inside, on the red half
 const QColor kOurs(255, 0, 255);
@@ -129,6 +136,39 @@ bool isRedirected(WId window)
     return redirected;
 }
 
+// The sound library's own word that a stream of ours failed, seen on any thread.
+std::atomic<int> streamErrors{0};
+QtMessageHandler otherMessages = nullptr;
+
+void countStreamErrors(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.contains(QLatin1String("Stream error")))
+        ++streamErrors;
+    if (otherMessages)
+        otherMessages(type, context, message);
+}
+
+// Delegate calls from the session's queues, with one hook: the moment the
+// microphone's failure is told, which is also when the session ends itself.
+class LostMicrophoneEvents : public SessionEvents {
+public:
+    std::function<void()> onMicrophoneFailed;
+    void captureScreenSessionRuntimeErrorDidOccur(PZCaptureScreenSession* session, const PZCaptureError& error) override
+    {
+        SessionEvents::captureScreenSessionRuntimeErrorDidOccur(session, error);
+        if (error.code == PZCaptureError::MicrophoneFailed && onMicrophoneFailed)
+            onMicrophoneFailed();
+    }
+};
+
+bool ffprobePlays(const QString& path)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path});
+    return probe.waitForFinished(30000) && probe.exitCode() == 0 && probe.readAllStandardError().isEmpty()
+        && probe.readAllStandardOutput().trimmed().toDouble() > 0;
+}
+
 }  // namespace
 
 class tst_CaptureScreenRecording : public QObject {
@@ -146,16 +186,9 @@ private:
         return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     }
 
-private slots:
-    void initTestCase()
+    // The sound server of this test, its microphone the default source.
+    bool startSoundServer()
     {
-        QVERIFY(m_dir.isValid());
-        if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty())
-            QSKIP("pulseaudio is not installed");
-        // A sound server of this test alone, whatever else runs beside it.
-        const QString runtime = m_dir.filePath(QStringLiteral("pulse"));
-        qputenv("PULSE_RUNTIME_PATH", runtime.toUtf8());
-        qputenv("PULSE_SERVER", ("unix:" + runtime + "/native").toUtf8());
         m_sound.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         // Off the session bus: a sound server of another test there would refuse to start beside ours, and without
         // a display no bus is started for it through the X server.
@@ -169,20 +202,65 @@ private slots:
                       {"--daemonize=no", "-n", "--exit-idle-time=-1", "--load=module-native-protocol-unix",
                        "--load=module-null-sink sink_name=out",
                        "--load=module-sine-source source_name=mic rate=44100 frequency=440"});
-        QVERIFY(m_sound.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(pactl({"info"}), kWait);
-        QVERIFY(pactl({"set-default-source", "mic"}));
+        if (!m_sound.waitForStarted())
+            return false;
+        if (!QTest::qWaitFor([&] { return pactl({"info"}); }, kWait))
+            return false;
+        return pactl({"set-default-source", "mic"});
+    }
+
+    void stopSoundServer()
+    {
+        if (m_sound.state() == QProcess::NotRunning)
+            return;
+        m_sound.terminate();
+        if (!m_sound.waitForFinished(5000))
+            m_sound.kill();
+        m_sound.waitForFinished(5000);
+    }
+
+    // Whether this run of the program was started for the current case (and row) alone.
+    static bool isTheRunAlone() { return qEnvironmentVariable(kRunAlone) == currentCase(); }
+    static QString currentCase()
+    {
+        const QString tag = QLatin1String(QTest::currentDataTag());
+        return QLatin1String(QTest::currentTestFunction()) + (tag.isEmpty() ? QString() : QLatin1Char(':') + tag);
+    }
+    // Runs the current case (and row) in a process of its own: this program again.
+    static void runAlone()
+    {
+        QProcess run;
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QLatin1String(kRunAlone), currentCase());
+        run.setProcessEnvironment(environment);
+        run.start(QCoreApplication::applicationFilePath(), {currentCase()});
+        QVERIFY(run.waitForStarted());
+        const bool ended = run.waitForFinished(120000);
+        if (!ended)
+            run.kill();
+        run.waitForFinished(5000);
+        const QByteArray output = run.readAll();
+        const bool passed = ended && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
+        if (!passed)
+            fwrite(output.constData(), 1, size_t(output.size()), stderr);
+        QVERIFY2(passed, "the case's own run failed: its output is above");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty())
+            QSKIP("pulseaudio is not installed");
+        // A sound server of this test alone, whatever else runs beside it.
+        const QString runtime = m_dir.filePath(QStringLiteral("pulse"));
+        qputenv("PULSE_RUNTIME_PATH", runtime.toUtf8());
+        qputenv("PULSE_SERVER", ("unix:" + runtime + "/native").toUtf8());
+        QVERIFY(startSoundServer());
         QVERIFY(m_pattern.open());
     }
-    void cleanupTestCase()
-    {
-        if (m_sound.state() != QProcess::NotRunning) {
-            m_sound.terminate();
-            if (!m_sound.waitForFinished(5000))
-                m_sound.kill();
-            m_sound.waitForFinished(5000);
-        }
-    }
+    void cleanupTestCase() { stopSoundServer(); }
 
     void recordsTheScreenAndTheMicrophoneWithAPause()
     {
@@ -373,7 +451,9 @@ private slots:
         session.setDelegate(&events);
         const QString path = m_dir.filePath(QStringLiteral("silent.mov"));
         session.recordToPath(path, QRectF(kRect), QGuiApplication::primaryScreen());
-        QTRY_VERIFY_WITH_TIMEOUT(!events.errorCodes().isEmpty(), kWait);
+        // Past this the session could not even be stopped: end here rather than hang.
+        if (!QTest::qWaitFor([&] { return !events.errorCodes().isEmpty(); }, kWait))
+            qFatal("no error reached the session: the microphone's start hangs");
         session.stopRecording();
         QTRY_COMPARE_WITH_TIMEOUT(events.count("finish"), 1, kWait);
         QCOMPARE(events.finishError(), 3);
@@ -392,6 +472,108 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(again.count("finish"), 1, kWait);
         QCOMPARE(again.finishError(), 0);
         QVERIFY(MovieProbe::read(path).audio.present);
+    }
+
+    void aMicrophoneThatNeverOpensIsReported()
+    {
+        // The sound server is stopped and then killed: for a process of its own.
+        if (!isTheRunAlone()) {
+            runAlone();
+            return;
+        }
+        PZCaptureScreenSession session;
+        const QString path = m_dir.filePath(QStringLiteral("never.mov"));
+        {
+            // The sound library connected to the server, as an earlier recording leaves it.
+            SessionEvents earlier;
+            session.setDelegate(&earlier);
+            session.recordToPath(path, QRectF(kRect), QGuiApplication::primaryScreen());
+            QTRY_COMPARE_WITH_TIMEOUT(earlier.count("ready"), 1, kWait);
+            session.stopRecording();
+            QTRY_COMPARE_WITH_TIMEOUT(earlier.count("finish"), 1, kWait);
+        }
+        SessionEvents events;
+        session.setDelegate(&events);
+        // The server answers nothing from now on, and dies a moment after the microphone is asked for.
+        QVERIFY(::kill(pid_t(m_sound.processId()), SIGSTOP) == 0);
+        session.recordToPath(path, QRectF(kRect), QGuiApplication::primaryScreen());
+        QTimer::singleShot(1500, &m_sound, [this] { ::kill(pid_t(m_sound.processId()), SIGKILL); });
+        if (!QTest::qWaitFor([&] { return !events.errorCodes().isEmpty(); }, kWait))
+            qFatal("no error reached the session: the microphone's start hangs");
+        QCOMPARE(events.errorCodes().first(), int(PZCaptureError::NoMicrophone));
+        session.stopRecording();
+        QTRY_COMPARE_WITH_TIMEOUT(events.count("finish"), 1, kWait);
+        QCOMPARE(events.finishError(), int(PZCaptureScreenSession::NothingRecorded));
+        QVERIFY(!QFile::exists(path));
+        m_sound.waitForFinished(5000);
+    }
+
+    // Each row takes the sound server away while a recording runs.
+    void stopRightAfterTheMicrophoneIsLost_data()
+    {
+        QTest::addColumn<QString>("moment");
+        QTest::newRow("right after the server stops") << "server stopped";
+        QTest::newRow("after the stream error") << "stream error";
+        QTest::newRow("racing the end it makes itself") << "auto end";
+    }
+    void stopRightAfterTheMicrophoneIsLost()
+    {
+        QFETCH(QString, moment);
+        // The sound library of a process never finds a server again once it lost one: each row runs
+        // in a process of its own.
+        if (!isTheRunAlone()) {
+            runAlone();
+            return;
+        }
+        QCOMPARE(m_sound.state(), QProcess::Running);
+        streamErrors = 0;
+        otherMessages = qInstallMessageHandler(countStreamErrors);
+        const auto restore = qScopeGuard([] { qInstallMessageHandler(otherMessages); });
+
+        PZCaptureScreenSession session;
+        const QString path = m_dir.filePath(QStringLiteral("lost %1.mov").arg(moment));
+        session.setFrameRate(4);
+        // Asked first on this thread, as the recorder asks before it records: the sound library's
+        // connection then lives here, not on the session's queue.
+        QVERIFY(session.hasMicrophone());
+        auto tried = std::make_unique<LostMicrophoneEvents>();
+        session.setDelegate(tried.get());
+        session.recordToPath(path, QRectF(kRect), QGuiApplication::primaryScreen());
+        QTRY_COMPARE_WITH_TIMEOUT(tried->count("ready"), 1, kWait);
+        LostMicrophoneEvents& events = *tried;
+        session.startRecording();
+        QTRY_COMPARE_WITH_TIMEOUT(events.count("start"), 1, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(session.countRecordedDuration() >= 1.5, kWait);
+
+        std::atomic<bool> stopAsked{false};
+        if (moment == QLatin1String("auto end"))
+            // Queued from the audio queue just before the session queues its own stop.
+            events.onMicrophoneFailed = [&session, &stopAsked] {
+                if (!stopAsked.exchange(true))
+                    QMetaObject::invokeMethod(&session, &PZCaptureScreenSession::stopRecording, Qt::QueuedConnection);
+            };
+        stopSoundServer();
+        if (moment == QLatin1String("stream error"))
+            QTRY_VERIFY_WITH_TIMEOUT(streamErrors > 0, kWait);
+        if (moment == QLatin1String("server stopped"))
+            QCOMPARE(session.status(), unsigned(PZCaptureScreenSession::Recording));
+        // The session may have ended itself by now: the press comes all the same.
+        if (moment != QLatin1String("auto end"))
+            session.stopRecording();
+        QTRY_COMPARE_WITH_TIMEOUT(events.count("finish"), 1, kWait);
+        if (moment == QLatin1String("auto end"))
+            QVERIFY(stopAsked);
+
+        // It ends with what it has, and says why.
+        QCOMPARE(events.finishError(), int(PZCaptureScreenSession::MicrophoneLost));
+        QCOMPARE(events.finishPath(), path);
+        QVERIFY(events.errorCodes().contains(PZCaptureError::MicrophoneFailed));
+        const MovieProbe movie = MovieProbe::read(path);
+        QVERIFY(movie.opened);
+        QVERIFY(movie.video.present && movie.audio.present);
+        QVERIFY2(movie.video.end >= 1.0, qPrintable(QString::number(movie.video.end)));
+        QVERIFY(!movie.lastPicture.isNull());
+        QVERIFY(ffprobePlays(path));
     }
 };
 

@@ -2,6 +2,7 @@
 // desktop sends them: here a stream of the test's own, on a thread of its own.
 #include "Capture/Recording/PZCaptureScreenSession.h"
 #include "Capture/Recording/PZStreamFrameSource.h"
+#include "Capture/Recording/PZStreamSources.h"
 #include "MovieProbe.h"
 #include "ScriptedSources.h"
 #include "SessionEvents.h"
@@ -105,7 +106,7 @@ private slots:
         // The stream's top left lies at (10, 20) of the global screen.
         sources.screen = [stream] {
             return std::make_unique<PZStreamFrameSource>(
-                QPoint(10, 20),
+                QRect(QPoint(10, 20), kStreamSize),
                 [stream](PZStreamFrameSource::Deliver deliver, QString* error) {
                     return stream->open(std::move(deliver), error);
                 },
@@ -144,7 +145,7 @@ private slots:
         for (int y = 60; y < 90; ++y)
             for (int x = 100; x < 140; ++x)
                 frame.setPixelColor(x, y, Qt::red);
-        const QImage part = PZStreamFrameSource::cut(frame, QPoint(10, 20), rect);
+        const QImage part = PZStreamFrameSource::cut(frame, QRect(QPoint(10, 20), kStreamSize), rect);
         QCOMPARE(part.size(), rect.size());
         QCOMPARE(part.format(), QImage::Format_RGB32);
         if (blockAt.x() >= 0)
@@ -157,6 +158,61 @@ private slots:
             for (int x = 0; x < part.width() && !white; ++x)
                 white = part.pixelColor(x, y) == QColor(Qt::white);
         QVERIFY(white);
+    }
+
+    // Where the selection lies in the stream's frames, the stream placed by
+    // the portal's answer or, where it gives no position, at the screen asked for.
+    void theSelectionInTheStreamsFrame_data()
+    {
+        QTest::addColumn<QRect>("selection");
+        QTest::addColumn<bool>("hasPosition");
+        QTest::addColumn<QPoint>("position");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<QSize>("framePixels");
+        QTest::addColumn<QRect>("expected");
+        const QRect left(0, 0, 1280, 800);
+        const QRect right(1280, 0, 1024, 768);
+        QTest::newRow("one screen") << QRect(100, 50, 300, 200) << true << QPoint(0, 0) << QSize(1280, 800) << left
+                                    << QSize(1280, 800) << QRect(100, 50, 300, 200);
+        QTest::newRow("right of two side by side")
+            << QRect(1380, 60, 300, 200) << true << QPoint(1280, 0) << QSize(1024, 768) << right << QSize(1024, 768)
+            << QRect(100, 60, 300, 200);
+        // The screen asked for is not where the portal says its stream lies.
+        QTest::newRow("stream offset from the screen")
+            << QRect(1380, 60, 300, 200) << true << QPoint(1280, 32) << QSize(1024, 736) << right << QSize(1024, 736)
+            << QRect(100, 28, 300, 200);
+        QTest::newRow("no position: the screen asked for")
+            << QRect(1380, 60, 300, 200) << false << QPoint() << QSize(1024, 768) << right << QSize(1024, 768)
+            << QRect(100, 60, 300, 200);
+        QTest::newRow("no position nor size") << QRect(1380, 60, 300, 200) << false << QPoint() << QSize() << right
+                                              << QSize(1024, 768) << QRect(100, 60, 300, 200);
+        QTest::newRow("twice the pixels") << QRect(100, 50, 300, 200) << true << QPoint(0, 0) << QSize(1280, 800)
+                                          << left << QSize(2560, 1600) << QRect(200, 100, 600, 400);
+    }
+
+    void theSelectionInTheStreamsFrame()
+    {
+        QFETCH(QRect, selection);
+        QFETCH(bool, hasPosition);
+        QFETCH(QPoint, position);
+        QFETCH(QSize, size);
+        QFETCH(QRect, screen);
+        QFETCH(QSize, framePixels);
+        QFETCH(QRect, expected);
+        const QRect area = PZStreamSources::streamArea(hasPosition ? std::optional<QPoint>(position) : std::nullopt,
+                                                       size, screen);
+        QCOMPARE(PZStreamFrameSource::frameRect(selection, area, framePixels), expected);
+        // The cut shows those pixels, at one per point of the selection.
+        QImage frame(framePixels, QImage::Format_RGB32);
+        frame.fill(Qt::white);
+        for (int y = expected.top(); y <= expected.bottom(); ++y)
+            for (int x = expected.left(); x <= expected.right(); ++x)
+                frame.setPixelColor(x, y, Qt::red);
+        const QImage part = PZStreamFrameSource::cut(frame, area, selection);
+        QCOMPARE(part.size(), selection.size());
+        for (const QPoint& at : {QPoint(1, 1), QPoint(part.width() - 2, part.height() - 2), QPoint(part.width() / 2, part.height() / 2)})
+            QVERIFY2(near(part.pixelColor(at), Qt::red), qPrintable(part.pixelColor(at).name()));
     }
 
     void theEngineRecordsTheStreamsFrames()

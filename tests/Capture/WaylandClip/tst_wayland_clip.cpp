@@ -3,9 +3,9 @@
 // paint the Screenshot portal's picture and the clip is cut from it, so a
 // native window's colour stands in the clip where the window is.
 #include "App/PZAppDelegate.h"
-#include "Capture/FNResizeableCropOverlayView.h"
-#include "Capture/PZClipScreenController.h"
-#include "Capture/PZClipShadeWindow.h"
+#include "Capture/Shades/FNResizeableCropOverlayView.h"
+#include "Capture/Clip/PZClipScreenController.h"
+#include "Capture/Shades/PZClipShadeWindow.h"
 #include "Platform/HotKeyCenter.h"
 #include "Platform/PortalScreenshot.h"
 #include "Platform/ScreenCapture.h"

@@ -2,8 +2,9 @@
 // ScreenCast portal. Here (no render node) the portal's handshake goes as far
 // as Start, which the desktop refuses: the recorder says so, with the reason,
 // before any selection shows.
-#include "Capture/PZClipShadeWindow.h"
-#include "Capture/PZRecordScreenControllerEx.h"
+#include "Capture/Shades/PZClipShadeWindow.h"
+#include "Capture/Record/PZRecordScreenControllerEx.h"
+#include "Capture/Record/PZRecordToolbarPlacement.h"
 #include "Helpers/Views/PZAlertBlocks.h"
 #include "Platform/PortalScreenCast.h"
 
@@ -58,6 +59,40 @@ private slots:
         QFETCH(uint, available);
         QFETCH(uint, chosen);
         QCOMPARE(PortalScreenCast::cursorModeFor(available), chosen);
+    }
+
+    void theToolbarStandsOutsideTheSelection_data()
+    {
+        QTest::addColumn<QRect>("selection");
+        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<int>("currentLeft");
+        QTest::addColumn<bool>("outside");
+        QTest::addColumn<QPoint>("place");
+        const QRect screen(0, 0, 1280, 800);
+        QTest::newRow("room below") << QRect(240, 175, 800, 450) << screen << 580 << true << QPoint(580, 633);
+        QTest::newRow("room above only") << QRect(240, 100, 800, 680) << screen << 580 << true << QPoint(580, 52);
+        QTest::newRow("the whole screen") << screen << screen << 540 << false << QPoint();
+        QTest::newRow("kept on the screen's right") << QRect(1000, 100, 280, 300) << screen << 1180 << true
+                                                    << QPoint(1080, 408);
+        QTest::newRow("a screen on the right") << QRect(1380, 100, 400, 300) << QRect(1280, 0, 1024, 768) << 1480
+                                               << true << QPoint(1480, 408);
+    }
+
+    void theToolbarStandsOutsideTheSelection()
+    {
+        QFETCH(QRect, selection);
+        QFETCH(QRect, screen);
+        QFETCH(int, currentLeft);
+        QFETCH(bool, outside);
+        QFETCH(QPoint, place);
+        const QSize bar(200, 40);
+        const auto got = PZRecordToolbarPlacement::outsideSelection(selection, bar, screen, currentLeft);
+        QCOMPARE(got.has_value(), outside);
+        if (!outside)
+            return;
+        QCOMPARE(*got, place);
+        QVERIFY(screen.contains(QRect(*got, bar)));
+        QVERIFY(!QRect(*got, bar).intersects(selection));
     }
 
     void theHandshakeEndsAtStartWithItsReason()

@@ -2,7 +2,6 @@
 // a desktop of the test's own, driven through pointer and keyboard and read
 // back from the screen, the accessibility tree, the session bus and the
 // service's own records.
-#include "Support/AppProcess.h"
 #include "Support/Desktop/AccessibleTree.h"
 #include "Support/Desktop/DesktopSession.h"
 #include "Support/Desktop/LauncherBadgeListener.h"
@@ -10,6 +9,7 @@
 #include "Support/Desktop/RoadSteps.h"
 #include "Support/Desktop/ScreenDriver.h"
 #include "Support/Notifications/FakeNotificationServer.h"
+#include "Support/RoadProgram.h"
 #include "Support/ServiceProcess.h"
 
 #include <QDeadlineTimer>
@@ -64,7 +64,6 @@ private:
     // The demo user's binder of that name, or (no name) the chat with `member`.
     QString boardIdNamed(const QString& name, const QString& member = QString());
     Screen signInWindow();
-    int traceCount(const QString& needle) const;
     // Logout from the popover's options menu; the question's window, or nothing when it never came.
     Screen askToLogout();
     // Types the demo e-mail and `password` into the sign-in window and presses "Log In".
@@ -84,7 +83,7 @@ private:
     std::unique_ptr<RoadScreen> m_screen;
     std::unique_ptr<ServiceProcess> m_service;
     DriverClient m_control;
-    std::unique_ptr<AppProcess> m_app;
+    std::unique_ptr<RoadProgram> m_app;
     std::unique_ptr<FakeNotificationServer> m_notifications;
     std::unique_ptr<LauncherBadgeListener> m_badge;
     QString m_demoId;
@@ -116,15 +115,13 @@ void tst_MainRoad::initTestCase()
     m_demoId = m_control.result("driver.findUser", {{"email", kDemoEmail}}).value("user_id").toString();
     QVERIFY(!m_demoId.isEmpty());
 
-    m_app = std::make_unique<AppProcess>(m_dir.path() + "/app", RAVELO_APP_PATH, TRACER_PATH);
+    m_app = std::make_unique<RoadProgram>(m_dir.path() + "/app", RAVELO_APP_PATH, TRACER_PATH);
     {
         // The clip hot key as the user would have set it in the preferences.
         QSettings defaults(m_app->home() + "/.config/Ravelo/Ravelo.conf", QSettings::IniFormat);
         defaults.setValue("clipScreen", "Ctrl+Alt+K");
     }
-    QProcessEnvironment env = m_app->environment(m_service->baseURL());
-    env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    QVERIFY(m_app->start(env));
+    QVERIFY(m_app->start(m_service->baseURL()));
 }
 
 void tst_MainRoad::init()
@@ -222,12 +219,6 @@ void tst_MainRoad::signInWithTheDemoAccount()
     auto agentWindow = [](const AccessibleNode& n) { return n.depth == 0 && n.name == "Remote Agent"; };
     nodes = waitForScreen([&](const Screen& s) { return !find(s, agentWindow).path.isEmpty(); });
     QVERIFY2(!find(nodes, agentWindow).path.isEmpty(), "no agent set-up window after signing in");
-}
-
-int tst_MainRoad::traceCount(const QString& needle) const
-{
-    QFile file(m_app->traceFile());
-    return file.open(QIODevice::ReadOnly) ? int(QString::fromUtf8(file.readAll()).count(needle)) : 0;
 }
 
 // The look of the icon: its darkest grey, 0 black to 255 white.
@@ -575,9 +566,9 @@ void tst_MainRoad::logoutAsksAndSignsOut()
     const QRect icon = trayIcon();
     QTRY_VERIFY_WITH_TIMEOUT(iconInk(m_driver.grab(icon)) >= m_signedOutInk - 10, 20000);
     // Once the click has reached the status item (it tells its delegate of every click) the popover would be up.
-    const int clicks = traceCount("statusItemPopupMouseClick");
+    const int clicks = m_app->traceCount("statusItemPopupMouseClick");
     m_driver.click(icon.center());
-    QTRY_VERIFY_WITH_TIMEOUT(traceCount("statusItemPopupMouseClick") > clicks, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_app->traceCount("statusItemPopupMouseClick") > clicks, 20000);
     QVERIFY2(!popoverShown(screen()), "the signed-out status item opened the popover");
 }
 

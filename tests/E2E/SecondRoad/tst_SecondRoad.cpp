@@ -3,13 +3,13 @@
 // from the popover and opened in its web window (signed in with the
 // application's own session), and a device served by the agent from the shared folder only.
 #include "PageInspector.h"
-#include "Support/AppProcess.h"
 #include "Support/Desktop/AccessibleTree.h"
 #include "Support/Desktop/DesktopSession.h"
 #include "Support/Desktop/RoadScreen.h"
 #include "Support/Desktop/RoadSteps.h"
 #include "Support/Desktop/ScreenDriver.h"
 #include "Support/Notifications/FakeNotificationServer.h"
+#include "Support/RoadProgram.h"
 #include "Support/ServiceProcess.h"
 
 #include <QDeadlineTimer>
@@ -20,7 +20,6 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QSettings>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,13 +29,6 @@ const QString kDemoPassword = QStringLiteral("demo-pass-second-road");
 const QString kAppName = QStringLiteral("Ravelo");
 const QString kSearched = QStringLiteral("Design review");
 const QString kMovieComment = QStringLiteral("The walk-through, recorded");
-
-quint16 freePort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
 }  // namespace
 
 class tst_SecondRoad : public QObject {
@@ -75,7 +67,7 @@ private:
         return [=](const AccessibleNode& n) { return n.role == role && n.name == name && n.has(AccessibleNode::Enabled); };
     }
     // Clicks the element once it is on the screen; false when it never came.
-    bool clickWhenShown(const std::function<bool(const AccessibleNode&)>& match, int timeoutMs = 30000);
+    bool clickWhenShown(const RoadScreen::Match& match, int timeoutMs = 30000) { return m_screen->clickWhenShown(match, timeoutMs); }
     Screen openPopover();
     QRect trayIcon() { return m_screen->trayIcon(m_desktop.trayArea()); }
     QString appSetting(const QString& key);
@@ -88,7 +80,7 @@ private:
     std::unique_ptr<RoadScreen> m_screen;
     std::unique_ptr<ServiceProcess> m_service;
     DriverClient m_control;
-    std::unique_ptr<AppProcess> m_app;
+    std::unique_ptr<RoadProgram> m_app;
     std::unique_ptr<FakeNotificationServer> m_notifications;
     std::unique_ptr<PageInspector> m_page;
     QString m_demoId;
@@ -137,15 +129,11 @@ void tst_SecondRoad::initTestCase()
 
     QVERIFY(QFile::link(m_dir.path() + "/Private", m_shared + "/elsewhere"));
 
-    m_app = std::make_unique<AppProcess>(m_dir.path() + "/app", RAVELO_APP_PATH, TRACER_PATH);
-    QProcessEnvironment env = m_app->environment(m_service->baseURL());
-    env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    const quint16 inspectorPort = freePort();
-    QVERIFY(inspectorPort != 0);
     // The test's own look into the pages, on loopback only.
-    env.insert("QTWEBENGINE_CHROMIUM_FLAGS", QStringLiteral("--remote-debugging-address=127.0.0.1 --remote-debugging-port=%1").arg(inspectorPort));
-    m_page = std::make_unique<PageInspector>(inspectorPort);
-    QVERIFY(m_app->start(env));
+    m_app = std::make_unique<RoadProgram>(m_dir.path() + "/app", RAVELO_APP_PATH, TRACER_PATH, RoadProgram::Inspector::OnLoopback);
+    QVERIFY(m_app->inspectorPort() != 0);
+    m_page = std::make_unique<PageInspector>(m_app->inspectorPort());
+    QVERIFY(m_app->start(m_service->baseURL()));
 }
 
 void tst_SecondRoad::init()
@@ -163,16 +151,6 @@ void tst_SecondRoad::cleanupTestCase()
 {
     if (m_app)
         m_app->stop();
-}
-
-bool tst_SecondRoad::clickWhenShown(const std::function<bool(const AccessibleNode&)>& match, int timeoutMs)
-{
-    const Screen nodes = waitForScreen([&](const Screen& s) { return !find(s, match).path.isEmpty(); }, timeoutMs);
-    const AccessibleNode node = find(nodes, match);
-    if (node.path.isEmpty())
-        return false;
-    m_driver.click(node.extents.center());
-    return true;
 }
 
 tst_SecondRoad::Screen tst_SecondRoad::openPopover()

@@ -5,13 +5,13 @@
 // show that account's. The session is in no file, no log and no script's
 // reach; a page that signs out signs the application out.
 #include "PageInspector.h"
-#include "Support/AppProcess.h"
 #include "Support/Desktop/AccessibleTree.h"
 #include "Support/Desktop/DesktopSession.h"
 #include "Support/Desktop/RoadScreen.h"
 #include "Support/Desktop/RoadSteps.h"
 #include "Support/Desktop/ScreenDriver.h"
 #include "Support/Notifications/FakeNotificationServer.h"
+#include "Support/RoadProgram.h"
 #include "Support/ServiceProcess.h"
 #include "Support/TestAccount.h"
 #include "Support/WireClient.h"
@@ -21,7 +21,6 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -35,14 +34,6 @@ const QString kOtherPassword = QStringLiteral("kai-pass-shared-session");
 const QString kOtherBinder = QStringLiteral("Kai's notebook");
 const QString kDemoBinder = QStringLiteral("Design review");
 const QString kAppName = QStringLiteral("Ravelo");
-
-quint16 freePort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
-
 }  // namespace
 
 class tst_SharedSession : public QObject {
@@ -82,7 +73,7 @@ private:
     {
         return [placeholder](const AccessibleNode& n) { return n.role == "text" && n.description == placeholder; };
     }
-    bool clickWhenShown(const std::function<bool(const AccessibleNode&)>& match, int timeoutMs = 30000);
+    bool clickWhenShown(const RoadScreen::Match& match, int timeoutMs = 30000) { return m_screen->clickWhenShown(match, timeoutMs); }
     QRect trayIcon() { return m_screen->trayIcon(m_desktop.trayArea()); }
     Screen openPopover();
     // The popover's unnamed push buttons, left to right along the row of `y` (the toolbar or the status bar).
@@ -105,7 +96,7 @@ private:
     std::unique_ptr<RoadScreen> m_screen;
     std::unique_ptr<ServiceProcess> m_service;
     DriverClient m_control;
-    std::unique_ptr<AppProcess> m_app;
+    std::unique_ptr<RoadProgram> m_app;
     std::unique_ptr<FakeNotificationServer> m_notifications;
     std::unique_ptr<PageInspector> m_page;
     QString m_demoId;
@@ -146,15 +137,11 @@ void tst_SharedSession::initTestCase()
     }
     QVERIFY(!m_chatId.isEmpty());
 
-    m_app = std::make_unique<AppProcess>(m_dir.path() + "/app", RAVELO_APP_PATH, TRACER_PATH);
-    QProcessEnvironment env = m_app->environment(m_service->baseURL());
-    env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    const quint16 inspectorPort = freePort();
-    QVERIFY(inspectorPort != 0);
     // The test's own look into the pages, on loopback only.
-    env.insert("QTWEBENGINE_CHROMIUM_FLAGS", QStringLiteral("--remote-debugging-address=127.0.0.1 --remote-debugging-port=%1").arg(inspectorPort));
-    m_page = std::make_unique<PageInspector>(inspectorPort);
-    QVERIFY(m_app->start(env));
+    m_app = std::make_unique<RoadProgram>(m_dir.path() + "/app", RAVELO_APP_PATH, TRACER_PATH, RoadProgram::Inspector::OnLoopback);
+    QVERIFY(m_app->inspectorPort() != 0);
+    m_page = std::make_unique<PageInspector>(m_app->inspectorPort());
+    QVERIFY(m_app->start(m_service->baseURL()));
 }
 
 void tst_SharedSession::init()
@@ -172,16 +159,6 @@ void tst_SharedSession::cleanupTestCase()
 {
     if (m_app)
         m_app->stop();
-}
-
-bool tst_SharedSession::clickWhenShown(const std::function<bool(const AccessibleNode&)>& match, int timeoutMs)
-{
-    const Screen nodes = waitForScreen([&](const Screen& s) { return !find(s, match).path.isEmpty(); }, timeoutMs);
-    const AccessibleNode node = find(nodes, match);
-    if (node.path.isEmpty())
-        return false;
-    m_driver.click(node.extents.center());
-    return true;
 }
 
 tst_SharedSession::Screen tst_SharedSession::openPopover()

@@ -407,6 +407,52 @@ private slots:
         QCOMPARE(model->uploadDocument(path, m_board, QStringLiteral("again")), 400);
     }
 
+    // The file is sent from where it lies: a write into it meanwhile must not
+    // land as a page that never was a whole file.
+    void fileChangedWhileSentFailsAndLeavesNothing_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("written inside") << "write";
+        QTest::newRow("cut short") << "cut";
+        QTest::newRow("grown") << "grow";
+    }
+    void fileChangedWhileSentFailsAndLeavesNothing()
+    {
+        QFETCH(QString, change);
+        const qint64 size = 32 * kMiB;
+        const QString path = m_files.filePath(QStringLiteral("changing.bin"));
+        QVERIFY(!writeRandomFile(path, size).isEmpty());
+        const qsizetype before = uploadCount();
+        const qsizetype pagesBefore = pageCount();
+        QVERIFY(armUploadFault(-1, 0, 5));
+
+        UploadRecorder rec;
+        BoardDocumentUploadModel model(&rec);
+        model.uploadDocument(path, m_board, QStringLiteral("changed"));
+        QTRY_VERIFY_WITH_TIMEOUT(!rec.progress.isEmpty(), 20000);
+        QVERIFY(rec.outcomes.isEmpty());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        if (change == QLatin1String("write")) {
+            QVERIFY(file.seek(size - 2 * kMiB));
+            QCOMPARE(file.write(QByteArray(64 * 1024, 'x')), 64 * 1024);
+        } else if (change == QLatin1String("cut")) {
+            QVERIFY(file.resize(size - 2 * kMiB));
+        } else {
+            QVERIFY(file.seek(size));
+            QCOMPARE(file.write(QByteArray(kMiB, 'y')), kMiB);
+        }
+        file.close();
+
+        QTRY_VERIFY_WITH_TIMEOUT(!rec.outcomes.isEmpty(), 60000);
+        QCOMPARE(rec.outcomes, QStringList{QStringLiteral("failed:changed:400")});
+        QVERIFY(!rec.progressAfterOutcome);
+        QVERIFY(serviceIdle());
+        QCOMPARE(uploadCount(), before);
+        QCOMPARE(pageCount(), pagesBefore);
+        QFile::remove(path);
+    }
+
     void refusedUploadsFailLater_data()
     {
         QTest::addColumn<QString>("file");

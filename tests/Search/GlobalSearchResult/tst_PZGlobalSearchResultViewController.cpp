@@ -1,8 +1,18 @@
 // The popover's search results as their host sees them: busy state in pairs,
 // the reported height, the message and the remembered key.
+#include "SDK/CUserBoard.h"
+#include "SDK/QoBinderApp.h"
+#include "SDK/RiZevadoRED.h"
+#include "SDK/SdkConversationStore.h"
+#include "Search/PZGlobalSearchResultItem.h"
+#include "Search/PZGlobalSearchResultTableView.h"
 #include "Search/PZGlobalSearchResultViewController.h"
 #include "Search/PZGlobalSearchResultViewControllerUIDelegate.h"
+#include "Search/PZSearchBoardView.h"
 
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QtTest>
 
 namespace {
@@ -18,6 +28,39 @@ public:
     void globalSearchResultViewControllerDidFinishedSearch(PZGlobalSearchResultViewController*) override { calls << "finished"; }
 };
 
+class QuietApp : public QoBinderApp {
+public:
+    void onConnected() override {}
+    void onDisconnected() override {}
+    void onUserStateChanged(qint32) override {}
+};
+
+// Counts what the table asks of the results, row by row.
+class CountingResults : public PZGlobalSearchResultViewController {
+public:
+    CountingResults()
+        : PZGlobalSearchResultViewController(nullptr, nullptr)
+    {
+    }
+    qint64 heightsAsked = 0;
+    qint64 cellsAsked = 0;
+    double tableViewHeightOfRowInSection(PZSectionTableView* table, qint64 row, qint64 section) override
+    {
+        ++heightsAsked;
+        return PZGlobalSearchResultViewController::tableViewHeightOfRowInSection(table, row, section);
+    }
+    QWidget* tableViewViewForRowInSection(PZSectionTableView* table, qint64 row, qint64 section) override
+    {
+        ++cellsAsked;
+        return PZGlobalSearchResultViewController::tableViewViewForRowInSection(table, row, section);
+    }
+};
+
+QString binderName(int i)
+{
+    return QStringLiteral("Binder %1").arg(i, 5, 10, QLatin1Char('0'));
+}
+
 }  // namespace
 
 class tst_PZGlobalSearchResultViewController : public QObject {
@@ -29,6 +72,7 @@ private slots:
     void newKeyWhileSearchingEndsOnce();
     void cleanupEndsTheBusyState();
     void resizeReportsAgain();
+    void manyMatchesMakeTheRowsShown();
 };
 
 void tst_PZGlobalSearchResultViewController::search_data()
@@ -99,6 +143,53 @@ void tst_PZGlobalSearchResultViewController::resizeReportsAgain()
     PZGlobalSearchResultViewController results(nullptr, &ui);
     results.resizeContentWindow();
     QCOMPARE(ui.calls, QStringList{"height 100"});
+}
+
+void tst_PZGlobalSearchResultViewController::manyMatchesMakeTheRowsShown()
+{
+    QTemporaryDir dir;
+    QuietApp app;
+    RiZevadoRED session(QStringLiteral("Ravelo Mac/2.1/305"), dir.filePath(QStringLiteral("sdk")), &app);
+    constexpr int kBinders = 10000;
+    // The first one newest: the list shows them in this order.
+    for (int i = 0; i < kBinders; ++i)
+        session.conversations()->registry().updateBoard(
+            QJsonObject{{"id", QStringLiteral("B%1").arg(i)}, {"name", binderName(i)}, {"last_feed_time", double(100000 - i)}});
+
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* results = new CountingResults;
+    layout->addWidget(results);
+    window.resize(420, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    results->heightsAsked = 0;
+    results->cellsAsked = 0;
+    results->searchContentForKey(QStringLiteral("binder"));
+    QCoreApplication::processEvents();
+
+    QCOMPARE(results->allBinderCount(), kBinders);
+    QCOMPARE(results->resultTableView()->numberOfRows(), kBinders + 1);
+    QCOMPARE(results->resultTableView()->contentHeight(), 28 + kBinders * 50);
+    // A 700 pixel window shows some fourteen rows of 50: what is asked and made
+    // stays near that, not at the matches.
+    const PZGlobalSearchResultSectionItemPtr binders = results->sections().at(0);
+    QCOMPARE(binders->allSubItems.size(), kBinders);
+    QVERIFY2(results->heightsAsked < 100, qPrintable(QString::number(results->heightsAsked)));
+    QVERIFY2(results->cellsAsked < 100, qPrintable(QString::number(results->cellsAsked)));
+    QVERIFY2(binders->allSubItems.madeCount() < 100, qPrintable(QString::number(binders->allSubItems.madeCount())));
+
+    // A row scrolled to shows its own binder.
+    PZGlobalSearchResultTableView* table = results->resultTableView();
+    for (const qint64 row : {qint64(kBinders), qint64(5000), qint64(1)}) {
+        table->scrollRowToVisible(row);
+        auto* cell = qobject_cast<PZSearchBoardView*>(table->viewAtColumnRow(0, row, false));
+        QVERIFY(cell);
+        QCOMPARE(cell->textField()->text(), binderName(int(row) - 1));
+        const auto item = std::dynamic_pointer_cast<PZGlobalSearchResultItem>(binders->allSubItems.at(row - 1));
+        QCOMPARE(item->object<CUserBoard>()->getBoardId(), QStringLiteral("B%1").arg(row - 1));
+    }
+    QVERIFY2(binders->allSubItems.madeCount() < 200, qPrintable(QString::number(binders->allSubItems.madeCount())));
 }
 
 QTEST_MAIN(tst_PZGlobalSearchResultViewController)

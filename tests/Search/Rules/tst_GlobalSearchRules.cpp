@@ -3,7 +3,10 @@
 // make, binder order, member pictures, row heights and the banner's frame.
 #include "Search/PZGlobalSearchResultBannerGeometry.h"
 #include "Search/PZGlobalSearchResultRules.h"
+#include "Search/PZGlobalSearchResultItem.h"
+#include "Search/PZGlobalSearchResultSectionItem.h"
 #include "Search/PZSearchBinderIndex.h"
+#include "SDK/CUserBoard.h"
 #include "SDK/SdkObjectRegistry.h"
 
 #include <QApplication>
@@ -49,6 +52,7 @@ private slots:
     void binderIndexMatchesInListOrder_data();
     void binderIndexMatchesInListOrder();
     void binderIndexFollowsTheRegistry();
+    void resultRowsMakeItemsWhenAsked();
     void memberPictures_data();
     void memberPictures();
     void textRowHeights();
@@ -430,6 +434,54 @@ void tst_GlobalSearchRules::bannerFrame()
     QFETCH(int, height);
     QFETCH(std::optional<QRect>, expected);
     QCOMPARE(PZGlobalSearchResultBannerGeometry::bannerFrame(field, height, QRect(0, 0, 1920, 1080)), expected);
+}
+
+void tst_GlobalSearchRules::resultRowsMakeItemsWhenAsked()
+{
+    SdkObjectRegistry registry;
+    addBinders(registry, {"Plan A", "Budget", "Plan B", "Plan C", "Old plans"});
+    PZSearchBinderIndex index;
+    index.update(registry.boardsRevision(), [&] { return registry.boards(); });
+    auto section = std::make_shared<PZGlobalSearchResultSectionItem>();
+    PZGlobalSearchResultRows& rows = section->allSubItems;
+    rows.appendBinders(index.binders(), index.matchingPositions("plan"), section);
+    QCOMPARE(rows.size(), 4);
+    QCOMPARE(rows.madeCount(), 0);
+    QCOMPARE(rows.unmadeRunFrom(0), 4);
+    // Found without making any item.
+    QCOMPARE(rows.rowOfBinder("B3"), 2);
+    QCOMPARE(rows.rowOfBinder("B1"), -1);
+    QCOMPARE(rows.madeCount(), 0);
+
+    auto titleAt = [&](qsizetype row) { return std::static_pointer_cast<PZGlobalSearchResultItem>(rows.at(row))->title; };
+    QCOMPARE(titleAt(1), "Plan B");
+    QVERIFY(rows.isMade(1) && !rows.isMade(0));
+    QCOMPARE(rows.unmadeRunFrom(0), 1);
+    QCOMPARE(rows.unmadeRunFrom(2), 2);
+    // The same item each time it is asked for.
+    QCOMPARE(rows.at(1), rows.at(1));
+    QCOMPARE(rows.madeCount(), 1);
+    // Only the first row names its section.
+    const auto first = std::static_pointer_cast<PZGlobalSearchResultItem>(rows.at(0));
+    QCOMPARE(first->sectionItem.lock(), section);
+    QVERIFY(std::static_pointer_cast<PZGlobalSearchResultItem>(rows.at(1))->sectionItem.expired());
+
+    // A sub-item below a binder is never taken for the binder itself.
+    auto sub = PZGlobalSearchResultItem::resultItemWithObject(first->object<CUserBoard>());
+    sub->isSubItem = true;
+    rows.insert(1, sub);
+    QCOMPARE(rows.rowOfBinder("B0"), 0);
+    QCOMPARE(rows.rowOfBinder("B4"), 4);
+    QCOMPARE(titleAt(4), "Old plans");
+    rows.remove(1);
+    QCOMPARE(rows.rowOfBinder("B4"), 3);
+    QVERIFY(!rows.value(4));
+    QVERIFY(!rows.value(-1));
+
+    // Made anew, the index leaves the rows listed from the old one as they were.
+    registry.updateBoard(QJsonObject{{"id", "B3"}, {"name", "Kestrel"}});
+    index.update(registry.boardsRevision(), [&] { return registry.boards(); });
+    QCOMPARE(titleAt(2), "Plan C");
 }
 
 QTEST_MAIN(tst_GlobalSearchRules)

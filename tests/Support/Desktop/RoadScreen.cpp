@@ -37,6 +37,16 @@ AccessibleNode RoadScreen::find(const Screen& nodes, const Match& match)
     return found.isEmpty() ? AccessibleNode() : found.first();
 }
 
+bool RoadScreen::clickWhenShown(const Match& match, int timeoutMs)
+{
+    const Screen nodes = waitFor([&](const Screen& s) { return !find(s, match).path.isEmpty(); }, timeoutMs);
+    const AccessibleNode node = find(nodes, match);
+    if (node.path.isEmpty())
+        return false;
+    m_driver.click(node.extents.center());
+    return true;
+}
+
 QRect RoadScreen::trayIcon(const QRect& trayArea)
 {
     QRect found;

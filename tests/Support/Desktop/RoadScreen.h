@@ -24,6 +24,9 @@ public:
     Screen waitFor(const std::function<bool(const Screen&)>& ready, int timeoutMs = 30000);
     // The first element that matches, or an empty node.
     static AccessibleNode find(const Screen& nodes, const Match& match);
+    // Clicks the middle of the first element that matches once it is on the
+    // screen; false when none came within `timeoutMs`.
+    bool clickWhenShown(const Match& match, int timeoutMs = 30000);
     // The application's window that the tray host in `trayArea` holds; invalid when none came.
     QRect trayIcon(const QRect& trayArea);
 

@@ -3,7 +3,7 @@
 // The shade's header keeps its screen in a QPointer, which needs the whole class.
 #include <QScreen>
 
-#include "Capture/PZClipShadeWindow.h"
+#include "Capture/Shades/PZClipShadeWindow.h"
 
 #include <QApplication>
 #include <QProcess>

@@ -27,7 +27,9 @@ public:
 
     // withShortcuts: the portal gets a global-shortcuts back end of the
     // tests' own (shortcuts-backend.py), which pressShortcut() drives.
-    bool start(QString* error, bool withShortcuts = false)
+    // withStream: the ScreenCast portal streams the screen in shared memory
+    // (scripts/wayland-screencopy-shim), where it would refuse to start.
+    bool start(QString* error, bool withShortcuts = false, bool withStream = false)
     {
         if (!m_dir.isValid())
             return fail(error, QStringLiteral("no temporary folder"));
@@ -48,6 +50,8 @@ public:
                                           "/tests/Support/Wayland/shortcuts-backend.py")
                         << QStringLiteral("PORTAL_BACKEND_NAME=" kShortcutsBackend);
         }
+        if (withStream)
+            environment << QStringLiteral("SCREENCOPY_SHIM=1");
         m_process.setEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);
         m_process.start(QStringLiteral(RAVELO_SOURCE_DIR "/scripts/wayland-session"),
@@ -146,23 +150,25 @@ private:
     mutable int m_shots = 0;
 };
 
-#define RAVELO_WAYLAND_TEST_MAIN(TestClass) RAVELO_WAYLAND_TEST_MAIN_WITH(TestClass, false)
+#define RAVELO_WAYLAND_TEST_MAIN(TestClass) RAVELO_WAYLAND_TEST_MAIN_WITH(TestClass, false, false)
 // The same in a session whose portal has the tests' global-shortcuts back end.
-#define RAVELO_WAYLAND_SHORTCUTS_TEST_MAIN(TestClass) RAVELO_WAYLAND_TEST_MAIN_WITH(TestClass, true)
-#define RAVELO_WAYLAND_TEST_MAIN_WITH(TestClass, withShortcuts) \
-    int main(int argc, char** argv)                             \
-    {                                                           \
-        WaylandSession session;                                 \
-        QString error;                                          \
-        if (!session.start(&error, withShortcuts)) {            \
-            fprintf(stderr, "%s\n", qPrintable(error));         \
-            return 1;                                           \
-        }                                                       \
-        int result = 0;                                         \
-        {                                                       \
-            QApplication app(argc, argv);                       \
-            TestClass test(session);                            \
-            result = QTest::qExec(&test, argc, argv);           \
-        }                                                       \
-        return result;                                          \
+#define RAVELO_WAYLAND_SHORTCUTS_TEST_MAIN(TestClass) RAVELO_WAYLAND_TEST_MAIN_WITH(TestClass, true, false)
+// The same in a session whose ScreenCast portal starts streams.
+#define RAVELO_WAYLAND_STREAM_TEST_MAIN(TestClass) RAVELO_WAYLAND_TEST_MAIN_WITH(TestClass, false, true)
+#define RAVELO_WAYLAND_TEST_MAIN_WITH(TestClass, withShortcuts, withStream) \
+    int main(int argc, char** argv)                                         \
+    {                                                                       \
+        WaylandSession session;                                             \
+        QString error;                                                      \
+        if (!session.start(&error, withShortcuts, withStream)) {            \
+            fprintf(stderr, "%s\n", qPrintable(error));                     \
+            return 1;                                                       \
+        }                                                                   \
+        int result = 0;                                                     \
+        {                                                                   \
+            QApplication app(argc, argv);                                   \
+            TestClass test(session);                                        \
+            result = QTest::qExec(&test, argc, argv);                       \
+        }                                                                   \
+        return result;                                                      \
     }

@@ -4,6 +4,7 @@
 #include "Transfer/PZBaseTask.h"
 #include "Transfer/PZProgressWindowPresenter.h"
 #include "Transfer/PZProgressWindowStack.h"
+#include "Transfer/PZUploadProgressWindowController.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -17,7 +18,7 @@ namespace {
 class StagedTask : public PZBaseTask {
 public:
     void run() override {}
-    void uploadProgressWindowCancle(PZUploadProgressWindowController*) override { ++cancels; }
+    void cancel() override { ++cancels; }
     using PZBaseTask::setFailed;
     using PZBaseTask::setFailureMessage;
     using PZBaseTask::setIndeterminate;
@@ -41,10 +42,10 @@ private slots:
     {
         StagedTask task;
         task.setTitle(QStringLiteral("Preparing to upload..."));
-        PZProgressWindowPresenter::attachWindow(&task);
-        PZUploadProgressWindowController* window = task.progressWindowController();
+        PZProgressWindowPresenter presenter;
+        PZUploadProgressWindowController* window = presenter.attachWindow(&task);
         QVERIFY(window);
-        QCOMPARE(window->delegate(), &task);
+        QCOMPARE(window->delegate(), &presenter);
         QCOMPARE(window->titleTextField()->text(), QStringLiteral("Preparing to upload..."));
         QVERIFY(window->isIndeterminate());
 
@@ -69,8 +70,8 @@ private slots:
     void aFailureWithAReasonShowsIt()
     {
         StagedTask task;
-        PZProgressWindowPresenter::attachWindow(&task);
-        PZUploadProgressWindowController* window = task.progressWindowController();
+        PZProgressWindowPresenter presenter;
+        PZUploadProgressWindowController* window = presenter.attachWindow(&task);
         window->window()->show();
         const QString reason = QStringLiteral("The server answered 404 Not Found. ") + QString(40, QLatin1Char('w'))
             + QStringLiteral(" and a great many words after it that cannot all fit into two short lines of this window");
@@ -98,8 +99,8 @@ private slots:
         StagedTask second;
         presenter.showTask(&first, 1);
         presenter.showTask(&second, 2);
-        QWidget* one = first.progressWindowController()->window();
-        QWidget* two = second.progressWindowController()->window();
+        QWidget* one = presenter.windowFor(&first)->window();
+        QWidget* two = presenter.windowFor(&second)->window();
         QVERIFY(QTest::qWaitForWindowExposed(one) && QTest::qWaitForWindowExposed(two));
         QTRY_COMPARE(one->pos(), slot(one->size(), 1).topLeft());
         QTRY_COMPARE(two->pos(), slot(two->size(), 2).topLeft());

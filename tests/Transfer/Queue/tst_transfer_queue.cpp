@@ -150,7 +150,6 @@ private slots:
         const QList<PZUploadTask*> tasks = uploads();
         QCOMPARE(tasks.size(), 2);
         QCOMPARE(pagesSent(), QStringList{QStringLiteral("A")});
-        QVERIFY(!tasks.at(0)->progressWindowController());
 
         pageUploaded(tasks.at(0), QStringLiteral("A"));
         QTRY_COMPARE(pagesSent(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
@@ -169,7 +168,7 @@ private slots:
         m_manager->uploadImage(clip(), QString(), {board(QStringLiteral("C"))});
         PZUploadTask* head = uploads().at(0);
         PZUploadTask* waiting = uploads().at(1);
-        waiting->uploadProgressWindowCancle(nullptr);
+        waiting->cancel();
         QTRY_COMPARE(uploads().size(), 2);
         QVERIFY(!uploads().contains(waiting));
         // The head goes on untouched and nothing else started.
@@ -185,7 +184,7 @@ private slots:
     {
         m_manager->uploadImage(clip(), QString(), {board(QStringLiteral("A"))});
         m_manager->uploadImage(clip(), QString(), {board(QStringLiteral("B"))});
-        uploads().at(0)->uploadProgressWindowCancle(nullptr);
+        uploads().at(0)->cancel();
         QTRY_COMPARE(pagesSent(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
         QCOMPARE(uploads().size(), 1);
         QVERIFY(m_cleanups >= 1);
@@ -238,12 +237,12 @@ private slots:
 
         // The user's answer lets the queue go on.
         if (retry) {
-            task->uploadProgressWindowTryAgain(nullptr);
+            task->retry();
             QVERIFY(!task->isFailed());
             QCOMPARE(pagesSent(), (QStringList{QStringLiteral("A"), QStringLiteral("A")}));
             pageUploaded(task, QStringLiteral("A"));
         } else {
-            task->uploadProgressWindowCancle(nullptr);
+            task->cancel();
         }
         QTRY_COMPARE(pagesSent().last(), QStringLiteral("C"));
         QCOMPARE(uploads().size(), 1);
@@ -271,7 +270,7 @@ private slots:
         pageUploaded(uploads().first(), QStringLiteral("A"));
         QTRY_COMPARE(m_manager->taskArray().size(), 1);
         QVERIFY(!m_manager->isRunning());
-        download->uploadProgressWindowCancle(nullptr);
+        download->cancel();
         QTRY_VERIFY(m_manager->taskArray().isEmpty());
         QVERIFY(!m_manager->isRunning());
     }
@@ -303,7 +302,7 @@ private slots:
         QVERIFY(task->isFailed());
 
         // Tried again, A's request starts afresh: the first start's answers stay foreign.
-        task->uploadProgressWindowTryAgain(nullptr);
+        task->retry();
         QCOMPARE(filesSentTo(QStringLiteral("A")).size(), 4);
         task->onUploadDocumentRequestSuccessWithTag(toA.at(0).tag);
         task->onUploadDocumentRequestSuccessWithTag(toA.at(1).tag);
@@ -373,7 +372,7 @@ private slots:
         if (end == 0)
             task->onUploadDocumentRequestSuccessWithTag(filesSentTo(QStringLiteral("P")).first().tag);
         else if (end == 1)
-            task->uploadProgressWindowCancle(nullptr);
+            task->cancel();
         else
             m_manager->cancelAllTask();
         QTRY_VERIFY(m_manager->taskArray().isEmpty());
@@ -443,7 +442,7 @@ private slots:
         // It stays, saying why, until the user closes it.
         QTest::qWait(50);
         QCOMPARE(m_manager->taskArray().size(), 2);
-        download->uploadProgressWindowCancle(nullptr);
+        download->cancel();
         QTRY_COMPARE(m_manager->taskArray().size(), 1);
         QCOMPARE(pagesSent(), QStringList{QStringLiteral("A")});
     }

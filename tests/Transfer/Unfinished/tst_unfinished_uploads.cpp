@@ -110,12 +110,12 @@ private slots:
             file.write(bytes);
         }
         const int before = storedUploads();
-        // The body is cut half way: the service keeps nothing of it.
+        // The body goes slowly, so that the note can be read on its way;
+        // cut half way, the service keeps nothing of it.
+        QJsonObject fault{{"code", 0}, {"pause_ms", 20}};
         if (!stored)
-            QCOMPARE(m_driver.call(QStringLiteral("driver.armUploadFault"), {{"fail_after", double(kSize / 2)}, {"code", 0}})
-                         .value("code")
-                         .toInt(-1),
-                     0);
+            fault.insert(QStringLiteral("fail_after"), double(kSize / 2));
+        QCOMPARE(m_driver.call(QStringLiteral("driver.armUploadFault"), fault).value("code").toInt(-1), 0);
 
         auto manager = std::make_unique<PZUploadRequestManager>();
         manager->setSession(m_session.get());

@@ -12,11 +12,14 @@
 #include "Support/SignedInFixture.h"
 #include "Transfer/PZDownloadTask.h"
 #include "Transfer/PZNewBinderWindowController.h"
+#include "Transfer/PZProgressWindowPresenter.h"
 #include "Transfer/PZRevealInFolder.h"
 #include "Transfer/PZTopicSelectionViewController.h"
+#include "Transfer/PZUploadProgressWindowController.h"
 #include "Transfer/PZUploadRequestManager.h"
 #include "Transfer/PZUploadTask.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDialog>
 #include <QDirIterator>
@@ -226,7 +229,8 @@ private slots:
         const QMap<QString, QString> chosen = folderDigests(folder);
         QCOMPARE(chosen.size(), 1000);
 
-        PZUploadRequestManager manager;
+        PZProgressWindowPresenter windows;
+        PZUploadRequestManager manager(&windows);
         manager.setSession(m_session.get());
         manager.uploadFiles({QUrl::fromLocalFile(big), QUrl::fromLocalFile(folder)}, {board(QStringLiteral("B-first")), board(QStringLiteral("B-second"))});
         QVERIFY(manager.isRunning());
@@ -234,7 +238,7 @@ private slots:
         QVERIFY(task);
         const QString work = task->workFolder();
         double highest = 0;
-        connect(task->progressWindowController()->progressBar(), &QProgressBar::valueChanged, this, [&](int value) {
+        connect(windows.windowFor(task)->progressBar(), &QProgressBar::valueChanged, this, [&](int value) {
             highest = std::max(highest, value / 1000.0);
         });
         QVERIFY(managerIdle(manager, 600000));
@@ -270,7 +274,8 @@ private slots:
     {
         const QString file = m_files.filePath(QStringLiteral("report.bin"));
         const QString sha = writeRandomFile(file, 48 * kMiB);
-        PZUploadRequestManager manager;
+        PZProgressWindowPresenter windows;
+        PZUploadRequestManager manager(&windows);
         manager.setSession(m_session.get());
         // The first body runs slowly; the fault is armed for the body after it.
         QVERIFY(armUploadFault(-1, 0, 2));
@@ -280,7 +285,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return activeUploads() == 1; }, 30000));
         QVERIFY(armUploadFault(kMiB, 500, 0));
         QVERIFY(waitUntil([&] { return task->isFailed(); }, 120000));
-        PZUploadProgressWindowController* window = task->progressWindowController();
+        PZUploadProgressWindowController* window = windows.windowFor(task);
         QCOMPARE(window->titleTextField()->text(), QStringLiteral("Upload failed..."));
         QVERIFY(window->tryAgainButton()->isVisibleTo(window->window()));
         QVERIFY(window->saveLocolButton()->isVisibleTo(window->window()));
@@ -304,18 +309,19 @@ private slots:
     {
         QImage clip(640, 400, QImage::Format_RGB32);
         clip.fill(QColor(20, 120, 220));
-        PZUploadRequestManager manager;
+        PZProgressWindowPresenter windows;
+        PZUploadRequestManager manager(&windows);
         manager.setSession(m_session.get());
         QVERIFY(armUploadFault(0, 503, 0));
         manager.uploadImage(clip, QStringLiteral("look"), {board(QStringLiteral("B-local"))});
         PZUploadTask* task = onlyUploadTask(manager);
         QVERIFY(task);
         QTRY_VERIFY_WITH_TIMEOUT(task->isFailed(), 30000);
-        PZUploadProgressWindowController* window = task->progressWindowController();
+        PZUploadProgressWindowController* window = windows.windowFor(task);
 
         // A place that cannot be written: nothing is reported, the task waits.
         QTest::mouseClick(window->saveLocolButton(), Qt::LeftButton);
-        QPointer<QFileDialog> panel = task->savePanel();
+        QPointer<QFileDialog> panel = windows.savePanelFor(task);
         QVERIFY(panel);
         const QString unwritable = m_files.filePath(QStringLiteral("no such folder/shot.png"));
         emit panel->fileSelected(unwritable);
@@ -326,9 +332,9 @@ private slots:
         QVERIFY(m_revealed.isEmpty());
 
         const QString target = m_files.filePath(QStringLiteral("saved shot.png"));
-        QTRY_VERIFY(!task->savePanel());
+        QTRY_VERIFY(!windows.savePanelFor(task));
         QTest::mouseClick(window->saveLocolButton(), Qt::LeftButton);
-        panel = task->savePanel();
+        panel = windows.savePanelFor(task);
         QVERIFY(panel);
         bool existedWhenReported = false;
         connect(&manager, &PZUploadRequestManager::taskRemoved, this, [&] { existedWhenReported = QFileInfo::exists(target); });
@@ -349,7 +355,8 @@ private slots:
         const QString file = m_files.filePath(QStringLiteral("cancelled.bin"));
         QVERIFY(!writeRandomFile(file, 32 * kMiB).isEmpty());
         const qsizetype before = uploads().size();
-        PZUploadRequestManager manager;
+        PZProgressWindowPresenter windows;
+        PZUploadRequestManager manager(&windows);
         manager.setSession(m_session.get());
         QVERIFY(armUploadFault(-1, 0, 20));
         manager.uploadFiles({QUrl::fromLocalFile(file)}, {board(QStringLiteral("B-cancel"))});
@@ -357,7 +364,7 @@ private slots:
         QVERIFY(task);
         const QString work = task->workFolder();
         QVERIFY(QTest::qWaitFor([&] { return activeUploads() == 1; }, 30000));
-        QTest::mouseClick(task->progressWindowController()->cancleButton(), Qt::LeftButton);
+        QTest::mouseClick(windows.windowFor(task)->cancleButton(), Qt::LeftButton);
         QVERIFY(managerIdle(manager, 10000));
         QVERIFY(serviceIdle());
         QTest::qWait(300);
@@ -372,13 +379,14 @@ private slots:
         QDir().mkpath(folder);
         QVERIFY(!writeRandomFile(QDir(folder).filePath(QStringLiteral("a.bin")), 160 * kMiB).isEmpty());
         const qsizetype before = uploads().size();
-        PZUploadRequestManager manager;
+        PZProgressWindowPresenter windows;
+        PZUploadRequestManager manager(&windows);
         manager.setSession(m_session.get());
         manager.uploadFiles({QUrl::fromLocalFile(folder)}, {board(QStringLiteral("B-prep"))});
         PZUploadTask* task = onlyUploadTask(manager);
         QVERIFY(task && task->isPreparing());
         const QString work = task->workFolder();
-        task->progressWindowController()->cancleButtonClick();
+        windows.windowFor(task)->cancleButtonClick();
         QVERIFY(managerIdle(manager, 10000));
         // The preparation ends by itself and removes what it wrote.
         QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(work), 60000);
@@ -386,6 +394,97 @@ private slots:
         QCOMPARE(uploads().size(), before);
         QCOMPARE(activeUploads(), 0);
         QDir(folder).removeRecursively();
+    }
+
+    // The task as an engine: no presenter, so no window and no dialog, and
+    // the user's three answers given straight to it.
+    void aTaskWithoutAWindow_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("try again, the chosen file gone meanwhile") << "retry";
+        QTest::newRow("failed clip saved to a file") << "save";
+        QTest::newRow("cancelled while sending") << "cancel";
+    }
+    void aTaskWithoutAWindow()
+    {
+        QFETCH(QString, action);
+        const QString binder = QStringLiteral("B-engine-") + action;
+        const QWidgetList widgetsBefore = QApplication::topLevelWidgets();
+        auto noNewWindow = [&widgetsBefore] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (!widgetsBefore.contains(w))
+                    return false;
+            return true;
+        };
+        m_revealed.clear();
+        PZUploadRequestManager manager(nullptr);
+        manager.setSession(m_session.get());
+
+        if (action == QLatin1String("retry")) {
+            const QString file = m_files.filePath(QStringLiteral("engine retry.bin"));
+            const QString sha = writeRandomFile(file, 8 * kMiB);
+            QVERIFY(armUploadFault(kMiB, 500, 0));
+            manager.uploadFiles({QUrl::fromLocalFile(file)}, {board(binder)});
+            PZUploadTask* task = onlyUploadTask(manager);
+            QVERIFY(task);
+            QVERIFY(waitUntil([&] { return task->isFailed(); }, 60000));
+            QVERIFY(task->isFailed());
+            QVERIFY(!task->canSaveFailed());
+            QVERIFY(uploadsTo(binder).isEmpty());
+            // What the user chose is sent as it was chosen, though it is gone now.
+            QVERIFY(QFile::remove(file));
+            task->retry();
+            QVERIFY(!task->isFailed());
+            QVERIFY(managerIdle(manager, 60000));
+            const QList<QJsonObject> stored = uploadsTo(binder);
+            QCOMPARE(stored.size(), 1);
+            QCOMPARE(stored.first().value(QStringLiteral("sha256")).toString(), sha);
+            QCOMPARE(stored.first().value(QStringLiteral("name")).toString(), QStringLiteral("engine retry.bin"));
+        } else if (action == QLatin1String("save")) {
+            QImage clip(320, 200, QImage::Format_RGB32);
+            clip.fill(QColor(200, 40, 60));
+            QVERIFY(armUploadFault(0, 503, 0));
+            manager.uploadImage(clip, QString(), {board(binder)});
+            PZUploadTask* task = onlyUploadTask(manager);
+            QVERIFY(task);
+            QVERIFY(!task->canSaveFailed());
+            QVERIFY(waitUntil([&] { return task->isFailed(); }, 30000));
+            QVERIFY(task->canSaveFailed());
+            QCOMPARE(task->failedFileName(), QStringLiteral("untitle.png"));
+            // A place that cannot be written: the task goes on waiting.
+            task->saveFailedTo(m_files.filePath(QStringLiteral("no such folder/engine.png")));
+            QVERIFY(task->isFailed());
+            QCOMPARE(manager.taskArray().size(), 1);
+            const QString target = m_files.filePath(QStringLiteral("engine shot.png"));
+            task->saveFailedTo(target);
+            QVERIFY(managerIdle(manager, 10000));
+            QCOMPARE(m_revealed, QStringList{target});
+            QImage saved(target, "PNG");
+            QCOMPARE(saved.size(), clip.size());
+            QCOMPARE(saved.pixelColor(5, 5), QColor(200, 40, 60));
+            QVERIFY(uploadsTo(binder).isEmpty());
+        } else {
+            const QString file = m_files.filePath(QStringLiteral("engine cancel.bin"));
+            QVERIFY(!writeRandomFile(file, 32 * kMiB).isEmpty());
+            const qsizetype before = uploads().size();
+            QVERIFY(armUploadFault(-1, 0, 20));
+            manager.uploadFiles({QUrl::fromLocalFile(file)}, {board(binder)});
+            PZUploadTask* task = onlyUploadTask(manager);
+            QVERIFY(task);
+            const QString work = task->workFolder();
+            QVERIFY(QTest::qWaitFor([&] { return activeUploads() == 1; }, 30000));
+            task->cancel();
+            QVERIFY(managerIdle(manager, 10000));
+            QVERIFY(serviceIdle());
+            QCOMPARE(uploads().size(), before);
+            QTRY_VERIFY(!QFileInfo::exists(work));
+            // The file the user chose stays as it was.
+            QCOMPARE(QFileInfo(file).size(), 32 * kMiB);
+            QFile::remove(file);
+        }
+        QVERIFY(noNewWindow());
+        QVERIFY(serviceIdle());
+        m_revealed.clear();
     }
 
     void downloadsNeverOverwrite()
@@ -450,13 +549,14 @@ private slots:
         file.insert(QStringLiteral("cut_after"), cutAfter);
         QCOMPARE(m_driver.call(QStringLiteral("driver.setClientFile"), file).value(QStringLiteral("code")).toInt(-1), 0);
 
-        PZUploadRequestManager manager;
+        PZProgressWindowPresenter windows;
+        PZUploadRequestManager manager(&windows);
         manager.setSession(m_session.get());
         manager.downloadFileWithURLRequest(QNetworkRequest(QUrl(m_service->baseURL() + QStringLiteral("/client/broken.bin?sig=abc"))));
         auto* task = qobject_cast<PZDownloadTask*>(manager.taskArray().value(0));
         QVERIFY(task);
         QTRY_VERIFY_WITH_TIMEOUT(task->isFailed(), 20000);
-        PZUploadProgressWindowController* window = task->progressWindowController();
+        PZUploadProgressWindowController* window = windows.windowFor(task);
         QVERIFY(window && window->window()->isVisible());
         QCOMPARE(window->titleTextField()->text(), QStringLiteral("Download failed..."));
         QVERIFY(window->failureTextField()->isVisible());

@@ -766,7 +766,7 @@ void tst_WebContentManager::cutDownloadEndsInOneWindow()
     const QStringList left = inbox.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     if (revealed.isEmpty()) {
         QCOMPARE(left, QStringList());
-        tasks.first()->uploadProgressWindowCancle(nullptr);
+        tasks.first()->cancel();
     } else {
         QVERIFY2(cutAnswers == 1, "every answer was cut, yet a file landed");
         QFile file(revealed.first());

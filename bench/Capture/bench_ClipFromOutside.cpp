@@ -1,0 +1,356 @@
+// The screen clip as the user meets it, seen from outside the program: ravelo
+// started as a user starts it (its own copy with its modules, a home signed in
+// through the local service), on a private 4K X server with no compositor.
+// The clip hot key is pressed through XTest on a connection of the bench's
+// own, and the time runs until a pixel of the screen away from the selection
+// shows the shade's dimmed picture: the shade window mapped and painted, read
+// back from the server's framebuffer. Escape ends each clip, and the pixel is
+// watched until the screen shows the desktop again.
+//
+// Figures: the first clip after the program has been idle (--idle seconds,
+// 30 by default, --rounds times) and clip after clip a second apart (--warm
+// clips), each beside the floor of the same run: bench_floor_clip, a minimal
+// Qt program that on its own global key grabs the screen as plain Qt does and
+// shows a new full-screen window painting it dimmed. The program and the floor
+// idle at the same time and are timed one after the other, which goes first
+// alternating. --load N runs stress-ng with N CPU workers and one memory
+// worker beside them, on the cores the bench itself may use.
+#include "Helpers/Utilities/PZProductIdentity.h"
+#include "Platform/ScreenCapture/PrivateXServer.h"
+#include "SDK/RiZevadoRED.h"
+#include "SDK/UserRegisterLoginModel.h"
+#include "Support/StateOnlyApp.h"
+#include "Support/ServiceProcess.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 3840;
+constexpr int kHeight = 2160;
+// Far from the selection in the middle and its hint.
+constexpr int kProbeX = 40;
+constexpr int kProbeY = kHeight - 40;
+constexpr unsigned long kDesktop = 0x808080;
+constexpr int kTimeoutMs = 10000;
+
+Display* g_dpy = nullptr;
+std::map<std::string, std::vector<double>> g_samples;
+
+unsigned long probe()
+{
+    XImage* image = XGetImage(g_dpy, DefaultRootWindow(g_dpy), kProbeX, kProbeY, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return 0;
+    const unsigned long pixel = XGetPixel(image, 0, 0) & 0xffffff;
+    XDestroyImage(image);
+    return pixel;
+}
+
+// Black paint of half alpha over `pixel`, as the shade and the floor dim.
+bool isDimmedFrom(unsigned long pixel, unsigned long from)
+{
+    for (int shift : {0, 8, 16}) {
+        const int got = int((pixel >> shift) & 0xff);
+        const int want = int((from >> shift) & 0xff) / 2;
+        if (std::abs(got - want) > 2)
+            return false;
+    }
+    return true;
+}
+
+bool waitForPixel(const std::function<bool(unsigned long)>& condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < kTimeoutMs) {
+        if (condition(probe()))
+            return true;
+        QThread::usleep(200);
+    }
+    return false;
+}
+
+void pressKey(KeySym key, bool withModifiers)
+{
+    std::vector<KeyCode> codes;
+    if (withModifiers)
+        codes = {XKeysymToKeycode(g_dpy, XK_Control_L), XKeysymToKeycode(g_dpy, XK_Alt_L)};
+    codes.push_back(XKeysymToKeycode(g_dpy, key));
+    for (KeyCode code : codes)
+        XTestFakeKeyEvent(g_dpy, code, True, 0);
+    for (auto it = codes.rbegin(); it != codes.rend(); ++it)
+        XTestFakeKeyEvent(g_dpy, *it, False, 0);
+    XFlush(g_dpy);
+}
+
+// One clip: the hot key until the shade shows, then Escape until the desktop
+// shows again. The time goes to `figure`; false when either never came.
+bool timeClip(const std::string& figure, KeySym hotKey)
+{
+    const unsigned long before = probe();
+    const auto start = std::chrono::steady_clock::now();
+    pressKey(hotKey, true);
+    if (!waitForPixel([before](unsigned long pixel) { return isDimmedFrom(pixel, before); }))
+        return false;
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    g_samples[figure].push_back(ms);
+    pressKey(XK_Escape, false);
+    return waitForPixel([before](unsigned long pixel) { return pixel == before; });
+}
+
+void idle(int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(20);
+    }
+}
+
+bool traced(const QString& trace, const char* needle)
+{
+    QFile file(trace);
+    return file.open(QIODevice::ReadOnly) && file.readAll().contains(needle);
+}
+
+// Signs in on `home` through the SDK, as an earlier run of the program would have.
+bool signIn(ServiceProcess& service, const QString& home)
+{
+    qputenv("RAVELO_SERVICE_URL", service.baseURL().toUtf8());
+    StateOnlyApp delegate;
+    const QString folder = home + "/.local/share/Ravelo/User";
+    QDir().mkpath(folder);
+    RiZevadoRED sdk(sdkAppName(), folder, &delegate);
+    UserRegisterLoginModelDelegate none;
+    UserRegisterLoginModel login(&none);
+    login.loginUserWithEmail("demo@ravelo.test", service.demoPassword());
+    QElapsedTimer timer;
+    timer.start();
+    while (delegate.state != 2 && timer.elapsed() < kTimeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    login.cleanup();
+    sdk.cleanup();
+    return delegate.state == 2;
+}
+
+// The program as installed: a folder with it, the tracer and its modules (the
+// web client's left out: the timeline's window would lie over the screen).
+// RAVELO_BENCH_PROGRAM names another build of it (with its modules beside),
+// to set an earlier build beside this one.
+QString installProgram(const QString& folder)
+{
+    QDir().mkpath(folder);
+    const QString program = folder + "/ravelo";
+    const QString source = qEnvironmentVariable("RAVELO_BENCH_PROGRAM", QStringLiteral(RAVELO_APP_PATH));
+    QFile::copy(source, program);
+    QFile::copy(TRACER_PATH, folder + "/plztracer.bundle");
+    const QDir built = QFileInfo(source).absoluteDir();
+    for (const QString& module : built.entryList({QStringLiteral("ravelo-*.so")}, QDir::Files)) {
+        if (module != QLatin1String("ravelo-webclient.so"))
+            QFile::copy(built.filePath(module), folder + "/" + module);
+    }
+    return program;
+}
+
+// The first clip of a process pays for its code and the hot key may not be
+// registered yet: a few tries, untimed.
+bool firstClip(KeySym hotKey)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (timeClip("untimed", hotKey))
+            return true;
+        idle(1000);
+    }
+    return false;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+void printBesideFloor(const char* what, const std::string& figure, const std::string& floor)
+{
+    const std::vector<double>& values = g_samples[figure];
+    const std::vector<double>& base = g_samples[floor];
+    if (values.empty() || base.empty()) {
+        std::printf("%-40s no figure\n", what);
+        return;
+    }
+    const double value = median(values);
+    const double reference = median(base);
+    std::printf("%-40s median %6.1f ms (min %6.1f, max %6.1f, n %zu)  floor %6.1f ms (min %6.1f, max %6.1f)  ratio %4.2f\n",
+                what, value, *std::min_element(values.begin(), values.end()), *std::max_element(values.begin(), values.end()),
+                values.size(), reference, *std::min_element(base.begin(), base.end()),
+                *std::max_element(base.begin(), base.end()), value / reference);
+    std::fflush(stdout);
+}
+
+void stop(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int idleSeconds = 30;
+    int rounds = 4;
+    int warm = 10;
+    int load = 0;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        const int value = std::atoi(argv[i + 1]);
+        if (option == "--idle")
+            idleSeconds = value;
+        else if (option == "--rounds")
+            rounds = value;
+        else if (option == "--warm")
+            warm = value;
+        else if (option == "--load")
+            load = value;
+    }
+    QCoreApplication app(argc, argv);
+    const PrivateXServer server(std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24");
+    if (server.display().empty())
+        return 1;
+    qputenv("DISPLAY", QByteArray::fromStdString(server.display()));
+    g_dpy = XOpenDisplay(server.display().c_str());
+    if (!g_dpy)
+        return 1;
+    XSetWindowBackground(g_dpy, DefaultRootWindow(g_dpy), kDesktop);
+    XClearWindow(g_dpy, DefaultRootWindow(g_dpy));
+    XSync(g_dpy, False);
+
+    QTemporaryDir dir;
+    ServiceProcess service(dir.path() + "/service");
+    if (!service.start())
+        return 1;
+    const QString home = dir.path() + "/home";
+    if (!signIn(service, home)) {
+        std::fprintf(stderr, "the sign-in failed\n");
+        return 1;
+    }
+    QSettings defaults(home + "/.config/Ravelo/Ravelo.conf", QSettings::IniFormat);
+    defaults.setValue(QStringLiteral("clipScreen"), QStringLiteral("Ctrl+Alt+K"));
+    defaults.sync();
+    const QString program = installProgram(dir.path() + "/bin");
+    QDir().mkpath(home + "/run");
+    QFile::setPermissions(home + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString trace = dir.path() + "/trace.txt";
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    env.insert("XDG_DATA_HOME", home + "/.local/share");
+    env.insert("XDG_CONFIG_HOME", home + "/.config");
+    env.insert("XDG_RUNTIME_DIR", home + "/run");
+    env.insert("RAVELO_SERVICE_URL", service.baseURL());
+    env.insert("RAVELO_TEST_TRACER_OUT", trace);
+    env.insert("DISPLAY", QString::fromStdString(server.display()));
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.remove("RAVELO_MODULE_PATH");
+    env.remove("RAVELO_DEFAULTS_FILE");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("XDG_SESSION_TYPE", "x11");
+
+    QProcess ravelo;
+    ravelo.setProcessEnvironment(env);
+    ravelo.setStandardOutputFile(QProcess::nullDevice());
+    ravelo.setStandardErrorFile(dir.path() + "/ravelo.err");
+    ravelo.start(program, {});
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 20000 && !traced(trace, "state = 2"))
+        QThread::msleep(20);
+    if (!traced(trace, "state = 2")) {
+        std::fprintf(stderr, "ravelo did not sign in from its cached session\n");
+        return 1;
+    }
+
+    QProcess floor;
+    floor.setProcessEnvironment(env);
+    floor.start(QStringLiteral(FLOOR_PATH), {});
+    floor.waitForStarted();
+
+    QProcess stress;
+    if (load > 0) {
+        stress.setStandardOutputFile(QProcess::nullDevice());
+        stress.setStandardErrorFile(QProcess::nullDevice());
+        stress.start(QStringLiteral("stress-ng"), {QStringLiteral("--cpu"), QString::number(load), QStringLiteral("--vm"), QStringLiteral("1"), QStringLiteral("--vm-bytes"), QStringLiteral("512M"), QStringLiteral("--timeout"), QStringLiteral("3600")});
+        if (!stress.waitForStarted(5000)) {
+            std::fprintf(stderr, "stress-ng did not start\n");
+            return 1;
+        }
+    }
+    if (!firstClip(XK_k) || !firstClip(XK_j)) {
+        std::fprintf(stderr, "the first clip of ravelo or of the floor never showed\n");
+        stop(stress);
+        return 1;
+    }
+    std::printf("4K, %s, idle %d s x %d, %d warm clips a second apart\n",
+                load > 0 ? qPrintable(QStringLiteral("under stress-ng (%1 CPU workers, one 512 MB memory worker)").arg(load))
+                         : "quiet",
+                idleSeconds, rounds, warm);
+    std::fflush(stdout);
+    bool ok = true;
+    for (int i = 0; ok && i < warm; ++i) {
+        idle(1000);
+        ok = timeClip("warm", XK_k);
+        idle(1000);
+        ok = ok && timeClip("floor warm", XK_j);
+    }
+    for (int i = 0; ok && i < rounds; ++i) {
+        idle(idleSeconds * 1000);
+        if (i % 2 == 0)
+            ok = timeClip("after idle", XK_k) && timeClip("floor after idle", XK_j);
+        else
+            ok = timeClip("floor after idle", XK_j) && timeClip("after idle", XK_k);
+        std::printf("round %d: after idle %.1f ms, floor %.1f ms\n", i + 1, g_samples["after idle"].back(),
+                    g_samples["floor after idle"].back());
+        std::fflush(stdout);
+    }
+    stop(stress);
+    if (!ok)
+        std::fprintf(stderr, "a clip never showed or never went\n");
+    std::printf("\nHot key to the shade painted on the screen, beside the minimal Qt program:\n");
+    printBesideFloor("first clip after idle", "after idle", "floor after idle");
+    printBesideFloor("clip after clip", "warm", "floor warm");
+    stop(floor);
+    stop(ravelo);
+    XCloseDisplay(g_dpy);
+    return ok ? 0 : 1;
+}

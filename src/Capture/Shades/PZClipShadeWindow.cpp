@@ -1,0 +1,203 @@
+#include "Capture/Shades/PZClipShadeWindow.h"
+
+#include "Capture/Shades/FNResizeableCropOverlayView.h"
+#include "Capture/Shades/PZClipBackdrop.h"
+#include "Capture/Shades/PZWindowSystem.h"
+#include "Helpers/Utilities/PZLogTrace.h"
+#include "Platform/ScreenCapture.h"
+
+#include <QBackingStore>
+#include <QEvent>
+#include <QPaintEvent>
+#include <QShowEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+
+namespace {
+
+QPointer<PZClipShadeWindow>& keyShade()
+{
+    static QPointer<PZClipShadeWindow> shade;
+    return shade;
+}
+
+}  // namespace
+
+PZClipShadeWindow::PZClipShadeWindow(QScreen* screen, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint)
+    , m_screen(screen)
+{
+    if (screen) {
+        setScreen(screen);
+        setGeometry(screen->geometry());
+    }
+    m_paintsBackdrop = !PZWindowSystem::hasCompositor(screen);
+    if (m_paintsBackdrop) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    } else {
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+    makeOverlay();
+}
+
+void PZClipShadeWindow::makeOverlay()
+{
+    m_overlay = new FNResizeableCropOverlayView(this);
+    m_overlay->setGeometry(rect());
+    if (m_paintsBackdrop)
+        m_overlay->installEventFilter(this);
+}
+
+bool PZClipShadeWindow::fitsScreen(QScreen* screen) const
+{
+    const QWindow* window = windowHandle();
+    return screen && m_screen == screen && window && window->screen() == screen && geometry() == screen->geometry()
+        && m_paintsBackdrop == !PZWindowSystem::hasCompositor(screen);
+}
+
+void PZClipShadeWindow::resetOverlay()
+{
+    delete m_overlay;
+    makeOverlay();
+    if (isVisible())
+        m_overlay->show();
+}
+
+PZClipShadeWindow::~PZClipShadeWindow() = default;
+
+void PZClipShadeWindow::setBackdrop(const QImage& picture)
+{
+    m_backdrop = picture;
+}
+
+QImage PZClipShadeWindow::pictureOf(const QRect& rect) const
+{
+    if (m_backdrop.isNull() || !m_screen)
+        return {};
+    const QRect part = rect.translated(-m_screen->geometry().topLeft());
+    if (part.isEmpty() || !m_backdrop.rect().contains(part))
+        return {};
+    if (part == m_backdrop.rect())
+        return m_backdrop;
+    // A small part is copied rather than hold the whole picture; a large one
+    // shares its memory.
+    if (m_backdrop.depth() != 32 || qint64(part.width()) * part.height() * 2 < qint64(m_backdrop.width()) * m_backdrop.height())
+        return m_backdrop.copy(part);
+    auto* whole = new QImage(m_backdrop);
+    const uchar* bits = whole->constBits() + qsizetype(part.y()) * whole->bytesPerLine() + qsizetype(part.x()) * 4;
+    return QImage(
+        bits, part.width(), part.height(), whole->bytesPerLine(), whole->format(),
+        [](void* info) { delete static_cast<QImage*>(info); }, whole);
+}
+
+void PZClipShadeWindow::showEvent(QShowEvent* event)
+{
+    // Taken before the window maps, so the shade is not in it.
+    if (m_paintsBackdrop && m_backdrop.isNull() && m_screen && PZWindowSystem::isOnCaptureRoot(m_screen)
+        && ScreenCapture::shared().isAvailable())
+        m_backdrop = ScreenCapture::shared().grabRect(m_screen->geometry());
+    QWidget::showEvent(event);
+}
+
+void PZClipShadeWindow::makeKeyAndOrderFront()
+{
+    show();
+    raise();
+    activateWindow();
+    // Of several shades only the one made key last keeps the keyboard.
+    keyShade() = this;
+    if (QWindow* window = windowHandle()) {
+        window->removeEventFilter(this);
+        window->installEventFilter(this);
+        if (window->isExposed())
+            PZWindowSystem::setInputFocus(winId());
+    }
+}
+
+quint32 PZClipShadeWindow::windowNumber() const
+{
+    return quint32(winId());
+}
+
+void PZClipShadeWindow::setIgnoresMouseEvents(bool ignore)
+{
+    m_ignoresMouseEvents = ignore;
+    // On the window handle: the widget's own flag would hide and remap it.
+    if (QWindow* window = windowHandle())
+        window->setFlag(Qt::WindowTransparentForInput, ignore);
+}
+
+void PZClipShadeWindow::setUncoveredRect(const QRect& rect)
+{
+    if (rect.isNull())
+        clearMask();
+    else
+        setMask(QRegion(this->rect()) - QRegion(rect));
+}
+
+void PZClipShadeWindow::hideShades(const QList<PZClipShadeWindow*>& shades)
+{
+    if (shades.isEmpty())
+        return;
+    for (PZClipShadeWindow* shade : shades) {
+        shade->hide();
+        // Its picture goes now, not with the window: the capture that follows
+        // may take the memory it held, and a shade shown again takes a new one.
+        shade->m_backdrop = QImage();
+    }
+    // A capture goes through a connection of its own: the server must have
+    // taken the shades off before it looks.
+    PZWindowSystem::sync();
+}
+
+void PZClipShadeWindow::removeShades(QList<PZClipShadeWindow*>& shades)
+{
+    hideShades(shades);
+    for (PZClipShadeWindow* shade : std::as_const(shades))
+        shade->deleteLater();
+    shades.clear();
+}
+
+bool PZClipShadeWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == windowHandle() && event->type() == QEvent::Expose && keyShade() == this
+        && windowHandle()->isExposed()) {
+        PZWindowSystem::setInputFocus(winId());
+    }
+    if (watched == m_overlay && event->type() == QEvent::Paint) {
+        paintOverlayWithBackdrop(static_cast<QPaintEvent*>(event)->region());
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PZClipShadeWindow::paintOverlayWithBackdrop(const QRegion& region)
+{
+    // The overlay's own painting clears the selection to transparent, which an
+    // opaque window would show as black.
+    const QWidget* content = m_overlay->contentView();
+    const QRect clear = content ? content->geometry() : QRect();
+    // Straight from the grab into the window's buffer, one pass.
+    QBackingStore* store = backingStore();
+    QPaintDevice* device = store ? store->paintDevice() : nullptr;
+    if (device && device->devType() == QInternal::Image && m_overlay->mapTo(this, QPoint()) == QPoint()) {
+        auto* buffer = static_cast<QImage*>(device);
+        if (PZClipBackdrop::canPaintInto(*buffer) && buffer->size() == size()) {
+            PZClipBackdrop::paint(*buffer, m_backdrop, region, clear, m_overlay->overlayAlpha());
+            return;
+        }
+    }
+    QPainter painter(m_overlay);
+    const QRect all = m_overlay->rect();
+    if (m_backdrop.isNull())
+        painter.fillRect(all, Qt::black);
+    else
+        painter.drawImage(all, m_backdrop);
+    QRegion dimmed(all);
+    if (content)
+        dimmed -= clear;
+    painter.setClipRegion(dimmed);
+    painter.fillRect(all, QColor::fromRgbF(0, 0, 0, m_overlay->overlayAlpha()));
+}
