@@ -131,8 +131,25 @@ PZGlobalSearchResultViewController::~PZGlobalSearchResultViewController()
         m_boardListViewModel->cleanup();
 }
 
+void PZGlobalSearchResultViewController::setForwarder(PZGlobalSearchForwarder* forwarder)
+{
+    m_forwarder = forwarder;
+    if (!forwarder)
+        return makeModels();
+    // Nothing here is signed in: the models would only ever answer empty.
+    if (m_contactModel)
+        m_contactModel->cleanup();
+    if (m_boardListViewModel)
+        m_boardListViewModel->cleanup();
+    m_contactModel.reset();
+    m_boardListViewModel.reset();
+    m_binderIndex.clear();
+}
+
 void PZGlobalSearchResultViewController::makeModels()
 {
+    if (m_forwarder)
+        return;
     if (!m_contactModel)
         m_contactModel = std::make_unique<UserContactModel>(this);
     if (!m_boardListViewModel)
@@ -180,7 +197,55 @@ void PZGlobalSearchResultViewController::generateFilterData()
     m_releasedSections.append(m_sectionArray);
     m_sectionArray.clear();
     m_releaseTimer.start();
+    // A page still on its way belongs to the old key now.
+    m_awaitingPage = false;
+    m_haveLoadedBinderCount = 0;
+    m_allBinderCount = 0;
+    if (m_forwarder) {
+        // The service's pages are asked for once the matches are listed.
+        m_serverTimer.stop();
+        m_forwarder->forwardMatch(this, m_searchContentKey);
+        return;
+    }
 
+    BoardListViewModel* model = m_boardListViewModel.get();
+    m_binderIndex.update(model->boardsRevision(), [model] { return model->getBoards(); });
+    listMatches(m_contactModel->searchContactsWithKeyword(m_searchContentKey),
+                m_contactModel->searchGroupWithKeyword(m_searchContentKey), m_binderIndex.binders(),
+                m_binderIndex.matchingPositions(m_searchContentKey));
+    m_serverTimer.start(Rules::kServerDelayMs);
+}
+
+void PZGlobalSearchResultViewController::showForwardedMatches(const QString& key, const PZGlobalSearchMatches& matches)
+{
+    if (!m_forwarder || key.isEmpty() || key != m_searchContentKey)
+        return;
+    PZSearchBinderIndex::Binders binders;
+    std::vector<qint32> positions;
+    binders.reserve(matches.binders.size());
+    for (const Rules::NamedBinder& binder : matches.binders) {
+        positions.push_back(qint32(binders.size()));
+        binders.push_back({Rules::binderTime(binder.board), binder.name, Rules::KeyMatch::foldText(binder.name), binder.board});
+    }
+    m_releasedSections.append(m_sectionArray);
+    m_sectionArray.clear();
+    m_releaseTimer.start();
+    listMatches(matches.contacts, matches.groups, std::make_shared<const PZSearchBinderIndex::Binders>(std::move(binders)),
+                positions);
+    m_resultTableView->reloadAllData();
+    if (m_resultTableView->numberOfRows() == 0) {
+        m_resultTableView->hide();
+        m_messageTextField->show();
+    }
+    updateContentSize();
+    m_serverTimer.start(Rules::kServerDelayMs);
+}
+
+void PZGlobalSearchResultViewController::listMatches(const QList<CUserContactPtr>& contactList,
+                                                     const QList<CUserGroupPtr>& groups,
+                                                     std::shared_ptr<const PZSearchBinderIndex::Binders> binderList,
+                                                     const std::vector<qint32>& positions)
+{
     auto contacts = std::make_shared<PZGlobalSearchResultSectionItem>();
     contacts->title = localizedString(QStringLiteral("Contacts"));
     contacts->type = PZGlobalSearchResultSectionItem::Contacts;
@@ -189,33 +254,37 @@ void PZGlobalSearchResultViewController::generateFilterData()
             item->sectionItem = section;
         section->allSubItems.append(item);
     };
-    for (const CUserContactPtr& contact : m_contactModel->searchContactsWithKeyword(m_searchContentKey))
+    for (const CUserContactPtr& contact : contactList)
         append(contacts, PZGlobalSearchResultItem::resultItemWithObject(contact));
-    for (const CUserGroupPtr& group : m_contactModel->searchGroupWithKeyword(m_searchContentKey))
+    for (const CUserGroupPtr& group : groups)
         append(contacts, PZGlobalSearchResultItem::resultItemWithObject(group));
     if (!contacts->allSubItems.isEmpty())
         m_sectionArray.append(contacts);
 
-    BoardListViewModel* model = m_boardListViewModel.get();
-    m_binderIndex.update(model->boardsRevision(), [model] { return model->getBoards(); });
     auto binders = std::make_shared<PZGlobalSearchResultSectionItem>();
     binders->title = localizedString(QStringLiteral("Binders"));
     binders->type = PZGlobalSearchResultSectionItem::Binders;
     // Listed by their place in the index: only the rows shown make their items.
-    binders->allSubItems.appendBinders(m_binderIndex.binders(), m_binderIndex.matchingPositions(m_searchContentKey), binders);
+    binders->allSubItems.appendBinders(std::move(binderList), positions, binders);
     if (!binders->allSubItems.isEmpty())
         m_sectionArray.append(binders);
     m_haveLoadedBinderCount = 0;
     m_allBinderCount = binders->allSubItems.size();
-    // A page still on its way belongs to the old key now.
-    m_awaitingPage = false;
-    m_serverTimer.start(Rules::kServerDelayMs);
 }
 
 void PZGlobalSearchResultViewController::globalSearchBoardWithKeyword()
 {
     PZ_LOG_ENTRY();
-    if (!m_boardListViewModel || m_searchContentKey.isEmpty())
+    if (m_searchContentKey.isEmpty())
+        return;
+    if (m_forwarder) {
+        m_awaitingPage = true;
+        m_awaitingKey = m_searchContentKey;
+        m_awaitingStart = m_haveLoadedBinderCount;
+        m_forwarder->forwardBinderSearch(this, m_searchContentKey, qint32(m_haveLoadedBinderCount), Rules::kPageSize);
+        return;
+    }
+    if (!m_boardListViewModel)
         return;
     const qint32 code = m_boardListViewModel->searchBoardWithKeyword(m_searchContentKey, qint32(m_haveLoadedBinderCount),
                                                                      Rules::kPageSize);
@@ -286,12 +355,13 @@ void PZGlobalSearchResultViewController::onBoardSearchRequestSuccess(const QList
             if (listedRow >= 0) {
                 const auto listed = std::static_pointer_cast<PZGlobalSearchResultItem>(section->allSubItems.at(listedRow));
                 // An expanded or searching binder keeps its state: its rows are listed below it.
-                if (listed->state == PZGlobalSearchResultItem::NoExpansion)
+                if (listed->state == PZGlobalSearchResultItem::NoExpansion && !m_forwarder)
                     listed->state = PZGlobalSearchResultItem::Collapsed;
                 continue;
             }
             auto item = PZGlobalSearchResultItem::resultItemWithObject(board);
-            item->state = PZGlobalSearchResultItem::Collapsed;
+            // Forwarded, a binder is searched no deeper.
+            item->state = m_forwarder ? PZGlobalSearchResultItem::NoExpansion : PZGlobalSearchResultItem::Collapsed;
             if (section->allSubItems.isEmpty())
                 item->sectionItem = section;
             section->allSubItems.append(item);

@@ -10,6 +10,8 @@
 #include "SDK/BoardListViewModelDelegate.h"
 #include "SDK/BoardViewModelDelegate.h"
 #include "SDK/UserContactModelDelegate.h"
+#include "Search/PZGlobalSearchForwarder.h"
+#include "Search/PZGlobalSearchMatches.h"
 #include "Search/PZGlobalSearchResultItem.h"
 #include "Search/PZGlobalSearchResultSectionItem.h"
 #include "Search/PZGlobalSearchResultTableViewDelegate.h"
@@ -52,6 +54,11 @@ public:
     PZGlobalSearchResultViewControllerActionDelegate* actionDelegate() const { return m_actionDelegate; }
     void setUIDelegate(PZGlobalSearchResultViewControllerUIDelegate* delegate) { m_uiDelegate = delegate; }
     PZGlobalSearchResultViewControllerUIDelegate* uiDelegate() const { return m_uiDelegate; }
+    // Searches through `forwarder` (not owned) instead of this process's
+    // session; a binder then lists no chats, pages or to-dos under it.
+    void setForwarder(PZGlobalSearchForwarder* forwarder);
+    // The forwarder's answer to a key; one for a key no longer searched changes nothing.
+    void showForwardedMatches(const QString& key, const PZGlobalSearchMatches& matches);
 
     void searchContentForKey(const QString& key);
     QString searchContentKey() const { return m_searchContentKey; }
@@ -105,6 +112,9 @@ public:
 private:
     void makeModels();
     void generateFilterData();
+    // The sections of what the key matched at once; `binders` at `positions`.
+    void listMatches(const QList<CUserContactPtr>& contacts, const QList<CUserGroupPtr>& groups,
+                     std::shared_ptr<const PZSearchBinderIndex::Binders> binders, const std::vector<qint32>& positions);
     void globalSearchBoardWithKeyword();
     void updateContentSize();
     void showOrHiddenResultTable();
@@ -122,6 +132,7 @@ private:
 
     PZDelegatePointer<PZGlobalSearchResultViewControllerActionDelegate> m_actionDelegate;
     PZDelegatePointer<PZGlobalSearchResultViewControllerUIDelegate> m_uiDelegate;
+    PZDelegatePointer<PZGlobalSearchForwarder> m_forwarder;
     PZGlobalSearchResultTableView* m_resultTableView;
     QLabel* m_messageTextField;
     QString m_searchContentKey;

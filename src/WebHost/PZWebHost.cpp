@@ -4,8 +4,12 @@
 #include "Modules/PZWebClientLoader.h"
 #include "Platform/NotificationCenter.h"
 #include "Search/PZGlobalSearchResultViewControllerActionDelegate.h"
+#include "Transfer/PZDownloadTask.h"
 #include "Transfer/PZUploadRequestManager.h"
 #include "WebHost/PZWebHostChannel.h"
+#include "WebHost/PZWebHostSearchForwarder.h"
+
+#include <algorithm>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,6 +23,10 @@ constexpr int kStateCheckMs = 250;
 PZWebHost::PZWebHost(int descriptor, NotificationCenter* center)
     : m_center(center)
     , m_transfers(std::make_unique<PZUploadRequestManager>())
+    , m_search(std::make_unique<PZWebHostSearchForwarder>([this](const QString& name, const QVariantList& args) {
+        if (m_channel)
+            m_channel->send(name, args);
+    }))
     , m_loader(std::make_unique<PZWebClientLoader>(center))
 {
     struct stat info = {};
@@ -39,7 +47,11 @@ PZWebHost::PZWebHost(int descriptor, NotificationCenter* center)
     m_loader->setActionsDelegate(this);
     m_loader->setSession([this] { return m_session; });
     m_loader->setCurrentUserId([this] { return m_userId; });
-    m_loader->setDownloadHandler([this](PZDownloadTask* task) { m_transfers->addDownloadTask(task); });
+    m_loader->setDownloadHandler([this](PZDownloadTask* task) {
+        m_transfers->addDownloadTask(task);
+        checkState();
+    });
+    connect(m_transfers.get(), &PZUploadRequestManager::taskRemoved, this, &PZWebHost::checkState);
     connect(&m_stateTimer, &QTimer::timeout, this, &PZWebHost::checkState);
     m_stateTimer.start(kStateCheckMs);
 }
@@ -69,8 +81,15 @@ void PZWebHost::onMessage(const PZWebHostMessage::Message& message)
         m_userId = args.value(2).toString();
         return;
     }
+    if (m_search->take(message))
+        return;
     if (name == QLatin1String("quit")) {
         emit finished();
+        return;
+    }
+    if (name == QLatin1String("cancelDownloads")) {
+        m_transfers->cancelAllTask();
+        checkState();
         return;
     }
     if (name == QLatin1String("network")) {
@@ -89,6 +108,8 @@ void PZWebHost::onMessage(const PZWebHostMessage::Message& message)
         checkState();
         return;
     }
+    // The windows' toolbar search goes to the program, which holds the session.
+    web->setSearchForwarder(m_search.get());
     PZGlobalSearchResultViewControllerActionDelegate* search = web->searchActions();
     if (name == QLatin1String("sessionChanged"))
         web->sessionChanged();
@@ -147,6 +168,12 @@ void PZWebHost::checkState()
         m_stateSent = true;
         m_channel->send(QStringLiteral("state"), {opened, inMeet});
     }
+    // The program counts them among its transfers: quitting or signing out asks first.
+    const int downloads = runningDownloads();
+    if (downloads != m_downloadsSent) {
+        m_downloadsSent = downloads;
+        m_channel->send(QStringLiteral("downloads"), {downloads});
+    }
     // A download outlives its page: its window stays until the user closes it.
     if ((web && web->hasWindows()) || !m_transfers->taskArray().isEmpty()) {
         m_idleSaid = false;
@@ -159,6 +186,15 @@ void PZWebHost::checkState()
     m_idleSaid = true;
     m_idleSaidAt = m_received;
     m_channel->send(QStringLiteral("idle"), {m_received});
+}
+
+int PZWebHost::runningDownloads() const
+{
+    // As the transfer manager counts: a failed download's window only waits to be closed.
+    const QList<PZBaseTask*> tasks = m_transfers->taskArray();
+    return int(std::count_if(tasks.cbegin(), tasks.cend(), [](const PZBaseTask* task) {
+        return task && !(qobject_cast<const PZDownloadTask*>(task) && task->isFailed());
+    }));
 }
 
 void PZWebHost::webContentManagerDidEnterMeet(PZWebContentManager*)

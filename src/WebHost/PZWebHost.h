@@ -19,6 +19,7 @@
 class NotificationCenter;
 class PZWebClientLoader;
 class PZWebHostChannel;
+class PZWebHostSearchForwarder;
 class PZUploadRequestManager;
 
 class PZWebHost : public QObject, public PZWebContentManagerDelegate, public PZWebContentWindowControllerActionsDelegate {
@@ -48,9 +49,12 @@ private:
     void report(const QString& name);
     // Tells the program the windows' state when it changed, and that the host is idle once no window is left.
     void checkState();
+    int runningDownloads() const;
 
     NotificationCenter* m_center;
     std::unique_ptr<PZUploadRequestManager> m_transfers;
+    // Outlives the windows that search through it.
+    std::unique_ptr<PZWebHostSearchForwarder> m_search;
     std::unique_ptr<PZWebClientLoader> m_loader;
     std::unique_ptr<PZWebHostChannel> m_channel;
     PZWebSession m_session;
@@ -62,4 +66,5 @@ private:
     bool m_opened = false;
     bool m_inMeet = false;
     bool m_stateSent = false;
+    int m_downloadsSent = 0;
 };

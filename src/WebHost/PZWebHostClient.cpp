@@ -3,14 +3,22 @@
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Platform/NotificationCenter.h"
 #include "WebHost/PZWebHostChannel.h"
+#include "WebHost/PZWebHostSearchAnswerer.h"
 
 #include <QProcess>
+
+#include <algorithm>
 
 #include <csignal>
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+namespace {
+// More than a host could be running; a count above it is the host's fault.
+constexpr int kMaxDownloads = 10000;
+}  // namespace
 
 struct PZWebHostClient::Host {
     std::unique_ptr<QProcess> process;
@@ -22,6 +30,7 @@ struct PZWebHostClient::Host {
 PZWebHostClient::PZWebHostClient(QString program, NotificationCenter* center)
     : m_program(std::move(program))
     , m_center(center)
+    , m_search(std::make_unique<PZWebHostSearchAnswerer>([this](const QString& name, const QVariantList& args) { send(name, args); }))
 {
     if (m_center) {
         m_center->addObserver(this, QStringLiteral("kNetworkDisconnectedNotification"),
@@ -141,6 +150,7 @@ void PZWebHostClient::sendSession()
 
 void PZWebHostClient::sessionChanged()
 {
+    m_search->sessionChanged();
     if (!m_host)
         return;
     sendSession();
@@ -162,6 +172,11 @@ void PZWebHostClient::showAndOrderFrontWindow()
 void PZWebHostClient::closeAllWindow()
 {
     send(QStringLiteral("closeAllWindow"));
+}
+
+void PZWebHostClient::cancelDownloads()
+{
+    send(QStringLiteral("cancelDownloads"));
 }
 
 void PZWebHostClient::minimizeAllWindow()
@@ -233,9 +248,16 @@ void PZWebHostClient::globalSearchResultViewControllerOpenTeamWithTeamId(PZGloba
 void PZWebHostClient::onMessage(const PZWebHostMessage::Message& message)
 {
     const QString& name = message.name;
+    if (m_search->take(message))
+        return;
     if (name == QLatin1String("state")) {
         m_opened = message.args.value(0).toBool();
         m_inMeet = message.args.value(1).toBool();
+    } else if (name == QLatin1String("downloads")) {
+        const int downloads = std::clamp(message.args.value(0).toInt(), 0, kMaxDownloads);
+        if (downloads != m_downloads)
+            PZ_LOG("downloads running in the web host: %d", downloads);
+        m_downloads = downloads;
     } else if (name == QLatin1String("idle")) {
         // Idle only when it has read everything sent: a request still on its
         // way makes a window, and the host says idle again once that one goes.
@@ -279,6 +301,8 @@ void PZWebHostClient::onHostGone(bool expected)
     const bool wasInMeet = m_inMeet;
     m_opened = false;
     m_inMeet = false;
+    // Its downloads ended with it.
+    m_downloads = 0;
     if (expected) {
         PZ_LOG("the web host ends with its last window");
         host->channel->flush(1000);

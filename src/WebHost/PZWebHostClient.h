@@ -20,6 +20,7 @@
 
 class NotificationCenter;
 class PZWebHostChannel;
+class PZWebHostSearchAnswerer;
 class QProcess;
 
 class PZWebHostClient : public QObject, public PZWebClient, public PZGlobalSearchResultViewControllerActionDelegate {
@@ -43,10 +44,15 @@ public:
     void setDownloadHandler(std::function<void(PZDownloadTask* task)> handler) override;
     void setSession(std::function<PZWebSession()> session) override { m_session = std::move(session); }
     void sessionChanged() override;
+    // The program searches in its own session, and answers the host's windows from it.
+    void setSearchForwarder(PZGlobalSearchForwarder*) override {}
 
     bool isOpened() const override { return m_opened; }
     bool isBingInMeet() const override { return m_inMeet; }
     bool hasWindows() const override { return m_host != nullptr; }
+    // As the host last reported; none once it has gone.
+    int runningDownloads() const override { return m_downloads; }
+    void cancelDownloads() override;
     void showContentWindow() override;
     void showAndOrderFrontWindow() override;
     void closeAllWindow() override;
@@ -94,8 +100,11 @@ private:
     std::function<PZWebSession()> m_session;
     std::function<void(PZDownloadTask*)> m_downloadHandler;
     std::unique_ptr<Host> m_host;
+    // Answers the host's windows' toolbar search.
+    std::unique_ptr<PZWebHostSearchAnswerer> m_search;
     // A host let go that has not ended yet.
     QPointer<QProcess> m_leaving;
     bool m_opened = false;
     bool m_inMeet = false;
+    int m_downloads = 0;
 };

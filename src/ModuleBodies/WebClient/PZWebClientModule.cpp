@@ -46,6 +46,11 @@ void PZWebClientModule::sessionChanged()
     PZWebSessionCookie::update();
 }
 
+void PZWebClientModule::setSearchForwarder(PZGlobalSearchForwarder* forwarder)
+{
+    m_manager->setSearchForwarder(forwarder);
+}
+
 bool PZWebClientModule::isOpened() const
 {
     return m_manager->isOpened();
