@@ -180,6 +180,7 @@ void PZGlobalSearchResultViewController::searchContentForKey(const QString& key)
     const bool wasSearching = isSearching();
     m_serverTimer.stop();
     m_awaitingPage = false;
+    m_awaitingMatches = false;
     m_sectionArray.clear();
     m_resultTableView->reloadAllData();
     if (wasSearching && m_uiDelegate)
@@ -204,6 +205,7 @@ void PZGlobalSearchResultViewController::generateFilterData()
     if (m_forwarder) {
         // The service's pages are asked for once the matches are listed.
         m_serverTimer.stop();
+        m_awaitingMatches = true;
         m_forwarder->forwardMatch(this, m_searchContentKey);
         return;
     }
@@ -218,8 +220,9 @@ void PZGlobalSearchResultViewController::generateFilterData()
 
 void PZGlobalSearchResultViewController::showForwardedMatches(const QString& key, const PZGlobalSearchMatches& matches)
 {
-    if (!m_forwarder || key.isEmpty() || key != m_searchContentKey)
+    if (!m_forwarder || !m_awaitingMatches || key.isEmpty() || key != m_searchContentKey)
         return;
+    m_awaitingMatches = false;
     PZSearchBinderIndex::Binders binders;
     std::vector<qint32> positions;
     binders.reserve(matches.binders.size());
@@ -591,6 +594,7 @@ void PZGlobalSearchResultViewController::cleanup()
     const bool wasSearching = isSearching();
     m_serverTimer.stop();
     m_awaitingPage = false;
+    m_awaitingMatches = false;
     // A search cut short still ends the host's busy state.
     if (wasSearching && m_uiDelegate)
         m_uiDelegate->globalSearchResultViewControllerDidFinishedSearch(this);

@@ -69,7 +69,7 @@ public:
 
     QString messageText() const { return m_messageTextField->text(); }
     // From a non-empty key until its page of binders has been answered.
-    bool isSearching() const { return m_serverTimer.isActive() || m_awaitingPage; }
+    bool isSearching() const { return m_serverTimer.isActive() || m_awaitingPage || m_awaitingMatches; }
     const QList<PZGlobalSearchResultSectionItemPtr>& sections() const { return m_sectionArray; }
     PZGlobalSearchResultTableView* resultTableView() const { return m_resultTableView; }
     qint64 haveLoadedBinderCount() const { return m_haveLoadedBinderCount; }
@@ -149,6 +149,8 @@ private:
     PZSearchBinderIndex m_binderIndex;
     // The page asked for and not answered yet: only its answer counts.
     bool m_awaitingPage = false;
+    // Forwarded: the key's matches asked for and not answered yet.
+    bool m_awaitingMatches = false;
     QString m_awaitingKey;
     qint64 m_awaitingStart = 0;
 };

@@ -2,7 +2,8 @@
 // messages, a peer that sends what is not a message, and the program's client
 // against a scripted host (this test's own program started as the host): a
 // host that says idle before it has read the last request is kept, one that
-// says it after is let go, and one that dies is noticed, its meet ended.
+// says it after is let go, and one that dies is noticed, its meet ended and
+// its downloads no longer counted.
 #include "Modules/PZWebContentManagerDelegate.h"
 #include "Platform/NotificationCenter.h"
 #include "WebHost/PZWebHostChannel.h"
@@ -60,6 +61,12 @@ int runScriptedHost()
             channel.send("state", {true, true});
             channel.flush(5000);
             ::_exit(3);
+        } else if (m.name == "showContentWindow") {
+            channel.send("state", {true, false});
+            channel.send("downloads", {2});
+        } else if (m.name == "showAndOrderFrontWindow") {
+            // What no host would say is taken for none.
+            channel.send("downloads", {-5});
         } else if (m.name == "quit") {
             app.quit();
         }
@@ -77,6 +84,7 @@ private slots:
     void brokenPeerClosesTheChannel();
     void hostIsLetGoOnlyOnceItHasReadEverything();
     void hostThatDiesIsNoticed();
+    void downloadsCountUntilTheHostDies();
 };
 
 void tst_WebHostChannel::frames_data()
@@ -171,6 +179,24 @@ void tst_WebHostChannel::hostThatDiesIsNoticed()
     QTRY_VERIFY_WITH_TIMEOUT(client.isOpened(), 20000);
     client.closeAllWindow();
     QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 2, 20000);
+}
+
+void tst_WebHostChannel::downloadsCountUntilTheHostDies()
+{
+    NotificationCenter center;
+    PZWebHostClient client(QCoreApplication::applicationFilePath(), &center);
+    QSignalSpy ended(&client, &PZWebHostClient::hostEnded);
+    QCOMPARE(client.runningDownloads(), 0);
+    client.showContentWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(client.runningDownloads(), 2, 20000);
+    client.showAndOrderFrontWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(client.runningDownloads(), 0, 20000);
+    client.showContentWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(client.runningDownloads(), 2, 20000);
+    // A host that dies takes its downloads with it.
+    client.startMeet();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 20000);
+    QCOMPARE(client.runningDownloads(), 0);
 }
 
 int main(int argc, char** argv)

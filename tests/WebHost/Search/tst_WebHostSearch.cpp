@@ -144,6 +144,8 @@ void tst_WebHostSearch::aNewerKeySupersedesAnOlderAnswer()
     QCOMPARE(sent.at(1).args.value(1).toString(), QStringLiteral("desi"));
     const qlonglong older = sent.at(0).args.value(0).toLongLong();
     const qlonglong newer = sent.at(1).args.value(0).toLongLong();
+    // Busy until the program has answered.
+    QVERIFY(view.isSearching());
 
     auto matched = [](qlonglong id, const QString& key, const QVariantList& binders) {
         return PZWebHostMessage::Message{QStringLiteral("searchMatched"), {id, key, QVariantList(), QVariantList(), binders}};
