@@ -1,10 +1,11 @@
 #pragma once
 // Where a search result view sends its searches when its process holds no
 // session of its own (the web host): the contacts, teams and binders that
-// match a key, and the service's pages of binders. The answers come back to
-// the view that asked (showForwardedMatches, onBoardSearchRequestSuccess or
-// onBoardSearchRequestFailed) on a later turn, unless a newer search of the
-// same view has been sent since.
+// match a key, the service's pages of binders, and what matches inside one
+// binder. The answers come back to the view that asked (showForwardedMatches,
+// onBoardSearchRequestSuccess or onBoardSearchRequestFailed,
+// showForwardedBinderMatches) on a later turn, unless a newer search of the
+// same kind of the same view has been sent since.
 #include <QString>
 #include <QtGlobal>
 
@@ -18,4 +19,5 @@ public:
     virtual void forwardBinderSearch(PZGlobalSearchResultViewController* view, const QString& key, qint32 start,
                                      qint32 size)
         = 0;
+    virtual void forwardBinderSearchIn(PZGlobalSearchResultViewController* view, const QString& boardId, const QString& key) = 0;
 };

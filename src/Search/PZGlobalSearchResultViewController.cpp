@@ -358,13 +358,12 @@ void PZGlobalSearchResultViewController::onBoardSearchRequestSuccess(const QList
             if (listedRow >= 0) {
                 const auto listed = std::static_pointer_cast<PZGlobalSearchResultItem>(section->allSubItems.at(listedRow));
                 // An expanded or searching binder keeps its state: its rows are listed below it.
-                if (listed->state == PZGlobalSearchResultItem::NoExpansion && !m_forwarder)
+                if (listed->state == PZGlobalSearchResultItem::NoExpansion)
                     listed->state = PZGlobalSearchResultItem::Collapsed;
                 continue;
             }
             auto item = PZGlobalSearchResultItem::resultItemWithObject(board);
-            // Forwarded, a binder is searched no deeper.
-            item->state = m_forwarder ? PZGlobalSearchResultItem::NoExpansion : PZGlobalSearchResultItem::Collapsed;
+            item->state = PZGlobalSearchResultItem::Collapsed;
             if (section->allSubItems.isEmpty())
                 item->sectionItem = section;
             section->allSubItems.append(item);
@@ -440,6 +439,11 @@ void PZGlobalSearchResultViewController::moreQuery(const IndexPath& path)
     if (item->state != PZGlobalSearchResultItem::Collapsed)
         return;
     item->state = PZGlobalSearchResultItem::Searching;
+    if (m_forwarder) {
+        m_forwarder->forwardBinderSearchIn(this, board->getBoardId(), m_searchContentKey);
+        m_resultTableView->reloadRowAtIndexPath(path);
+        return;
+    }
     if (!item->boardViewModel)
         item->boardViewModel = std::make_shared<BoardViewModel>(this, board);
     item->boardViewModel->searchBoardWithKeyword(m_searchContentKey);
@@ -448,10 +452,69 @@ void PZGlobalSearchResultViewController::moreQuery(const IndexPath& path)
 
 qint64 PZGlobalSearchResultViewController::rowOfBinder(const CUserBoardPtr& board) const
 {
+    return board ? rowOfBinder(board->getBoardId()) : -1;
+}
+
+qint64 PZGlobalSearchResultViewController::rowOfBinder(const QString& boardId) const
+{
     const PZGlobalSearchResultSectionItemPtr section = boardSectionItem();
-    if (!section || !board)
+    if (!section || boardId.isEmpty())
         return -1;
-    return section->allSubItems.rowOfBinder(board->getBoardId());
+    return section->allSubItems.rowOfBinder(boardId);
+}
+
+void PZGlobalSearchResultViewController::showForwardedBinderMatches(const QString& boardId, const QString& key, bool found,
+                                                                    const PZGlobalSearchBinderMatches& matches)
+{
+    const qint64 row = rowOfBinder(boardId);
+    if (!m_forwarder || row < 0 || key != m_searchContentKey)
+        return;
+    const auto item = std::static_pointer_cast<PZGlobalSearchResultItem>(boardSectionItem()->allSubItems.at(row));
+    if (item->state != PZGlobalSearchResultItem::Searching)
+        return;
+    if (!found) {
+        item->state = PZGlobalSearchResultItem::Collapsed;
+        m_resultTableView->reloadRowAtIndexPath(IndexPath::indexPathForRowInSection(row, boardSectionIndex()));
+        return;
+    }
+    auto addSub = [&](const std::shared_ptr<SdkObject>& object) {
+        auto sub = PZGlobalSearchResultItem::resultItemWithObject(object);
+        sub->isSubItem = true;
+        item->addSubItem(sub);
+        return sub;
+    };
+    for (const CObjectFeedPtr& feed : matches.feeds)
+        addSub(feed);
+    for (qsizetype i = 0; i < matches.pages.size(); ++i) {
+        const auto sub = addSub(matches.pages.at(i));
+        sub->pageIndexKnown = true;
+        sub->pageIndex = matches.pageIndices.value(i);
+    }
+    for (const CBoardTodoPtr& todo : matches.todos)
+        addSub(todo);
+    for (const CBoardUserPtr& user : matches.members)
+        addSub(user);
+    listUnderBinder(row, item);
+}
+
+void PZGlobalSearchResultViewController::listUnderBinder(qint64 row, const PZGlobalSearchResultItemPtr& item)
+{
+    const qint64 sectionIndex = boardSectionIndex();
+    const PZGlobalSearchResultSectionItemPtr section = m_sectionArray.at(sectionIndex);
+    if (item->subItems.isEmpty()) {
+        item->state = PZGlobalSearchResultItem::NoExpansion;
+    } else {
+        QList<IndexPath> paths;
+        for (qsizetype i = 0; i < item->subItems.size(); ++i) {
+            section->allSubItems.insert(row + 1 + i, item->subItems.at(i));
+            paths.append(IndexPath::indexPathForRowInSection(row + 1 + i, sectionIndex));
+        }
+        item->state = PZGlobalSearchResultItem::Expanded;
+        if (section->expanded)
+            m_resultTableView->insertRowsAtIndexPaths(paths);
+        updateContentSize();
+    }
+    m_resultTableView->reloadRowAtIndexPath(IndexPath::indexPathForRowInSection(row, sectionIndex));
 }
 
 void PZGlobalSearchResultViewController::onBoardSearchRequestSuccessWithFeeds(const QList<CObjectFeedPtr>& feeds,
@@ -490,20 +553,7 @@ void PZGlobalSearchResultViewController::onBoardSearchRequestSuccessWithFeeds(co
                 addSub(user);
         }
     }
-    if (item->subItems.isEmpty()) {
-        item->state = PZGlobalSearchResultItem::NoExpansion;
-    } else {
-        QList<IndexPath> paths;
-        for (qsizetype i = 0; i < item->subItems.size(); ++i) {
-            section->allSubItems.insert(row + 1 + i, item->subItems.at(i));
-            paths.append(IndexPath::indexPathForRowInSection(row + 1 + i, sectionIndex));
-        }
-        item->state = PZGlobalSearchResultItem::Expanded;
-        if (section->expanded)
-            m_resultTableView->insertRowsAtIndexPaths(paths);
-        updateContentSize();
-    }
-    m_resultTableView->reloadRowAtIndexPath(IndexPath::indexPathForRowInSection(row, sectionIndex));
+    listUnderBinder(row, item);
 }
 
 void PZGlobalSearchResultViewController::onBoardSearchRequestFailed(qint32 code, const QString& message,
@@ -787,7 +837,9 @@ QWidget* PZGlobalSearchResultViewController::makeCell(qint64 row, qint64 section
         if (picture.isNull())
             picture = Bundle::image(QStringLiteral("search_page.png"));
         cell->setPicture(picture);
-        const QString text = Rules::pageText(Rules::pageLabel(Rules::pageIndex(item->boardViewModel.get(), *page)),
+        const std::optional<QString> index = item->pageIndexKnown ? item->pageIndex
+                                                                  : Rules::pageIndex(item->boardViewModel.get(), *page);
+        const QString text = Rules::pageText(Rules::pageLabel(index),
                                              page->getName(), page->getOriginalDocumentName());
         cell->textField()->setText(text);
         cell->setToolTip(text);

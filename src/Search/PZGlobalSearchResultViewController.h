@@ -10,6 +10,7 @@
 #include "SDK/BoardListViewModelDelegate.h"
 #include "SDK/BoardViewModelDelegate.h"
 #include "SDK/UserContactModelDelegate.h"
+#include "Search/PZGlobalSearchBinderMatches.h"
 #include "Search/PZGlobalSearchForwarder.h"
 #include "Search/PZGlobalSearchMatches.h"
 #include "Search/PZGlobalSearchResultItem.h"
@@ -54,11 +55,13 @@ public:
     PZGlobalSearchResultViewControllerActionDelegate* actionDelegate() const { return m_actionDelegate; }
     void setUIDelegate(PZGlobalSearchResultViewControllerUIDelegate* delegate) { m_uiDelegate = delegate; }
     PZGlobalSearchResultViewControllerUIDelegate* uiDelegate() const { return m_uiDelegate; }
-    // Searches through `forwarder` (not owned) instead of this process's
-    // session; a binder then lists no chats, pages or to-dos under it.
+    // Searches through `forwarder` (not owned) instead of this process's session.
     void setForwarder(PZGlobalSearchForwarder* forwarder);
     // The forwarder's answer to a key; one for a key no longer searched changes nothing.
     void showForwardedMatches(const QString& key, const PZGlobalSearchMatches& matches);
+    // The forwarder's answer to what matches inside a binder; `found` false when none could be told.
+    void showForwardedBinderMatches(const QString& boardId, const QString& key, bool found,
+                                    const PZGlobalSearchBinderMatches& matches);
 
     void searchContentForKey(const QString& key);
     QString searchContentKey() const { return m_searchContentKey; }
@@ -124,6 +127,9 @@ private:
     PZGlobalSearchResultEntryPtr entryAt(qint64 row, qint64 section) const;
     // The row of the binder's item in the binders section, -1 when not listed.
     qint64 rowOfBinder(const CUserBoardPtr& board) const;
+    qint64 rowOfBinder(const QString& boardId) const;
+    // Lists the sub-items the binder's item has gathered under its row, or ends its search when it has none.
+    void listUnderBinder(qint64 row, const PZGlobalSearchResultItemPtr& item);
     double subRowTextWidth() const;
     QWidget* makeCell(qint64 row, qint64 section);
     // The cover, or for a private conversation its members' pictures.

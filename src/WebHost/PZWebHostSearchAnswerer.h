@@ -5,6 +5,7 @@
 // and sizes from the host are bounded here; a page of the service's binders
 // still on its way when the session changes is answered as failed.
 #include "SDK/BoardListViewModelDelegate.h"
+#include "SDK/BoardViewModelDelegate.h"
 #include "SDK/UserContactModelDelegate.h"
 #include "Search/PZSearchBinderIndex.h"
 #include "WebHost/PZWebHostMessage.h"
@@ -14,11 +15,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class BoardListViewModel;
+class BoardViewModel;
 class UserContactModel;
 
-class PZWebHostSearchAnswerer : public UserContactModelDelegate, public BoardListViewModelDelegate {
+class PZWebHostSearchAnswerer : public UserContactModelDelegate, public BoardListViewModelDelegate, public BoardViewModelDelegate {
 public:
     using Send = std::function<void(const QString& name, const QVariantList& args)>;
     explicit PZWebHostSearchAnswerer(Send send);
@@ -32,6 +35,12 @@ public:
     // BoardListViewModelDelegate
     void onBoardSearchRequestSuccess(const QList<CUserBoardPtr>& boards, const QString& keyword) override;
     void onBoardSearchRequestFailed(qint32 code, const QString& message, const QString& keyword) override;
+    // BoardViewModelDelegate
+    void onBoardSearchRequestSuccessWithFeeds(const QList<CObjectFeedPtr>& feeds, const QList<CBoardPagePtr>& pages,
+                                              const QList<CBoardTodoPtr>& todos, const CUserBoardPtr& board,
+                                              const QString& keyword) override;
+    void onBoardSearchRequestFailed(qint32 code, const QString& message, const CUserBoardPtr& board,
+                                    const QString& keyword) override;
 
 private:
     struct Pending {
@@ -41,6 +50,16 @@ private:
     void match(qint64 id, const QString& key);
     void searchBinders(qint64 id, const QString& key, qint64 start, qint64 size);
     void answerBinders(qint64 id, const QString& key, bool found, qint32 code, const QList<CUserBoardPtr>& boards);
+    struct PendingIn {
+        qint64 id;
+        QString key;
+        QString boardId;
+        std::shared_ptr<BoardViewModel> model;
+    };
+    void searchIn(qint64 id, const QString& key, const QString& boardId);
+    // Takes the search into `boardId` with `key` off the list; nothing when none waits.
+    std::optional<PendingIn> takePendingIn(const CUserBoardPtr& board, const QString& key);
+    void answerIn(qint64 id, const QString& key, const QVariantList& rows = {});
     void makeModels();
 
     Send m_send;
@@ -49,4 +68,5 @@ private:
     PZSearchBinderIndex m_index;
     // The pages asked of the service, oldest first.
     QList<Pending> m_pending;
+    QList<PendingIn> m_pendingIn;
 };

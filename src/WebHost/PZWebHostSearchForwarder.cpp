@@ -11,17 +11,18 @@ PZWebHostSearchForwarder::PZWebHostSearchForwarder(Send send)
 
 PZWebHostSearchForwarder::~PZWebHostSearchForwarder() = default;
 
-qint64 PZWebHostSearchForwarder::ask(QHash<qint64, Asked>& asked, PZGlobalSearchResultViewController* view, const QString& key)
+qint64 PZWebHostSearchForwarder::ask(QHash<qint64, Asked>& asked, PZGlobalSearchResultViewController* view, const QString& key,
+                                     const QString& boardId)
 {
     // The view's earlier question of this kind is answered no more, and views gone are forgotten.
     for (auto it = asked.begin(); it != asked.end();) {
-        if (!it->view || it->view == view)
+        if (!it->view || (it->view == view && it->boardId == boardId))
             it = asked.erase(it);
         else
             ++it;
     }
     const qint64 id = m_nextId++;
-    asked.insert(id, {view, key});
+    asked.insert(id, {view, key, boardId});
     return id;
 }
 
@@ -52,9 +53,33 @@ void PZWebHostSearchForwarder::forwardBinderSearch(PZGlobalSearchResultViewContr
     m_send(QStringLiteral("searchBinders"), {id, key.left(PZWebHostSearchRows::kMaxKey), start, size});
 }
 
+void PZWebHostSearchForwarder::forwardBinderSearchIn(PZGlobalSearchResultViewController* view, const QString& boardId,
+                                                     const QString& key)
+{
+    if (!view || boardId.isEmpty())
+        return;
+    const qint64 id = ask(m_searchesIn, view, key, boardId);
+    m_send(QStringLiteral("searchInBinder"), {id, key.left(PZWebHostSearchRows::kMaxKey), boardId});
+}
+
 bool PZWebHostSearchForwarder::take(const PZWebHostMessage::Message& message)
 {
     const QVariantList& args = message.args;
+    if (message.name == QLatin1String("searchInBinderFound")) {
+        const QString key = args.value(1).toString();
+        const qint64 id = args.value(0).toLongLong();
+        // The binder is the one asked about, whatever the answer names.
+        const QString boardId = m_searchesIn.value(id).boardId;
+        PZGlobalSearchResultViewController* view = askerOf(m_searchesIn, id, key);
+        if (!view)
+            return true;
+        const bool found = args.value(2).toBool();
+        view->showForwardedBinderMatches(boardId, key, found,
+                                         found ? PZWebHostSearchRows::readBinderMatches(boardId, args.value(3), args.value(4),
+                                                                                        args.value(5), args.value(6))
+                                               : PZGlobalSearchBinderMatches());
+        return true;
+    }
     if (message.name == QLatin1String("searchMatched")) {
         const QString key = args.value(1).toString();
         PZGlobalSearchResultViewController* view = askerOf(m_matches, args.value(0).toLongLong(), key);

@@ -1,7 +1,7 @@
 // The web windows in their own process as a user meets them on a desktop,
 // through the real program and the real local service: the search in a web
-// window's toolbar lists the signed-in account's binders and opens the one
-// chosen; a download running in a web window makes quitting ask first, and
+// window's toolbar lists the signed-in account's binders, opens one into the
+// chat that matches inside it, and opens the one chosen in the page; a download running in a web window makes quitting ask first, and
 // once it has ended quitting asks nothing.
 #include "PageInspector.h"
 #include "Support/AppProcess.h"
@@ -28,6 +28,7 @@ const QString kAppName = QStringLiteral("Ravelo");
 const QString kSearched = QStringLiteral("Design review");
 const QString kQuitQuestion = QStringLiteral("Upload or download file is in progress, Do you want to quit Plenzo?");
 const QString kSlowFile = QStringLiteral("slow.bin");
+const QString kSaid = QStringLiteral("the design is final now");
 
 quint16 freePort()
 {
@@ -129,6 +130,10 @@ void tst_WebHostDesktop::toolbarSearchFindsTheAccountsBinder()
         if (value.toObject().value("name").toString() == kSearched)
             binderId = value.toObject().value("id").toString();
     QVERIFY(!binderId.isEmpty());
+    // A chat in it that the key matches too.
+    const QJsonObject said = m_control.call(
+        "driver.comment", {{"board_id", binderId}, {"user_id", "ann.meyer@ravelo.test"}, {"text", kSaid}});
+    QCOMPARE(said.value("code").toInt(), 0);
 
     PageInspector page(m_inspectorPort);
     QTRY_VERIFY_WITH_TIMEOUT(page.attach("#/timeline?"), 60000);
@@ -158,7 +163,23 @@ void tst_WebHostDesktop::toolbarSearchFindsTheAccountsBinder()
     QVERIFY2(!find(nodes, result).path.isEmpty(),
              qPrintable("the web window's search lists no binder named Design review:\n" + AccessibleTree::describe(nodes)));
 
+    // Opened in the results, the binder lists the chat that matches inside it.
+    const AccessibleNode row = find(nodes, result);
+    auto opener = [&row](const AccessibleNode& n) {
+        return n.role == "push button" && n.window == row.window && n.isShowing() && n.extents.isValid()
+            && qAbs(n.extents.center().y() - row.extents.center().y()) < row.extents.height() + 12
+            && n.extents.left() > row.extents.left();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!find(m_screen->snapshot(), opener).path.isEmpty(), 30000);
+    m_driver.click(find(m_screen->snapshot(), opener).extents.center());
+    auto chat = [webWindow](const AccessibleNode& n) {
+        return n.name.contains(kSaid) && n.window != webWindow && n.isShowing() && n.extents.isValid();
+    };
+    nodes = waitForScreen([&](const Screen& s) { return !find(s, chat).path.isEmpty(); });
+    QVERIFY2(!find(nodes, chat).path.isEmpty(), qPrintable("the binder lists no matching chat:\n" + AccessibleTree::describe(nodes)));
+
     // Chosen, it opens in the page as in the program.
+    nodes = waitForScreen([&](const Screen& s) { return !find(s, result).path.isEmpty(); });
     m_driver.click(find(nodes, result).extents.center());
     QVERIFY(!m_app->waitForTrace("timeline/" + binderId, 30000).isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(page.text("window.raveloWebClient ? raveloWebClient.drawn : ''"), QStringLiteral("binder:") + binderId, 30000);

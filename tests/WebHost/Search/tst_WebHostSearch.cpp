@@ -1,9 +1,12 @@
 // The web windows' toolbar search as it crosses the web host's socket: the
 // rows read only when they are what they should be and bounded; a result view
 // that searches through the host's forwarder shows the answer to its latest
-// key and not an older one, and takes the service's page of binders after
-// it; the program's side answers nothing it was asked out of bounds.
+// key and not an older one, takes the service's page of binders after it,
+// and opens a binder into what matches inside it, each row routing as in the
+// program; the program's side answers nothing it was asked out of bounds.
+#include "SDK/CBoardComment.h"
 #include "SDK/CUserBoard.h"
+#include "Search/PZGlobalSearchResultViewControllerActionDelegate.h"
 #include "Search/PZGlobalSearchResultItem.h"
 #include "Search/PZGlobalSearchResultViewController.h"
 #include "WebHost/PZWebHostSearchAnswerer.h"
@@ -40,6 +43,38 @@ QStringList binderTitles(const PZGlobalSearchResultViewController& view)
     return titles;
 }
 
+// The routes a chosen result takes.
+struct Routes : PZGlobalSearchResultViewControllerActionDelegate {
+    QStringList taken;
+    void globalSearchResultViewControllerStartMeetWithEmail(PZGlobalSearchResultViewController*, const QString& email) override
+    {
+        taken << "meet " + email;
+    }
+    void globalSearchResultViewControllerStartChatWithEmail(PZGlobalSearchResultViewController*, const QString& email) override
+    {
+        taken << "chat " + email;
+    }
+    void globalSearchResultViewControllerOpenToDoWithBoardIdAndToDoSequence(PZGlobalSearchResultViewController*, const QString& id,
+                                                                            qint64 sequence) override
+    {
+        taken << QStringLiteral("to-do %1 %2").arg(id).arg(sequence);
+    }
+    void globalSearchResultViewControllerOpenPageWithBoardIdAndPageSequence(PZGlobalSearchResultViewController*, const QString& id,
+                                                                            qint64 sequence) override
+    {
+        taken << QStringLiteral("page %1 %2").arg(id).arg(sequence);
+    }
+    void globalSearchResultViewControllerOpenFeedWithBoardIdAndFeedSequence(PZGlobalSearchResultViewController*, const QString& id,
+                                                                            qint64 sequence) override
+    {
+        taken << QStringLiteral("feed %1 %2").arg(id).arg(sequence);
+    }
+    void globalSearchResultViewControllerOpenTeamWithTeamId(PZGlobalSearchResultViewController*, const QString& id) override
+    {
+        taken << "team " + id;
+    }
+};
+
 }  // namespace
 
 class tst_WebHostSearch : public QObject {
@@ -50,6 +85,7 @@ private slots:
     void rowsAreBounded();
     void contactsAndTeamsCrossWithWhatTheViewDraws();
     void aNewerKeySupersedesAnOlderAnswer();
+    void aBinderOpensIntoWhatMatchesInsideIt();
     void answererAnswersNothingOutOfBounds_data();
     void answererAnswersNothingOutOfBounds();
 };
@@ -176,6 +212,56 @@ void tst_WebHostSearch::aNewerKeySupersedesAnOlderAnswer()
     QVERIFY(!forwarder.take({QStringLiteral("state"), {true, false}}));
 }
 
+void tst_WebHostSearch::aBinderOpensIntoWhatMatchesInsideIt()
+{
+    QList<Sent> sent;
+    PZWebHostSearchForwarder forwarder([&sent](const QString& name, const QVariantList& args) { sent.append({name, args}); });
+    Routes routes;
+    PZGlobalSearchResultViewController view(&routes, nullptr);
+    view.setForwarder(&forwarder);
+    view.searchContentForKey(QStringLiteral("design"));
+    QVERIFY(forwarder.take({QStringLiteral("searchMatched"),
+                            {sent.at(0).args.value(0), QStringLiteral("design"), QVariantList(), QVariantList(), QVariantList()}}));
+    QTRY_COMPARE(sent.size(), 2);
+    QVERIFY(forwarder.take({QStringLiteral("searchBindersFound"),
+                            {sent.at(1).args.value(0), QStringLiteral("design"), true, 0, QVariantList{binderRow("B1", "Design review")}}}));
+    QCOMPARE(binderTitles(view), QStringList{"Design review"});
+
+    // Opened, the binder is searched into through the program.
+    view.moreQuery(IndexPath::indexPathForRowInSection(0, 0));
+    QCOMPARE(sent.size(), 3);
+    QCOMPARE(sent.at(2).name, QStringLiteral("searchInBinder"));
+    QCOMPARE(sent.at(2).args.value(1).toString(), QStringLiteral("design"));
+    QCOMPARE(sent.at(2).args.value(2).toString(), QStringLiteral("B1"));
+    const QVariantList feeds{QVariant(QVariantList{"B1", "Ann", "the design notes", 7LL, 1LL}),
+                             // Of another binder than the one asked about: not listed.
+                             QVariant(QVariantList{"B2", "Bob", "design elsewhere", 8LL, 0LL})};
+    const QVariantList pages{QVariant(QVariantList{"B1", "Design spec", "", "3", 12LL, 0LL})};
+    const QVariantList todos{QVariant(QVariantList{"B1", "Review the design", 5LL})};
+    const QVariantList members{QVariant(QVariantList{"U2", "Dana Design", "dana@ravelo.test", 0LL})};
+    QVERIFY(forwarder.take({QStringLiteral("searchInBinderFound"),
+                            {sent.at(2).args.value(0), QStringLiteral("design"), true, feeds, pages, todos, members}}));
+
+    const PZGlobalSearchResultSectionItemPtr section = view.sections().value(0);
+    QVERIFY(section);
+    QCOMPARE(section->allSubItems.size(), 5);
+    auto sub = [&](qsizetype row) { return std::dynamic_pointer_cast<PZGlobalSearchResultItem>(section->allSubItems.at(row)); };
+    QCOMPARE(sub(0)->state, qint64(PZGlobalSearchResultItem::Expanded));
+    const CObjectFeedPtr feed = sub(1)->object<CObjectFeed>();
+    QVERIFY(feed && feed->getBoardComment());
+    QCOMPARE(feed->getBoardComment()->getText(), QStringLiteral("the design notes"));
+    QCOMPARE(sub(2)->object<CBoardPage>()->getName(), QStringLiteral("Design spec"));
+    QVERIFY(sub(2)->pageIndexKnown);
+    QCOMPARE(sub(2)->pageIndex, std::optional<QString>(QStringLiteral("3")));
+    QCOMPARE(sub(3)->object<CBoardTodo>()->getName(), QStringLiteral("Review the design"));
+    QCOMPARE(sub(4)->object<CBoardUser>()->getEmail(), QStringLiteral("dana@ravelo.test"));
+
+    // Each routes as in the program.
+    for (qint64 row = 1; row <= 4; ++row)
+        view.tableViewDidSelectedAtPath(nullptr, IndexPath::indexPathForRowInSection(row, 0));
+    QCOMPARE(routes.taken, (QStringList{"feed B1 7", "page B1 12", "to-do B1 5", "chat dana@ravelo.test"}));
+}
+
 void tst_WebHostSearch::answererAnswersNothingOutOfBounds_data()
 {
     QTest::addColumn<QString>("name");
@@ -187,6 +273,10 @@ void tst_WebHostSearch::answererAnswersNothingOutOfBounds_data()
     QTest::newRow("page, start before the first") << "searchBinders" << QVariantList{3LL, "design", -1, 20} << "searchBindersFound";
     QTest::newRow("page, larger than a page") << "searchBinders" << QVariantList{4LL, "design", 0, 21} << "searchBindersFound";
     QTest::newRow("page, empty") << "searchBinders" << QVariantList{5LL, "design", 0, 0} << "searchBindersFound";
+    QTest::newRow("into, key too long") << "searchInBinder" << QVariantList{6LL, longKey, "B1"} << "searchInBinderFound";
+    QTest::newRow("into, no binder") << "searchInBinder" << QVariantList{7LL, "design", ""} << "searchInBinderFound";
+    QTest::newRow("into, a binder not the user's") << "searchInBinder" << QVariantList{8LL, "design", "B-not-listed"}
+                                                   << "searchInBinderFound";
 }
 
 void tst_WebHostSearch::answererAnswersNothingOutOfBounds()
@@ -205,7 +295,8 @@ void tst_WebHostSearch::answererAnswersNothingOutOfBounds()
             QVERIFY(sent.first().args.value(i).toList().isEmpty());
     } else {
         QCOMPARE(sent.first().args.value(2).toBool(), false);
-        QVERIFY(sent.first().args.value(4).toList().isEmpty());
+        for (int i = 3; i < sent.first().args.size(); ++i)
+            QVERIFY(sent.first().args.value(i).toList().isEmpty());
     }
 }
 
