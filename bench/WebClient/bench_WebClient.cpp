@@ -9,9 +9,15 @@
 // point; and the application itself, signed out and idle. Each figure
 // comes from a fresh process, so one measurement never carries another's
 // pages, and each is printed at the end beside the floor (a minimal Qt tray
-// program, bench_floor_tray) measured in the same run.
+// program, bench_floor_tray) measured in the same run. Last, the program
+// itself, signed in, both ways it can hold its web windows (in a child, the
+// web host, or in its own process): its tree (the program with every process
+// under it) with the timeline's window, and after that window closed, beside
+// the program alone while signed in with its window in the child (the
+// signed-in idle figure: that process holds no web engine).
 #include "Modules/PZWebEngineGraphics.h"
 #include "Platform/NotificationCenter.h"
+#include "Support/AppProcess.h"
 #include "Support/ServiceProcess.h"
 #include "WebClient/PZWebContentManager.h"
 #include "WebClient/PZWebContentWindowController.h"
@@ -26,6 +32,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QDirIterator>
+#include <QRegularExpression>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -441,6 +449,161 @@ void BM_OpenAndCloseTenWebWindowsThroughGL(benchmark::State& state)
     runChild(state, "cycles", "cycles_gl", true);
 }
 
+// Asks every shown window of `pid` to close, as a window manager's close button does.
+int closeWindowsOf(qint64 pid)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return -1;
+    }
+    auto atom = [c](const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return value;
+    };
+    const xcb_atom_t wmPid = atom("_NET_WM_PID");
+    const xcb_atom_t protocols = atom("WM_PROTOCOLS");
+    const xcb_atom_t deleteWindow = atom("WM_DELETE_WINDOW");
+    int asked = 0;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, screen->root), nullptr);
+    const xcb_window_t* windows = tree ? xcb_query_tree_children(tree) : nullptr;
+    for (int i = 0, n = tree ? xcb_query_tree_children_length(tree) : 0; i < n; ++i) {
+        xcb_get_property_reply_t* owner
+            = xcb_get_property_reply(c, xcb_get_property(c, 0, windows[i], wmPid, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        const bool ours = owner && xcb_get_property_value_length(owner) == 4
+            && *static_cast<const uint32_t*>(xcb_get_property_value(owner)) == uint32_t(pid);
+        free(owner);
+        xcb_get_window_attributes_reply_t* attributes
+            = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, windows[i]), nullptr);
+        const bool shown = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        free(attributes);
+        if (!ours || !shown)
+            continue;
+        xcb_client_message_event_t event = {};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = windows[i];
+        event.type = protocols;
+        event.data.data32[0] = deleteWindow;
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(c, 0, windows[i], XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+        ++asked;
+    }
+    free(tree);
+    // A round trip before going: the server drops what it has not read yet
+    // from a client that hangs up, and the close with it.
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb_disconnect(c);
+    return asked;
+}
+
+// The program and every process under it, in kilobytes; `processes` counts them.
+long programTreeKilobytes(qint64 pid, int* processes)
+{
+    const QStringList children = descendants(QString::number(pid));
+    *processes = int(children.size()) + 1;
+    long total = residentKilobytesOf(QString::number(pid));
+    for (const QString& child : children)
+        total += residentKilobytesOf(child);
+    return total;
+}
+
+bool traceHolds(const AppProcess& app, const QString& needle)
+{
+    QFile file(app.traceFile());
+    return file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()).contains(needle);
+}
+
+// The program signed in (a restored session opens the timeline at the start),
+// its web window in the web host or, with `inProcess`, in its own process.
+void programWebWindow(benchmark::State& state, const std::string& figure, bool inProcess)
+{
+    QMap<QString, double> figures;
+    for (auto _ : state) {
+        // A folder of its own for each run: its trace starts empty.
+        static int runs = 0;
+        AppProcess app(g_home + QStringLiteral("/program-%1-%2").arg(QString::fromStdString(figure)).arg(++runs),
+                       QStringLiteral(RAVELO_APP_PATH),
+                       QStringLiteral(TRACER_PATH));
+        if (!app.signInThroughSdk(g_service->baseURL(), QStringLiteral("demo@ravelo.test"), QStringLiteral("demo-pass-for-tests")))
+            return state.SkipWithError("no session for the program");
+        QProcessEnvironment env = app.environment(g_service->baseURL());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        if (inProcess)
+            env.insert(QStringLiteral("RAVELO_WEB_IN_PROCESS"), QStringLiteral("1"));
+        else
+            env.remove(QStringLiteral("RAVELO_WEB_IN_PROCESS"));
+        if (!app.start(env, {}, QProcess::SeparateChannels))
+            return state.SkipWithError("the program did not start");
+        const qint64 program = app.process().processId();
+        if (app.waitForTrace(QStringLiteral("the web profile holds the application's session"), 60000).isEmpty())
+            return state.SkipWithError("no web window opened");
+        qint64 owner = program;
+        if (!inProcess) {
+            const QRegularExpression started(QStringLiteral("the web host started: pid (\\d+)"));
+            owner = started.match(app.waitForTrace(QStringLiteral("the web host started"))).captured(1).toLongLong();
+        }
+        // The page draws and the engine's helpers settle.
+        QThread::sleep(8);
+        int processes = 0;
+        figures[QStringLiteral("window_program_kB")] = residentKilobytesOf(QString::number(program));
+        figures[QStringLiteral("window_tree_kB")] = programTreeKilobytes(program, &processes);
+        figures[QStringLiteral("window_processes")] = processes;
+        const QString ended = inProcess ? QStringLiteral("the last web page is gone; the web profile is released")
+                                        : QStringLiteral("the web host ends with its last window");
+        // One close, as a user clicks the close button once.
+        if (closeWindowsOf(owner) < 1)
+            return state.SkipWithError("no web window to close");
+        QElapsedTimer closing;
+        closing.start();
+        while (!traceHolds(app, ended) && closing.elapsed() < 30000)
+            QThread::msleep(50);
+        if (!traceHolds(app, ended))
+            return state.SkipWithError("the web window did not go on one close");
+        // The profile's release and the heap's trim that follows it, or the host's end.
+        QThread::sleep(6);
+        figures[QStringLiteral("closed_tree_kB")] = programTreeKilobytes(program, &processes);
+        figures[QStringLiteral("closed_processes")] = processes;
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(program));
+        figures[QStringLiteral("closed_engine_mapped")] = maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/libQt6WebEngineCore.so") ? 1 : 0;
+        app.stop();
+    }
+    g_figures[figure] = figures;
+    for (auto it = figures.cbegin(); it != figures.cend(); ++it) {
+        const QString key = it.key();
+        const bool kilobytes = key.endsWith(QLatin1String("_kB"));
+        state.counters[(kilobytes ? key.left(key.size() - 3) + QStringLiteral("_MB") : key).toStdString()]
+            = kilobytes ? it.value() / 1024.0 : it.value();
+    }
+}
+
+void BM_ProgramWebWindowInHost(benchmark::State& state)
+{
+    programWebWindow(state, "program_host", false);
+}
+
+void BM_ProgramWebWindowInProcess(benchmark::State& state)
+{
+    programWebWindow(state, "program_in_process", true);
+}
+
+// Beside the signed-in idle figure: the program alone while its window was in the host.
+void printBesideSignedInIdle(const std::string& what, const std::string& bench, const char* figure)
+{
+    const double idle = g_figures["program_host"].value(QStringLiteral("window_program_kB")) / 1024.0;
+    const auto found = g_figures.find(bench);
+    if (found == g_figures.end() || idle <= 0 || !found->second.contains(QString::fromLatin1(figure)))
+        return;
+    const double value = found->second.value(QString::fromLatin1(figure)) / 1024.0;
+    std::printf("%-58s %7.1f MB  signed-in idle %6.1f MB  ratio %5.2f  (%d processes)\n", what.c_str(), value, idle,
+                value / idle,
+                int(found->second.value(QString::fromLatin1(figure).startsWith(QLatin1String("closed")) ? QStringLiteral("closed_processes")
+                                                                                                        : QStringLiteral("window_processes"))));
+}
+
 }  // namespace
 
 BENCHMARK(BM_FloorResident)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -451,6 +614,8 @@ BENCHMARK(BM_OpenAndCloseTenWebWindows)->Iterations(1)->Unit(benchmark::kMillise
 BENCHMARK(BM_ResidentWithOneWebWindowThroughGL)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenAndCloseTenWebWindowsThroughGL)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AppResidentSignedOut)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProgramWebWindowInHost)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProgramWebWindowInProcess)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
@@ -495,6 +660,14 @@ int main(int argc, char** argv)
     printBesideFloor(afterCycles("the process"), "cycles_gl", "rss_kB");
     printBesideFloor(afterCycles("with the helpers"), "cycles_gl", "tree_kB");
     printBesideFloor(afterCycles("pages the process wrote"), "cycles_gl", "anon_kB");
+    std::printf("The program signed in, its timeline's window in the web host or in its own process (the tree: the program and every process under it):\n");
+    printBesideSignedInIdle("web host: one web window, the tree", "program_host", "window_tree_kB");
+    printBesideSignedInIdle("web host: after the last window closed, the tree", "program_host", "closed_tree_kB");
+    printBesideSignedInIdle("in process: one web window, the tree", "program_in_process", "window_tree_kB");
+    printBesideSignedInIdle("in process: after the last window closed, the tree", "program_in_process", "closed_tree_kB");
+    std::printf("web engine mapped in the program after the close: web host %d, in process %d\n",
+                int(g_figures["program_host"].value(QStringLiteral("closed_engine_mapped"))),
+                int(g_figures["program_in_process"].value(QStringLiteral("closed_engine_mapped"))));
     const QMap<QString, double> cycles = g_figures["cycles"];
     std::printf("engine helpers left after the first close: %d, after the tenth: %d\n",
                 int(cycles.value(QStringLiteral("first_helpers"))), int(cycles.value(QStringLiteral("helpers"))));

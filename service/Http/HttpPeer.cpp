@@ -13,6 +13,7 @@
 namespace {
 constexpr int kIdleTimeoutMs = 30000;
 constexpr qint64 kChunk = 64 * 1024;
+constexpr qint64 kPacedPiece = 16 * 1024;
 // Bodies are read in larger pieces: fewer turns of the loop per byte.
 constexpr qint64 kBodyChunk = 256 * 1024;
 }
@@ -224,6 +225,10 @@ void HttpPeer::respond(const HttpResponse& response)
         cutOff(response);
         return;
     }
+    if (response.stream && response.pauseMs > 0) {
+        respondPaced(response);
+        return;
+    }
     if (response.stream) {
         m_socket->write(response.head(response.stream->size()));
         // Stream in pieces as the socket drains, never the whole file at once.
@@ -245,6 +250,28 @@ void HttpPeer::respond(const HttpResponse& response)
     m_socket->write(response.head(response.body.size()));
     m_socket->write(response.body);
     m_socket->disconnectFromHost();
+}
+
+void HttpPeer::respondPaced(const HttpResponse& response)
+{
+    m_socket->write(response.head(response.stream->size()));
+    auto stream = response.stream;
+    auto* pace = new QTimer(this);
+    pace->setInterval(response.pauseMs);
+    connect(pace, &QTimer::timeout, this, [this, stream, pace] {
+        // Each piece is sent once the one before has gone out.
+        if (m_socket->bytesToWrite() > 0)
+            return;
+        if (stream->atEnd()) {
+            pace->stop();
+            m_socket->disconnectFromHost();
+            return;
+        }
+        m_socket->write(stream->read(kPacedPiece));
+        // Slow on purpose: not idle.
+        m_idle.start(kIdleTimeoutMs);
+    });
+    pace->start();
 }
 
 void HttpPeer::cutOff(const HttpResponse& response)

@@ -36,6 +36,7 @@ private:
     // Hands the connection to an exchange that reads its body itself.
     void handOver();
     void respond(const HttpResponse& response);
+    void respondPaced(const HttpResponse& response);
     void cutOff(const HttpResponse& response);
     void onDisconnected();
     // The connection is over: no more reading, no timer left to call back.

@@ -21,6 +21,7 @@ namespace {
 const QString kPrefix = QStringLiteral("/client/");
 constexpr qsizetype kMaxDriverFile = 64 * 1024 * 1024;
 constexpr int kMaxDelayMs = 120000;
+constexpr int kMaxPauseMs = 1000;
 
 bool isFileName(const QString& name)
 {
@@ -48,6 +49,7 @@ struct Behaviour {
     int delayMs = 0;
     qint64 cutAfter = -1;
     bool stall = false;
+    int pauseMs = 0;
     // Offered as an attachment under this name (any text; sent percent-encoded).
     QString attachmentName;
     QByteArray disposition;
@@ -94,6 +96,7 @@ public:
         r.delayMs = b.delayMs;
         r.cutAfter = b.cutAfter;
         r.stall = b.stall;
+        r.pauseMs = b.pauseMs;
         if (!b.disposition.isEmpty())
             r.headers.append(qMakePair(QByteArray("Content-Disposition"), b.disposition));
         return std::make_unique<ImmediateExchange>(r);
@@ -120,11 +123,13 @@ void setClientFile(ClientFilesModule::State& state, const OpCall& call)
     b.delayMs = args.value(QLatin1String("delay_ms")).toInt(0);
     b.cutAfter = args.value(QLatin1String("cut_after")).toInteger(-1);
     b.stall = args.value(QLatin1String("stall")).toBool(false);
+    b.pauseMs = args.value(QLatin1String("pause_ms")).toInt(0);
     b.attachmentName = *attachment;
     b.disposition = disposition->toLatin1();
     const bool statusOk = b.status == 200 || b.status == 404 || b.status == 500;
     if (!isFileName(*name) || !statusOk || (!b.redirect.isEmpty() && !isLocation(b.redirect)) || b.delayMs < 0
-        || b.delayMs > kMaxDelayMs || b.cutAfter < -1 || (b.stall && b.cutAfter < 0) || !isHeaderValue(*disposition))
+        || b.delayMs > kMaxDelayMs || b.cutAfter < -1 || (b.stall && b.cutAfter < 0) || b.pauseMs < 0 || b.pauseMs > kMaxPauseMs
+        || (b.pauseMs > 0 && b.cutAfter >= 0) || !isHeaderValue(*disposition))
         return call.fail(ServiceError::kInvalid);
 
     const QString path = QDir(state.folder).filePath(*name);

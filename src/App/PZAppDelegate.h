@@ -408,6 +408,8 @@ private:
     void retitleLogoutMenuItem();
     void logoutConfirmed();
     bool isTransferRunning() const;
+    // The program's transfers and the web windows' downloads.
+    void cancelAllTransfers();
 
     std::unique_ptr<QMenu> m_firstMenu;
     std::unique_ptr<RiZevadoRED> m_binderSDK;

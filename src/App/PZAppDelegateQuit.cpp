@@ -7,6 +7,7 @@
 #include "Capture/Record/PZRecordingHandOff.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Helpers/Views/PZAlertBlocks.h"
+#include "Modules/PZWebClientLoader.h"
 #include "Platform/LocalizedString.h"
 #include "Platform/NotificationCenter.h"
 #include "SDK/RiZevadoRED.h"
@@ -33,7 +34,16 @@ void PZAppDelegate::agentManagerUnregisterAgentFailedWithMessage(PZAgentManager*
 
 bool PZAppDelegate::isTransferRunning() const
 {
-    return m_uploadRequestManager->isRunning();
+    // The web windows' downloads may run in a process of their own.
+    const PZWebClient* web = m_webClient->loaded();
+    return m_uploadRequestManager->isRunning() || (web && web->runningDownloads() > 0);
+}
+
+void PZAppDelegate::cancelAllTransfers()
+{
+    m_uploadRequestManager->cancelAllTask();
+    if (PZWebClient* web = m_webClient->loaded())
+        web->cancelDownloads();
 }
 
 void PZAppDelegate::terminate()
@@ -69,7 +79,7 @@ PZAppDelegate::TerminateReply PZAppDelegate::applicationShouldTerminate()
                 reply = TerminateReply::TerminateNow;
         });
     if (reply == TerminateReply::TerminateNow)
-        m_uploadRequestManager->cancelAllTask();
+        cancelAllTransfers();
     return reply;
 }
 
@@ -151,7 +161,7 @@ void PZAppDelegate::logoutConfirmed()
         PZ_LOG_ERROR("no profile model to log out with");
         return;
     }
-    m_uploadRequestManager->cancelAllTask();
+    cancelAllTransfers();
     PZAgentManager* agent = agentManager();
     if (!agent->isRegistered()) {
         m_userProfileModel->logout();

@@ -1,16 +1,44 @@
 #include "App/PZAppDelegate.h"
 #include "Helpers/Utilities/PZLogTrace.h"
+#include "Modules/PZWebClientLoader.h"
 #include "Modules/PZWebEngineGraphics.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/PosixSignalWatcher.h"
 #include "Platform/URLEventSource.h"
 #include "Platform/UserNotificationCenter.h"
 #include "Platform/UserDefaults.h"
+#include "WebHost/PZWebHost.h"
+#include "WebHost/PZWebHostClient.h"
 
 #include <QApplication>
 #include <QTimer>
 
 #include <csignal>
 #include <cstdio>
+
+namespace {
+
+// The program started by itself to hold the web windows: no tray, no
+// session of its own; it ends when the program lets it go or goes itself.
+int runWebHost(int argc, char* argv[])
+{
+    PZWebEngineGraphics::deferUntilFirstWebPage();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Ravelo"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    PZWebHost host(PZWebHostClient::kHostDescriptor, NotificationCenter::defaultCenter());
+    if (!host.isConnected())
+        return 1;
+    QObject::connect(&host, &PZWebHost::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    PosixSignalWatcher posixSignals;
+    posixSignals.watch(SIGTERM);
+    posixSignals.watch(SIGINT);
+    QObject::connect(&posixSignals, &PosixSignalWatcher::received, &app, &QCoreApplication::quit);
+    PZ_LOG("the web host is running");
+    return app.exec();
+}
+
+}  // namespace
 
 int main(int argc, char* argv[])
 {
@@ -21,6 +49,8 @@ int main(int argc, char* argv[])
     // layer takes the screen and the hot keys through the desktop's portals.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+    if (argc == 2 && PZWebHostClient::hostArguments() == QStringList{QString::fromLocal8Bit(argv[1])})
+        return runWebHost(argc, argv);
 
     // The web windows share one GL context with the rest of the application,
     // set up before the application object as the web engine wants it; the
@@ -52,6 +82,15 @@ int main(int argc, char* argv[])
     }
 
     PZAppDelegate delegate;
+    // The web windows live in a child process that ends with the last of
+    // them, so the program holds no web engine between them.
+    // RAVELO_WEB_IN_PROCESS=1 keeps them in the program.
+    if (qEnvironmentVariableIntValue("RAVELO_WEB_IN_PROCESS") != 1) {
+        const QString program = QCoreApplication::applicationFilePath();
+        delegate.webClient()->setFactory([program] {
+            return std::make_unique<PZWebHostClient>(program, NotificationCenter::defaultCenter());
+        });
+    }
     delegate.applicationWillFinishLaunching();
     QObject::connect(&urlEvents, &URLEventSource::urlReceived, &delegate,
                      [&delegate](const QString& text) { delegate.handleGetURLEvent(QUrl(text)); });

@@ -10,6 +10,7 @@
 
 class NotificationCenter;
 class PZDownloadTask;
+class PZGlobalSearchForwarder;
 class PZGlobalSearchResultViewControllerActionDelegate;
 class PZWebContentManagerDelegate;
 class PZWebContentWindowControllerActionsDelegate;
@@ -30,10 +31,20 @@ public:
     virtual void setSession(std::function<PZWebSession()> session) = 0;
     // Signed in or out: the profile takes the session of the moment and drops the one before.
     virtual void sessionChanged() = 0;
+    // Where the windows' toolbar search goes when this process holds no
+    // session (the web host); none: the session of this process. Not owned.
+    virtual void setSearchForwarder(PZGlobalSearchForwarder* forwarder) = 0;
 
     virtual bool isOpened() const = 0;
+    // Any web window is left, shown or not.
+    virtual bool hasWindows() const = 0;
     // A web window is in a meet.
     virtual bool isBingInMeet() const = 0;
+    // Downloads running in the client's own transfers; those handed to the
+    // download handler are counted by its owner.
+    virtual int runningDownloads() const = 0;
+    // Stops those downloads (signed out).
+    virtual void cancelDownloads() = 0;
     virtual void showContentWindow() = 0;
     virtual void showAndOrderFrontWindow() = 0;
     virtual void closeAllWindow() = 0;

@@ -65,6 +65,11 @@ PZWebClient* PZWebClientLoader::client()
 {
     if (m_client)
         return m_client.get();
+    if (m_factory) {
+        m_client = m_factory();
+        handOver();
+        return m_client.get();
+    }
     if (!PZWebEngineGraphics::canLoadEngine()) {
         m_error = QStringLiteral("the web engine was not set up before the application object");
         PZ_LOG_ERROR("the web client cannot be loaded: %@", m_error);
@@ -82,10 +87,15 @@ PZWebClient* PZWebClientLoader::client()
     // The loader has mapped the module and every library it needs.
     PZ_LOG("the web client module is loaded");
     m_client.reset(factory(m_center));
+    handOver();
+    return m_client.get();
+}
+
+void PZWebClientLoader::handOver()
+{
     m_client->setDelegate(m_delegate);
     m_client->setActionsDelegate(m_actionsDelegate);
     m_client->setCurrentUserId(m_userId);
     m_client->setDownloadHandler(m_downloadHandler);
     m_client->setSession(m_session);
-    return m_client.get();
 }

@@ -22,6 +22,8 @@ public:
     void setSession(std::function<PZWebSession()> session);
     // Passed on to a client already made; one made later asks for the session itself.
     void sessionChanged();
+    // Makes the client in place of the module (the program's web host); set before the first client().
+    void setFactory(std::function<std::unique_ptr<PZWebClient>()> factory) { m_factory = std::move(factory); }
 
     // The client, loading its module on the first call; null (and logged)
     // when the module cannot be loaded.
@@ -33,12 +35,16 @@ public:
     QString error() const { return m_error; }
 
 private:
+    // Gives a client just made what was set before it.
+    void handOver();
+
     NotificationCenter* m_center;
     PZDelegatePointer<PZWebContentManagerDelegate> m_delegate;
     PZDelegatePointer<PZWebContentWindowControllerActionsDelegate> m_actionsDelegate;
     std::function<QString()> m_userId;
     std::function<void(PZDownloadTask*)> m_downloadHandler;
     std::function<PZWebSession()> m_session;
+    std::function<std::unique_ptr<PZWebClient>()> m_factory;
     std::unique_ptr<PZWebClient> m_client;
     QString m_error;
 };

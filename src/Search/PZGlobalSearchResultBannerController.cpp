@@ -38,6 +38,13 @@ PZGlobalSearchResultBannerController::~PZGlobalSearchResultBannerController()
     delete m_window;
 }
 
+void PZGlobalSearchResultBannerController::setForwarder(PZGlobalSearchForwarder* forwarder)
+{
+    m_forwarder = forwarder;
+    if (m_resultTableViewController)
+        m_resultTableViewController->setForwarder(forwarder);
+}
+
 bool PZGlobalSearchResultBannerController::isBannerVisible() const
 {
     return m_window && m_window->isVisible();
@@ -63,6 +70,8 @@ void PZGlobalSearchResultBannerController::presentBannerForSearchField(QWidget* 
     if (!m_window) {
         m_window = new PZGlobalSearchResultBannerWindow(m_parentWindow);
         m_resultTableViewController = new PZGlobalSearchResultViewController(m_actionDelegate, this, m_window);
+        if (m_forwarder)
+            m_resultTableViewController->setForwarder(m_forwarder);
         auto* layout = new QVBoxLayout(m_window);
         layout->setContentsMargins(0, 4, 0, 4);
         layout->addWidget(m_resultTableViewController);

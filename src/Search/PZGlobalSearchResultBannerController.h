@@ -4,6 +4,7 @@
 // new height waits until the drag ends. It never takes the keyboard.
 #include "Helpers/Utilities/PZDelegatePointer.h"
 #include "Search/PZGlobalSearchResultBannerControllerDelegate.h"
+#include "Search/PZGlobalSearchForwarder.h"
 #include "Search/PZGlobalSearchResultBannerWindow.h"
 #include "Search/PZGlobalSearchResultViewController.h"
 #include "Search/PZGlobalSearchResultViewControllerActionDelegate.h"
@@ -28,6 +29,8 @@ public:
     ~PZGlobalSearchResultBannerController() override;
 
     void setDelegate(PZGlobalSearchResultBannerControllerDelegate* delegate) { m_delegate = delegate; }
+    // Handed to the results (see PZGlobalSearchResultViewController::setForwarder); not owned.
+    void setForwarder(PZGlobalSearchForwarder* forwarder);
     void presentBannerForSearchField(QWidget* field);
     void searchContentForKey(const QString& key);
     void dismissBanner();
@@ -53,6 +56,7 @@ private:
 
     PZDelegatePointer<PZGlobalSearchResultBannerControllerDelegate> m_delegate;
     PZDelegatePointer<PZGlobalSearchResultViewControllerActionDelegate> m_actionDelegate;
+    PZDelegatePointer<PZGlobalSearchForwarder> m_forwarder;
     QPointer<QWidget> m_searchField;
     QPointer<QWidget> m_parentWindow;
     QPointer<PZGlobalSearchResultBannerWindow> m_window;

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 class BoardViewModel;
 class SdkObject;
 class PZGlobalSearchResultItem;
@@ -45,6 +47,9 @@ public:
     QList<PZGlobalSearchResultItemPtr> subItems;
     bool isSubItem = false;
     qint64 state = NoExpansion;
+    // A page's number in its binder when it came with the page (forwarded).
+    bool pageIndexKnown = false;
+    std::optional<QString> pageIndex;
     // Only on the first row of a section: where a flat list shows the section's title.
     std::weak_ptr<PZGlobalSearchResultSectionItem> sectionItem;
 

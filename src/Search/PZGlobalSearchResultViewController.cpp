@@ -131,8 +131,25 @@ PZGlobalSearchResultViewController::~PZGlobalSearchResultViewController()
         m_boardListViewModel->cleanup();
 }
 
+void PZGlobalSearchResultViewController::setForwarder(PZGlobalSearchForwarder* forwarder)
+{
+    m_forwarder = forwarder;
+    if (!forwarder)
+        return makeModels();
+    // Nothing here is signed in: the models would only ever answer empty.
+    if (m_contactModel)
+        m_contactModel->cleanup();
+    if (m_boardListViewModel)
+        m_boardListViewModel->cleanup();
+    m_contactModel.reset();
+    m_boardListViewModel.reset();
+    m_binderIndex.clear();
+}
+
 void PZGlobalSearchResultViewController::makeModels()
 {
+    if (m_forwarder)
+        return;
     if (!m_contactModel)
         m_contactModel = std::make_unique<UserContactModel>(this);
     if (!m_boardListViewModel)
@@ -163,6 +180,7 @@ void PZGlobalSearchResultViewController::searchContentForKey(const QString& key)
     const bool wasSearching = isSearching();
     m_serverTimer.stop();
     m_awaitingPage = false;
+    m_awaitingMatches = false;
     m_sectionArray.clear();
     m_resultTableView->reloadAllData();
     if (wasSearching && m_uiDelegate)
@@ -180,7 +198,57 @@ void PZGlobalSearchResultViewController::generateFilterData()
     m_releasedSections.append(m_sectionArray);
     m_sectionArray.clear();
     m_releaseTimer.start();
+    // A page still on its way belongs to the old key now.
+    m_awaitingPage = false;
+    m_haveLoadedBinderCount = 0;
+    m_allBinderCount = 0;
+    if (m_forwarder) {
+        // The service's pages are asked for once the matches are listed.
+        m_serverTimer.stop();
+        m_awaitingMatches = true;
+        m_forwarder->forwardMatch(this, m_searchContentKey);
+        return;
+    }
 
+    BoardListViewModel* model = m_boardListViewModel.get();
+    m_binderIndex.update(model->boardsRevision(), [model] { return model->getBoards(); });
+    listMatches(m_contactModel->searchContactsWithKeyword(m_searchContentKey),
+                m_contactModel->searchGroupWithKeyword(m_searchContentKey), m_binderIndex.binders(),
+                m_binderIndex.matchingPositions(m_searchContentKey));
+    m_serverTimer.start(Rules::kServerDelayMs);
+}
+
+void PZGlobalSearchResultViewController::showForwardedMatches(const QString& key, const PZGlobalSearchMatches& matches)
+{
+    if (!m_forwarder || !m_awaitingMatches || key.isEmpty() || key != m_searchContentKey)
+        return;
+    m_awaitingMatches = false;
+    PZSearchBinderIndex::Binders binders;
+    std::vector<qint32> positions;
+    binders.reserve(matches.binders.size());
+    for (const Rules::NamedBinder& binder : matches.binders) {
+        positions.push_back(qint32(binders.size()));
+        binders.push_back({Rules::binderTime(binder.board), binder.name, Rules::KeyMatch::foldText(binder.name), binder.board});
+    }
+    m_releasedSections.append(m_sectionArray);
+    m_sectionArray.clear();
+    m_releaseTimer.start();
+    listMatches(matches.contacts, matches.groups, std::make_shared<const PZSearchBinderIndex::Binders>(std::move(binders)),
+                positions);
+    m_resultTableView->reloadAllData();
+    if (m_resultTableView->numberOfRows() == 0) {
+        m_resultTableView->hide();
+        m_messageTextField->show();
+    }
+    updateContentSize();
+    m_serverTimer.start(Rules::kServerDelayMs);
+}
+
+void PZGlobalSearchResultViewController::listMatches(const QList<CUserContactPtr>& contactList,
+                                                     const QList<CUserGroupPtr>& groups,
+                                                     std::shared_ptr<const PZSearchBinderIndex::Binders> binderList,
+                                                     const std::vector<qint32>& positions)
+{
     auto contacts = std::make_shared<PZGlobalSearchResultSectionItem>();
     contacts->title = localizedString(QStringLiteral("Contacts"));
     contacts->type = PZGlobalSearchResultSectionItem::Contacts;
@@ -189,33 +257,37 @@ void PZGlobalSearchResultViewController::generateFilterData()
             item->sectionItem = section;
         section->allSubItems.append(item);
     };
-    for (const CUserContactPtr& contact : m_contactModel->searchContactsWithKeyword(m_searchContentKey))
+    for (const CUserContactPtr& contact : contactList)
         append(contacts, PZGlobalSearchResultItem::resultItemWithObject(contact));
-    for (const CUserGroupPtr& group : m_contactModel->searchGroupWithKeyword(m_searchContentKey))
+    for (const CUserGroupPtr& group : groups)
         append(contacts, PZGlobalSearchResultItem::resultItemWithObject(group));
     if (!contacts->allSubItems.isEmpty())
         m_sectionArray.append(contacts);
 
-    BoardListViewModel* model = m_boardListViewModel.get();
-    m_binderIndex.update(model->boardsRevision(), [model] { return model->getBoards(); });
     auto binders = std::make_shared<PZGlobalSearchResultSectionItem>();
     binders->title = localizedString(QStringLiteral("Binders"));
     binders->type = PZGlobalSearchResultSectionItem::Binders;
     // Listed by their place in the index: only the rows shown make their items.
-    binders->allSubItems.appendBinders(m_binderIndex.binders(), m_binderIndex.matchingPositions(m_searchContentKey), binders);
+    binders->allSubItems.appendBinders(std::move(binderList), positions, binders);
     if (!binders->allSubItems.isEmpty())
         m_sectionArray.append(binders);
     m_haveLoadedBinderCount = 0;
     m_allBinderCount = binders->allSubItems.size();
-    // A page still on its way belongs to the old key now.
-    m_awaitingPage = false;
-    m_serverTimer.start(Rules::kServerDelayMs);
 }
 
 void PZGlobalSearchResultViewController::globalSearchBoardWithKeyword()
 {
     PZ_LOG_ENTRY();
-    if (!m_boardListViewModel || m_searchContentKey.isEmpty())
+    if (m_searchContentKey.isEmpty())
+        return;
+    if (m_forwarder) {
+        m_awaitingPage = true;
+        m_awaitingKey = m_searchContentKey;
+        m_awaitingStart = m_haveLoadedBinderCount;
+        m_forwarder->forwardBinderSearch(this, m_searchContentKey, qint32(m_haveLoadedBinderCount), Rules::kPageSize);
+        return;
+    }
+    if (!m_boardListViewModel)
         return;
     const qint32 code = m_boardListViewModel->searchBoardWithKeyword(m_searchContentKey, qint32(m_haveLoadedBinderCount),
                                                                      Rules::kPageSize);
@@ -367,6 +439,11 @@ void PZGlobalSearchResultViewController::moreQuery(const IndexPath& path)
     if (item->state != PZGlobalSearchResultItem::Collapsed)
         return;
     item->state = PZGlobalSearchResultItem::Searching;
+    if (m_forwarder) {
+        m_forwarder->forwardBinderSearchIn(this, board->getBoardId(), m_searchContentKey);
+        m_resultTableView->reloadRowAtIndexPath(path);
+        return;
+    }
     if (!item->boardViewModel)
         item->boardViewModel = std::make_shared<BoardViewModel>(this, board);
     item->boardViewModel->searchBoardWithKeyword(m_searchContentKey);
@@ -375,10 +452,69 @@ void PZGlobalSearchResultViewController::moreQuery(const IndexPath& path)
 
 qint64 PZGlobalSearchResultViewController::rowOfBinder(const CUserBoardPtr& board) const
 {
+    return board ? rowOfBinder(board->getBoardId()) : -1;
+}
+
+qint64 PZGlobalSearchResultViewController::rowOfBinder(const QString& boardId) const
+{
     const PZGlobalSearchResultSectionItemPtr section = boardSectionItem();
-    if (!section || !board)
+    if (!section || boardId.isEmpty())
         return -1;
-    return section->allSubItems.rowOfBinder(board->getBoardId());
+    return section->allSubItems.rowOfBinder(boardId);
+}
+
+void PZGlobalSearchResultViewController::showForwardedBinderMatches(const QString& boardId, const QString& key, bool found,
+                                                                    const PZGlobalSearchBinderMatches& matches)
+{
+    const qint64 row = rowOfBinder(boardId);
+    if (!m_forwarder || row < 0 || key != m_searchContentKey)
+        return;
+    const auto item = std::static_pointer_cast<PZGlobalSearchResultItem>(boardSectionItem()->allSubItems.at(row));
+    if (item->state != PZGlobalSearchResultItem::Searching)
+        return;
+    if (!found) {
+        item->state = PZGlobalSearchResultItem::Collapsed;
+        m_resultTableView->reloadRowAtIndexPath(IndexPath::indexPathForRowInSection(row, boardSectionIndex()));
+        return;
+    }
+    auto addSub = [&](const std::shared_ptr<SdkObject>& object) {
+        auto sub = PZGlobalSearchResultItem::resultItemWithObject(object);
+        sub->isSubItem = true;
+        item->addSubItem(sub);
+        return sub;
+    };
+    for (const CObjectFeedPtr& feed : matches.feeds)
+        addSub(feed);
+    for (qsizetype i = 0; i < matches.pages.size(); ++i) {
+        const auto sub = addSub(matches.pages.at(i));
+        sub->pageIndexKnown = true;
+        sub->pageIndex = matches.pageIndices.value(i);
+    }
+    for (const CBoardTodoPtr& todo : matches.todos)
+        addSub(todo);
+    for (const CBoardUserPtr& user : matches.members)
+        addSub(user);
+    listUnderBinder(row, item);
+}
+
+void PZGlobalSearchResultViewController::listUnderBinder(qint64 row, const PZGlobalSearchResultItemPtr& item)
+{
+    const qint64 sectionIndex = boardSectionIndex();
+    const PZGlobalSearchResultSectionItemPtr section = m_sectionArray.at(sectionIndex);
+    if (item->subItems.isEmpty()) {
+        item->state = PZGlobalSearchResultItem::NoExpansion;
+    } else {
+        QList<IndexPath> paths;
+        for (qsizetype i = 0; i < item->subItems.size(); ++i) {
+            section->allSubItems.insert(row + 1 + i, item->subItems.at(i));
+            paths.append(IndexPath::indexPathForRowInSection(row + 1 + i, sectionIndex));
+        }
+        item->state = PZGlobalSearchResultItem::Expanded;
+        if (section->expanded)
+            m_resultTableView->insertRowsAtIndexPaths(paths);
+        updateContentSize();
+    }
+    m_resultTableView->reloadRowAtIndexPath(IndexPath::indexPathForRowInSection(row, sectionIndex));
 }
 
 void PZGlobalSearchResultViewController::onBoardSearchRequestSuccessWithFeeds(const QList<CObjectFeedPtr>& feeds,
@@ -417,20 +553,7 @@ void PZGlobalSearchResultViewController::onBoardSearchRequestSuccessWithFeeds(co
                 addSub(user);
         }
     }
-    if (item->subItems.isEmpty()) {
-        item->state = PZGlobalSearchResultItem::NoExpansion;
-    } else {
-        QList<IndexPath> paths;
-        for (qsizetype i = 0; i < item->subItems.size(); ++i) {
-            section->allSubItems.insert(row + 1 + i, item->subItems.at(i));
-            paths.append(IndexPath::indexPathForRowInSection(row + 1 + i, sectionIndex));
-        }
-        item->state = PZGlobalSearchResultItem::Expanded;
-        if (section->expanded)
-            m_resultTableView->insertRowsAtIndexPaths(paths);
-        updateContentSize();
-    }
-    m_resultTableView->reloadRowAtIndexPath(IndexPath::indexPathForRowInSection(row, sectionIndex));
+    listUnderBinder(row, item);
 }
 
 void PZGlobalSearchResultViewController::onBoardSearchRequestFailed(qint32 code, const QString& message,
@@ -521,6 +644,7 @@ void PZGlobalSearchResultViewController::cleanup()
     const bool wasSearching = isSearching();
     m_serverTimer.stop();
     m_awaitingPage = false;
+    m_awaitingMatches = false;
     // A search cut short still ends the host's busy state.
     if (wasSearching && m_uiDelegate)
         m_uiDelegate->globalSearchResultViewControllerDidFinishedSearch(this);
@@ -713,7 +837,9 @@ QWidget* PZGlobalSearchResultViewController::makeCell(qint64 row, qint64 section
         if (picture.isNull())
             picture = Bundle::image(QStringLiteral("search_page.png"));
         cell->setPicture(picture);
-        const QString text = Rules::pageText(Rules::pageLabel(Rules::pageIndex(item->boardViewModel.get(), *page)),
+        const std::optional<QString> index = item->pageIndexKnown ? item->pageIndex
+                                                                  : Rules::pageIndex(item->boardViewModel.get(), *page);
+        const QString text = Rules::pageText(Rules::pageLabel(index),
                                              page->getName(), page->getOriginalDocumentName());
         cell->textField()->setText(text);
         cell->setToolTip(text);

@@ -10,6 +10,9 @@
 #include "SDK/BoardListViewModelDelegate.h"
 #include "SDK/BoardViewModelDelegate.h"
 #include "SDK/UserContactModelDelegate.h"
+#include "Search/PZGlobalSearchBinderMatches.h"
+#include "Search/PZGlobalSearchForwarder.h"
+#include "Search/PZGlobalSearchMatches.h"
 #include "Search/PZGlobalSearchResultItem.h"
 #include "Search/PZGlobalSearchResultSectionItem.h"
 #include "Search/PZGlobalSearchResultTableViewDelegate.h"
@@ -52,6 +55,13 @@ public:
     PZGlobalSearchResultViewControllerActionDelegate* actionDelegate() const { return m_actionDelegate; }
     void setUIDelegate(PZGlobalSearchResultViewControllerUIDelegate* delegate) { m_uiDelegate = delegate; }
     PZGlobalSearchResultViewControllerUIDelegate* uiDelegate() const { return m_uiDelegate; }
+    // Searches through `forwarder` (not owned) instead of this process's session.
+    void setForwarder(PZGlobalSearchForwarder* forwarder);
+    // The forwarder's answer to a key; one for a key no longer searched changes nothing.
+    void showForwardedMatches(const QString& key, const PZGlobalSearchMatches& matches);
+    // The forwarder's answer to what matches inside a binder; `found` false when none could be told.
+    void showForwardedBinderMatches(const QString& boardId, const QString& key, bool found,
+                                    const PZGlobalSearchBinderMatches& matches);
 
     void searchContentForKey(const QString& key);
     QString searchContentKey() const { return m_searchContentKey; }
@@ -62,7 +72,7 @@ public:
 
     QString messageText() const { return m_messageTextField->text(); }
     // From a non-empty key until its page of binders has been answered.
-    bool isSearching() const { return m_serverTimer.isActive() || m_awaitingPage; }
+    bool isSearching() const { return m_serverTimer.isActive() || m_awaitingPage || m_awaitingMatches; }
     const QList<PZGlobalSearchResultSectionItemPtr>& sections() const { return m_sectionArray; }
     PZGlobalSearchResultTableView* resultTableView() const { return m_resultTableView; }
     qint64 haveLoadedBinderCount() const { return m_haveLoadedBinderCount; }
@@ -105,6 +115,9 @@ public:
 private:
     void makeModels();
     void generateFilterData();
+    // The sections of what the key matched at once; `binders` at `positions`.
+    void listMatches(const QList<CUserContactPtr>& contacts, const QList<CUserGroupPtr>& groups,
+                     std::shared_ptr<const PZSearchBinderIndex::Binders> binders, const std::vector<qint32>& positions);
     void globalSearchBoardWithKeyword();
     void updateContentSize();
     void showOrHiddenResultTable();
@@ -114,6 +127,9 @@ private:
     PZGlobalSearchResultEntryPtr entryAt(qint64 row, qint64 section) const;
     // The row of the binder's item in the binders section, -1 when not listed.
     qint64 rowOfBinder(const CUserBoardPtr& board) const;
+    qint64 rowOfBinder(const QString& boardId) const;
+    // Lists the sub-items the binder's item has gathered under its row, or ends its search when it has none.
+    void listUnderBinder(qint64 row, const PZGlobalSearchResultItemPtr& item);
     double subRowTextWidth() const;
     QWidget* makeCell(qint64 row, qint64 section);
     // The cover, or for a private conversation its members' pictures.
@@ -122,6 +138,7 @@ private:
 
     PZDelegatePointer<PZGlobalSearchResultViewControllerActionDelegate> m_actionDelegate;
     PZDelegatePointer<PZGlobalSearchResultViewControllerUIDelegate> m_uiDelegate;
+    PZDelegatePointer<PZGlobalSearchForwarder> m_forwarder;
     PZGlobalSearchResultTableView* m_resultTableView;
     QLabel* m_messageTextField;
     QString m_searchContentKey;
@@ -138,6 +155,8 @@ private:
     PZSearchBinderIndex m_binderIndex;
     // The page asked for and not answered yet: only its answer counts.
     bool m_awaitingPage = false;
+    // Forwarded: the key's matches asked for and not answered yet.
+    bool m_awaitingMatches = false;
     QString m_awaitingKey;
     qint64 m_awaitingStart = 0;
 };

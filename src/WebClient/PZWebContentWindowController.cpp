@@ -622,8 +622,10 @@ void PZWebContentWindowController::onNetworkConnected()
 
 void PZWebContentWindowController::onSearchTextChanged()
 {
-    if (!m_searchBanner)
+    if (!m_searchBanner) {
         m_searchBanner = std::make_unique<PZGlobalSearchResultBannerController>(this, m_searchActionsDelegate);
+        m_searchBanner->setForwarder(m_searchForwarder);
+    }
     if (!m_queryStartTimer) {
         m_queryStartTimer = std::make_unique<QTimer>();
         m_queryStartTimer->setSingleShot(true);

@@ -5,6 +5,7 @@
 #include "Helpers/Utilities/PZDelegatePointer.h"
 #include "Modules/PZWebContentWindowControllerActionsDelegate.h"
 #include "Search/PZGlobalSearchResultBannerControllerDelegate.h"
+#include "Search/PZGlobalSearchForwarder.h"
 #include "Search/PZGlobalSearchResultViewControllerActionDelegate.h"
 #include "WebClient/PZWebContentWindowControllerDelegate.h"
 #include "WebClient/PZWebPopUpViewController.h"
@@ -56,6 +57,8 @@ public:
         m_searchActionsDelegate = delegate;
     }
     PZGlobalSearchResultViewControllerActionDelegate* searchActionsDelegate() const { return m_searchActionsDelegate; }
+    // Where the toolbar's search goes when this process holds no session (not owned).
+    void setSearchForwarder(PZGlobalSearchForwarder* forwarder) { m_searchForwarder = forwarder; }
 
     // Meet state; written by the bridge, read and `isActive` cleared by the manager.
     bool isInMeet() const { return m_isInMeet; }
@@ -159,6 +162,7 @@ private:
     PZDelegatePointer<PZWebContentWindowControllerDelegate> m_delegate;
     PZDelegatePointer<PZWebContentWindowControllerActionsDelegate> m_actionsDelegate;
     PZDelegatePointer<PZGlobalSearchResultViewControllerActionDelegate> m_searchActionsDelegate;
+    PZDelegatePointer<PZGlobalSearchForwarder> m_searchForwarder;
     std::unique_ptr<PZGlobalSearchResultBannerController> m_searchBanner;
 
     bool m_isInMeet = false;

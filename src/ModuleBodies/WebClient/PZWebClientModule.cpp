@@ -46,9 +46,19 @@ void PZWebClientModule::sessionChanged()
     PZWebSessionCookie::update();
 }
 
+void PZWebClientModule::setSearchForwarder(PZGlobalSearchForwarder* forwarder)
+{
+    m_manager->setSearchForwarder(forwarder);
+}
+
 bool PZWebClientModule::isOpened() const
 {
     return m_manager->isOpened();
+}
+
+bool PZWebClientModule::hasWindows() const
+{
+    return !m_manager->workWindowControllers().isEmpty();
 }
 
 bool PZWebClientModule::isBingInMeet() const

@@ -20,9 +20,14 @@ public:
     void setDownloadHandler(std::function<void(PZDownloadTask* task)> handler) override;
     void setSession(std::function<PZWebSession()> session) override;
     void sessionChanged() override;
+    void setSearchForwarder(PZGlobalSearchForwarder* forwarder) override;
 
     bool isOpened() const override;
+    bool hasWindows() const override;
     bool isBingInMeet() const override;
+    // Every download goes to the handler.
+    int runningDownloads() const override { return 0; }
+    void cancelDownloads() override {}
     void showContentWindow() override;
     void showAndOrderFrontWindow() override;
     void closeAllWindow() override;

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -205,12 +206,21 @@ void tst_Startup::modulesLoadOnFirstUseOnly()
     QVERIFY(!app.waitForTrace("status item shown").isEmpty());
 
     if (restored) {
-        // The loader maps the module and the libraries it needs one after
-        // the other: look once it has finished.
+        // The web window lives in a child of the program, the web host: the
+        // host's loader maps the module and the libraries it needs one after
+        // the other (look once it has finished); the program maps none.
         QVERIFY(!app.waitForTrace("the web client module is loaded", 20000).isEmpty());
+        const QRegularExpression started(QStringLiteral("the web host started: pid (\\d+)"));
+        const qint64 host = started.match(app.waitForTrace("the web host started")).captured(1).toLongLong();
+        QVERIFY(host > 0);
+        QFile hostMaps(QStringLiteral("/proc/%1/maps").arg(host));
+        QVERIFY(hostMaps.open(QIODevice::ReadOnly));
+        const QByteArray inHost = hostMaps.readAll();
+        QVERIFY(inHost.contains("/ravelo-webclient.so"));
+        QVERIFY(inHost.contains("/libQt6WebEngineCore.so"));
         const QByteArray maps = app.maps();
-        QVERIFY(maps.contains("/ravelo-webclient.so"));
-        QVERIFY(maps.contains("/libQt6WebEngineCore.so"));
+        QVERIFY(!maps.contains("/ravelo-webclient.so"));
+        QVERIFY(!maps.contains("/libQt6WebEngineCore.so"));
     } else {
         // The session has answered and the sign-in form is up.
         const QByteArray maps = app.maps();

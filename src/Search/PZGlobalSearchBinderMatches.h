@@ -1,0 +1,22 @@
+#pragma once
+// What a key matches inside one binder, as listed under its row: chats,
+// pages (each with its number in the binder when it has one), to-dos and
+// members.
+#include "SDK/CBoardPage.h"
+#include "SDK/CBoardTodo.h"
+#include "SDK/CBoardUser.h"
+#include "SDK/CObjectFeed.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+struct PZGlobalSearchBinderMatches {
+    QList<CObjectFeedPtr> feeds;
+    QList<CBoardPagePtr> pages;
+    // One for each page.
+    QList<std::optional<QString>> pageIndices;
+    QList<CBoardTodoPtr> todos;
+    QList<CBoardUserPtr> members;
+};

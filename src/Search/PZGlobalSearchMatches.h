@@ -1,0 +1,14 @@
+#pragma once
+// What a key matches in the signed-in session at once, before the service is
+// asked: contacts, teams, and the binders by their shown names in list order.
+#include "SDK/CUserContact.h"
+#include "SDK/CUserGroup.h"
+#include "Search/PZGlobalSearchResultRules.h"
+
+#include <QList>
+
+struct PZGlobalSearchMatches {
+    QList<CUserContactPtr> contacts;
+    QList<CUserGroupPtr> groups;
+    QList<PZGlobalSearchResultRules::NamedBinder> binders;
+};

@@ -1,0 +1,70 @@
+#pragma once
+// The web host's side: the program started as a child to hold the web
+// windows. Runs the real web client (loaded from its module) on the requests
+// the program sends, reports the windows' events back, and asks to end once
+// its last window and its last download have gone. The attachments the pages
+// serve download here, shown in the transfer manager's own progress windows.
+// A closed socket ends it too.
+#include "Modules/PZWebContentManagerDelegate.h"
+#include "Modules/PZWebContentWindowControllerActionsDelegate.h"
+#include "Modules/PZWebSession.h"
+#include "WebHost/PZWebHostMessage.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+
+class NotificationCenter;
+class PZWebClientLoader;
+class PZWebHostChannel;
+class PZWebHostSearchForwarder;
+class PZUploadRequestManager;
+
+class PZWebHost : public QObject, public PZWebContentManagerDelegate, public PZWebContentWindowControllerActionsDelegate {
+    Q_OBJECT
+public:
+    // `descriptor` is the inherited socket; `center` (not owned) is where the program's network reports are posted.
+    PZWebHost(int descriptor, NotificationCenter* center);
+    ~PZWebHost() override;
+
+    // False when the socket cannot be used.
+    bool isConnected() const;
+
+    void webContentManagerDidEnterMeet(PZWebContentManager*) override;
+    void webContentManagerDidLeaveMeet(PZWebContentManager*) override;
+    void webContentManagerDidDidBecomeKey(PZWebContentManager*) override;
+    void webContentWindowControllerClipFullScreen(PZWebContentWindowController*) override;
+    void webContentWindowControllerClipRectangleScreen(PZWebContentWindowController*) override;
+    void webContentWindowControllerRecordScreen(PZWebContentWindowController*) override;
+    void webContentWindowControllerUploadFile(PZWebContentWindowController*) override;
+
+signals:
+    // The host is done: the program let it go, or the socket closed.
+    void finished();
+
+private:
+    void onMessage(const PZWebHostMessage::Message& message);
+    void report(const QString& name);
+    // Tells the program the windows' state when it changed, and that the host is idle once no window is left.
+    void checkState();
+    int runningDownloads() const;
+
+    NotificationCenter* m_center;
+    std::unique_ptr<PZUploadRequestManager> m_transfers;
+    // Outlives the windows that search through it.
+    std::unique_ptr<PZWebHostSearchForwarder> m_search;
+    std::unique_ptr<PZWebClientLoader> m_loader;
+    std::unique_ptr<PZWebHostChannel> m_channel;
+    PZWebSession m_session;
+    QString m_userId;
+    QTimer m_stateTimer;
+    quint64 m_received = 0;
+    quint64 m_idleSaidAt = 0;
+    bool m_idleSaid = false;
+    bool m_opened = false;
+    bool m_inMeet = false;
+    bool m_stateSent = false;
+    int m_downloadsSent = 0;
+};

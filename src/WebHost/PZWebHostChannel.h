@@ -1,0 +1,39 @@
+#pragma once
+// One end of the socket between the program and its web host: sends and
+// reads the framed messages, and tells once when the other end is gone (it
+// closed, or sent what is not a message).
+#include "WebHost/PZWebHostMessage.h"
+
+#include <QObject>
+
+#include <memory>
+
+class QLocalSocket;
+
+class PZWebHostChannel : public QObject {
+    Q_OBJECT
+public:
+    // Takes `descriptor`, a connected stream socket.
+    explicit PZWebHostChannel(int descriptor, QObject* parent = nullptr);
+    ~PZWebHostChannel() override;
+
+    bool isOpen() const;
+    void send(const QString& name, const QVariantList& args = {});
+    // Writes what is queued, waiting at most `ms`.
+    void flush(int ms);
+    // Reads what the peer sent before it went, without waiting.
+    void drain();
+    void close();
+
+signals:
+    void messageReceived(const PZWebHostMessage::Message& message);
+    void closed();
+
+private:
+    void onReadyRead();
+    void end();
+
+    std::unique_ptr<QLocalSocket> m_socket;
+    QByteArray m_buffer;
+    bool m_ended = false;
+};

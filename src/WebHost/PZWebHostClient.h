@@ -1,0 +1,110 @@
+#pragma once
+// The web client as the program holds it when the web windows live in a
+// child process: the same executable started as the web host, which loads
+// the web client's module and runs the real windows. The requests, the
+// session and the windows' reports cross a socket pair the child inherits.
+// The host ends with its last window, and with it the web engine and its
+// helpers; the next request that needs a window starts a new one.
+#include "Helpers/Utilities/PZDelegatePointer.h"
+#include "Modules/PZWebClient.h"
+#include "Modules/PZWebContentManagerDelegate.h"
+#include "Modules/PZWebContentWindowControllerActionsDelegate.h"
+#include "Search/PZGlobalSearchResultViewControllerActionDelegate.h"
+#include "WebHost/PZWebHostMessage.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class NotificationCenter;
+class PZWebHostChannel;
+class PZWebHostSearchAnswerer;
+class QProcess;
+
+class PZWebHostClient : public QObject, public PZWebClient, public PZGlobalSearchResultViewControllerActionDelegate {
+    Q_OBJECT
+public:
+    // `program` is started with `hostArguments()`; `center` (not owned) gives the network reports the windows hear.
+    PZWebHostClient(QString program, NotificationCenter* center);
+    ~PZWebHostClient() override;
+
+    // What makes the program a web host.
+    static QStringList hostArguments();
+    // The descriptor a web host finds its socket on.
+    static constexpr int kHostDescriptor = 3;
+
+    // The running host's process id, else 0.
+    qint64 hostProcessId() const;
+
+    void setDelegate(PZWebContentManagerDelegate* delegate) override { m_delegate = delegate; }
+    void setActionsDelegate(PZWebContentWindowControllerActionsDelegate* delegate) override { m_actionsDelegate = delegate; }
+    void setCurrentUserId(std::function<QString()> userId) override { m_userId = std::move(userId); }
+    void setDownloadHandler(std::function<void(PZDownloadTask* task)> handler) override;
+    void setSession(std::function<PZWebSession()> session) override { m_session = std::move(session); }
+    void sessionChanged() override;
+    // The program searches in its own session, and answers the host's windows from it.
+    void setSearchForwarder(PZGlobalSearchForwarder*) override {}
+
+    bool isOpened() const override { return m_opened; }
+    bool isBingInMeet() const override { return m_inMeet; }
+    bool hasWindows() const override { return m_host != nullptr; }
+    // As the host last reported; none once it has gone.
+    int runningDownloads() const override { return m_downloads; }
+    void cancelDownloads() override;
+    void showContentWindow() override;
+    void showAndOrderFrontWindow() override;
+    void closeAllWindow() override;
+    void minimizeAllWindow() override;
+    void deminiaturizeAllWindow() override;
+
+    void openBoard(const QString& boardId) override;
+    void openTimeline() override;
+    void startMeet() override;
+    void joinMeet(const QString& sessionKey) override;
+    PZGlobalSearchResultViewControllerActionDelegate* searchActions() override { return this; }
+
+    // PZGlobalSearchResultViewControllerActionDelegate
+    void globalSearchResultViewControllerStartMeetWithEmail(PZGlobalSearchResultViewController*, const QString& email) override;
+    void globalSearchResultViewControllerStartChatWithEmail(PZGlobalSearchResultViewController*, const QString& email) override;
+    void globalSearchResultViewControllerOpenToDoWithBoardIdAndToDoSequence(PZGlobalSearchResultViewController*,
+                                                                            const QString& boardId, qint64 sequence) override;
+    void globalSearchResultViewControllerOpenPageWithBoardIdAndPageSequence(PZGlobalSearchResultViewController*,
+                                                                            const QString& boardId, qint64 sequence) override;
+    void globalSearchResultViewControllerOpenFeedWithBoardIdAndFeedSequence(PZGlobalSearchResultViewController*,
+                                                                            const QString& boardId, qint64 sequence) override;
+    void globalSearchResultViewControllerOpenTeamWithTeamId(PZGlobalSearchResultViewController*, const QString& teamId) override;
+
+signals:
+    // A host ended: `expected` when it ended with its last window.
+    void hostEnded(bool expected);
+
+private:
+    struct Host;
+    // Starts a host when none runs; false when it cannot be started.
+    bool ensureHost();
+    // To the running host, if any.
+    void send(const QString& name, const QVariantList& args = {});
+    // Starts a host if needed, then sends.
+    void request(const QString& name, const QVariantList& args = {});
+    void sendSession();
+    void onMessage(const PZWebHostMessage::Message& message);
+    void onHostGone(bool expected);
+
+    QString m_program;
+    NotificationCenter* m_center;
+    PZDelegatePointer<PZWebContentManagerDelegate> m_delegate;
+    PZDelegatePointer<PZWebContentWindowControllerActionsDelegate> m_actionsDelegate;
+    std::function<QString()> m_userId;
+    std::function<PZWebSession()> m_session;
+    std::function<void(PZDownloadTask*)> m_downloadHandler;
+    std::unique_ptr<Host> m_host;
+    // Answers the host's windows' toolbar search.
+    std::unique_ptr<PZWebHostSearchAnswerer> m_search;
+    // A host let go that has not ended yet.
+    QPointer<QProcess> m_leaving;
+    bool m_opened = false;
+    bool m_inMeet = false;
+    int m_downloads = 0;
+};

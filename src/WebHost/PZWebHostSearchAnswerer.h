@@ -1,0 +1,72 @@
+#pragma once
+// The program's side of the web host's toolbar search: the same matching the
+// program's own search runs, in its signed-in session, on the keys the host
+// sends, answered with the rows the host's result view draws. Keys, starts
+// and sizes from the host are bounded here; a page of the service's binders
+// still on its way when the session changes is answered as failed.
+#include "SDK/BoardListViewModelDelegate.h"
+#include "SDK/BoardViewModelDelegate.h"
+#include "SDK/UserContactModelDelegate.h"
+#include "Search/PZSearchBinderIndex.h"
+#include "WebHost/PZWebHostMessage.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class BoardListViewModel;
+class BoardViewModel;
+class UserContactModel;
+
+class PZWebHostSearchAnswerer : public UserContactModelDelegate, public BoardListViewModelDelegate, public BoardViewModelDelegate {
+public:
+    using Send = std::function<void(const QString& name, const QVariantList& args)>;
+    explicit PZWebHostSearchAnswerer(Send send);
+    ~PZWebHostSearchAnswerer() override;
+
+    // Answers the host's searches; false for any other message.
+    bool take(const PZWebHostMessage::Message& message);
+    // Signed in or out: what was asked in the session before is dropped.
+    void sessionChanged();
+
+    // BoardListViewModelDelegate
+    void onBoardSearchRequestSuccess(const QList<CUserBoardPtr>& boards, const QString& keyword) override;
+    void onBoardSearchRequestFailed(qint32 code, const QString& message, const QString& keyword) override;
+    // BoardViewModelDelegate
+    void onBoardSearchRequestSuccessWithFeeds(const QList<CObjectFeedPtr>& feeds, const QList<CBoardPagePtr>& pages,
+                                              const QList<CBoardTodoPtr>& todos, const CUserBoardPtr& board,
+                                              const QString& keyword) override;
+    void onBoardSearchRequestFailed(qint32 code, const QString& message, const CUserBoardPtr& board,
+                                    const QString& keyword) override;
+
+private:
+    struct Pending {
+        qint64 id;
+        QString key;
+    };
+    void match(qint64 id, const QString& key);
+    void searchBinders(qint64 id, const QString& key, qint64 start, qint64 size);
+    void answerBinders(qint64 id, const QString& key, bool found, qint32 code, const QList<CUserBoardPtr>& boards);
+    struct PendingIn {
+        qint64 id;
+        QString key;
+        QString boardId;
+        std::shared_ptr<BoardViewModel> model;
+    };
+    void searchIn(qint64 id, const QString& key, const QString& boardId);
+    // Takes the search into `boardId` with `key` off the list; nothing when none waits.
+    std::optional<PendingIn> takePendingIn(const CUserBoardPtr& board, const QString& key);
+    void answerIn(qint64 id, const QString& key, const QVariantList& rows = {});
+    void makeModels();
+
+    Send m_send;
+    std::unique_ptr<UserContactModel> m_contacts;
+    std::unique_ptr<BoardListViewModel> m_boards;
+    PZSearchBinderIndex m_index;
+    // The pages asked of the service, oldest first.
+    QList<Pending> m_pending;
+    QList<PendingIn> m_pendingIn;
+};

@@ -1,0 +1,46 @@
+#pragma once
+// The web host's side of its windows' toolbar search: each search a result
+// view sends goes to the program, which holds the session, under a number of
+// its own; an answer finds the view that asked only while that number is the
+// view's latest of its kind (for a binder searched into, the latest for that
+// binder), so a newer key supersedes an older answer.
+#include "Search/PZGlobalSearchForwarder.h"
+#include "WebHost/PZWebHostMessage.h"
+
+#include <QHash>
+#include <QPointer>
+
+#include <functional>
+
+class PZGlobalSearchResultViewController;
+
+class PZWebHostSearchForwarder : public PZGlobalSearchForwarder {
+public:
+    using Send = std::function<void(const QString& name, const QVariantList& args)>;
+    explicit PZWebHostSearchForwarder(Send send);
+    ~PZWebHostSearchForwarder() override;
+
+    void forwardMatch(PZGlobalSearchResultViewController* view, const QString& key) override;
+    void forwardBinderSearch(PZGlobalSearchResultViewController* view, const QString& key, qint32 start, qint32 size) override;
+    void forwardBinderSearchIn(PZGlobalSearchResultViewController* view, const QString& boardId, const QString& key) override;
+
+    // Takes the program's answers; false for any other message.
+    bool take(const PZWebHostMessage::Message& message);
+
+private:
+    struct Asked {
+        QPointer<PZGlobalSearchResultViewController> view;
+        QString key;
+        QString boardId;
+    };
+    // The asker of `id` when it is still its latest of that kind.
+    PZGlobalSearchResultViewController* askerOf(QHash<qint64, Asked>& asked, qint64 id, const QString& key);
+    qint64 ask(QHash<qint64, Asked>& asked, PZGlobalSearchResultViewController* view, const QString& key,
+               const QString& boardId = {});
+
+    Send m_send;
+    qint64 m_nextId = 1;
+    QHash<qint64, Asked> m_matches;
+    QHash<qint64, Asked> m_binderSearches;
+    QHash<qint64, Asked> m_searchesIn;
+};

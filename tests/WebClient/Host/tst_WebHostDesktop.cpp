@@ -1,0 +1,226 @@
+// The web windows in their own process as a user meets them on a desktop,
+// through the real program and the real local service: the search in a web
+// window's toolbar lists the signed-in account's binders, opens one into the
+// chat that matches inside it, and opens the one chosen in the page; a download running in a web window makes quitting ask first, and
+// once it has ended quitting asks nothing.
+#include "PageInspector.h"
+#include "Support/AppProcess.h"
+#include "Support/Desktop/AccessibleTree.h"
+#include "Support/Desktop/DesktopSession.h"
+#include "Support/Desktop/RoadScreen.h"
+#include "Support/Desktop/ScreenDriver.h"
+#include "Support/ServiceProcess.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString kDemoEmail = QStringLiteral("demo@ravelo.test");
+const QString kDemoPassword = QStringLiteral("demo-pass-for-tests");
+const QString kAppName = QStringLiteral("Ravelo");
+const QString kSearched = QStringLiteral("Design review");
+const QString kQuitQuestion = QStringLiteral("Upload or download file is in progress, Do you want to quit Plenzo?");
+const QString kSlowFile = QStringLiteral("slow.bin");
+const QString kSaid = QStringLiteral("the design is final now");
+
+quint16 freePort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+}  // namespace
+
+class tst_WebHostDesktop : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void toolbarSearchFindsTheAccountsBinder();
+    void quitAsksWhileAWebDownloadRuns();
+
+private:
+    using Screen = QList<AccessibleNode>;
+    static AccessibleNode find(const Screen& nodes, const RoadScreen::Match& match) { return RoadScreen::find(nodes, match); }
+    static bool isWebDocument(const AccessibleNode& n) { return n.role == QLatin1String("web document"); }
+    Screen waitForScreen(const std::function<bool(const Screen&)>& ready, int timeoutMs = 30000)
+    {
+        return m_screen->waitFor(ready, timeoutMs);
+    }
+    // Quits from the popover's options menu.
+    bool askToQuit();
+    QString traceText() const;
+
+    QTemporaryDir m_dir;
+    DesktopSession m_desktop;
+    ScreenDriver m_driver;
+    std::unique_ptr<AccessibleTree> m_tree;
+    std::unique_ptr<RoadScreen> m_screen;
+    std::unique_ptr<ServiceProcess> m_service;
+    DriverClient m_control;
+    std::unique_ptr<AppProcess> m_app;
+    quint16 m_inspectorPort = 0;
+    QString m_demoId;
+};
+
+void tst_WebHostDesktop::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QString error;
+    QVERIFY2(m_desktop.start(&error), qPrintable(error));
+    m_tree = std::make_unique<AccessibleTree>(m_desktop.busAddress());
+    QVERIFY2(m_tree->connect(&error), qPrintable(error));
+    m_screen = std::make_unique<RoadScreen>(*m_tree, m_driver, kAppName);
+    m_service = std::make_unique<ServiceProcess>(m_dir.path() + "/service", kDemoPassword);
+    QVERIFY(m_service->start());
+    QVERIFY(m_control.connectTo(m_service->port()));
+    m_demoId = m_control.result("driver.findUser", {{"email", kDemoEmail}}).value("user_id").toString();
+    QVERIFY(!m_demoId.isEmpty());
+
+    m_app = std::make_unique<AppProcess>(m_dir.path() + "/app", RAVELO_APP_PATH, TRACER_PATH);
+    // A restored session opens the timeline, in the web host, at the start.
+    QVERIFY(m_app->signInThroughSdk(m_service->baseURL(), kDemoEmail, kDemoPassword));
+    QProcessEnvironment env = m_app->environment(m_service->baseURL());
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    env.remove("RAVELO_WEB_IN_PROCESS");
+    m_inspectorPort = freePort();
+    QVERIFY(m_inspectorPort != 0);
+    // The test's own look into the pages, on loopback only.
+    env.insert("QTWEBENGINE_CHROMIUM_FLAGS",
+               QStringLiteral("--remote-debugging-address=127.0.0.1 --remote-debugging-port=%1").arg(m_inspectorPort));
+    QVERIFY(m_app->start(env));
+    QVERIFY2(!m_app->waitForTrace("the web host started", 30000).isEmpty(), "the program started no web host");
+}
+
+void tst_WebHostDesktop::cleanupTestCase()
+{
+    if (m_app)
+        m_app->stop();
+}
+
+QString tst_WebHostDesktop::traceText() const
+{
+    QFile file(m_app->traceFile());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+bool tst_WebHostDesktop::askToQuit()
+{
+    auto menuButton = [](const AccessibleNode& n) { return n.role == "button menu" && n.name == QStringLiteral("\u2699"); };
+    if (find(m_screen->snapshot(), menuButton).path.isEmpty())
+        m_driver.click(m_screen->trayIcon(m_desktop.trayArea()).center());
+    if (!m_screen->clickWhenShown(menuButton))
+        return false;
+    return m_screen->clickWhenShown([](const AccessibleNode& n) { return n.role == "menu item" && n.name == "Quit Ravelo"; });
+}
+
+void tst_WebHostDesktop::toolbarSearchFindsTheAccountsBinder()
+{
+    QString binderId;
+    for (const QJsonValue& value : m_control.result("driver.boards", {{"user_id", m_demoId}}).value("boards").toArray())
+        if (value.toObject().value("name").toString() == kSearched)
+            binderId = value.toObject().value("id").toString();
+    QVERIFY(!binderId.isEmpty());
+    // A chat in it that the key matches too.
+    const QJsonObject said = m_control.call(
+        "driver.comment", {{"board_id", binderId}, {"user_id", "ann.meyer@ravelo.test"}, {"text", kSaid}});
+    QCOMPARE(said.value("code").toInt(), 0);
+
+    PageInspector page(m_inspectorPort);
+    QTRY_VERIFY_WITH_TIMEOUT(page.attach("#/timeline?"), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(page.text("window.raveloWebClient ? raveloWebClient.drawn : ''"), QStringLiteral("timeline"), 30000);
+
+    // The search field of the web window's toolbar.
+    auto searchField = [](const Screen& s) {
+        const AccessibleNode web = find(s, isWebDocument);
+        if (web.path.isEmpty())
+            return AccessibleNode();
+        return find(AccessibleTree::inWindow(s, web.window), [](const AccessibleNode& n) {
+            return n.role == "text" && n.description == QLatin1String("Search") && n.isShowing() && n.extents.isValid();
+        });
+    };
+    Screen nodes = waitForScreen([&](const Screen& s) { return !searchField(s).path.isEmpty(); }, 60000);
+    const AccessibleNode field = searchField(nodes);
+    QVERIFY2(!field.path.isEmpty(), qPrintable("no search field in the web window:\n" + AccessibleTree::describe(nodes)));
+    const int webWindow = field.window;
+    m_driver.click(field.extents.center());
+    m_driver.type(QStringLiteral("design"));
+
+    // Listed in the results under the field, outside the page.
+    auto result = [webWindow](const AccessibleNode& n) {
+        return n.name == kSearched && n.window != webWindow && n.isShowing() && n.extents.isValid();
+    };
+    nodes = waitForScreen([&](const Screen& s) { return !find(s, result).path.isEmpty(); });
+    QVERIFY2(!find(nodes, result).path.isEmpty(),
+             qPrintable("the web window's search lists no binder named Design review:\n" + AccessibleTree::describe(nodes)));
+
+    // Opened in the results, the binder lists the chat that matches inside it.
+    const AccessibleNode row = find(nodes, result);
+    auto opener = [&row](const AccessibleNode& n) {
+        return n.role == "push button" && n.window == row.window && n.isShowing() && n.extents.isValid()
+            && qAbs(n.extents.center().y() - row.extents.center().y()) < row.extents.height() + 12
+            && n.extents.left() > row.extents.left();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!find(m_screen->snapshot(), opener).path.isEmpty(), 30000);
+    m_driver.click(find(m_screen->snapshot(), opener).extents.center());
+    auto chat = [webWindow](const AccessibleNode& n) {
+        return n.name.contains(kSaid) && n.window != webWindow && n.isShowing() && n.extents.isValid();
+    };
+    nodes = waitForScreen([&](const Screen& s) { return !find(s, chat).path.isEmpty(); });
+    QVERIFY2(!find(nodes, chat).path.isEmpty(), qPrintable("the binder lists no matching chat:\n" + AccessibleTree::describe(nodes)));
+
+    // Chosen, it opens in the page as in the program.
+    nodes = waitForScreen([&](const Screen& s) { return !find(s, result).path.isEmpty(); });
+    m_driver.click(find(nodes, result).extents.center());
+    QVERIFY(!m_app->waitForTrace("timeline/" + binderId, 30000).isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(page.text("window.raveloWebClient ? raveloWebClient.drawn : ''"), QStringLiteral("binder:") + binderId, 30000);
+    QCOMPARE(page.text("document.getElementById('binder-name').textContent"), kSearched);
+}
+
+void tst_WebHostDesktop::quitAsksWhileAWebDownloadRuns()
+{
+    // Sent slowly by the service: about five seconds.
+    QByteArray bytes(320 * 1024, Qt::Uninitialized);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+    const QJsonObject set = m_control.call("driver.setClientFile", {{"name", kSlowFile}, {"data", QString::fromLatin1(bytes.toBase64())}, {"attachment_name", kSlowFile}, {"pause_ms", 250}});
+    QCOMPARE(set.value("code").toInt(), 0);
+    QDir downloads(m_app->home() + "/Downloads");
+    QFile::remove(downloads.filePath(kSlowFile));
+
+    PageInspector page(m_inspectorPort);
+    QTRY_VERIFY_WITH_TIMEOUT(page.attach("/service/"), 30000);
+    page.evaluate("(function () { var a = document.createElement('a'); a.href = '/client/slow.bin';"
+                  " document.body.appendChild(a); a.click(); return true; })()");
+    // Its progress window shows in the web host.
+    auto progress = [](const AccessibleNode& n) { return n.name.contains(kSlowFile) && n.isShowing(); };
+    Screen nodes = waitForScreen([&](const Screen& s) { return !find(s, progress).path.isEmpty(); }, 60000);
+    QVERIFY2(!find(nodes, progress).path.isEmpty(), qPrintable("no download under way:\n" + AccessibleTree::describe(nodes)));
+
+    // While it runs, quitting asks first; the user keeps the program.
+    QVERIFY2(askToQuit(), "no Quit in the popover's menu");
+    auto question = [](const AccessibleNode& n) { return n.name == kQuitQuestion || n.text == kQuitQuestion; };
+    nodes = waitForScreen([&](const Screen& s) { return !find(s, question).path.isEmpty(); });
+    QVERIFY2(!find(nodes, question).path.isEmpty(), qPrintable("quitting asked nothing:\n" + AccessibleTree::describe(nodes)));
+    QVERIFY(m_app->process().state() == QProcess::Running);
+    QVERIFY(m_screen->clickWhenShown([](const AccessibleNode& n) { return n.role == "push button" && n.name == "Cancel"; }));
+
+    // The download lands whole and the web host says so; then quitting asks nothing.
+    QFile landed(downloads.filePath(kSlowFile));
+    QTRY_VERIFY_WITH_TIMEOUT(landed.size() == bytes.size(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(traceText().contains("downloads running in the web host: 0"), 60000);
+    QVERIFY(m_app->process().state() == QProcess::Running);
+    QVERIFY2(askToQuit(), "no Quit in the popover's menu");
+    QVERIFY2(m_app->process().waitForFinished(30000), "the program did not quit");
+}
+
+QTEST_GUILESS_MAIN(tst_WebHostDesktop)
+#include "tst_WebHostDesktop.moc"

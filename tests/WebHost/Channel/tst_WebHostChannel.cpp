@@ -1,0 +1,211 @@
+// The socket between the program and its web host: the framing of the
+// messages, a peer that sends what is not a message, and the program's client
+// against a scripted host (this test's own program started as the host): a
+// host that says idle before it has read the last request is kept, one that
+// says it after is let go, and one that dies is noticed, its meet ended and
+// its downloads no longer counted.
+#include "Modules/PZWebContentManagerDelegate.h"
+#include "Platform/NotificationCenter.h"
+#include "WebHost/PZWebHostChannel.h"
+#include "WebHost/PZWebHostClient.h"
+#include "WebHost/PZWebHostMessage.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtEndian>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+using PZWebHostMessage::Take;
+
+namespace {
+
+struct MeetReports : PZWebContentManagerDelegate {
+    int entered = 0;
+    int left = 0;
+    void webContentManagerDidEnterMeet(PZWebContentManager*) override { ++entered; }
+    void webContentManagerDidLeaveMeet(PZWebContentManager*) override { ++left; }
+    void webContentManagerDidDidBecomeKey(PZWebContentManager*) override {}
+};
+
+QByteArray lengthOnly(quint32 length)
+{
+    QByteArray frame(4, Qt::Uninitialized);
+    qToBigEndian<quint32>(length, frame.data());
+    return frame;
+}
+
+// The scripted host: answers each request as the test needs it.
+int runScriptedHost()
+{
+    int argc = 1;
+    char name[] = "host";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    PZWebHostChannel channel(PZWebHostClient::kHostDescriptor);
+    quint64 read = 0;
+    QObject::connect(&channel, &PZWebHostChannel::closed, &app, [] { ::_exit(4); });
+    QObject::connect(&channel, &PZWebHostChannel::messageReceived, &app, [&](const PZWebHostMessage::Message& m) {
+        ++read;
+        if (m.name == "openTimeline") {
+            // Idle as if said before this request was read: the program keeps the host.
+            channel.send("idle", {read - 1});
+            channel.send("state", {true, false});
+        } else if (m.name == "closeAllWindow") {
+            channel.send("state", {false, false});
+            channel.send("idle", {read});
+        } else if (m.name == "startMeet") {
+            channel.send("didEnterMeet");
+            channel.send("state", {true, true});
+            channel.flush(5000);
+            ::_exit(3);
+        } else if (m.name == "showContentWindow") {
+            channel.send("state", {true, false});
+            channel.send("downloads", {2});
+        } else if (m.name == "showAndOrderFrontWindow") {
+            // What no host would say is taken for none.
+            channel.send("downloads", {-5});
+        } else if (m.name == "quit") {
+            app.quit();
+        }
+    });
+    return app.exec();
+}
+
+}  // namespace
+
+class tst_WebHostChannel : public QObject {
+    Q_OBJECT
+private slots:
+    void frames_data();
+    void frames();
+    void brokenPeerClosesTheChannel();
+    void hostIsLetGoOnlyOnceItHasReadEverything();
+    void hostThatDiesIsNoticed();
+    void downloadsCountUntilTheHostDies();
+};
+
+void tst_WebHostChannel::frames_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QList<int>>("takes");
+    const QByteArray one = PZWebHostMessage::encode("openBoard", {QStringLiteral("b-1")});
+    const QByteArray two = PZWebHostMessage::encode("state", {true, false});
+    const int message = int(Take::Message), more = int(Take::NeedMore), broken = int(Take::Broken);
+    QTest::newRow("one whole") << one << QList<int>{message, more};
+    QTest::newRow("two in one read") << one + two << QList<int>{message, message, more};
+    QTest::newRow("length cut") << one.left(3) << QList<int>{more};
+    QTest::newRow("body cut") << one.left(one.size() - 1) << QList<int>{more};
+    QTest::newRow("whole then cut") << one + two.left(6) << QList<int>{message, more};
+    QTest::newRow("too long") << lengthOnly(PZWebHostMessage::kMaxFrameBytes + 1) << QList<int>{broken};
+    QTest::newRow("not a message") << lengthOnly(3) + QByteArray("abc") << QList<int>{broken};
+    QTest::newRow("empty body") << lengthOnly(0) << QList<int>{broken};
+    QTest::newRow("trailing bytes") << lengthOnly(quint32(one.size() - 4 + 2)) + one.mid(4) + "xy" << QList<int>{broken};
+}
+
+void tst_WebHostChannel::frames()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QList<int>, takes);
+    QList<int> got;
+    PZWebHostMessage::Message message;
+    for (int i = 0; i < takes.size(); ++i)
+        got << int(PZWebHostMessage::take(bytes, &message));
+    QCOMPARE(got, takes);
+    PZWebHostMessage::Message first;
+    QByteArray whole = PZWebHostMessage::encode("openToDo", {QStringLiteral("b-2"), qint64(42)});
+    QCOMPARE(PZWebHostMessage::take(whole, &first), Take::Message);
+    QCOMPARE(first.name, QStringLiteral("openToDo"));
+    QCOMPARE(first.args, (QVariantList{QStringLiteral("b-2"), qint64(42)}));
+    QVERIFY(whole.isEmpty());
+}
+
+void tst_WebHostChannel::brokenPeerClosesTheChannel()
+{
+    int ends[2];
+    QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    PZWebHostChannel channel(ends[0]);
+    QSignalSpy received(&channel, &PZWebHostChannel::messageReceived);
+    QSignalSpy closed(&channel, &PZWebHostChannel::closed);
+    const QByteArray good = PZWebHostMessage::encode("didBecomeKey");
+    QCOMPARE(::write(ends[1], good.constData(), size_t(good.size())), ssize_t(good.size()));
+    const QByteArray bad = lengthOnly(PZWebHostMessage::kMaxFrameBytes + 1);
+    QCOMPARE(::write(ends[1], bad.constData(), size_t(bad.size())), ssize_t(bad.size()));
+    QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 10000);
+    QCOMPARE(received.count(), 1);
+    QVERIFY(!channel.isOpen());
+    ::close(ends[1]);
+}
+
+void tst_WebHostChannel::hostIsLetGoOnlyOnceItHasReadEverything()
+{
+    NotificationCenter center;
+    PZWebHostClient client(QCoreApplication::applicationFilePath(), &center);
+    QSignalSpy ended(&client, &PZWebHostClient::hostEnded);
+    QVERIFY(!client.hasWindows());
+    client.openTimeline();
+    QVERIFY(client.hostProcessId() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(client.isOpened(), 20000);
+    // The early idle was not taken: the host and its window stay.
+    QCOMPARE(ended.count(), 0);
+    QVERIFY(client.hasWindows());
+    client.closeAllWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 20000);
+    QCOMPARE(ended.first().value(0).toBool(), true);
+    QVERIFY(!client.hasWindows());
+    QVERIFY(!client.isOpened());
+    QCOMPARE(client.hostProcessId(), 0);
+}
+
+void tst_WebHostChannel::hostThatDiesIsNoticed()
+{
+    NotificationCenter center;
+    MeetReports reports;
+    PZWebHostClient client(QCoreApplication::applicationFilePath(), &center);
+    client.setDelegate(&reports);
+    QSignalSpy ended(&client, &PZWebHostClient::hostEnded);
+    client.startMeet();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 20000);
+    QCOMPARE(ended.first().value(0).toBool(), false);
+    QCOMPARE(reports.entered, 1);
+    // The meet went with the host.
+    QCOMPARE(reports.left, 1);
+    QVERIFY(!client.isBingInMeet());
+    // The next request starts a new host.
+    client.openTimeline();
+    QVERIFY(client.hostProcessId() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(client.isOpened(), 20000);
+    client.closeAllWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 2, 20000);
+}
+
+void tst_WebHostChannel::downloadsCountUntilTheHostDies()
+{
+    NotificationCenter center;
+    PZWebHostClient client(QCoreApplication::applicationFilePath(), &center);
+    QSignalSpy ended(&client, &PZWebHostClient::hostEnded);
+    QCOMPARE(client.runningDownloads(), 0);
+    client.showContentWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(client.runningDownloads(), 2, 20000);
+    client.showAndOrderFrontWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(client.runningDownloads(), 0, 20000);
+    client.showContentWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(client.runningDownloads(), 2, 20000);
+    // A host that dies takes its downloads with it.
+    client.startMeet();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 20000);
+    QCOMPARE(client.runningDownloads(), 0);
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && PZWebHostClient::hostArguments() == QStringList{QString::fromLocal8Bit(argv[1])})
+        return runScriptedHost();
+    QCoreApplication app(argc, argv);
+    tst_WebHostChannel test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_WebHostChannel.moc"

@@ -1,0 +1,304 @@
+// The web windows' toolbar search as it crosses the web host's socket: the
+// rows read only when they are what they should be and bounded; a result view
+// that searches through the host's forwarder shows the answer to its latest
+// key and not an older one, takes the service's page of binders after it,
+// and opens a binder into what matches inside it, each row routing as in the
+// program; the program's side answers nothing it was asked out of bounds.
+#include "SDK/CBoardComment.h"
+#include "SDK/CUserBoard.h"
+#include "Search/PZGlobalSearchResultViewControllerActionDelegate.h"
+#include "Search/PZGlobalSearchResultItem.h"
+#include "Search/PZGlobalSearchResultViewController.h"
+#include "WebHost/PZWebHostSearchAnswerer.h"
+#include "WebHost/PZWebHostSearchForwarder.h"
+#include "WebHost/PZWebHostSearchRows.h"
+
+#include <QApplication>
+#include <QJsonObject>
+#include <QTest>
+
+namespace {
+
+struct Sent {
+    QString name;
+    QVariantList args;
+};
+
+QVariant binderRow(const QString& id, const QString& name, qlonglong time = 1)
+{
+    return QVariantList{id, name, time};
+}
+
+// The titles the view lists under its binders' header.
+QStringList binderTitles(const PZGlobalSearchResultViewController& view)
+{
+    QStringList titles;
+    for (const PZGlobalSearchResultSectionItemPtr& section : view.sections()) {
+        if (section->type != PZGlobalSearchResultSectionItem::Binders)
+            continue;
+        for (qsizetype i = 0; i < section->allSubItems.size(); ++i)
+            if (const auto item = std::dynamic_pointer_cast<PZGlobalSearchResultItem>(section->allSubItems.at(i)))
+                titles << item->title;
+    }
+    return titles;
+}
+
+// The routes a chosen result takes.
+struct Routes : PZGlobalSearchResultViewControllerActionDelegate {
+    QStringList taken;
+    void globalSearchResultViewControllerStartMeetWithEmail(PZGlobalSearchResultViewController*, const QString& email) override
+    {
+        taken << "meet " + email;
+    }
+    void globalSearchResultViewControllerStartChatWithEmail(PZGlobalSearchResultViewController*, const QString& email) override
+    {
+        taken << "chat " + email;
+    }
+    void globalSearchResultViewControllerOpenToDoWithBoardIdAndToDoSequence(PZGlobalSearchResultViewController*, const QString& id,
+                                                                            qint64 sequence) override
+    {
+        taken << QStringLiteral("to-do %1 %2").arg(id).arg(sequence);
+    }
+    void globalSearchResultViewControllerOpenPageWithBoardIdAndPageSequence(PZGlobalSearchResultViewController*, const QString& id,
+                                                                            qint64 sequence) override
+    {
+        taken << QStringLiteral("page %1 %2").arg(id).arg(sequence);
+    }
+    void globalSearchResultViewControllerOpenFeedWithBoardIdAndFeedSequence(PZGlobalSearchResultViewController*, const QString& id,
+                                                                            qint64 sequence) override
+    {
+        taken << QStringLiteral("feed %1 %2").arg(id).arg(sequence);
+    }
+    void globalSearchResultViewControllerOpenTeamWithTeamId(PZGlobalSearchResultViewController*, const QString& id) override
+    {
+        taken << "team " + id;
+    }
+};
+
+}  // namespace
+
+class tst_WebHostSearch : public QObject {
+    Q_OBJECT
+private slots:
+    void rowsAreReadOnlyWhenWellFormed_data();
+    void rowsAreReadOnlyWhenWellFormed();
+    void rowsAreBounded();
+    void contactsAndTeamsCrossWithWhatTheViewDraws();
+    void aNewerKeySupersedesAnOlderAnswer();
+    void aBinderOpensIntoWhatMatchesInsideIt();
+    void answererAnswersNothingOutOfBounds_data();
+    void answererAnswersNothingOutOfBounds();
+};
+
+void tst_WebHostSearch::rowsAreReadOnlyWhenWellFormed_data()
+{
+    QTest::addColumn<QVariant>("rows");
+    QTest::addColumn<QStringList>("read");
+    QTest::newRow("well formed") << QVariant(QVariantList{binderRow("B1", "Design review")}) << QStringList{"Design review"};
+    QTest::newRow("not a list") << QVariant(QStringLiteral("B1")) << QStringList{};
+    QTest::newRow("a row not a list") << QVariant(QVariantList{QStringLiteral("B1")}) << QStringList{};
+    QTest::newRow("a field short") << QVariant(QVariantList{QVariant(QVariantList{"B1", "Design review"})}) << QStringList{};
+    QTest::newRow("a field more") << QVariant(QVariantList{QVariant(QVariantList{"B1", "Design review", 1LL, "/etc/passwd"})})
+                                  << QStringList{};
+    QTest::newRow("a number for a text") << QVariant(QVariantList{QVariant(QVariantList{"B1", 7LL, 1LL})}) << QStringList{};
+    QTest::newRow("a text for a number") << QVariant(QVariantList{QVariant(QVariantList{"B1", "Design review", "1"})})
+                                         << QStringList{};
+    QTest::newRow("no id") << QVariant(QVariantList{binderRow("", "Design review")}) << QStringList{};
+    QTest::newRow("the bad left out, the good kept")
+        << QVariant(QVariantList{binderRow("", "none"), binderRow("B2", "Budget"), QVariant(3LL), binderRow("B3", "Roadmap")})
+        << QStringList{"Budget", "Roadmap"};
+}
+
+void tst_WebHostSearch::rowsAreReadOnlyWhenWellFormed()
+{
+    QFETCH(QVariant, rows);
+    QFETCH(QStringList, read);
+    QStringList names;
+    for (const PZGlobalSearchResultRules::NamedBinder& binder : PZWebHostSearchRows::readBinders(rows)) {
+        names << binder.name;
+        // Nothing the peer sent names a file to read.
+        QVERIFY(binder.board->getBoardThumbnailPath().isEmpty());
+    }
+    QCOMPARE(names, read);
+}
+
+void tst_WebHostSearch::rowsAreBounded()
+{
+    QList<PZGlobalSearchResultRules::NamedBinder> many;
+    for (int i = 0; i < PZWebHostSearchRows::kMaxRows + 50; ++i)
+        many.append({std::make_shared<CUserBoard>(QStringLiteral("B%1").arg(i)), QString(2000, QLatin1Char('x'))});
+    const QVariantList rows = PZWebHostSearchRows::binders(many);
+    QCOMPARE(rows.size(), PZWebHostSearchRows::kMaxRows);
+    QCOMPARE(rows.first().toList().at(1).toString().size(), PZWebHostSearchRows::kMaxText);
+
+    // A peer that sends more is read no further, nor its texts whole.
+    QVariantList sent;
+    for (int i = 0; i < PZWebHostSearchRows::kMaxRows + 50; ++i)
+        sent.append(binderRow(QStringLiteral("B%1").arg(i), QString(2000, QLatin1Char('y'))));
+    const QList<PZGlobalSearchResultRules::NamedBinder> read = PZWebHostSearchRows::readBinders(sent);
+    QCOMPARE(read.size(), PZWebHostSearchRows::kMaxRows);
+    QCOMPARE(read.first().name.size(), PZWebHostSearchRows::kMaxText);
+}
+
+void tst_WebHostSearch::contactsAndTeamsCrossWithWhatTheViewDraws()
+{
+    auto contact = CUserContact::fromJson(QJsonObject{{"id", "U1"},
+                                                      {"name", "Ann Meyer"},
+                                                      {"email", "ann.meyer@ravelo.test"},
+                                                      {"division", "Sales"},
+                                                      {"department", "North"},
+                                                      {"picture", "/home/someone/secret.png"}});
+    auto group = CUserGroup::fromJson(QJsonObject{{"id", "G1"}, {"name", "Design team"}, {"members_count", 4}});
+    QVERIFY(contact && group);
+    const QList<CUserContactPtr> contacts = PZWebHostSearchRows::readContacts(PZWebHostSearchRows::contacts({contact}));
+    const QList<CUserGroupPtr> groups = PZWebHostSearchRows::readGroups(PZWebHostSearchRows::groups({group}));
+    QCOMPARE(contacts.size(), 1);
+    QCOMPARE(contacts.first()->getId(), QStringLiteral("U1"));
+    QCOMPARE(contacts.first()->getName(), QStringLiteral("Ann Meyer"));
+    QCOMPARE(contacts.first()->getEmail(), QStringLiteral("ann.meyer@ravelo.test"));
+    QCOMPARE(contacts.first()->getDivision(), QStringLiteral("Sales"));
+    QCOMPARE(contacts.first()->getDepartment(), QStringLiteral("North"));
+    // The picture's place stays in the program.
+    QVERIFY(contacts.first()->getProfilePicture2x().isEmpty());
+    QCOMPARE(groups.size(), 1);
+    QCOMPARE(groups.first()->getGroupId(), QStringLiteral("G1"));
+    QCOMPARE(groups.first()->getGroupName(), QStringLiteral("Design team"));
+    QCOMPARE(groups.first()->getGroupMembersCount(), 4);
+}
+
+void tst_WebHostSearch::aNewerKeySupersedesAnOlderAnswer()
+{
+    QList<Sent> sent;
+    PZWebHostSearchForwarder forwarder([&sent](const QString& name, const QVariantList& args) { sent.append({name, args}); });
+    PZGlobalSearchResultViewController view(nullptr, nullptr);
+    view.setForwarder(&forwarder);
+
+    view.searchContentForKey(QStringLiteral("des"));
+    view.searchContentForKey(QStringLiteral("desi"));
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent.at(0).name, QStringLiteral("searchMatch"));
+    QCOMPARE(sent.at(1).args.value(1).toString(), QStringLiteral("desi"));
+    const qlonglong older = sent.at(0).args.value(0).toLongLong();
+    const qlonglong newer = sent.at(1).args.value(0).toLongLong();
+    // Busy until the program has answered.
+    QVERIFY(view.isSearching());
+
+    auto matched = [](qlonglong id, const QString& key, const QVariantList& binders) {
+        return PZWebHostMessage::Message{QStringLiteral("searchMatched"), {id, key, QVariantList(), QVariantList(), binders}};
+    };
+    // The answer to the key typed over shows nothing, even with the key of now.
+    QVERIFY(forwarder.take(matched(older, QStringLiteral("des"), {binderRow("B0", "Desk booking")})));
+    QVERIFY(forwarder.take(matched(older, QStringLiteral("desi"), {binderRow("B0", "Desk booking")})));
+    QCOMPARE(binderTitles(view), QStringList());
+    QVERIFY(forwarder.take(matched(newer, QStringLiteral("desi"), {binderRow("B1", "Design review")})));
+    QCOMPARE(binderTitles(view), QStringList{"Design review"});
+    // Answered once.
+    QVERIFY(forwarder.take(matched(newer, QStringLiteral("desi"), {binderRow("B9", "Twice")})));
+    QCOMPARE(binderTitles(view), QStringList{"Design review"});
+
+    // Then the service's first page, asked through the program.
+    QTRY_COMPARE(sent.size(), 3);
+    QCOMPARE(sent.at(2).name, QStringLiteral("searchBinders"));
+    QCOMPARE(sent.at(2).args.value(1).toString(), QStringLiteral("desi"));
+    QCOMPARE(sent.at(2).args.value(2).toInt(), 0);
+    QVERIFY(view.isSearching());
+    const qlonglong page = sent.at(2).args.value(0).toLongLong();
+    QVERIFY(forwarder.take({QStringLiteral("searchBindersFound"),
+                            {page, QStringLiteral("desi"), true, 0, QVariantList{binderRow("B1", "Design review", 5), binderRow("B2", "Design system", 4)}}}));
+    QCOMPARE(binderTitles(view), (QStringList{"Design review", "Design system"}));
+    QVERIFY(!view.isSearching());
+
+    // A message of the channel's own is not the search's.
+    QVERIFY(!forwarder.take({QStringLiteral("state"), {true, false}}));
+}
+
+void tst_WebHostSearch::aBinderOpensIntoWhatMatchesInsideIt()
+{
+    QList<Sent> sent;
+    PZWebHostSearchForwarder forwarder([&sent](const QString& name, const QVariantList& args) { sent.append({name, args}); });
+    Routes routes;
+    PZGlobalSearchResultViewController view(&routes, nullptr);
+    view.setForwarder(&forwarder);
+    view.searchContentForKey(QStringLiteral("design"));
+    QVERIFY(forwarder.take({QStringLiteral("searchMatched"),
+                            {sent.at(0).args.value(0), QStringLiteral("design"), QVariantList(), QVariantList(), QVariantList()}}));
+    QTRY_COMPARE(sent.size(), 2);
+    QVERIFY(forwarder.take({QStringLiteral("searchBindersFound"),
+                            {sent.at(1).args.value(0), QStringLiteral("design"), true, 0, QVariantList{binderRow("B1", "Design review")}}}));
+    QCOMPARE(binderTitles(view), QStringList{"Design review"});
+
+    // Opened, the binder is searched into through the program.
+    view.moreQuery(IndexPath::indexPathForRowInSection(0, 0));
+    QCOMPARE(sent.size(), 3);
+    QCOMPARE(sent.at(2).name, QStringLiteral("searchInBinder"));
+    QCOMPARE(sent.at(2).args.value(1).toString(), QStringLiteral("design"));
+    QCOMPARE(sent.at(2).args.value(2).toString(), QStringLiteral("B1"));
+    const QVariantList feeds{QVariant(QVariantList{"B1", "Ann", "the design notes", 7LL, 1LL}),
+                             // Of another binder than the one asked about: not listed.
+                             QVariant(QVariantList{"B2", "Bob", "design elsewhere", 8LL, 0LL})};
+    const QVariantList pages{QVariant(QVariantList{"B1", "Design spec", "", "3", 12LL, 0LL})};
+    const QVariantList todos{QVariant(QVariantList{"B1", "Review the design", 5LL})};
+    const QVariantList members{QVariant(QVariantList{"U2", "Dana Design", "dana@ravelo.test", 0LL})};
+    QVERIFY(forwarder.take({QStringLiteral("searchInBinderFound"),
+                            {sent.at(2).args.value(0), QStringLiteral("design"), true, feeds, pages, todos, members}}));
+
+    const PZGlobalSearchResultSectionItemPtr section = view.sections().value(0);
+    QVERIFY(section);
+    QCOMPARE(section->allSubItems.size(), 5);
+    auto sub = [&](qsizetype row) { return std::dynamic_pointer_cast<PZGlobalSearchResultItem>(section->allSubItems.at(row)); };
+    QCOMPARE(sub(0)->state, qint64(PZGlobalSearchResultItem::Expanded));
+    const CObjectFeedPtr feed = sub(1)->object<CObjectFeed>();
+    QVERIFY(feed && feed->getBoardComment());
+    QCOMPARE(feed->getBoardComment()->getText(), QStringLiteral("the design notes"));
+    QCOMPARE(sub(2)->object<CBoardPage>()->getName(), QStringLiteral("Design spec"));
+    QVERIFY(sub(2)->pageIndexKnown);
+    QCOMPARE(sub(2)->pageIndex, std::optional<QString>(QStringLiteral("3")));
+    QCOMPARE(sub(3)->object<CBoardTodo>()->getName(), QStringLiteral("Review the design"));
+    QCOMPARE(sub(4)->object<CBoardUser>()->getEmail(), QStringLiteral("dana@ravelo.test"));
+
+    // Each routes as in the program.
+    for (qint64 row = 1; row <= 4; ++row)
+        view.tableViewDidSelectedAtPath(nullptr, IndexPath::indexPathForRowInSection(row, 0));
+    QCOMPARE(routes.taken, (QStringList{"feed B1 7", "page B1 12", "to-do B1 5", "chat dana@ravelo.test"}));
+}
+
+void tst_WebHostSearch::answererAnswersNothingOutOfBounds_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QVariantList>("args");
+    QTest::addColumn<QString>("answer");
+    const QString longKey(PZWebHostSearchRows::kMaxKey + 1, QLatin1Char('a'));
+    QTest::newRow("match, key too long") << "searchMatch" << QVariantList{1LL, longKey} << "searchMatched";
+    QTest::newRow("page, key too long") << "searchBinders" << QVariantList{2LL, longKey, 0, 20} << "searchBindersFound";
+    QTest::newRow("page, start before the first") << "searchBinders" << QVariantList{3LL, "design", -1, 20} << "searchBindersFound";
+    QTest::newRow("page, larger than a page") << "searchBinders" << QVariantList{4LL, "design", 0, 21} << "searchBindersFound";
+    QTest::newRow("page, empty") << "searchBinders" << QVariantList{5LL, "design", 0, 0} << "searchBindersFound";
+    QTest::newRow("into, key too long") << "searchInBinder" << QVariantList{6LL, longKey, "B1"} << "searchInBinderFound";
+    QTest::newRow("into, no binder") << "searchInBinder" << QVariantList{7LL, "design", ""} << "searchInBinderFound";
+    QTest::newRow("into, a binder not the user's") << "searchInBinder" << QVariantList{8LL, "design", "B-not-listed"}
+                                                   << "searchInBinderFound";
+}
+
+void tst_WebHostSearch::answererAnswersNothingOutOfBounds()
+{
+    QFETCH(QString, name);
+    QFETCH(QVariantList, args);
+    QFETCH(QString, answer);
+    QList<Sent> sent;
+    PZWebHostSearchAnswerer answerer([&sent](const QString& n, const QVariantList& a) { sent.append({n, a}); });
+    QVERIFY(answerer.take({name, args}));
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().name, answer);
+    QCOMPARE(sent.first().args.value(0).toLongLong(), args.value(0).toLongLong());
+    if (answer == QLatin1String("searchMatched")) {
+        for (int i = 2; i <= 4; ++i)
+            QVERIFY(sent.first().args.value(i).toList().isEmpty());
+    } else {
+        QCOMPARE(sent.first().args.value(2).toBool(), false);
+        for (int i = 3; i < sent.first().args.size(); ++i)
+            QVERIFY(sent.first().args.value(i).toList().isEmpty());
+    }
+}
+
+QTEST_MAIN(tst_WebHostSearch)
+#include "tst_WebHostSearch.moc"
