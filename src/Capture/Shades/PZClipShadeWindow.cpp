@@ -4,6 +4,8 @@
 #include "Capture/Shades/PZClipBackdrop.h"
 #include "Capture/Shades/PZWindowSystem.h"
 #include "Helpers/Utilities/PZLogTrace.h"
+#include "Platform/MemoryPages.h"
+#include "Platform/ParallelFor.h"
 #include "Platform/ScreenCapture.h"
 
 #include <QBackingStore>
@@ -96,9 +98,36 @@ void PZClipShadeWindow::showEvent(QShowEvent* event)
 {
     // Taken before the window maps, so the shade is not in it.
     if (m_paintsBackdrop && m_backdrop.isNull() && m_screen && PZWindowSystem::isOnCaptureRoot(m_screen)
-        && ScreenCapture::shared().isAvailable())
-        m_backdrop = ScreenCapture::shared().grabRect(m_screen->geometry());
+        && ScreenCapture::shared().isAvailable()) {
+        // A new window's buffer is fresh memory, which the first paint would
+        // take a page at a time; its pages are taken while the server writes
+        // the picture and this thread only waits.
+        QImage* buffer = windowBuffer();
+        parallelFor(buffer ? 2 : 1, [this, buffer](int part) {
+            if (part == 0)
+                m_backdrop = ScreenCapture::shared().grabRect(m_screen->geometry());
+            else
+                MemoryPages::populate(buffer->bits(), size_t(buffer->sizeInBytes()));
+        });
+    }
     QWidget::showEvent(event);
+}
+
+QImage* PZClipShadeWindow::windowBuffer()
+{
+    QBackingStore* store = backingStore();
+    if (!store)
+        return nullptr;
+    // Of the size the first paint asks for, so that it finds this one.
+    if (store->size() != size())
+        store->resize(size());
+    QPaintDevice* device = store->paintDevice();
+    if (!device || device->devType() != QInternal::Image)
+        return nullptr;
+    auto* buffer = static_cast<QImage*>(device);
+    if (!PZClipBackdrop::canPaintInto(*buffer) || buffer->size() != size())
+        return nullptr;
+    return buffer;
 }
 
 void PZClipShadeWindow::makeKeyAndOrderFront()
@@ -180,11 +209,8 @@ void PZClipShadeWindow::paintOverlayWithBackdrop(const QRegion& region)
     const QWidget* content = m_overlay->contentView();
     const QRect clear = content ? content->geometry() : QRect();
     // Straight from the grab into the window's buffer, one pass.
-    QBackingStore* store = backingStore();
-    QPaintDevice* device = store ? store->paintDevice() : nullptr;
-    if (device && device->devType() == QInternal::Image && m_overlay->mapTo(this, QPoint()) == QPoint()) {
-        auto* buffer = static_cast<QImage*>(device);
-        if (PZClipBackdrop::canPaintInto(*buffer) && buffer->size() == size()) {
+    if (m_overlay->mapTo(this, QPoint()) == QPoint()) {
+        if (QImage* buffer = windowBuffer()) {
             PZClipBackdrop::paint(*buffer, m_backdrop, region, clear, m_overlay->overlayAlpha());
             return;
         }

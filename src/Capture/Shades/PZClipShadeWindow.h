@@ -58,6 +58,8 @@ protected:
 
 private:
     void makeOverlay();
+    // The window's buffer when the backdrop can be painted straight into it.
+    QImage* windowBuffer();
     void paintOverlayWithBackdrop(const QRegion& region);
 
     QPointer<QScreen> m_screen;
