@@ -193,7 +193,7 @@ void touchPages(char* memory, size_t size)
     parallelFor(int(threads), [&](int part) { touch(size_t(part) * share, size_t(part + 1) * share); });
 }
 
-Segment* createSegment(X11Display& connection, const std::shared_ptr<Pool>& pool, size_t size)
+Segment* createSegment(X11Display& connection, const std::shared_ptr<Pool>& pool, size_t size, bool touched)
 {
     auto* segment = new Segment;
     segment->info.shmid = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
@@ -204,7 +204,9 @@ Segment* createSegment(X11Display& connection, const std::shared_ptr<Pool>& pool
     segment->info.shmaddr = static_cast<char*>(shmat(segment->info.shmid, nullptr, 0));
     segment->info.readOnly = False;
     const bool mapped = segment->info.shmaddr != reinterpret_cast<char*>(-1);
-    if (mapped)
+    // Without a pass of ours over the picture the server's faults cost less
+    // than taking the pages here first.
+    if (mapped && touched)
         touchPages(segment->info.shmaddr, size);
     bool attached = false;
     if (mapped) {
@@ -226,7 +228,7 @@ Segment* createSegment(X11Display& connection, const std::shared_ptr<Pool>& pool
 }
 
 // An idle segment of at least `size` bytes (the smallest such), else a new one.
-Segment* acquireSegment(X11Display& connection, const std::shared_ptr<Pool>& pool, size_t size)
+Segment* acquireSegment(X11Display& connection, const std::shared_ptr<Pool>& pool, size_t size, bool touched)
 {
     std::lock_guard<std::mutex> locker(pool->lock);
     Segment* best = nullptr;
@@ -235,7 +237,7 @@ Segment* acquireSegment(X11Display& connection, const std::shared_ptr<Pool>& poo
             best = each;
     }
     if (!best) {
-        best = createSegment(connection, pool, size);
+        best = createSegment(connection, pool, size, touched);
         if (!best)
             return nullptr;
         pool->segments.push_back(best);
@@ -270,7 +272,7 @@ void RootSharedMemory::copyOpaque(quint32* target, const quint32* source, int co
         target[x] = source[x] | 0xff000000u;
 }
 
-QImage RootSharedMemory::grab(const QRect& rect)
+QImage RootSharedMemory::grab(const QRect& rect, bool opaque)
 {
     X11Display& connection = X11Display::current();
     Display* dpy = connection.display();
@@ -286,7 +288,7 @@ QImage RootSharedMemory::grab(const QRect& rect)
     if (!image)
         return {};
     QImage result;
-    Segment* segment = isDirect(image) ? acquireSegment(connection, pool, size_t(image->bytes_per_line) * size_t(image->height)) : nullptr;
+    Segment* segment = isDirect(image) ? acquireSegment(connection, pool, size_t(image->bytes_per_line) * size_t(image->height), opaque) : nullptr;
     if (segment) {
         image->data = segment->info.shmaddr;
         image->obdata = reinterpret_cast<char*>(&segment->info);
@@ -294,7 +296,7 @@ QImage RootSharedMemory::grab(const QRect& rect)
         connection.takeErrorCount();
         if (taken) {
             auto* bits = reinterpret_cast<uchar*>(image->data);
-            for (int y = 0; y < image->height; ++y) {
+            for (int y = 0; opaque && y < image->height; ++y) {
                 auto* row = reinterpret_cast<quint32*>(bits + qsizetype(y) * image->bytes_per_line);
                 copyOpaque(row, row, image->width);
             }
