@@ -1,5 +1,6 @@
 #include "Platform/RootSharedMemory.h"
 
+#include "Platform/MemoryPages.h"
 #include "Platform/ParallelFor.h"
 #include "Platform/X11Display.h"
 
@@ -21,7 +22,6 @@
 #endif
 #include <sys/ipc.h>
 #include <sys/shm.h>
-#include <unistd.h>
 
 namespace {
 
@@ -29,8 +29,6 @@ namespace {
 // thread for kIdleMilliseconds, where pictures come seldom: a clip, not a
 // recording's frames): a screen's picture is tens of megabytes.
 constexpr int kKeptIdle = 1;
-constexpr size_t kTouchedBySeveral = size_t(8) << 20;
-constexpr size_t kTouchThreads = 4;
 
 struct Pool;
 
@@ -38,6 +36,8 @@ struct Segment {
     XShmSegmentInfo info{};
     size_t size = 0;
     bool busy = false;
+    // Whether its pages have been mapped into this process.
+    bool mappedHere = false;
     std::shared_ptr<Pool> pool;  // the pool outlives its last picture
 };
 
@@ -178,22 +178,7 @@ std::shared_ptr<Pool> poolFor(X11Display& connection, Display* dpy)
     return pool;
 }
 
-// Fresh memory costs a page fault a page, most of it zeroing the page; the
-// server would take them one after another as it writes the picture. A few
-// threads take them at once, and the server then finds the pages there.
-void touchPages(char* memory, size_t size)
-{
-    const size_t page = size_t(sysconf(_SC_PAGESIZE));
-    const auto touch = [memory, size, page](size_t from, size_t to) {
-        for (size_t at = from; at < to && at < size; at += page)
-            reinterpret_cast<volatile char*>(memory)[at] = 0;
-    };
-    const size_t threads = size >= kTouchedBySeveral ? kTouchThreads : 1;
-    const size_t share = (size / threads + page - 1) / page * page;
-    parallelFor(int(threads), [&](int part) { touch(size_t(part) * share, size_t(part + 1) * share); });
-}
-
-Segment* createSegment(X11Display& connection, const std::shared_ptr<Pool>& pool, size_t size, bool touched)
+Segment* createSegment(X11Display& connection, const std::shared_ptr<Pool>& pool, size_t size)
 {
     auto* segment = new Segment;
     segment->info.shmid = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
@@ -204,10 +189,6 @@ Segment* createSegment(X11Display& connection, const std::shared_ptr<Pool>& pool
     segment->info.shmaddr = static_cast<char*>(shmat(segment->info.shmid, nullptr, 0));
     segment->info.readOnly = False;
     const bool mapped = segment->info.shmaddr != reinterpret_cast<char*>(-1);
-    // Without a pass of ours over the picture the server's faults cost less
-    // than taking the pages here first.
-    if (mapped && touched)
-        touchPages(segment->info.shmaddr, size);
     bool attached = false;
     if (mapped) {
         attached = XShmAttach(pool->display, &segment->info);
@@ -228,7 +209,7 @@ Segment* createSegment(X11Display& connection, const std::shared_ptr<Pool>& pool
 }
 
 // An idle segment of at least `size` bytes (the smallest such), else a new one.
-Segment* acquireSegment(X11Display& connection, const std::shared_ptr<Pool>& pool, size_t size, bool touched)
+Segment* acquireSegment(X11Display& connection, const std::shared_ptr<Pool>& pool, size_t size)
 {
     std::lock_guard<std::mutex> locker(pool->lock);
     Segment* best = nullptr;
@@ -237,7 +218,7 @@ Segment* acquireSegment(X11Display& connection, const std::shared_ptr<Pool>& poo
             best = each;
     }
     if (!best) {
-        best = createSegment(connection, pool, size, touched);
+        best = createSegment(connection, pool, size);
         if (!best)
             return nullptr;
         pool->segments.push_back(best);
@@ -288,11 +269,21 @@ QImage RootSharedMemory::grab(const QRect& rect, bool opaque)
     if (!image)
         return {};
     QImage result;
-    Segment* segment = isDirect(image) ? acquireSegment(connection, pool, size_t(image->bytes_per_line) * size_t(image->height), opaque) : nullptr;
+    Segment* segment = isDirect(image) ? acquireSegment(connection, pool, size_t(image->bytes_per_line) * size_t(image->height)) : nullptr;
     if (segment) {
         image->data = segment->info.shmaddr;
         image->obdata = reinterpret_cast<char*>(&segment->info);
-        const bool taken = XShmGetImage(dpy, DefaultRootWindow(dpy), image, rect.x(), rect.y(), AllPlanes);
+        // A fresh segment's pages are mapped on our side while the server
+        // writes them, rather than by the first pass that reads the picture.
+        const bool fresh = !segment->mappedHere;
+        segment->mappedHere = true;
+        bool taken = false;
+        parallelFor(fresh ? 2 : 1, [&](int part) {
+            if (part == 0)
+                taken = XShmGetImage(dpy, DefaultRootWindow(dpy), image, rect.x(), rect.y(), AllPlanes);
+            else
+                MemoryPages::populate(segment->info.shmaddr, segment->size);
+        });
         connection.takeErrorCount();
         if (taken) {
             auto* bits = reinterpret_cast<uchar*>(image->data);
