@@ -1,5 +1,6 @@
 #include "Platform/RootSharedMemory.h"
 
+#include "Platform/MemoryPages.h"
 #include "Platform/ParallelFor.h"
 #include "Platform/X11Display.h"
 
@@ -21,7 +22,6 @@
 #endif
 #include <sys/ipc.h>
 #include <sys/shm.h>
-#include <unistd.h>
 
 namespace {
 
@@ -29,8 +29,6 @@ namespace {
 // thread for kIdleMilliseconds, where pictures come seldom: a clip, not a
 // recording's frames): a screen's picture is tens of megabytes.
 constexpr int kKeptIdle = 1;
-constexpr size_t kTouchedBySeveral = size_t(8) << 20;
-constexpr size_t kTouchThreads = 4;
 
 struct Pool;
 
@@ -38,6 +36,8 @@ struct Segment {
     XShmSegmentInfo info{};
     size_t size = 0;
     bool busy = false;
+    // Whether its pages have been mapped into this process.
+    bool mappedHere = false;
     std::shared_ptr<Pool> pool;  // the pool outlives its last picture
 };
 
@@ -178,21 +178,6 @@ std::shared_ptr<Pool> poolFor(X11Display& connection, Display* dpy)
     return pool;
 }
 
-// Fresh memory costs a page fault a page, most of it zeroing the page; the
-// server would take them one after another as it writes the picture. A few
-// threads take them at once, and the server then finds the pages there.
-void touchPages(char* memory, size_t size)
-{
-    const size_t page = size_t(sysconf(_SC_PAGESIZE));
-    const auto touch = [memory, size, page](size_t from, size_t to) {
-        for (size_t at = from; at < to && at < size; at += page)
-            reinterpret_cast<volatile char*>(memory)[at] = 0;
-    };
-    const size_t threads = size >= kTouchedBySeveral ? kTouchThreads : 1;
-    const size_t share = (size / threads + page - 1) / page * page;
-    parallelFor(int(threads), [&](int part) { touch(size_t(part) * share, size_t(part + 1) * share); });
-}
-
 Segment* createSegment(X11Display& connection, const std::shared_ptr<Pool>& pool, size_t size)
 {
     auto* segment = new Segment;
@@ -204,8 +189,6 @@ Segment* createSegment(X11Display& connection, const std::shared_ptr<Pool>& pool
     segment->info.shmaddr = static_cast<char*>(shmat(segment->info.shmid, nullptr, 0));
     segment->info.readOnly = False;
     const bool mapped = segment->info.shmaddr != reinterpret_cast<char*>(-1);
-    if (mapped)
-        touchPages(segment->info.shmaddr, size);
     bool attached = false;
     if (mapped) {
         attached = XShmAttach(pool->display, &segment->info);
@@ -270,7 +253,7 @@ void RootSharedMemory::copyOpaque(quint32* target, const quint32* source, int co
         target[x] = source[x] | 0xff000000u;
 }
 
-QImage RootSharedMemory::grab(const QRect& rect)
+QImage RootSharedMemory::grab(const QRect& rect, bool opaque)
 {
     X11Display& connection = X11Display::current();
     Display* dpy = connection.display();
@@ -290,11 +273,21 @@ QImage RootSharedMemory::grab(const QRect& rect)
     if (segment) {
         image->data = segment->info.shmaddr;
         image->obdata = reinterpret_cast<char*>(&segment->info);
-        const bool taken = XShmGetImage(dpy, DefaultRootWindow(dpy), image, rect.x(), rect.y(), AllPlanes);
+        // A fresh segment's pages are mapped on our side while the server
+        // writes them, rather than by the first pass that reads the picture.
+        const bool fresh = !segment->mappedHere;
+        segment->mappedHere = true;
+        bool taken = false;
+        parallelFor(fresh ? 2 : 1, [&](int part) {
+            if (part == 0)
+                taken = XShmGetImage(dpy, DefaultRootWindow(dpy), image, rect.x(), rect.y(), AllPlanes);
+            else
+                MemoryPages::populate(segment->info.shmaddr, segment->size);
+        });
         connection.takeErrorCount();
         if (taken) {
             auto* bits = reinterpret_cast<uchar*>(image->data);
-            for (int y = 0; y < image->height; ++y) {
+            for (int y = 0; opaque && y < image->height; ++y) {
                 auto* row = reinterpret_cast<quint32*>(bits + qsizetype(y) * image->bytes_per_line);
                 copyOpaque(row, row, image->width);
             }

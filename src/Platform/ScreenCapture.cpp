@@ -213,14 +213,14 @@ void ScreenCapture::prepare()
     X11Display::current().takeErrorCount();
 }
 
-QImage ScreenCapture::grabRect(const QRect& rect)
+QImage ScreenCapture::grabRect(const QRect& rect, TopByte topByte)
 {
     Display* dpy = X11Display::current().display();
     if (!dpy || rect.isEmpty())
         return {};
     const QRect visible = rect & X11Display::current().rootBounds();
     if (visible == rect) {
-        QImage image = RootSharedMemory::grab(rect);
+        QImage image = RootSharedMemory::grab(rect, topByte == TopByte::Opaque);
         if (!image.isNull())
             return image;
         image = getImage(dpy, X11Display::current().rootWindow(), rect, false);

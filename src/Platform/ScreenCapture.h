@@ -21,8 +21,17 @@ public:
     // first capture (clients repaint what they had hidden); capture calls it too.
     void prepare();
 
+    // What the top byte of a picture's pixels holds: 0xff, as RGB32 wants, or
+    // maybe what the server left there, for a caller that only reads the
+    // colours or sets the byte itself where it hands the picture on (a pass
+    // over a screen's worth less).
+    enum class TopByte {
+        Opaque,
+        AsServed,
+    };
+
     // What the screen shows in `rect` (global). Parts outside the screen are black.
-    QImage grabRect(const QRect& rect);
+    QImage grabRect(const QRect& rect, TopByte topByte = TopByte::Opaque);
     // The same composed of the on-screen windows, leaving out the windows of this
     // process whose numbers are listed; other processes' windows always stay.
     // A null or empty rect gives a null image.

@@ -96,13 +96,7 @@ void PZClipScreenController::takeDesktopPicture()
             if (!m_awaitingPicture)
                 return;
             m_awaitingPicture = false;
-            QRect bounds;
-            for (const QScreen* each : QGuiApplication::screens())
-                bounds |= each->geometry();
-            QHash<QScreen*, QImage> pictures;
-            for (QScreen* each : QGuiApplication::screens())
-                pictures.insert(each, PortalScreenshot::partFor(picture, bounds, each->geometry()));
-            showShades(m_screen, pictures);
+            showShades(m_screen, PortalScreenshot::partsForScreens(picture));
         });
         connect(m_desktopPicture, &PortalScreenshot::failed, this, [this](const QString& reason) {
             if (!m_awaitingPicture)

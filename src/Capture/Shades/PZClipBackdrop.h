@@ -13,7 +13,7 @@ public:
     // is alpha or unused, at one pixel per point.
     static bool canPaintInto(const QImage& target);
     // Writes `area` of `target` from the same place of `picture` (RGB32 or
-    // ARGB32_Premultiplied, opaque), outside `clear` darkened by `dimAlpha`
+    // ARGB32_Premultiplied, opaque; its pixels' top byte is not read), outside `clear` darkened by `dimAlpha`
     // (0 leaves it, 1 makes it black), as black paint of that alpha would.
     // The result is opaque. Where `picture` does not reach, black dimmed.
     static void paint(QImage& target, const QImage& picture, const QRegion& area, const QRect& clear, qreal dimAlpha);

@@ -4,6 +4,9 @@
 #include "Capture/Shades/PZClipBackdrop.h"
 #include "Capture/Shades/PZWindowSystem.h"
 #include "Helpers/Utilities/PZLogTrace.h"
+#include "Platform/MemoryPages.h"
+#include "Platform/ParallelFor.h"
+#include "Platform/RootSharedMemory.h"
 #include "Platform/ScreenCapture.h"
 
 #include <QBackingStore>
@@ -20,6 +23,17 @@ QPointer<PZClipShadeWindow>& keyShade()
 {
     static QPointer<PZClipShadeWindow> shade;
     return shade;
+}
+
+// Sets the unused top byte of 32-bit pixels, in place.
+void makeOpaque(QImage& image)
+{
+    if (image.depth() != 32)
+        return;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
+        RootSharedMemory::copyOpaque(row, row, image.width());
+    }
 }
 
 }  // namespace
@@ -70,6 +84,21 @@ PZClipShadeWindow::~PZClipShadeWindow() = default;
 void PZClipShadeWindow::setBackdrop(const QImage& picture)
 {
     m_backdrop = picture;
+    m_backdropOpaque = true;
+}
+
+QImage PZClipShadeWindow::backdrop() const
+{
+    makeBackdropOpaque();
+    return m_backdrop;
+}
+
+void PZClipShadeWindow::makeBackdropOpaque() const
+{
+    if (m_backdropOpaque)
+        return;
+    m_backdropOpaque = true;
+    makeOpaque(m_backdrop);
 }
 
 QImage PZClipShadeWindow::pictureOf(const QRect& rect) const
@@ -79,12 +108,17 @@ QImage PZClipShadeWindow::pictureOf(const QRect& rect) const
     const QRect part = rect.translated(-m_screen->geometry().topLeft());
     if (part.isEmpty() || !m_backdrop.rect().contains(part))
         return {};
-    if (part == m_backdrop.rect())
-        return m_backdrop;
     // A small part is copied rather than hold the whole picture; a large one
     // shares its memory.
-    if (m_backdrop.depth() != 32 || qint64(part.width()) * part.height() * 2 < qint64(m_backdrop.width()) * m_backdrop.height())
-        return m_backdrop.copy(part);
+    if (m_backdrop.depth() != 32 || qint64(part.width()) * part.height() * 2 < qint64(m_backdrop.width()) * m_backdrop.height()) {
+        QImage copy = m_backdrop.copy(part);
+        if (!m_backdropOpaque)
+            makeOpaque(copy);
+        return copy;
+    }
+    makeBackdropOpaque();
+    if (part == m_backdrop.rect())
+        return m_backdrop;
     auto* whole = new QImage(m_backdrop);
     const uchar* bits = whole->constBits() + qsizetype(part.y()) * whole->bytesPerLine() + qsizetype(part.x()) * 4;
     return QImage(
@@ -96,9 +130,38 @@ void PZClipShadeWindow::showEvent(QShowEvent* event)
 {
     // Taken before the window maps, so the shade is not in it.
     if (m_paintsBackdrop && m_backdrop.isNull() && m_screen && PZWindowSystem::isOnCaptureRoot(m_screen)
-        && ScreenCapture::shared().isAvailable())
-        m_backdrop = ScreenCapture::shared().grabRect(m_screen->geometry());
+        && ScreenCapture::shared().isAvailable()) {
+        // A new window's buffer is fresh memory, which the first paint would
+        // take a page at a time; its pages are taken while the server writes
+        // the picture and this thread only waits.
+        QImage* buffer = windowBuffer();
+        parallelFor(buffer ? 2 : 1, [this, buffer](int part) {
+            if (part == 0) {
+                m_backdrop = ScreenCapture::shared().grabRect(m_screen->geometry(), ScreenCapture::TopByte::AsServed);
+                m_backdropOpaque = false;
+            } else {
+                MemoryPages::populate(buffer->bits(), size_t(buffer->sizeInBytes()));
+            }
+        });
+    }
     QWidget::showEvent(event);
+}
+
+QImage* PZClipShadeWindow::windowBuffer()
+{
+    QBackingStore* store = backingStore();
+    if (!store)
+        return nullptr;
+    // Of the size the first paint asks for, so that it finds this one.
+    if (store->size() != size())
+        store->resize(size());
+    QPaintDevice* device = store->paintDevice();
+    if (!device || device->devType() != QInternal::Image)
+        return nullptr;
+    auto* buffer = static_cast<QImage*>(device);
+    if (!PZClipBackdrop::canPaintInto(*buffer) || buffer->size() != size())
+        return nullptr;
+    return buffer;
 }
 
 void PZClipShadeWindow::makeKeyAndOrderFront()
@@ -146,6 +209,7 @@ void PZClipShadeWindow::hideShades(const QList<PZClipShadeWindow*>& shades)
         // Its picture goes now, not with the window: the capture that follows
         // may take the memory it held, and a shade shown again takes a new one.
         shade->m_backdrop = QImage();
+        shade->m_backdropOpaque = true;
     }
     // A capture goes through a connection of its own: the server must have
     // taken the shades off before it looks.
@@ -180,11 +244,8 @@ void PZClipShadeWindow::paintOverlayWithBackdrop(const QRegion& region)
     const QWidget* content = m_overlay->contentView();
     const QRect clear = content ? content->geometry() : QRect();
     // Straight from the grab into the window's buffer, one pass.
-    QBackingStore* store = backingStore();
-    QPaintDevice* device = store ? store->paintDevice() : nullptr;
-    if (device && device->devType() == QInternal::Image && m_overlay->mapTo(this, QPoint()) == QPoint()) {
-        auto* buffer = static_cast<QImage*>(device);
-        if (PZClipBackdrop::canPaintInto(*buffer) && buffer->size() == size()) {
+    if (m_overlay->mapTo(this, QPoint()) == QPoint()) {
+        if (QImage* buffer = windowBuffer()) {
             PZClipBackdrop::paint(*buffer, m_backdrop, region, clear, m_overlay->overlayAlpha());
             return;
         }

@@ -22,9 +22,9 @@ public:
     QScreen* targetScreen() const { return m_screen; }
     // True when the window paints the picture of the screen itself.
     bool paintsBackdrop() const { return m_paintsBackdrop; }
-    QImage backdrop() const { return m_backdrop; }
-    // Shows `picture` rather than take one as it first shows: a shade that
-    // takes over from another over the same screen shows what that one did.
+    QImage backdrop() const;
+    // Shows `picture` (opaque) rather than take one as it first shows: a shade
+    // that takes over from another over the same screen shows what that one did.
     void setBackdrop(const QImage& picture);
     // The part of the picture it shows that lies under `rect` (global); null
     // when it shows none or `rect` leaves its screen.
@@ -58,11 +58,17 @@ protected:
 
 private:
     void makeOverlay();
+    // Sets the top byte of the backdrop's pixels, which its grab leaves to
+    // whoever hands the picture on: the shade's paint only reads the colours.
+    void makeBackdropOpaque() const;
+    // The window's buffer when the backdrop can be painted straight into it.
+    QImage* windowBuffer();
     void paintOverlayWithBackdrop(const QRegion& region);
 
     QPointer<QScreen> m_screen;
     FNResizeableCropOverlayView* m_overlay;
-    QImage m_backdrop;
+    mutable QImage m_backdrop;
+    mutable bool m_backdropOpaque = true;
     bool m_paintsBackdrop = false;
     bool m_ignoresMouseEvents = false;
 };

@@ -178,6 +178,22 @@ bool halfOf(QRgb dimmed, QRgb under)
         && qAbs(qBlue(dimmed) - qBlue(under) / 2) <= 2;
 }
 
+// A picture handed on holds RGB32 as Qt wants it, 0xff in every pixel's top
+// byte (pixel() sets it, conversions and painters may not): the pattern's
+// pixels reach the server with their top byte 0, and a grab gives them back so.
+int pixelsNotOpaque(const QImage& image)
+{
+    if (image.depth() != 32)
+        return -1;
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const quint32*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            count += (row[x] >> 24) != 0xff;
+    }
+    return count;
+}
+
 // Shows the window and waits until the screen has its colour at its centre.
 bool shownOnScreen(SolidWindow& window, QRgb colour)
 {
@@ -535,6 +551,8 @@ void tst_ClipScreen::areaClipTakesTheSelectionFivePointsInside_data()
     QTest::newRow("centred") << QRectF() << kCentred;
     QTest::newRow("400 by 300") << QRectF(94, 394, 412, 312) << QRect(100, 100, 400, 300);
     QTest::newRow("smallest") << QRectF(1000, 100, 64, 64) << QRect(1006, 642, 52, 52);
+    // More than half the screen: the clip shares the shade's picture.
+    QTest::newRow("most of the screen") << QRectF(94, 54, 1012, 692) << QRect(100, 60, 1000, 680);
 }
 
 void tst_ClipScreen::areaClipTakesTheSelectionFivePointsInside()
@@ -558,6 +576,7 @@ void tst_ClipScreen::areaClipTakesTheSelectionFivePointsInside()
     QCOMPARE(image.size(), selection.size() - QSize(10, 10));
     QString first;
     QVERIFY2(patternMismatches(image, selection.topLeft() + QPoint(5, 5), &first) == 0, qPrintable(first));
+    QCOMPARE(pixelsNotOpaque(image), 0);
 
     // The save-to-binder window opens with it.
     PZUploadFileWindowController* save = m_controller->uploadFileWindowController();
@@ -599,6 +618,7 @@ void tst_ClipScreen::fullScreenClipTakesTheWholeMainScreen()
     QCOMPARE(image.size(), kMainScreen);
     QString first;
     QVERIFY2(patternMismatches(image, QPoint(0, 0), &first) == 0, qPrintable(first));
+    QCOMPARE(pixelsNotOpaque(image), 0);
     QTRY_VERIFY(m_controller->uploadFileWindowController()->window()->isVisible());
     QCOMPARE(m_controller->uploadFileWindowController()->uploadImage(), image);
 }
