@@ -94,6 +94,13 @@ bool tst_RecordingLeftovers::startApp()
 QString tst_RecordingLeftovers::recordFor(int seconds)
 {
     const auto startRecord = named("push button", "Start Record");
+    // The timeline's web window opens with the signed-in start, from the web
+    // host a moment later: a window mapped after the shades lies over them,
+    // so the recording starts once it is there, as a user sees it.
+    const auto webDocument = [](const AccessibleNode& n) { return n.role == "web document"; };
+    if (find(waitForScreen([&](const Screen& s) { return !find(s, webDocument).path.isEmpty(); }, kWait), webDocument)
+            .path.isEmpty())
+        qWarning("the timeline's web window never showed");
     // The hot key is grabbed a moment after the start; a user presses it again.
     Screen nodes;
     for (int attempt = 0; attempt < 5 && find(nodes, startRecord).path.isEmpty(); ++attempt) {
