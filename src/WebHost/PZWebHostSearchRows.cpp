@@ -39,6 +39,18 @@ namespace {
         return list;
     }
 
+    // At most kMaxRows rows, each what `row` makes of an item; an item it makes nothing of is left out.
+    template <typename T, typename Row>
+    QVariantList writeRows(const QList<T>& items, Row row)
+    {
+        QVariantList rows;
+        for (qsizetype i = 0; i < items.size() && rows.size() < kMaxRows; ++i) {
+            if (std::optional<QVariantList> made = row(items.at(i)))
+                rows.append(QVariant(*made));
+        }
+        return rows;
+    }
+
     template <typename T, typename Read>
     QList<T> readRows(const QVariant& rows, Read read)
     {
@@ -57,41 +69,31 @@ namespace {
 
 QVariantList contacts(const QList<CUserContactPtr>& contacts)
 {
-    QVariantList rows;
-    for (const CUserContactPtr& c : contacts) {
-        if (rows.size() == kMaxRows)
-            break;
-        if (c)
-            rows.append(QVariant(QVariantList{bounded(c->getId()), bounded(c->getName()), bounded(c->getEmail()),
-                                              bounded(c->getDivision()), bounded(c->getDepartment())}));
-    }
-    return rows;
+    return writeRows(contacts, [](const CUserContactPtr& c) -> std::optional<QVariantList> {
+        if (!c)
+            return std::nullopt;
+        return QVariantList{bounded(c->getId()), bounded(c->getName()), bounded(c->getEmail()), bounded(c->getDivision()),
+                            bounded(c->getDepartment())};
+    });
 }
 
 QVariantList groups(const QList<CUserGroupPtr>& groups)
 {
-    QVariantList rows;
-    for (const CUserGroupPtr& g : groups) {
-        if (rows.size() == kMaxRows)
-            break;
-        if (g)
-            rows.append(QVariant(QVariantList{bounded(g->getGroupId()), bounded(g->getGroupName()),
-                                              qlonglong(g->getGroupMembersCount())}));
-    }
-    return rows;
+    return writeRows(groups, [](const CUserGroupPtr& g) -> std::optional<QVariantList> {
+        if (!g)
+            return std::nullopt;
+        return QVariantList{bounded(g->getGroupId()), bounded(g->getGroupName()), qlonglong(g->getGroupMembersCount())};
+    });
 }
 
 QVariantList binders(const QList<PZGlobalSearchResultRules::NamedBinder>& binders)
 {
-    QVariantList rows;
-    for (const PZGlobalSearchResultRules::NamedBinder& b : binders) {
-        if (rows.size() == kMaxRows)
-            break;
-        if (b.board)
-            rows.append(QVariant(QVariantList{bounded(b.board->getBoardId()), bounded(b.name),
-                                              qlonglong(PZGlobalSearchResultRules::binderTime(b.board))}));
-    }
-    return rows;
+    return writeRows(binders, [](const PZGlobalSearchResultRules::NamedBinder& b) -> std::optional<QVariantList> {
+        if (!b.board)
+            return std::nullopt;
+        return QVariantList{bounded(b.board->getBoardId()), bounded(b.name),
+                            qlonglong(PZGlobalSearchResultRules::binderTime(b.board))};
+    });
 }
 
 QVariantList binders(const QList<CUserBoardPtr>& boards)
@@ -106,19 +108,15 @@ QVariantList binders(const QList<CUserBoardPtr>& boards)
 
 QVariantList feeds(const QList<CObjectFeedPtr>& feeds)
 {
-    QVariantList rows;
-    for (const CObjectFeedPtr& f : feeds) {
-        if (rows.size() == kMaxRows)
-            break;
+    return writeRows(feeds, [](const CObjectFeedPtr& f) -> std::optional<QVariantList> {
         if (!f)
-            continue;
+            return std::nullopt;
         const CBoardCommentPtr comment = f->getBoardComment();
         const CBoardUserPtr actor = f->getActor();
-        rows.append(QVariant(QVariantList{bounded(f->getBoardId()), bounded(CObjectFeedConversation::actionActorFirstName(f)),
-                                          bounded(comment ? comment->getText() : QString()), qlonglong(f->getSequence()),
-                                          qlonglong(actor && actor->isUserOnline() ? 1 : 0)}));
-    }
-    return rows;
+        return QVariantList{bounded(f->getBoardId()), bounded(CObjectFeedConversation::actionActorFirstName(f)),
+                            bounded(comment ? comment->getText() : QString()), qlonglong(f->getSequence()),
+                            qlonglong(actor && actor->isUserOnline() ? 1 : 0)};
+    });
 }
 
 QVariantList pages(const QList<CBoardPagePtr>& pages, const QList<std::optional<QString>>& indices)
@@ -139,27 +137,21 @@ QVariantList pages(const QList<CBoardPagePtr>& pages, const QList<std::optional<
 
 QVariantList todos(const QList<CBoardTodoPtr>& todos)
 {
-    QVariantList rows;
-    for (const CBoardTodoPtr& t : todos) {
-        if (rows.size() == kMaxRows)
-            break;
-        if (t)
-            rows.append(QVariant(QVariantList{bounded(t->getBoardId()), bounded(t->getName()), qlonglong(t->getSequence())}));
-    }
-    return rows;
+    return writeRows(todos, [](const CBoardTodoPtr& t) -> std::optional<QVariantList> {
+        if (!t)
+            return std::nullopt;
+        return QVariantList{bounded(t->getBoardId()), bounded(t->getName()), qlonglong(t->getSequence())};
+    });
 }
 
 QVariantList members(const QList<CBoardUserPtr>& members)
 {
-    QVariantList rows;
-    for (const CBoardUserPtr& m : members) {
-        if (rows.size() == kMaxRows)
-            break;
-        if (m)
-            rows.append(QVariant(QVariantList{bounded(m->getId()), bounded(CBoardUserExtension::getDisplayName(m)),
-                                              bounded(m->getEmail()), qlonglong(m->isUserOnline() ? 1 : 0)}));
-    }
-    return rows;
+    return writeRows(members, [](const CBoardUserPtr& m) -> std::optional<QVariantList> {
+        if (!m)
+            return std::nullopt;
+        return QVariantList{bounded(m->getId()), bounded(CBoardUserExtension::getDisplayName(m)), bounded(m->getEmail()),
+                            qlonglong(m->isUserOnline() ? 1 : 0)};
+    });
 }
 
 QList<CUserContactPtr> readContacts(const QVariant& rows)
