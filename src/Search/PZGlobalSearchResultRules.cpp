@@ -7,6 +7,7 @@
 #include "Platform/StringFormat.h"
 #include "SDK/BoardViewModel.h"
 #include "SDK/CBoardPage.h"
+#include "SDK/CBoardUser.h"
 #include "SDK/SdkTextMatch.h"
 
 #include <algorithm>
@@ -100,6 +101,18 @@ QList<NamedBinder> matchingNamedBinders(const QList<CUserBoardPtr>& boards, cons
 bool matches(const QString& text, const QString& key)
 {
     return KeyMatch(key)(text);
+}
+
+QList<CBoardUserPtr> matchingMembers(const QList<CBoardUserPtr>& users, const QString& key)
+{
+    QList<CBoardUserPtr> found;
+    for (const CBoardUserPtr& user : users) {
+        const QString name = user->getName();
+        const QString text = name.isEmpty() ? user->getEmail() : name;
+        if (matches(text, key) || matches(user->getEmail(), key))
+            found.append(user);
+    }
+    return found;
 }
 
 KeyMatch::KeyMatch(const QString& key)

@@ -2,6 +2,7 @@
 // The plain rules behind the search results: order, matching, the texts of
 // headers, contacts, teams and pages, page numbers, highlight ranges,
 // member pictures and row heights. No widget involved.
+#include "SDK/CBoardUser.h"
 #include "SDK/CUserBoard.h"
 
 #include <QFont>
@@ -41,6 +42,8 @@ struct NamedBinder {
 QList<NamedBinder> matchingNamedBinders(const QList<CUserBoardPtr>& boards, const QString& key);
 // Case- and diacritic-insensitive substring.
 bool matches(const QString& text, const QString& key);
+// The binder's members whose shown name (the e-mail without a name) or e-mail matches `key`.
+QList<CBoardUserPtr> matchingMembers(const QList<CBoardUserPtr>& users, const QString& key);
 
 // The same test with the key folded once, for many texts in a row.
 class KeyMatch {

@@ -137,6 +137,11 @@ void PZGlobalSearchResultViewController::setForwarder(PZGlobalSearchForwarder* f
     if (!forwarder)
         return makeModels();
     // Nothing here is signed in: the models would only ever answer empty.
+    releaseModels();
+}
+
+void PZGlobalSearchResultViewController::releaseModels()
+{
     if (m_contactModel)
         m_contactModel->cleanup();
     if (m_boardListViewModel)
@@ -194,10 +199,7 @@ void PZGlobalSearchResultViewController::generateFilterData()
     PZ_LOG_ENTRY();
     if (m_uiDelegate)
         m_uiDelegate->globalSearchResultViewControllerDidStartedSearch(this);
-    // The last key's thousands of items are freed after this keystroke is painted.
-    m_releasedSections.append(m_sectionArray);
-    m_sectionArray.clear();
-    m_releaseTimer.start();
+    releaseSections();
     // A page still on its way belongs to the old key now.
     m_awaitingPage = false;
     m_haveLoadedBinderCount = 0;
@@ -218,6 +220,14 @@ void PZGlobalSearchResultViewController::generateFilterData()
     m_serverTimer.start(Rules::kServerDelayMs);
 }
 
+void PZGlobalSearchResultViewController::releaseSections()
+{
+    // The last key's thousands of items are freed after this keystroke is painted.
+    m_releasedSections.append(m_sectionArray);
+    m_sectionArray.clear();
+    m_releaseTimer.start();
+}
+
 void PZGlobalSearchResultViewController::showForwardedMatches(const QString& key, const PZGlobalSearchMatches& matches)
 {
     if (!m_forwarder || !m_awaitingMatches || key.isEmpty() || key != m_searchContentKey)
@@ -230,9 +240,7 @@ void PZGlobalSearchResultViewController::showForwardedMatches(const QString& key
         positions.push_back(qint32(binders.size()));
         binders.push_back({Rules::binderTime(binder.board), binder.name, Rules::KeyMatch::foldText(binder.name), binder.board});
     }
-    m_releasedSections.append(m_sectionArray);
-    m_sectionArray.clear();
-    m_releaseTimer.start();
+    releaseSections();
     listMatches(matches.contacts, matches.groups, std::make_shared<const PZSearchBinderIndex::Binders>(std::move(binders)),
                 positions);
     m_resultTableView->reloadAllData();
@@ -477,12 +485,7 @@ void PZGlobalSearchResultViewController::showForwardedBinderMatches(const QStrin
         m_resultTableView->reloadRowAtIndexPath(IndexPath::indexPathForRowInSection(row, boardSectionIndex()));
         return;
     }
-    auto addSub = [&](const std::shared_ptr<SdkObject>& object) {
-        auto sub = PZGlobalSearchResultItem::resultItemWithObject(object);
-        sub->isSubItem = true;
-        item->addSubItem(sub);
-        return sub;
-    };
+    auto addSub = [&item](const std::shared_ptr<SdkObject>& object) { return addSubItem(item, object); };
     for (const CObjectFeedPtr& feed : matches.feeds)
         addSub(feed);
     for (qsizetype i = 0; i < matches.pages.size(); ++i) {
@@ -495,6 +498,15 @@ void PZGlobalSearchResultViewController::showForwardedBinderMatches(const QStrin
     for (const CBoardUserPtr& user : matches.members)
         addSub(user);
     listUnderBinder(row, item);
+}
+
+PZGlobalSearchResultItemPtr PZGlobalSearchResultViewController::addSubItem(const PZGlobalSearchResultItemPtr& item,
+                                                                           const std::shared_ptr<SdkObject>& object)
+{
+    auto sub = PZGlobalSearchResultItem::resultItemWithObject(object);
+    sub->isSubItem = true;
+    item->addSubItem(sub);
+    return sub;
 }
 
 void PZGlobalSearchResultViewController::listUnderBinder(qint64 row, const PZGlobalSearchResultItemPtr& item)
@@ -533,12 +545,7 @@ void PZGlobalSearchResultViewController::onBoardSearchRequestSuccessWithFeeds(co
     // Only the binder still searching with this key takes the rows.
     if (item->state != PZGlobalSearchResultItem::Searching || keyword != m_searchContentKey)
         return;
-    auto addSub = [&](const std::shared_ptr<SdkObject>& object) {
-        auto sub = PZGlobalSearchResultItem::resultItemWithObject(object);
-        sub->isSubItem = true;
-        item->addSubItem(sub);
-        return sub;
-    };
+    auto addSub = [&item](const std::shared_ptr<SdkObject>& object) { return addSubItem(item, object); };
     for (const CObjectFeedPtr& feed : feeds)
         addSub(feed);
     for (const CBoardPagePtr& page : pages)
@@ -546,12 +553,8 @@ void PZGlobalSearchResultViewController::onBoardSearchRequestSuccessWithFeeds(co
     for (const CBoardTodoPtr& todo : todos)
         addSub(todo);
     if (item->boardViewModel) {
-        for (const CBoardUserPtr& user : item->boardViewModel->getUsers()) {
-            const QString name = user->getName();
-            const QString text = name.isEmpty() ? user->getEmail() : name;
-            if (Rules::matches(text, keyword) || Rules::matches(user->getEmail(), keyword))
-                addSub(user);
-        }
+        for (const CBoardUserPtr& user : Rules::matchingMembers(item->boardViewModel->getUsers(), keyword))
+            addSub(user);
     }
     listUnderBinder(row, item);
 }
@@ -654,13 +657,7 @@ void PZGlobalSearchResultViewController::cleanup()
     updateContentSize();
     m_resultTableView->hide();
     m_messageTextField->show();
-    if (m_contactModel)
-        m_contactModel->cleanup();
-    if (m_boardListViewModel)
-        m_boardListViewModel->cleanup();
-    m_contactModel.reset();
-    m_boardListViewModel.reset();
-    m_binderIndex.clear();
+    releaseModels();
 }
 
 double PZGlobalSearchResultViewController::contentHeight() const

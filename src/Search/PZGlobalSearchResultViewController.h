@@ -114,6 +114,9 @@ public:
 
 private:
     void makeModels();
+    void releaseModels();
+    // The shown sections go to be freed on a later turn.
+    void releaseSections();
     void generateFilterData();
     // The sections of what the key matched at once; `binders` at `positions`.
     void listMatches(const QList<CUserContactPtr>& contacts, const QList<CUserGroupPtr>& groups,
@@ -129,6 +132,8 @@ private:
     qint64 rowOfBinder(const CUserBoardPtr& board) const;
     qint64 rowOfBinder(const QString& boardId) const;
     // Lists the sub-items the binder's item has gathered under its row, or ends its search when it has none.
+    static PZGlobalSearchResultItemPtr addSubItem(const PZGlobalSearchResultItemPtr& item,
+                                                  const std::shared_ptr<SdkObject>& object);
     void listUnderBinder(qint64 row, const PZGlobalSearchResultItemPtr& item);
     double subRowTextWidth() const;
     QWidget* makeCell(qint64 row, qint64 section);

@@ -35,10 +35,18 @@ PZWebHostSearchAnswerer::~PZWebHostSearchAnswerer()
 {
     for (const PendingIn& p : m_pendingIn)
         p.model->cleanup();
+    releaseModels();
+}
+
+void PZWebHostSearchAnswerer::releaseModels()
+{
     if (m_contacts)
         m_contacts->cleanup();
     if (m_boards)
         m_boards->cleanup();
+    m_contacts.reset();
+    m_boards.reset();
+    m_index.clear();
 }
 
 void PZWebHostSearchAnswerer::makeModels()
@@ -59,13 +67,7 @@ void PZWebHostSearchAnswerer::sessionChanged()
         p.model->cleanup();
         answerIn(p.id, p.key);
     }
-    if (m_contacts)
-        m_contacts->cleanup();
-    if (m_boards)
-        m_boards->cleanup();
-    m_contacts.reset();
-    m_boards.reset();
-    m_index.clear();
+    releaseModels();
 }
 
 bool PZWebHostSearchAnswerer::take(const PZWebHostMessage::Message& message)
@@ -123,24 +125,25 @@ void PZWebHostSearchAnswerer::answerBinders(qint64 id, const QString& key, bool 
     m_send(QStringLiteral("searchBindersFound"), {id, key, found, code, PZWebHostSearchRows::binders(boards)});
 }
 
-void PZWebHostSearchAnswerer::onBoardSearchRequestSuccess(const QList<CUserBoardPtr>& boards, const QString& keyword)
+std::optional<PZWebHostSearchAnswerer::Pending> PZWebHostSearchAnswerer::takePending(const QString& key)
 {
     for (qsizetype i = 0; i < m_pending.size(); ++i) {
-        if (m_pending.at(i).key == keyword) {
-            const Pending p = m_pending.takeAt(i);
-            return answerBinders(p.id, p.key, true, 0, boards);
-        }
+        if (m_pending.at(i).key == key)
+            return m_pending.takeAt(i);
     }
+    return std::nullopt;
+}
+
+void PZWebHostSearchAnswerer::onBoardSearchRequestSuccess(const QList<CUserBoardPtr>& boards, const QString& keyword)
+{
+    if (const std::optional<Pending> p = takePending(keyword))
+        answerBinders(p->id, p->key, true, 0, boards);
 }
 
 void PZWebHostSearchAnswerer::onBoardSearchRequestFailed(qint32 code, const QString&, const QString& keyword)
 {
-    for (qsizetype i = 0; i < m_pending.size(); ++i) {
-        if (m_pending.at(i).key == keyword) {
-            const Pending p = m_pending.takeAt(i);
-            return answerBinders(p.id, p.key, false, code, {});
-        }
-    }
+    if (const std::optional<Pending> p = takePending(keyword))
+        answerBinders(p->id, p->key, false, code, {});
 }
 
 void PZWebHostSearchAnswerer::searchIn(qint64 id, const QString& key, const QString& boardId)
@@ -196,13 +199,7 @@ void PZWebHostSearchAnswerer::onBoardSearchRequestSuccessWithFeeds(const QList<C
     if (!p)
         return;
     // The members and the pages' numbers as the program's own results list them.
-    QList<CBoardUserPtr> members;
-    for (const CBoardUserPtr& user : p->model->getUsers()) {
-        const QString name = user->getName();
-        const QString text = name.isEmpty() ? user->getEmail() : name;
-        if (PZGlobalSearchResultRules::matches(text, keyword) || PZGlobalSearchResultRules::matches(user->getEmail(), keyword))
-            members.append(user);
-    }
+    const QList<CBoardUserPtr> members = PZGlobalSearchResultRules::matchingMembers(p->model->getUsers(), keyword);
     QList<std::optional<QString>> indices;
     for (const CBoardPagePtr& page : pages)
         indices.append(page ? PZGlobalSearchResultRules::pageIndex(p->model.get(), *page) : std::nullopt);

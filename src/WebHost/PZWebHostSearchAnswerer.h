@@ -50,6 +50,8 @@ private:
     void match(qint64 id, const QString& key);
     void searchBinders(qint64 id, const QString& key, qint64 start, qint64 size);
     void answerBinders(qint64 id, const QString& key, bool found, qint32 code, const QList<CUserBoardPtr>& boards);
+    // Takes the oldest page asked with `key` off the list; nothing when none waits.
+    std::optional<Pending> takePending(const QString& key);
     struct PendingIn {
         qint64 id;
         QString key;
@@ -61,6 +63,7 @@ private:
     std::optional<PendingIn> takePendingIn(const CUserBoardPtr& board, const QString& key);
     void answerIn(qint64 id, const QString& key, const QVariantList& rows = {});
     void makeModels();
+    void releaseModels();
 
     Send m_send;
     std::unique_ptr<UserContactModel> m_contacts;
