@@ -12,8 +12,11 @@ QHash<QString, QString> loadTable()
 {
     QHash<QString, QString> table;
     const QDir dir(QStringLiteral(":/strings"));
-    const auto files = dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+    // Names matched by hand: a name filter would compile a regular expression.
+    const auto files = dir.entryList(QDir::Files, QDir::Name);
     for (const QString& name : files) {
+        if (!name.endsWith(QLatin1String(".json")))
+            continue;
         QFile file(dir.filePath(name));
         if (!file.open(QIODevice::ReadOnly))
             continue;

@@ -67,9 +67,10 @@ QStringList PZKeptRecordings::takeLeftovers(const QString& folder)
     QStringList kept;
     if (folder.isEmpty())
         return kept;
-    const QFileInfoList entries = QDir(folder).entryInfoList({QStringLiteral("*.mov")}, QDir::Files | QDir::System);
+    // Names matched by hand: a name filter would compile a regular expression.
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::System);
     for (const QFileInfo& entry : entries) {
-        if (!isRecordingName(entry.completeBaseName()))
+        if (!entry.fileName().endsWith(QLatin1String(".mov")) || !isRecordingName(entry.completeBaseName()))
             continue;
         // A link is never followed, only removed.
         if (!entry.isSymLink() && plays(entry.filePath())) {

@@ -7,9 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringDecoder>
+
+#include <algorithm>
 
 #include <cstdio>
 
@@ -72,20 +73,55 @@ uint32_t elapsedTicks(uint32_t earlier, uint32_t later)
     return later - earlier;
 }
 
+namespace {
+
+// A letter as a caseless [A-Z] takes it: the long s and the Kelvin sign fold
+// to "s" and "k".
+bool isEmailLetter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || u == u'\u017f' || u == u'\u212a';
+}
+
+bool isEmailDigit(QChar c)
+{
+    return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
+
+bool allOf(QStringView text, bool (*accepts)(QChar))
+{
+    return std::all_of(text.begin(), text.end(), accepts);
+}
+
+}  // namespace
+
 bool isValidEmail(const QString& text)
 {
-    if (text.isEmpty())
+    // The pattern the sign-in window has always accepted, ^[A-Z0-9._%+-]+@[A-Z0-9.-]+.[A-Z]{2,4}$
+    // without case, matched by hand so that no regular expression is compiled:
+    // the "." before the last letters takes any one character but a line
+    // break, and "$" also matches before a last line break.
+    if (text.isEmpty() || !text.isValidUtf16())
         return false;
-    // The "." before the last letters matches any character; kept as the sign-in window has always accepted.
-    static const QRegularExpression pattern(QStringLiteral("^[A-Z0-9._%+-]+@[A-Z0-9.-]+.[A-Z]{2,4}$"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    int count = 0;
-    auto it = pattern.globalMatch(text);
-    while (it.hasNext()) {
-        it.next();
-        ++count;
+    QStringView rest(text);
+    if (rest.endsWith(u'\n'))
+        rest.chop(1);
+    const qsizetype at = rest.indexOf(u'@');
+    if (at <= 0 || !allOf(rest.first(at), [](QChar c) { return isEmailLetter(c) || isEmailDigit(c) || QStringView(u"._%+-").contains(c); }))
+        return false;
+    const QStringView domain = rest.sliced(at + 1);
+    for (qsizetype letters = 2; letters <= 4; ++letters) {
+        qsizetype any = domain.size() - letters - 1;
+        if (any < 1 || !allOf(domain.sliced(any + 1), isEmailLetter))
+            continue;
+        if (domain.at(any).isLowSurrogate())
+            --any;
+        if (domain.at(any) == u'\n' || any < 1)
+            continue;
+        if (allOf(domain.first(any), [](QChar c) { return isEmailLetter(c) || isEmailDigit(c) || c == u'.' || c == u'-'; }))
+            return true;
     }
-    return count == 1;
+    return false;
 }
 
 QString md5HexOfString(const QString& text)

@@ -329,16 +329,25 @@ QString moveLastCrashReportForUpload()
     return target;
 }
 
+bool isStoredCrashReportName(const QString& name)
+{
+    // Matched by hand: a name filter would compile a regular expression.
+    static constexpr QLatin1String prefix("osx.desktop.");
+    static constexpr QLatin1String suffix(".exception");
+    if (name.size() < prefix.size() + suffix.size() || !name.startsWith(prefix) || !name.endsWith(suffix))
+        return false;
+    return QStringView(name).sliced(prefix.size(), name.size() - prefix.size() - suffix.size()).contains(u".crash.");
+}
+
 QStringList storedCrashReports()
 {
     const QString folder = Paths::privateTempFolder();
     if (!isRegularFolderNoFollow(folder))
         return {};
     QStringList reports;
-    const QFileInfoList found = QDir(folder).entryInfoList({QStringLiteral("osx.desktop.*.crash.*.exception")},
-                                                           QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Time);
+    const QFileInfoList found = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Time);
     for (const QFileInfo& info : found)
-        if (isRegularFileNoFollow(info.filePath()))
+        if (isStoredCrashReportName(info.fileName()) && isRegularFileNoFollow(info.filePath()))
             reports << info.filePath();
     return reports;
 }

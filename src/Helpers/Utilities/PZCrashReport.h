@@ -27,6 +27,9 @@ constexpr int kCrashReportsKept = 5;
 // The reports waiting in the private temporary folder, newest first.
 QStringList storedCrashReports();
 
+// Whether a file name is that of a stored report: osx.desktop.*.crash.*.exception.
+bool isStoredCrashReportName(const QString& name);
+
 // Prepares, before any crash, every text the crash-time steps write.
 void prepareCrashReportTexts(UserDefaults* defaults = nullptr);
 

@@ -22,6 +22,16 @@ private slots:
         QTest::newRow("plus and percent") << QStringLiteral("a.b+c%d@x-y.org") << true;
         QTest::newRow("space inside") << QStringLiteral("a b@c.com") << false;
         QTest::newRow("non-ASCII") << QStringLiteral("\u00e9@b.com") << false;
+        QTest::newRow("an at sign as the character before the last letters") << QStringLiteral("a@b@cc") << true;
+        QTest::newRow("a line break after the end") << QStringLiteral("a@b.com\n") << true;
+        QTest::newRow("two line breaks after the end") << QStringLiteral("a@b.com\n\n") << false;
+        QTest::newRow("a line break before the last letters") << QStringLiteral("a@b\ncom") << false;
+        QTest::newRow("long s and Kelvin sign as letters") << QStringLiteral("\u017f@\u212a.c\u017f") << true;
+        QTest::newRow("a pair of surrogates before the last letters") << QStringLiteral("a@b\U0001F600com") << true;
+        QTest::newRow("a lone surrogate before the last letters") << (QStringLiteral("a@b") + QChar(0xd800) + QStringLiteral("com")) << false;
+        QTest::newRow("empty local part") << QStringLiteral("@b.com") << false;
+        QTest::newRow("empty domain") << QStringLiteral("a@.com") << true;
+        QTest::newRow("nothing before the last letters") << QStringLiteral("a@.co") << false;
     }
 
     void isValidEmail()
@@ -29,6 +39,30 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, valid);
         QCOMPARE(::isValidEmail(text), valid);
+    }
+
+    // The same answer as the pattern the sign-in window has always matched,
+    // on every short text made of the characters that matter to it.
+    void isValidEmailAgreesWithThePattern()
+    {
+        const QRegularExpression pattern(QStringLiteral("^[A-Z0-9._%+-]+@[A-Z0-9.-]+.[A-Z]{2,4}$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+        const QString alphabet = QStringLiteral("aZ9.@-+\n \u00e9\u212a");
+        QList<qsizetype> digits;
+        for (int length = 1; length <= 6; ++length) {
+            digits.fill(0, length);
+            for (;;) {
+                QString text;
+                for (const qsizetype d : digits)
+                    text += alphabet.at(d);
+                QCOMPARE(::isValidEmail(text), pattern.match(text).hasMatch());
+                qsizetype i = 0;
+                while (i < length && ++digits[i] == alphabet.size())
+                    digits[i++] = 0;
+                if (i == length)
+                    break;
+            }
+        }
     }
 
     void elapsedTicks_data()

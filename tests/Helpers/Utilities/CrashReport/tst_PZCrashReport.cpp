@@ -153,6 +153,25 @@ private:
     }
 
 private slots:
+    // Names as the folder's wildcard osx.desktop.*.crash.*.exception takes them.
+    void storedReportNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char* name : {"osx.desktop.1.crash.2.exception", "osx.desktop..crash..exception",
+                                 "osx.desktop.crash.exception", "osx.desktop.a.crash.b.exception.old",
+                                 "x.osx.desktop.a.crash.b.exception", "osx.desktop.a.crash.exception",
+                                 "osx.desktop.crash..exception", "osx.desktop..crash.exception", "OSX.desktop.a.crash.b.exception",
+                                 "osx.desktop.a.b.crash.c.d.exception", "osx.desktop.a.crashb.exception", ""})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+
+    void storedReportNames()
+    {
+        QFETCH(QString, name);
+        const QRegularExpression wildcard = QRegularExpression::fromWildcard(u"osx.desktop.*.crash.*.exception", Qt::CaseSensitive);
+        QCOMPARE(isStoredCrashReportName(name), wildcard.match(name).hasMatch());
+    }
+
     void init()
     {
         m_dir = std::make_unique<PrivateHome>();
