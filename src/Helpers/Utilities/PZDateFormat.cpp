@@ -6,14 +6,86 @@
 #include <unicode/datefmt.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
+#include <unicode/uloc.h>
 #include <unicode/unistr.h>
 
+#include <QByteArrayView>
 #include <QLocale>
+#include <QMutex>
 
+#include <algorithm>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 
 namespace {
+
+QMutex& testLocaleMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+std::optional<QString>& testLocale()
+{
+    static std::optional<QString> name;
+    return name;
+}
+
+bool isPosixLocale(const char* name)
+{
+    return !name || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0;
+}
+
+bool isLowerPair(QByteArrayView text)
+{
+    return text.size() == 2 && text[0] >= 'a' && text[0] <= 'z' && text[1] >= 'a' && text[1] <= 'z';
+}
+
+bool isUpperPair(QByteArrayView text)
+{
+    return text.size() == 2 && text[0] >= 'A' && text[0] <= 'Z' && text[1] >= 'A' && text[1] <= 'Z';
+}
+
+// ICU's default locale as it works it out on start: the messages' locale, or
+// when that is C, LC_ALL, LC_MESSAGES or LANG as set; the character set cut
+// off; C and POSIX as en_US_POSIX. Only for a language and a territory of two
+// letters each, which ICU keeps as they stand, and not for the old codes it
+// may replace; none for the rest (a variant after "@", three letters, digits).
+std::optional<QByteArray> plainIcuLocaleName()
+{
+    const char* id = std::setlocale(LC_MESSAGES, nullptr);
+    if (isPosixLocale(id)) {
+        id = std::getenv("LC_ALL");
+        if (!id)
+            id = std::getenv("LC_MESSAGES");
+        if (!id)
+            id = std::getenv("LANG");
+    }
+    if (isPosixLocale(id))
+        return QByteArray("en_US_POSIX");
+    QByteArray name(id);
+    if (name.contains('@'))
+        return std::nullopt;
+    if (const qsizetype dot = name.indexOf('.'); dot >= 0)
+        name.truncate(dot);
+    if (name == "C" || name == "POSIX")
+        return QByteArray("en_US_POSIX");
+    const QByteArrayView language = QByteArrayView(name).first(std::min<qsizetype>(name.size(), 2));
+    if (!isLowerPair(language))
+        return std::nullopt;
+    if (name.size() != 2 && (name.size() != 5 || name[2] != '_' || !isUpperPair(QByteArrayView(name).sliced(3))))
+        return std::nullopt;
+    static constexpr const char* oldCodes[] = {"in", "iw", "ji", "jw", "mo", "AN", "BU", "CS", "DD", "DY", "FX",
+                                               "HV", "NH", "RH", "SU", "TP", "UK", "VD", "YD", "YU", "ZR"};
+    for (const char* code : oldCodes) {
+        if (language == code || (name.size() == 5 && QByteArrayView(name).sliced(3) == code))
+            return std::nullopt;
+    }
+    return name;
+}
 
 icu::UnicodeString toUnicode(const QString& text)
 {
@@ -82,7 +154,7 @@ QString shortFormOutsideIcu(const QDateTime& date, PZDateFormat::Style dateStyle
     const bool timeOnly = dateStyle == Style::None && timeStyle == Style::Short;
     if (!dateOnly && !timeOnly)
         return QString();
-    const QString name = QString::fromLatin1(icu::Locale::getDefault().getName());
+    const QString name = PZDateFormat::localeName();
     if (name.contains(u'@'))
         return QString();
     const QLocale locale(name);
@@ -133,6 +205,31 @@ std::optional<PZDateFormat::WeekRules> weekRulesOutsideIcu(const QString& name)
 
 }  // namespace
 
+QString PZDateFormat::localeName()
+{
+    {
+        QMutexLocker lock(&testLocaleMutex());
+        if (testLocale())
+            return *testLocale();
+    }
+    if (const std::optional<QByteArray> plain = plainIcuLocaleName())
+        return QString::fromLatin1(*plain);
+    return QString::fromLatin1(icu::Locale::getDefault().getName());
+}
+
+void PZDateFormat::setLocaleForTesting(const QString& name)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    QMutexLocker lock(&testLocaleMutex());
+    if (name.isEmpty()) {
+        testLocale().reset();
+        uloc_setDefault(nullptr, &status);
+        return;
+    }
+    icu::Locale::setDefault(icu::Locale(name.toLatin1().constData()), status);
+    testLocale() = QString::fromLatin1(icu::Locale::getDefault().getName());
+}
+
 QString PZDateFormat::formatPattern(const QDateTime& date, const QString& pattern)
 {
     if (!date.isValid())
@@ -166,7 +263,7 @@ PZDateFormat::WeekRules PZDateFormat::currentWeekRules(UserDefaults* defaults)
     // Making a calendar reads megabytes of ICU's data into memory for good;
     // the answer depends on the locale alone, so the settings keep it (and
     // Qt's locale data gives it where it can).
-    const QString locale = QString::fromLatin1(icu::Locale::getDefault().getName());
+    const QString locale = localeName();
     const QStringList kept = defaults ? defaults->stringArrayForKey(QString::fromLatin1(kWeekRulesKey)) : QStringList();
     if (kept.size() == 3 && kept[0] == locale) {
         bool firstOk = false;

@@ -15,6 +15,15 @@ enum class Style { None,
                    Long,
                    Full };
 
+// The name of ICU's current locale ("de_DE", "en_US_POSIX"). A plain name is
+// worked out from the process's locale settings the way ICU does it, so that
+// asking never makes ICU load its locale data; ICU answers for the others.
+QString localeName();
+
+// Makes `name` ICU's current locale and the one localeName() gives; an empty
+// name goes back to the process's own.
+void setLocaleForTesting(const QString& name);
+
 // A null string for an invalid date.
 QString formatPattern(const QDateTime& date, const QString& pattern);
 QString formatStyles(const QDateTime& date, Style dateStyle, Style timeStyle);

@@ -422,9 +422,7 @@ private slots:
     {
         QFETCH(QString, locale);
         QFETCH(QDateTime, when);
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Locale::setDefault(icu::Locale(locale.toLatin1().constData()), status);
-        QVERIFY(U_SUCCESS(status));
+        PZDateFormat::setLocaleForTesting(locale);
         prepareCrashReportTexts();
         char text[64];
         formatCrashFileDate(when.toSecsSinceEpoch(), text, sizeof text);
@@ -433,8 +431,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Locale::setDefault(icu::Locale("en_US"), status);
+        PZDateFormat::setLocaleForTesting(QString());
     }
 };
 

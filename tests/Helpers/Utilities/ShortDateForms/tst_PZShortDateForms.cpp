@@ -57,15 +57,12 @@ private slots:
         QFETCH(qint64, seconds);
         QFETCH(QString, time);
         QFETCH(QString, date);
-        const icu::Locale run = icu::Locale::getDefault();
-        UErrorCode status = U_ZERO_ERROR;
         if (!locale.isEmpty())
-            icu::Locale::setDefault(icu::Locale(locale.toLatin1().constData()), status);
-        QVERIFY(U_SUCCESS(status));
+            PZDateFormat::setLocaleForTesting(locale);
         const QDateTime when = QDateTime::fromSecsSinceEpoch(seconds);
         const QString shownTime = PZDateFormat::formatStyles(when, Style::None, Style::Short);
         const QString shownDate = PZDateFormat::formatStyles(when, Style::Short, Style::None);
-        icu::Locale::setDefault(run, status);
+        PZDateFormat::setLocaleForTesting(QString());
         QCOMPARE(spacesPlain(shownTime), time);
         QCOMPARE(shownDate, date);
     }

@@ -65,7 +65,6 @@ private slots:
 
     void sameAsIcuCalendarsInEveryLocale()
     {
-        const icu::Locale run = icu::Locale::getDefault();
         int32_t count = 0;
         const icu::Locale* locales = icu::Locale::getAvailableLocales(count);
         QStringList names;
@@ -81,7 +80,7 @@ private slots:
         for (const QString& name : std::as_const(names)) {
             UErrorCode status = U_ZERO_ERROR;
             const icu::Locale locale(name.toLatin1().constData());
-            icu::Locale::setDefault(locale, status);
+            PZDateFormat::setLocaleForTesting(name);
             std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(locale, status));
             QVERIFY(U_SUCCESS(status) && calendar);
             const PZDateFormat::WeekRules rules = PZDateFormat::currentWeekRules(nullptr);
@@ -89,8 +88,7 @@ private slots:
                 || rules.minimalDaysInFirstWeek != calendar->getMinimalDaysInFirstWeek())
                 differing << name;
         }
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Locale::setDefault(run, status);
+        PZDateFormat::setLocaleForTesting(QString());
         QVERIFY2(differing.isEmpty(), qPrintable(differing.join(u' ')));
     }
 
