@@ -1,5 +1,7 @@
 #include "Helpers/Views/PZSearchField.h"
 
+#include "Platform/StylePixmaps.h"
+
 #include <QFocusEvent>
 
 const QString PZSearchField::kControlDidBecomeFirstResponderNotification = QStringLiteral("ControlDidBecomeFirstResponderNotification");
@@ -8,6 +10,7 @@ PZSearchField::PZSearchField(NotificationCenter* center, QWidget* parent)
     : QLineEdit(parent)
     , m_center(center)
 {
+    preloadStylePixmaps();
     setClearButtonEnabled(true);
 }
 
