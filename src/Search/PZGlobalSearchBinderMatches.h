@@ -1,12 +1,14 @@
 #pragma once
 // What a key matches inside one binder, as listed under its row: chats,
 // pages (each with its number in the binder when it has one), to-dos and
-// members.
+// members; forwarded, with the members' pictures that came with them by id.
 #include "SDK/CBoardPage.h"
 #include "SDK/CBoardTodo.h"
 #include "SDK/CBoardUser.h"
 #include "SDK/CObjectFeed.h"
 
+#include <QHash>
+#include <QImage>
 #include <QList>
 #include <QString>
 
@@ -19,4 +21,5 @@ struct PZGlobalSearchBinderMatches {
     QList<std::optional<QString>> pageIndices;
     QList<CBoardTodoPtr> todos;
     QList<CBoardUserPtr> members;
+    QHash<QString, QImage> memberPictures;
 };

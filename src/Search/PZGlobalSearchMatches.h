@@ -1,14 +1,19 @@
 #pragma once
 // What a key matches in the signed-in session at once, before the service is
-// asked: contacts, teams, and the binders by their shown names in list order.
+// asked: contacts, teams, and the binders by their shown names in list order;
+// forwarded, with the pictures that came with them by contact and binder id.
 #include "SDK/CUserContact.h"
 #include "SDK/CUserGroup.h"
 #include "Search/PZGlobalSearchResultRules.h"
 
+#include <QHash>
+#include <QImage>
 #include <QList>
 
 struct PZGlobalSearchMatches {
     QList<CUserContactPtr> contacts;
     QList<CUserGroupPtr> groups;
     QList<PZGlobalSearchResultRules::NamedBinder> binders;
+    QHash<QString, QImage> contactPictures;
+    QHash<QString, QImage> binderPictures;
 };

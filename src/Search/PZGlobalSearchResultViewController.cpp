@@ -233,6 +233,9 @@ void PZGlobalSearchResultViewController::showForwardedMatches(const QString& key
     if (!m_forwarder || !m_awaitingMatches || key.isEmpty() || key != m_searchContentKey)
         return;
     m_awaitingMatches = false;
+    m_contactPictures = matches.contactPictures;
+    m_binderPictures = matches.binderPictures;
+    m_memberPictures.clear();
     PZSearchBinderIndex::Binders binders;
     std::vector<qint32> positions;
     binders.reserve(matches.binders.size());
@@ -250,6 +253,12 @@ void PZGlobalSearchResultViewController::showForwardedMatches(const QString& key
     }
     updateContentSize();
     m_serverTimer.start(Rules::kServerDelayMs);
+}
+
+void PZGlobalSearchResultViewController::addForwardedBinderPictures(const QHash<QString, QImage>& pictures)
+{
+    if (m_forwarder)
+        m_binderPictures.insert(pictures);
 }
 
 void PZGlobalSearchResultViewController::listMatches(const QList<CUserContactPtr>& contactList,
@@ -497,6 +506,7 @@ void PZGlobalSearchResultViewController::showForwardedBinderMatches(const QStrin
         addSub(todo);
     for (const CBoardUserPtr& user : matches.members)
         addSub(user);
+    m_memberPictures.insert(matches.memberPictures);
     listUnderBinder(row, item);
 }
 
@@ -658,6 +668,9 @@ void PZGlobalSearchResultViewController::cleanup()
     m_resultTableView->hide();
     m_messageTextField->show();
     releaseModels();
+    m_contactPictures.clear();
+    m_binderPictures.clear();
+    m_memberPictures.clear();
 }
 
 double PZGlobalSearchResultViewController::contentHeight() const
@@ -783,7 +796,8 @@ QWidget* PZGlobalSearchResultViewController::makeCell(qint64 row, qint64 section
                     startMeet(*path);
             });
         });
-        cell->setPicture(CUserContactExtention::getProfileImage(contact));
+        const QImage forwarded = m_contactPictures.value(contact->getId());
+        cell->setPicture(forwarded.isNull() ? CUserContactExtention::getProfileImage(contact) : forwarded);
         cell->textField()->setText(item->title);
         cell->setToolTip(item->title);
         const QString second = Rules::contactSecondLine(contact->getDivision(), contact->getDepartment(), contact->getEmail());
@@ -850,7 +864,8 @@ QWidget* PZGlobalSearchResultViewController::makeCell(qint64 row, qint64 section
     }
     if (const auto user = item->object<CBoardUser>()) {
         auto* cell = reuseOrMake<PZSearchMoreBoardUserCell>(table, identifier);
-        cell->setPicture(CBoardUserExtension::getProfileImage(user));
+        const QImage forwarded = m_memberPictures.value(user->getId());
+        cell->setPicture(forwarded.isNull() ? CBoardUserExtension::getProfileImage(user) : forwarded);
         cell->avatorImageView()->setOnline(user->isUserOnline());
         cell->textField()->setText(CBoardUserExtension::getDisplayName(user));
         cell->secondTextField()->setText(user->getEmail());
@@ -880,7 +895,9 @@ void PZGlobalSearchResultViewController::showBinderPicture(PZSearchBoardView* ce
             return;
         }
     }
-    const QImage cover = m_pictures.fileImage(board->getBoardThumbnailPath());
+    QImage cover = m_binderPictures.value(board->getBoardId());
+    if (cover.isNull())
+        cover = m_pictures.fileImage(board->getBoardThumbnailPath());
     cell->setPicture(cover.isNull() ? CUserBoardExtension::getThumbnailImage(board) : cover);
 }
 

@@ -59,6 +59,8 @@ public:
     void setForwarder(PZGlobalSearchForwarder* forwarder);
     // The forwarder's answer to a key; one for a key no longer searched changes nothing.
     void showForwardedMatches(const QString& key, const PZGlobalSearchMatches& matches);
+    // Covers that came with the forwarder's page of binders, shown in their rows from now on.
+    void addForwardedBinderPictures(const QHash<QString, QImage>& pictures);
     // The forwarder's answer to what matches inside a binder; `found` false when none could be told.
     void showForwardedBinderMatches(const QString& boardId, const QString& key, bool found,
                                     const PZGlobalSearchBinderMatches& matches);
@@ -158,6 +160,10 @@ private:
     QTimer m_releaseTimer;
     PZSearchPictureCache m_pictures;
     PZSearchBinderIndex m_binderIndex;
+    // Forwarded: the pictures that came with the key's rows, by contact, binder and member id.
+    QHash<QString, QImage> m_contactPictures;
+    QHash<QString, QImage> m_binderPictures;
+    QHash<QString, QImage> m_memberPictures;
     // The page asked for and not answered yet: only its answer counts.
     bool m_awaitingPage = false;
     // Forwarded: the key's matches asked for and not answered yet.

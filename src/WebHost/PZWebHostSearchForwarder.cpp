@@ -89,6 +89,8 @@ bool PZWebHostSearchForwarder::take(const PZWebHostMessage::Message& message)
         matches.contacts = PZWebHostSearchRows::readContacts(args.value(2));
         matches.groups = PZWebHostSearchRows::readGroups(args.value(3));
         matches.binders = PZWebHostSearchRows::readBinders(args.value(4));
+        matches.contactPictures = PZWebHostSearchRows::readContactPictures(args.value(2));
+        matches.binderPictures = PZWebHostSearchRows::readBinderPictures(args.value(4));
         view->showForwardedMatches(key, matches);
         return true;
     }
@@ -104,6 +106,7 @@ bool PZWebHostSearchForwarder::take(const PZWebHostMessage::Message& message)
         QList<CUserBoardPtr> boards;
         for (const PZGlobalSearchResultRules::NamedBinder& binder : PZWebHostSearchRows::readBinders(args.value(4)))
             boards.append(binder.board);
+        view->addForwardedBinderPictures(PZWebHostSearchRows::readBinderPictures(args.value(4)));
         view->onBoardSearchRequestSuccess(boards, key);
         return true;
     }

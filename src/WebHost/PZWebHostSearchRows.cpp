@@ -6,6 +6,8 @@
 #include "SDK/CBoardComment.h"
 #include "SDK/CUserBoard.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QJsonObject>
 
 #include <algorithm>
@@ -20,13 +22,15 @@ namespace {
         return text.left(kMaxText);
     }
 
-    // The row's fields when it is a list of `count` texts but the last `numbers`, which are numbers.
+    // The row's fields when it is a list of `count` texts but the last `numbers`, which are numbers,
+    // and maybe the bytes of a picture after them.
     std::optional<QVariantList> fields(const QVariant& row, qsizetype count, qsizetype numbers)
     {
         if (row.typeId() != QMetaType::QVariantList)
             return std::nullopt;
         const QVariantList list = row.toList();
-        if (list.size() != count)
+        const bool withPicture = list.size() == count + 1 && list.at(count).typeId() == QMetaType::QByteArray;
+        if (list.size() != count && !withPicture)
             return std::nullopt;
         for (qsizetype i = 0; i < count; ++i) {
             const int type = list.at(i).typeId();
@@ -65,15 +69,119 @@ namespace {
         return out;
     }
 
+    struct Budget {
+        qsizetype bytes = kMaxAnswerPictureBytes;
+        qsizetype files = kMaxAnswerPictures;
+    };
+
+    // Adds the picture in the file at `path` to `row` while the list's bounds allow it.
+    void addPicture(QVariantList& row, const QString& path, Budget& budget)
+    {
+        if (path.isEmpty() || budget.bytes <= 0 || budget.files <= 0)
+            return;
+        --budget.files;
+        const QByteArray bytes = picture(path);
+        if (bytes.isEmpty() || bytes.size() > budget.bytes)
+            return;
+        budget.bytes -= bytes.size();
+        row.append(bytes);
+    }
+
+    // The cover the result view draws for the binder; none where it draws its members instead.
+    QString coverPath(const CUserBoardPtr& board)
+    {
+        if (board->isPrivateConversation() && board->getBoardMembersCount() >= 2) {
+            QList<bool> myself;
+            for (const CBoardUserPtr& m : board->getBoardMembers())
+                myself.append(m && m->isMyself());
+            if (!PZGlobalSearchResultRules::memberPictureIndices(myself).isEmpty())
+                return {};
+        }
+        return board->getBoardThumbnailPath();
+    }
+
+    constexpr int kMaxSourceSide = 8192;
+
+    QHash<QString, QImage> readPictures(const QVariant& rows, qsizetype count, qsizetype numbers)
+    {
+        QHash<QString, QImage> pictures;
+        if (rows.typeId() != QMetaType::QVariantList)
+            return pictures;
+        const QVariantList list = rows.toList();
+        qsizetype budget = kMaxAnswerPictureBytes;
+        for (qsizetype i = 0, read = 0; i < list.size() && read < kMaxRows; ++i) {
+            const std::optional<QVariantList> f = fields(list.at(i), count, numbers);
+            if (!f)
+                continue;
+            ++read;
+            if (f->size() != count + 1)
+                continue;
+            const QByteArray bytes = f->at(count).toByteArray();
+            if (bytes.size() > budget)
+                break;
+            budget -= bytes.size();
+            const QImage image = readPicture(bytes);
+            if (!image.isNull())
+                pictures.insert(bounded(f->at(0).toString()), image);
+        }
+        return pictures;
+    }
+
 }  // namespace
+
+QByteArray picture(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    QImageReader reader(path);
+    // Not worth decoding for a row's thumbnail.
+    const QSize size = reader.size();
+    if (size.width() > kMaxSourceSide || size.height() > kMaxSourceSide)
+        return {};
+    QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    if (image.width() > kPictureSide || image.height() > kPictureSide)
+        image = image.scaled(kPictureSide, kPictureSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG") || bytes.size() > kMaxPictureBytes)
+        return {};
+    return bytes;
+}
+
+QImage readPicture(const QVariant& field)
+{
+    if (field.typeId() != QMetaType::QByteArray)
+        return {};
+    QByteArray bytes = field.toByteArray();
+    if (bytes.isEmpty() || bytes.size() > kMaxPictureBytes)
+        return {};
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    reader.setDecideFormatFromContent(false);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > kPictureSide || size.height() > kPictureSide)
+        return {};
+    const QImage image = reader.read();
+    if (image.size() != size)
+        return {};
+    return image;
+}
 
 QVariantList contacts(const QList<CUserContactPtr>& contacts)
 {
-    return writeRows(contacts, [](const CUserContactPtr& c) -> std::optional<QVariantList> {
+    Budget budget;
+    return writeRows(contacts, [&budget](const CUserContactPtr& c) -> std::optional<QVariantList> {
         if (!c)
             return std::nullopt;
-        return QVariantList{bounded(c->getId()), bounded(c->getName()), bounded(c->getEmail()), bounded(c->getDivision()),
-                            bounded(c->getDepartment())};
+        QVariantList row{bounded(c->getId()), bounded(c->getName()), bounded(c->getEmail()), bounded(c->getDivision()),
+                         bounded(c->getDepartment())};
+        const QUrl url = c->getProfilePicture2x();
+        addPicture(row, url.isLocalFile() ? url.toLocalFile() : QString(), budget);
+        return row;
     });
 }
 
@@ -88,11 +196,14 @@ QVariantList groups(const QList<CUserGroupPtr>& groups)
 
 QVariantList binders(const QList<PZGlobalSearchResultRules::NamedBinder>& binders)
 {
-    return writeRows(binders, [](const PZGlobalSearchResultRules::NamedBinder& b) -> std::optional<QVariantList> {
+    Budget budget;
+    return writeRows(binders, [&budget](const PZGlobalSearchResultRules::NamedBinder& b) -> std::optional<QVariantList> {
         if (!b.board)
             return std::nullopt;
-        return QVariantList{bounded(b.board->getBoardId()), bounded(b.name),
-                            qlonglong(PZGlobalSearchResultRules::binderTime(b.board))};
+        QVariantList row{bounded(b.board->getBoardId()), bounded(b.name),
+                         qlonglong(PZGlobalSearchResultRules::binderTime(b.board))};
+        addPicture(row, coverPath(b.board), budget);
+        return row;
     });
 }
 
@@ -146,11 +257,15 @@ QVariantList todos(const QList<CBoardTodoPtr>& todos)
 
 QVariantList members(const QList<CBoardUserPtr>& members)
 {
-    return writeRows(members, [](const CBoardUserPtr& m) -> std::optional<QVariantList> {
+    Budget budget;
+    return writeRows(members, [&budget](const CBoardUserPtr& m) -> std::optional<QVariantList> {
         if (!m)
             return std::nullopt;
-        return QVariantList{bounded(m->getId()), bounded(CBoardUserExtension::getDisplayName(m)), bounded(m->getEmail()),
-                            qlonglong(m->isUserOnline() ? 1 : 0)};
+        QVariantList row{bounded(m->getId()), bounded(CBoardUserExtension::getDisplayName(m)), bounded(m->getEmail()),
+                         qlonglong(m->isUserOnline() ? 1 : 0)};
+        const QUrl url = m->getProfilePicture2x();
+        addPicture(row, url.isLocalFile() ? url.toLocalFile() : QString(), budget);
+        return row;
     });
 }
 
@@ -203,6 +318,16 @@ QList<PZGlobalSearchResultRules::NamedBinder> readBinders(const QVariant& rows)
             return std::nullopt;
         return Named{board, board->getBoardName()};
     });
+}
+
+QHash<QString, QImage> readContactPictures(const QVariant& rows)
+{
+    return readPictures(rows, 5, 0);
+}
+
+QHash<QString, QImage> readBinderPictures(const QVariant& rows)
+{
+    return readPictures(rows, 3, 1);
 }
 
 PZGlobalSearchBinderMatches readBinderMatches(const QString& boardId, const QVariant& feedRows, const QVariant& pageRows,
@@ -264,6 +389,7 @@ PZGlobalSearchBinderMatches readBinderMatches(const QString& boardId, const QVar
         const CBoardUserPtr member = CBoardUser::fromJson(json, boardId);
         return member ? std::optional(member) : std::nullopt;
     });
+    matches.memberPictures = readPictures(memberRows, 4, 1);
     return matches;
 }
 

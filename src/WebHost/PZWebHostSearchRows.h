@@ -1,11 +1,16 @@
 #pragma once
 // The rows of a search as they cross the web host's socket: only what the
 // result view draws and routes by (kinds, ids, titles, second lines, the
-// binders' order), never a picture's path. Each list and text is bounded,
-// and a row that is not what it should be is left out on reading.
+// binders' order), never a picture's path. A contact's picture or a binder's
+// cover goes as the row's last field: a small PNG at the size the row draws,
+// bounded each and in all. Each list and text is bounded, and a row that is
+// not what it should be is left out on reading; a picture that is not, only
+// the picture.
 #include "Search/PZGlobalSearchBinderMatches.h"
 #include "Search/PZGlobalSearchMatches.h"
 
+#include <QHash>
+#include <QImage>
 #include <QVariantList>
 
 namespace PZWebHostSearchRows {
@@ -16,6 +21,20 @@ inline constexpr qsizetype kMaxRows = 500;
 inline constexpr qsizetype kMaxText = 512;
 // A longer key is not searched.
 inline constexpr qsizetype kMaxKey = 256;
+// A picture's side at most: a row's picture on a screen of twice the pixels.
+inline constexpr int kPictureSide = 56;
+// A larger picture is not sent, nor read.
+inline constexpr qsizetype kMaxPictureBytes = 32 * 1024;
+// The pictures of one list of rows together, and how many files one list reads
+// at most: rows past either go without theirs.
+inline constexpr qsizetype kMaxAnswerPictureBytes = 512 * 1024;
+inline constexpr qsizetype kMaxAnswerPictures = 100;
+
+// The picture in the file at `path` (the program's own) as it crosses; empty
+// when there is none or it would be too large.
+QByteArray picture(const QString& path);
+// The picture a row's field holds; null unless a PNG no larger than bounded.
+QImage readPicture(const QVariant& field);
 
 QVariantList contacts(const QList<CUserContactPtr>& contacts);
 QVariantList groups(const QList<CUserGroupPtr>& groups);
@@ -32,6 +51,9 @@ QVariantList members(const QList<CBoardUserPtr>& members);
 QList<CUserContactPtr> readContacts(const QVariant& rows);
 QList<CUserGroupPtr> readGroups(const QVariant& rows);
 QList<PZGlobalSearchResultRules::NamedBinder> readBinders(const QVariant& rows);
+// The pictures of well-formed contact or binder rows by their ids, within the answer's bound.
+QHash<QString, QImage> readContactPictures(const QVariant& rows);
+QHash<QString, QImage> readBinderPictures(const QVariant& rows);
 // Each of the binder `boardId`.
 PZGlobalSearchBinderMatches readBinderMatches(const QString& boardId, const QVariant& feeds, const QVariant& pages,
                                               const QVariant& todos, const QVariant& members);

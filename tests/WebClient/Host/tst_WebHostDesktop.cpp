@@ -1,7 +1,9 @@
 // The web windows in their own process as a user meets them on a desktop,
 // through the real program and the real local service: the search in a web
 // window's toolbar lists the signed-in account's binders, opens one into the
-// chat that matches inside it, and opens the one chosen in the page; a download running in a web window makes quitting ask first, and
+// chat that matches inside it, and opens the one chosen in the page; a
+// binder's member with a picture shows it in the search's row, not the
+// default; a download running in a web window makes quitting ask first, and
 // once it has ended quitting asks nothing.
 #include "PageInspector.h"
 #include "Support/AppProcess.h"
@@ -11,6 +13,8 @@
 #include "Support/Desktop/ScreenDriver.h"
 #include "Support/ServiceProcess.h"
 
+#include <QBuffer>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QJsonArray>
 #include <QRandomGenerator>
@@ -29,6 +33,9 @@ const QString kSearched = QStringLiteral("Design review");
 const QString kQuitQuestion = QStringLiteral("Upload or download file is in progress, Do you want to quit Plenzo?");
 const QString kSlowFile = QStringLiteral("slow.bin");
 const QString kSaid = QStringLiteral("the design is final now");
+const QString kPictured = QStringLiteral("Eva Novak");
+const QString kPicturedEmail = QStringLiteral("eva.novak@ravelo.test");
+const QString kPicturedBinder = QStringLiteral("Novak sketches");
 
 quint16 freePort()
 {
@@ -45,6 +52,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void toolbarSearchFindsTheAccountsBinder();
+    void toolbarSearchShowsAMembersPicture();
     void quitAsksWhileAWebDownloadRuns();
 
 private:
@@ -58,6 +66,15 @@ private:
     // Quits from the popover's options menu.
     bool askToQuit();
     QString traceText() const;
+    // The search field of the web window's toolbar.
+    static AccessibleNode searchField(const Screen& s);
+    // A window's number counts the nodes listed before it, which come and go
+    // (a field's clear button): nodes are only ever compared within one screen.
+    static int webWindow(const Screen& s) { return find(s, isWebDocument).window; }
+    // Shown outside the web window (in the search's results), named `name`.
+    static AccessibleNode inResults(const Screen& s, const std::function<bool(const QString&)>& name);
+    // The button that opens `row`, a binder listed in the results, when it has one.
+    static AccessibleNode openerOf(const Screen& s, const AccessibleNode& row);
 
     QTemporaryDir m_dir;
     DesktopSession m_desktop;
@@ -84,6 +101,22 @@ void tst_WebHostDesktop::initTestCase()
     QVERIFY(m_control.connectTo(m_service->port()));
     m_demoId = m_control.result("driver.findUser", {{"email", kDemoEmail}}).value("user_id").toString();
     QVERIFY(!m_demoId.isEmpty());
+    // A member's picture, green all over so its row shows whose it is, in a binder the key finds.
+    const QString picturedId = m_control.result("driver.findUser", {{"email", kPicturedEmail}}).value("user_id").toString();
+    QVERIFY(!picturedId.isEmpty());
+    QImage green(96, 96, QImage::Format_RGB32);
+    green.fill(QColor(0, 255, 0));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(green.save(&buffer, "PNG"));
+    QCOMPARE(m_control.call("driver.setPicture", {{"user_id", picturedId}, {"data", QString::fromLatin1(png.toBase64())}})
+                 .value("code")
+                 .toInt(),
+             0);
+    const QJsonObject made = m_control.call(
+        "driver.createBoard", {{"user_id", m_demoId}, {"name", kPicturedBinder}, {"member_ids", QJsonArray{picturedId}}});
+    QCOMPARE(made.value("code").toInt(), 0);
 
     m_app = std::make_unique<AppProcess>(m_dir.path() + "/app", RAVELO_APP_PATH, TRACER_PATH);
     // A restored session opens the timeline, in the web host, at the start.
@@ -113,6 +146,32 @@ QString tst_WebHostDesktop::traceText() const
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+AccessibleNode tst_WebHostDesktop::searchField(const Screen& s)
+{
+    const AccessibleNode web = find(s, isWebDocument);
+    if (web.path.isEmpty())
+        return AccessibleNode();
+    return find(AccessibleTree::inWindow(s, web.window), [](const AccessibleNode& n) {
+        return n.role == "text" && n.description == QLatin1String("Search") && n.isShowing() && n.extents.isValid();
+    });
+}
+
+AccessibleNode tst_WebHostDesktop::inResults(const Screen& s, const std::function<bool(const QString&)>& name)
+{
+    const int web = webWindow(s);
+    return find(s, [&](const AccessibleNode& n) { return name(n.name) && n.window != web && n.isShowing() && n.extents.isValid(); });
+}
+
+AccessibleNode tst_WebHostDesktop::openerOf(const Screen& s, const AccessibleNode& row)
+{
+    if (row.path.isEmpty())
+        return AccessibleNode();
+    // In the row itself: the section's header above has a button of its own.
+    return find(s, [&row](const AccessibleNode& n) {
+        return n.role == "push button" && n.parent == row.parent && n.isShowing() && n.extents.isValid();
+    });
+}
+
 bool tst_WebHostDesktop::askToQuit()
 {
     auto menuButton = [](const AccessibleNode& n) { return n.role == "button menu" && n.name == QStringLiteral("\u2699"); };
@@ -139,59 +198,102 @@ void tst_WebHostDesktop::toolbarSearchFindsTheAccountsBinder()
     QTRY_VERIFY_WITH_TIMEOUT(page.attach("#/timeline?"), 60000);
     QTRY_COMPARE_WITH_TIMEOUT(page.text("window.raveloWebClient ? raveloWebClient.drawn : ''"), QStringLiteral("timeline"), 30000);
 
-    // The search field of the web window's toolbar.
-    auto searchField = [](const Screen& s) {
-        const AccessibleNode web = find(s, isWebDocument);
-        if (web.path.isEmpty())
-            return AccessibleNode();
-        return find(AccessibleTree::inWindow(s, web.window), [](const AccessibleNode& n) {
-            return n.role == "text" && n.description == QLatin1String("Search") && n.isShowing() && n.extents.isValid();
-        });
-    };
     Screen nodes = waitForScreen([&](const Screen& s) { return !searchField(s).path.isEmpty(); }, 60000);
     const AccessibleNode field = searchField(nodes);
     QVERIFY2(!field.path.isEmpty(), qPrintable("no search field in the web window:\n" + AccessibleTree::describe(nodes)));
-    const int webWindow = field.window;
     m_driver.click(field.extents.center());
     m_driver.type(QStringLiteral("design"));
 
     // Listed in the results under the field, outside the page.
-    auto result = [webWindow](const AccessibleNode& n) {
-        return n.name == kSearched && n.window != webWindow && n.isShowing() && n.extents.isValid();
-    };
-    nodes = waitForScreen([&](const Screen& s) { return !find(s, result).path.isEmpty(); });
-    QVERIFY2(!find(nodes, result).path.isEmpty(),
+    auto result = [](const Screen& s) { return inResults(s, [](const QString& name) { return name == kSearched; }); };
+    nodes = waitForScreen([&](const Screen& s) { return !result(s).path.isEmpty(); });
+    QVERIFY2(!result(nodes).path.isEmpty(),
              qPrintable("the web window's search lists no binder named Design review:\n" + AccessibleTree::describe(nodes)));
 
-    // Opened in the results, the binder lists the chat that matches inside it.
-    const AccessibleNode row = find(nodes, result);
-    auto opener = [&row](const AccessibleNode& n) {
-        return n.role == "push button" && n.window == row.window && n.isShowing() && n.extents.isValid()
-            && qAbs(n.extents.center().y() - row.extents.center().y()) < row.extents.height() + 12
-            && n.extents.left() > row.extents.left();
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(!find(m_screen->snapshot(), opener).path.isEmpty(), 30000);
-    m_driver.click(find(m_screen->snapshot(), opener).extents.center());
-    auto chat = [webWindow](const AccessibleNode& n) {
-        return n.name.contains(kSaid) && n.window != webWindow && n.isShowing() && n.extents.isValid();
-    };
-    nodes = waitForScreen([&](const Screen& s) { return !find(s, chat).path.isEmpty(); });
-    QVERIFY2(!find(nodes, chat).path.isEmpty(), qPrintable("the binder lists no matching chat:\n" + AccessibleTree::describe(nodes)));
+    // Opened in the results (once the service has listed it too), the binder lists the chat that matches inside it.
+    nodes = waitForScreen([&](const Screen& s) { return !openerOf(s, result(s)).path.isEmpty(); });
+    const AccessibleNode opener = openerOf(nodes, result(nodes));
+    QVERIFY2(!opener.path.isEmpty(), qPrintable("the binder Design review cannot be opened:\n" + AccessibleTree::describe(nodes)));
+    m_driver.click(opener.extents.center());
+    auto chat = [](const Screen& s) { return inResults(s, [](const QString& name) { return name.contains(kSaid); }); };
+    nodes = waitForScreen([&](const Screen& s) { return !chat(s).path.isEmpty(); });
+    QVERIFY2(!chat(nodes).path.isEmpty(), qPrintable("the binder lists no matching chat:\n" + AccessibleTree::describe(nodes)));
 
     // Chosen, it opens in the page as in the program.
-    nodes = waitForScreen([&](const Screen& s) { return !find(s, result).path.isEmpty(); });
-    m_driver.click(find(nodes, result).extents.center());
+    nodes = waitForScreen([&](const Screen& s) { return !result(s).path.isEmpty(); });
+    m_driver.click(result(nodes).extents.center());
     QVERIFY(!m_app->waitForTrace("timeline/" + binderId, 30000).isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(page.text("window.raveloWebClient ? raveloWebClient.drawn : ''"), QStringLiteral("binder:") + binderId, 30000);
     QCOMPARE(page.text("document.getElementById('binder-name').textContent"), kSearched);
 }
 
+void tst_WebHostDesktop::toolbarSearchShowsAMembersPicture()
+{
+    Screen nodes = waitForScreen([&](const Screen& s) { return !searchField(s).path.isEmpty(); }, 60000);
+    const AccessibleNode field = searchField(nodes);
+    QVERIFY2(!field.path.isEmpty(), qPrintable("no search field in the web window:\n" + AccessibleTree::describe(nodes)));
+    auto binder = [](const Screen& s) { return inResults(s, [](const QString& name) { return name == kPicturedBinder; }); };
+    // The member listed under the binder's row (the contact of that name is above it).
+    auto member = [&binder](const Screen& s) {
+        const AccessibleNode row = binder(s);
+        if (row.path.isEmpty())
+            return AccessibleNode();
+        return find(s, [&row](const AccessibleNode& n) {
+            return n.name == kPictured && n.window == row.window && n.isShowing() && n.extents.isValid()
+                && n.extents.top() > row.extents.bottom();
+        });
+    };
+    // The green pixels in the picture's place, left of a name.
+    auto greenBeside = [this](const AccessibleNode& name) {
+        const QRect area(name.extents.left() - 48, name.extents.center().y() - 20, 48, 40);
+        const QImage shot = m_driver.grab(area);
+        int green = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                green += c.green() > 180 && c.red() < 80 && c.blue() < 80;
+            }
+        return green;
+    };
+    // An emptied field closes the results: the next key lists anew.
+    auto closeResults = [&] {
+        m_driver.click(field.extents.center());
+        m_driver.key(QStringLiteral("ctrl+a"));
+        m_driver.key(QStringLiteral("BackSpace"));
+        nodes = waitForScreen([&](const Screen& s) { return binder(s).path.isEmpty(); });
+        return binder(nodes).path.isEmpty();
+    };
+    // The program may still be fetching the picture: each search shows what it has then.
+    QDeadlineTimer deadline(60000);
+    int green = 0;
+    while (!deadline.hasExpired()) {
+        QVERIFY2(closeResults(), qPrintable("the results stay open:\n" + AccessibleTree::describe(nodes)));
+        m_driver.type(QStringLiteral("novak"));
+        nodes = waitForScreen([&](const Screen& s) { return !openerOf(s, binder(s)).path.isEmpty(); });
+        QVERIFY2(!binder(nodes).path.isEmpty(),
+                 qPrintable("the web window's search lists no binder Novak sketches:\n" + AccessibleTree::describe(nodes)));
+        const AccessibleNode opener = openerOf(nodes, binder(nodes));
+        QVERIFY2(!opener.path.isEmpty(), qPrintable("the binder Novak sketches cannot be opened:\n" + AccessibleTree::describe(nodes)));
+        m_driver.click(opener.extents.center());
+        nodes = waitForScreen([&](const Screen& s) { return !member(s).path.isEmpty(); });
+        const AccessibleNode listed = member(nodes);
+        QVERIFY2(!listed.path.isEmpty(), qPrintable("the binder lists no member Eva Novak:\n" + AccessibleTree::describe(nodes)));
+        // Drawn once the row is shown.
+        if (QTest::qWaitFor([&] { return (green = greenBeside(listed)) >= 100; }, 5000))
+            break;
+    }
+    QVERIFY2(green >= 100, qPrintable(QStringLiteral("the member's row shows no picture (%1 green pixels)").arg(green)));
+    // Closed again, as the next test expects to find the window.
+    QVERIFY2(closeResults(), qPrintable("the results stay open:\n" + AccessibleTree::describe(nodes)));
+}
+
 void tst_WebHostDesktop::quitAsksWhileAWebDownloadRuns()
 {
-    // Sent slowly by the service: about five seconds.
+    // Sent slowly by the service, about twenty seconds: long enough for the
+    // steps below to ask while it runs on a loaded machine.
     QByteArray bytes(320 * 1024, Qt::Uninitialized);
     QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
-    const QJsonObject set = m_control.call("driver.setClientFile", {{"name", kSlowFile}, {"data", QString::fromLatin1(bytes.toBase64())}, {"attachment_name", kSlowFile}, {"pause_ms", 250}});
+    const QJsonObject set = m_control.call("driver.setClientFile", {{"name", kSlowFile}, {"data", QString::fromLatin1(bytes.toBase64())}, {"attachment_name", kSlowFile}, {"pause_ms", 1000}});
     QCOMPARE(set.value("code").toInt(), 0);
     QDir downloads(m_app->home() + "/Downloads");
     QFile::remove(downloads.filePath(kSlowFile));

@@ -4,8 +4,13 @@
 // key and not an older one, takes the service's page of binders after it,
 // and opens a binder into what matches inside it, each row routing as in the
 // program; the program's side answers nothing it was asked out of bounds.
+// A contact's picture and a binder's cover cross as small bounded pictures
+// drawn in their rows; one that is not what it should be is left out, its
+// row kept.
 #include "SDK/CBoardComment.h"
 #include "SDK/CUserBoard.h"
+#include "Helpers/Views/PZAvatarImageView.h"
+#include "Helpers/Views/PZCoverImageView.h"
 #include "Search/PZGlobalSearchResultViewControllerActionDelegate.h"
 #include "Search/PZGlobalSearchResultItem.h"
 #include "Search/PZGlobalSearchResultViewController.h"
@@ -14,7 +19,10 @@
 #include "WebHost/PZWebHostSearchRows.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QJsonObject>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -75,6 +83,41 @@ struct Routes : PZGlobalSearchResultViewControllerActionDelegate {
     }
 };
 
+QByteArray encoded(const QImage& image, const char* format = "PNG")
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QImage filled(int width, int height, QColor color)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(color);
+    return image;
+}
+
+// A picture no encoder makes small.
+QImage noise(int side)
+{
+    QImage image(side, side, QImage::Format_ARGB32);
+    QRandomGenerator random(11);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            image.setPixel(x, y, random.generate() | 0xff000000u);
+    return image;
+}
+
+QVariant contactRow(const QString& id, const QVariant& picture = QVariant())
+{
+    QVariantList row{id, "Ann Meyer", "ann.meyer@ravelo.test", "Sales", "North"};
+    if (picture.isValid())
+        row.append(picture);
+    return row;
+}
+
 }  // namespace
 
 class tst_WebHostSearch : public QObject {
@@ -84,6 +127,10 @@ private slots:
     void rowsAreReadOnlyWhenWellFormed();
     void rowsAreBounded();
     void contactsAndTeamsCrossWithWhatTheViewDraws();
+    void picturesCrossIntoTheirRows();
+    void aBadPictureIsLeftOutItsRowKept_data();
+    void aBadPictureIsLeftOutItsRowKept();
+    void picturesAreBoundedInAll();
     void aNewerKeySupersedesAnOlderAnswer();
     void aBinderOpensIntoWhatMatchesInsideIt();
     void answererAnswersNothingOutOfBounds_data();
@@ -166,6 +213,113 @@ void tst_WebHostSearch::contactsAndTeamsCrossWithWhatTheViewDraws()
     QCOMPARE(groups.first()->getGroupMembersCount(), 4);
 }
 
+void tst_WebHostSearch::picturesCrossIntoTheirRows()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString face = dir.filePath("face.png");
+    const QString cover = dir.filePath("cover.jpg");
+    QVERIFY(filled(400, 400, Qt::red).save(face));
+    QVERIFY(filled(300, 150, Qt::blue).save(cover));
+    auto contact = CUserContact::fromJson(QJsonObject{{"id", "U1"}, {"name", "Ann Meyer"}, {"email", "ann.meyer@ravelo.test"}, {"picture", face}});
+    auto board = CUserBoard::fromJson(QJsonObject{{"id", "B1"}, {"name", "Design review"}, {"thumbnail", cover}});
+    QVERIFY(contact && board);
+    const QVariantList contacts = PZWebHostSearchRows::contacts({contact});
+    const QVariantList binders = PZWebHostSearchRows::binders(QList<CUserBoardPtr>{board});
+
+    // Sent at the size the row draws, never as the file's place.
+    QCOMPARE(contacts.size(), 1);
+    QCOMPARE(contacts.first().toList().size(), 6);
+    QVERIFY(!contacts.first().toList().contains(face));
+    const QImage sentFace = PZWebHostSearchRows::readContactPictures(contacts).value("U1");
+    QCOMPARE(sentFace.size(), QSize(PZWebHostSearchRows::kPictureSide, PZWebHostSearchRows::kPictureSide));
+    const QImage sentCover = PZWebHostSearchRows::readBinderPictures(binders).value("B1");
+    QCOMPARE(sentCover.size(), QSize(PZWebHostSearchRows::kPictureSide, PZWebHostSearchRows::kPictureSide / 2));
+    QCOMPARE(PZWebHostSearchRows::readBinders(binders).size(), 1);
+
+    // Drawn in the host's rows instead of the defaults.
+    QList<Sent> sent;
+    PZWebHostSearchForwarder forwarder([&sent](const QString& name, const QVariantList& args) { sent.append({name, args}); });
+    PZGlobalSearchResultViewController view(nullptr, nullptr);
+    view.setForwarder(&forwarder);
+    view.searchContentForKey(QStringLiteral("ann"));
+    QVERIFY(forwarder.take({QStringLiteral("searchMatched"), {sent.at(0).args.value(0), QStringLiteral("ann"), contacts, QVariantList(), binders}}));
+    QCOMPARE(view.sections().size(), 2);
+    QWidget* contactCell = view.tableViewViewForRowInSection(nullptr, 0, 0);
+    QVERIFY(contactCell && contactCell->findChild<PZAvatarImageView*>());
+    const QImage drawn = contactCell->findChild<PZAvatarImageView*>()->avatorImage();
+    QCOMPARE(drawn.size(), sentFace.size());
+    QCOMPARE(QColor(drawn.pixel(28, 28)), QColor(Qt::red));
+    QWidget* binderCell = view.tableViewViewForRowInSection(nullptr, 0, 1);
+    QVERIFY(binderCell && binderCell->findChild<PZCoverImageView*>());
+    const QImage shownCover = binderCell->findChild<PZCoverImageView*>()->coverImage();
+    QVERIFY(!shownCover.isNull());
+    const QColor middle = shownCover.pixel(shownCover.width() / 2, shownCover.height() / 2);
+    QVERIFY2(middle.blue() > 200 && middle.red() < 60, qPrintable(middle.name()));
+}
+
+void tst_WebHostSearch::aBadPictureIsLeftOutItsRowKept_data()
+{
+    QTest::addColumn<QVariant>("picture");
+    QTest::addColumn<bool>("shown");
+    const int side = PZWebHostSearchRows::kPictureSide;
+    QTest::newRow("well formed") << QVariant(encoded(filled(side, side, Qt::red))) << true;
+    QTest::newRow("not a picture") << QVariant(QByteArray("\x89PNG\r\n\x1a\nnot really a picture at all")) << false;
+    QTest::newRow("empty") << QVariant(QByteArray()) << false;
+    QTest::newRow("cut short") << QVariant(encoded(noise(side)).left(200)) << false;
+    QTest::newRow("larger than a row draws") << QVariant(encoded(filled(side + 1, side, Qt::red))) << false;
+    QTest::newRow("claims to be huge") << QVariant(encoded(filled(20000, 1, Qt::red))) << false;
+    QTest::newRow("not a PNG") << QVariant(encoded(filled(side, side, Qt::red), "BMP")) << false;
+    QByteArray oversized = encoded(filled(side, side, Qt::red));
+    oversized.append(QByteArray(PZWebHostSearchRows::kMaxPictureBytes, 'x'));
+    QTest::newRow("too many bytes") << QVariant(oversized) << false;
+}
+
+void tst_WebHostSearch::aBadPictureIsLeftOutItsRowKept()
+{
+    QFETCH(QVariant, picture);
+    QFETCH(bool, shown);
+    const QVariantList rows{contactRow("U1", picture)};
+    const QList<CUserContactPtr> contacts = PZWebHostSearchRows::readContacts(rows);
+    QCOMPARE(contacts.size(), 1);
+    QCOMPARE(contacts.first()->getName(), QStringLiteral("Ann Meyer"));
+    QCOMPARE(PZWebHostSearchRows::readContactPictures(rows).contains("U1"), shown);
+}
+
+void tst_WebHostSearch::picturesAreBoundedInAll()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString face = dir.filePath("noise.png");
+    QVERIFY(noise(PZWebHostSearchRows::kPictureSide).save(face));
+    QList<CUserContactPtr> many;
+    for (int i = 0; i < PZWebHostSearchRows::kMaxRows; ++i)
+        many.append(CUserContact::fromJson(QJsonObject{{"id", QStringLiteral("U%1").arg(i)}, {"name", "Ann"}, {"picture", face}}));
+    // Every row goes, the pictures only while they fit.
+    const QVariantList rows = PZWebHostSearchRows::contacts(many);
+    QCOMPARE(rows.size(), PZWebHostSearchRows::kMaxRows);
+    qsizetype bytes = 0;
+    qsizetype pictures = 0;
+    for (const QVariant& row : rows) {
+        if (row.toList().size() == 6) {
+            bytes += row.toList().last().toByteArray().size();
+            ++pictures;
+        }
+    }
+    QVERIFY(pictures > 0);
+    QVERIFY(pictures < rows.size());
+    QVERIFY(bytes <= PZWebHostSearchRows::kMaxAnswerPictureBytes);
+    QVERIFY(pictures <= PZWebHostSearchRows::kMaxAnswerPictures);
+
+    // A peer that sends more has only the first within the bound read.
+    const QByteArray picture = encoded(noise(PZWebHostSearchRows::kPictureSide));
+    QVariantList sent;
+    for (int i = 0; i < PZWebHostSearchRows::kMaxRows; ++i)
+        sent.append(contactRow(QStringLiteral("U%1").arg(i), picture));
+    QCOMPARE(PZWebHostSearchRows::readContacts(sent).size(), PZWebHostSearchRows::kMaxRows);
+    QCOMPARE(PZWebHostSearchRows::readContactPictures(sent).size(), PZWebHostSearchRows::kMaxAnswerPictureBytes / picture.size());
+}
+
 void tst_WebHostSearch::aNewerKeySupersedesAnOlderAnswer()
 {
     QList<Sent> sent;
@@ -238,7 +392,9 @@ void tst_WebHostSearch::aBinderOpensIntoWhatMatchesInsideIt()
                              QVariant(QVariantList{"B2", "Bob", "design elsewhere", 8LL, 0LL})};
     const QVariantList pages{QVariant(QVariantList{"B1", "Design spec", "", "3", 12LL, 0LL})};
     const QVariantList todos{QVariant(QVariantList{"B1", "Review the design", 5LL})};
-    const QVariantList members{QVariant(QVariantList{"U2", "Dana Design", "dana@ravelo.test", 0LL})};
+    // The member's picture with its row.
+    const QVariantList members{QVariant(QVariantList{"U2", "Dana Design", "dana@ravelo.test", 0LL,
+                                                     encoded(filled(40, 40, Qt::green))})};
     QVERIFY(forwarder.take({QStringLiteral("searchInBinderFound"),
                             {sent.at(2).args.value(0), QStringLiteral("design"), true, feeds, pages, todos, members}}));
 
@@ -255,6 +411,11 @@ void tst_WebHostSearch::aBinderOpensIntoWhatMatchesInsideIt()
     QCOMPARE(sub(2)->pageIndex, std::optional<QString>(QStringLiteral("3")));
     QCOMPARE(sub(3)->object<CBoardTodo>()->getName(), QStringLiteral("Review the design"));
     QCOMPARE(sub(4)->object<CBoardUser>()->getEmail(), QStringLiteral("dana@ravelo.test"));
+    QWidget* memberCell = view.tableViewViewForRowInSection(nullptr, 4, 0);
+    QVERIFY(memberCell && memberCell->findChild<PZAvatarImageView*>());
+    const QImage face = memberCell->findChild<PZAvatarImageView*>()->avatorImage();
+    QCOMPARE(face.size(), QSize(40, 40));
+    QCOMPARE(QColor(face.pixel(20, 20)), QColor(Qt::green));
 
     // Each routes as in the program.
     for (qint64 row = 1; row <= 4; ++row)
