@@ -123,6 +123,31 @@ function(ravelo_module target)
   set_property(GLOBAL APPEND PROPERTY RAVELO_MODULES ${target})
 endfunction()
 
+# ravelo_export_to_modules(<program>) — after every ravelo_module(): the
+# program exports only what its modules take from it (cmake/ModuleExports.cmake
+# lists it from the built modules), not each of its thousands of symbols,
+# whose tables the start would map and keep.
+function(ravelo_export_to_modules program)
+  get_property(modules GLOBAL PROPERTY RAVELO_MODULES)
+  set(files "")
+  foreach(module ${modules})
+    list(APPEND files $<TARGET_FILE:${module}>)
+  endforeach()
+  set(list ${PROJECT_BINARY_DIR}/${program}-exports.list)
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/${program}-exports.stamp
+    BYPRODUCTS ${list}
+    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DOUTPUT=${list} "-DMODULES=${files}"
+      -P ${PROJECT_SOURCE_DIR}/cmake/ModuleExports.cmake
+    COMMAND ${CMAKE_COMMAND} -E touch ${PROJECT_BINARY_DIR}/${program}-exports.stamp
+    DEPENDS ${modules} ${PROJECT_SOURCE_DIR}/cmake/ModuleExports.cmake
+    COMMENT "Listing what ${program} exports to its modules"
+    VERBATIM)
+  add_custom_target(${program}_exports DEPENDS ${PROJECT_BINARY_DIR}/${program}-exports.stamp)
+  add_dependencies(${program} ${program}_exports)
+  target_link_options(${program} PRIVATE "LINKER:--dynamic-list=${list}")
+  set_property(TARGET ${program} APPEND PROPERTY LINK_DEPENDS ${list})
+endfunction()
+
 # ravelo_test(<name> SOURCES ... LIBS ... LABELS ... [ENV k=v ...] [TIMEOUT s])
 # Labels choose the environment scripts/test provides:
 #   unit     offscreen platform, no display
