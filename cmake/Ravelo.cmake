@@ -5,6 +5,9 @@ set(RAVELO_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
 if(RAVELO_WERROR)
   list(APPEND RAVELO_WARNINGS -Werror)
 endif()
+# Each function and object in a section of its own, so that the program's link
+# (--gc-sections) leaves out what nothing it runs or exports reaches.
+set(RAVELO_SECTIONS -ffunction-sections -fdata-sections)
 
 # ravelo_library(<target> [PUBLIC ...] [PRIVATE ...]) — a static library of the
 # .cpp files of the current folder (not its subfolders). Public include root is
@@ -18,7 +21,7 @@ function(ravelo_library target)
   file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(sources)
     add_library(${target} STATIC ${sources} ${headers})
-    target_compile_options(${target} PRIVATE ${RAVELO_WARNINGS})
+    target_compile_options(${target} PRIVATE ${RAVELO_WARNINGS} ${RAVELO_SECTIONS})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${target} PUBLIC ${ARG_LIBS} ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
   else()
