@@ -5,6 +5,9 @@ set(RAVELO_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
 if(RAVELO_WERROR)
   list(APPEND RAVELO_WARNINGS -Werror)
 endif()
+# Each function and object in a section of its own, so that the program's link
+# (--gc-sections) leaves out what nothing it runs or exports reaches.
+set(RAVELO_SECTIONS -ffunction-sections -fdata-sections)
 
 # ravelo_library(<target> [PUBLIC ...] [PRIVATE ...]) — a static library of the
 # .cpp files of the current folder (not its subfolders). Public include root is
@@ -18,7 +21,7 @@ function(ravelo_library target)
   file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(sources)
     add_library(${target} STATIC ${sources} ${headers})
-    target_compile_options(${target} PRIVATE ${RAVELO_WARNINGS})
+    target_compile_options(${target} PRIVATE ${RAVELO_WARNINGS} ${RAVELO_SECTIONS})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${target} PUBLIC ${ARG_LIBS} ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
   else()
@@ -121,6 +124,31 @@ function(ravelo_module target)
   install(TARGETS ${target} LIBRARY DESTINATION lib/ravelo)
   add_dependencies(ravelo ${target})
   set_property(GLOBAL APPEND PROPERTY RAVELO_MODULES ${target})
+endfunction()
+
+# ravelo_export_to_modules(<program>) — after every ravelo_module(): the
+# program exports only what its modules take from it (cmake/ModuleExports.cmake
+# lists it from the built modules), not each of its thousands of symbols,
+# whose tables the start would map and keep.
+function(ravelo_export_to_modules program)
+  get_property(modules GLOBAL PROPERTY RAVELO_MODULES)
+  set(files "")
+  foreach(module ${modules})
+    list(APPEND files $<TARGET_FILE:${module}>)
+  endforeach()
+  set(list ${PROJECT_BINARY_DIR}/${program}-exports.list)
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/${program}-exports.stamp
+    BYPRODUCTS ${list}
+    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DOUTPUT=${list} "-DMODULES=${files}"
+      -P ${PROJECT_SOURCE_DIR}/cmake/ModuleExports.cmake
+    COMMAND ${CMAKE_COMMAND} -E touch ${PROJECT_BINARY_DIR}/${program}-exports.stamp
+    DEPENDS ${modules} ${PROJECT_SOURCE_DIR}/cmake/ModuleExports.cmake
+    COMMENT "Listing what ${program} exports to its modules"
+    VERBATIM)
+  add_custom_target(${program}_exports DEPENDS ${PROJECT_BINARY_DIR}/${program}-exports.stamp)
+  add_dependencies(${program} ${program}_exports)
+  target_link_options(${program} PRIVATE "LINKER:--dynamic-list=${list}")
+  set_property(TARGET ${program} APPEND PROPERTY LINK_DEPENDS ${list})
 endfunction()
 
 # ravelo_test(<name> SOURCES ... LIBS ... LABELS ... [ENV k=v ...] [TIMEOUT s])
