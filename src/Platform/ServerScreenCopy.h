@@ -3,7 +3,9 @@
 // thread's connection (X11Display::current()). The server copies a screen's
 // worth into memory of its own in a fraction of what writing it into fresh
 // shared memory costs, so the screen can be covered at once and its picture
-// fetched afterwards. The copy is freed with the object: hold it for moments.
+// fetched afterwards. Hold one for moments. On the application's thread the
+// server's memory stays for the next copy of its size (fresh, the server
+// takes it a page at a time), let go of with the grab's idle memory.
 #include <QImage>
 #include <QRect>
 
@@ -15,6 +17,8 @@ public:
     ~ServerScreenCopy();
 
     bool isNull() const { return m_pixmap == 0; }
+    // The server's pixmap that holds the copy.
+    unsigned long pixmap() const { return m_pixmap; }
     QRect rect() const { return m_rect; }
     // What the screen showed in rect() when the copy was made; the pixels'
     // top byte as the server wrote it unless `opaque`. Null when none is held.
