@@ -5,7 +5,11 @@
 // own, and the time runs until a pixel of the screen away from the selection
 // shows the shade's dimmed picture: the shade window mapped and painted, read
 // back from the server's framebuffer. Escape ends each clip, and the pixel is
-// watched until the screen shows the desktop again.
+// watched until the screen shows the desktop again. The program's first frame
+// may be the X server's own (the screen dimmed in place), before its picture
+// has come over and its own paint drawn the selection: the time until the
+// selection's frame shows on the screen, when the shade is interactive, is
+// printed too, beside the same floor (which draws everything in one paint).
 //
 // Figures: the first clip after the program has been idle (--idle seconds,
 // 30 by default, --rounds times) and clip after clip a second apart (--warm
@@ -53,6 +57,12 @@ constexpr int kHeight = 2160;
 constexpr int kProbeX = 40;
 constexpr int kProbeY = kHeight - 40;
 constexpr unsigned long kDesktop = 0x808080;
+// A band across the top edge of the selection the shade starts with (800 x 450
+// in the middle), where its frame, handles and hint are drawn.
+constexpr int kSelectionBandX = (kWidth - 800) / 2 - 20;
+constexpr int kSelectionBandY = (kHeight - 450) / 2 - 20;
+constexpr int kSelectionBandWidth = 800 + 40;
+constexpr int kSelectionBandHeight = 40;
 constexpr int kTimeoutMs = 10000;
 
 Display* g_dpy = nullptr;
@@ -92,6 +102,37 @@ bool waitForPixel(const std::function<bool(unsigned long)>& condition)
     return false;
 }
 
+// Whether any pixel of the selection's band is neither the desktop `from` nor
+// it dimmed: something the program drew itself.
+bool selectionDrawn(unsigned long from)
+{
+    XImage* image = XGetImage(g_dpy, DefaultRootWindow(g_dpy), kSelectionBandX, kSelectionBandY, kSelectionBandWidth,
+                              kSelectionBandHeight, AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    bool drawn = false;
+    for (int y = 0; !drawn && y < kSelectionBandHeight; ++y) {
+        for (int x = 0; !drawn && x < kSelectionBandWidth; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y) & 0xffffff;
+            drawn = pixel != from && !isDimmedFrom(pixel, from);
+        }
+    }
+    XDestroyImage(image);
+    return drawn;
+}
+
+bool waitForSelection(unsigned long from)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < kTimeoutMs) {
+        if (selectionDrawn(from))
+            return true;
+        QThread::usleep(200);
+    }
+    return false;
+}
+
 void pressKey(KeySym key, bool withModifiers)
 {
     std::vector<KeyCode> codes;
@@ -106,16 +147,25 @@ void pressKey(KeySym key, bool withModifiers)
 }
 
 // One clip: the hot key until the shade shows, then Escape until the desktop
-// shows again. The time goes to `figure`; false when either never came.
-bool timeClip(const std::string& figure, KeySym hotKey)
+// shows again. The time goes to `figure`, and with `interactive` the time
+// until the selection is drawn to `figure` + " interactive"; false when any
+// never came.
+bool timeClip(const std::string& figure, KeySym hotKey, bool interactive = false)
 {
     const unsigned long before = probe();
     const auto start = std::chrono::steady_clock::now();
+    const auto since = [start] {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
     pressKey(hotKey, true);
     if (!waitForPixel([before](unsigned long pixel) { return isDimmedFrom(pixel, before); }))
         return false;
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    g_samples[figure].push_back(ms);
+    g_samples[figure].push_back(since());
+    if (interactive) {
+        if (!waitForSelection(before))
+            return false;
+        g_samples[figure + " interactive"].push_back(since());
+    }
     pressKey(XK_Escape, false);
     return waitForPixel([before](unsigned long pixel) { return pixel == before; });
 }
@@ -329,18 +379,20 @@ int main(int argc, char** argv)
     bool ok = true;
     for (int i = 0; ok && i < warm; ++i) {
         idle(1000);
-        ok = timeClip("warm", XK_k);
+        ok = timeClip("warm", XK_k, true);
         idle(1000);
         ok = ok && timeClip("floor warm", XK_j);
     }
     for (int i = 0; ok && i < rounds; ++i) {
         idle(idleSeconds * 1000);
         if (i % 2 == 0)
-            ok = timeClip("after idle", XK_k) && timeClip("floor after idle", XK_j);
+            ok = timeClip("after idle", XK_k, true) && timeClip("floor after idle", XK_j);
         else
-            ok = timeClip("floor after idle", XK_j) && timeClip("after idle", XK_k);
-        std::printf("round %d: after idle %.1f ms, floor %.1f ms\n", i + 1, g_samples["after idle"].back(),
-                    g_samples["floor after idle"].back());
+            ok = timeClip("floor after idle", XK_j) && timeClip("after idle", XK_k, true);
+        if (ok)
+            std::printf("round %d: after idle %.1f ms (interactive %.1f ms), floor %.1f ms\n", i + 1,
+                        g_samples["after idle"].back(), g_samples["after idle interactive"].back(),
+                        g_samples["floor after idle"].back());
         std::fflush(stdout);
     }
     stop(stress);
@@ -349,6 +401,9 @@ int main(int argc, char** argv)
     std::printf("\nHot key to the shade painted on the screen, beside the minimal Qt program:\n");
     printBesideFloor("first clip after idle", "after idle", "floor after idle");
     printBesideFloor("clip after clip", "warm", "floor warm");
+    std::printf("\nHot key to the selection drawn (the shade interactive), beside the same floor:\n");
+    printBesideFloor("first clip after idle", "after idle interactive", "floor after idle");
+    printBesideFloor("clip after clip", "warm interactive", "floor warm");
     stop(floor);
     stop(ravelo);
     XCloseDisplay(g_dpy);

@@ -253,7 +253,7 @@ void RootSharedMemory::copyOpaque(quint32* target, const quint32* source, int co
         target[x] = source[x] | 0xff000000u;
 }
 
-QImage RootSharedMemory::grab(const QRect& rect, bool opaque)
+QImage RootSharedMemory::grab(const QRect& rect, bool opaque, unsigned long drawable)
 {
     X11Display& connection = X11Display::current();
     Display* dpy = connection.display();
@@ -280,7 +280,7 @@ QImage RootSharedMemory::grab(const QRect& rect, bool opaque)
         bool taken = false;
         parallelFor(fresh ? 2 : 1, [&](int part) {
             if (part == 0)
-                taken = XShmGetImage(dpy, DefaultRootWindow(dpy), image, rect.x(), rect.y(), AllPlanes);
+                taken = XShmGetImage(dpy, drawable ? Drawable(drawable) : DefaultRootWindow(dpy), image, rect.x(), rect.y(), AllPlanes);
             else
                 MemoryPages::populate(segment->info.shmaddr, segment->size);
         });

@@ -17,9 +17,10 @@ public:
     static constexpr int kIdleMilliseconds = 10000;
 
     // Null when the connection has no shared memory or the grab failed.
-    // `rect` lies inside the root window. Unless `opaque`, the pixels' unused
-    // top byte is left as the server wrote it: the caller sets it itself.
-    static QImage grab(const QRect& rect, bool opaque = true);
+    // `rect` lies inside the root window, or inside `drawable` (of the root's
+    // depth) when one is named. Unless `opaque`, the pixels' unused top byte
+    // is left as the server wrote it: the caller sets it itself.
+    static QImage grab(const QRect& rect, bool opaque = true, unsigned long drawable = 0);
 
     // 32-bit pixels laid out as QImage's RGB32 and ARGB32.
     static bool isDirect(const _XImage* image);

@@ -8,6 +8,7 @@
 #include "Platform/ParallelFor.h"
 #include "Platform/RootSharedMemory.h"
 #include "Platform/ScreenCapture.h"
+#include "Platform/ServerScreenCopy.h"
 
 #include <QBackingStore>
 #include <QEvent>
@@ -83,12 +84,14 @@ PZClipShadeWindow::~PZClipShadeWindow() = default;
 
 void PZClipShadeWindow::setBackdrop(const QImage& picture)
 {
+    m_serverCopy.reset();
     m_backdrop = picture;
     m_backdropOpaque = true;
 }
 
 QImage PZClipShadeWindow::backdrop() const
 {
+    takePicture(nullptr);
     makeBackdropOpaque();
     return m_backdrop;
 }
@@ -103,6 +106,7 @@ void PZClipShadeWindow::makeBackdropOpaque() const
 
 QImage PZClipShadeWindow::pictureOf(const QRect& rect) const
 {
+    takePicture(nullptr);
     if (m_backdrop.isNull() || !m_screen)
         return {};
     const QRect part = rect.translated(-m_screen->geometry().topLeft());
@@ -128,23 +132,60 @@ QImage PZClipShadeWindow::pictureOf(const QRect& rect) const
 
 void PZClipShadeWindow::showEvent(QShowEvent* event)
 {
+    m_serverFrameShown = false;
     // Taken before the window maps, so the shade is not in it.
     if (m_paintsBackdrop && m_backdrop.isNull() && m_screen && PZWindowSystem::isOnCaptureRoot(m_screen)
         && ScreenCapture::shared().isAvailable()) {
-        // A new window's buffer is fresh memory, which the first paint would
-        // take a page at a time; its pages are taken while the server writes
-        // the picture and this thread only waits.
-        QImage* buffer = windowBuffer();
-        parallelFor(buffer ? 2 : 1, [this, buffer](int part) {
-            if (part == 0) {
-                m_backdrop = ScreenCapture::shared().grabRect(m_screen->geometry(), ScreenCapture::TopByte::AsServed);
-                m_backdropOpaque = false;
-            } else {
-                MemoryPages::populate(buffer->bits(), size_t(buffer->sizeInBytes()));
-            }
-        });
+        m_serverCopy = std::make_unique<ServerScreenCopy>(m_screen->geometry());
+        if (m_serverCopy->isNull()) {
+            m_serverCopy.reset();
+            takeScreenNow();
+        }
     }
     QWidget::showEvent(event);
+}
+
+void PZClipShadeWindow::takeScreenNow()
+{
+    // A new window's buffer is fresh memory, which the first paint would
+    // take a page at a time; its pages are taken while the server writes
+    // the picture and this thread only waits.
+    QImage* buffer = windowBuffer();
+    parallelFor(buffer ? 2 : 1, [this, buffer](int part) {
+        if (part == 0) {
+            m_backdrop = ScreenCapture::shared().grabRect(m_screen->geometry(), ScreenCapture::TopByte::AsServed);
+            m_backdropOpaque = false;
+        } else {
+            MemoryPages::populate(buffer->bits(), size_t(buffer->sizeInBytes()));
+        }
+    });
+}
+
+void PZClipShadeWindow::takePicture(QImage* buffer) const
+{
+    if (!m_serverCopy)
+        return;
+    parallelFor(buffer ? 2 : 1, [this, buffer](int part) {
+        if (part == 0) {
+            m_backdrop = m_serverCopy->picture(false);
+            m_backdropOpaque = false;
+        } else {
+            MemoryPages::populate(buffer->bits(), size_t(buffer->sizeInBytes()));
+        }
+    });
+    m_serverCopy.reset();
+}
+
+void PZClipShadeWindow::showServerFrame()
+{
+    if (!m_serverCopy || m_serverFrameShown || !isVisible())
+        return;
+    m_serverFrameShown = true;
+    // The map went through Qt's connection, the dimming goes through ours.
+    PZWindowSystem::sync();
+    const QWidget* content = m_overlay->contentView();
+    const QRect clear = content ? content->geometry().translated(m_overlay->mapTo(this, QPoint())) : QRect();
+    PZWindowSystem::dimInPlace(winId(), rect(), clear, m_overlay->overlayAlpha());
 }
 
 QImage* PZClipShadeWindow::windowBuffer()
@@ -171,6 +212,11 @@ void PZClipShadeWindow::makeKeyAndOrderFront()
     activateWindow();
     // Of several shades only the one made key last keeps the keyboard.
     keyShade() = this;
+    if (m_serverCopy && !m_serverFrameShown) {
+        showServerFrame();
+        // Mapped now: keys pressed before the first paint come here too.
+        PZWindowSystem::setInputFocus(winId());
+    }
     if (QWindow* window = windowHandle()) {
         window->removeEventFilter(this);
         window->installEventFilter(this);
@@ -206,6 +252,7 @@ void PZClipShadeWindow::hideShades(const QList<PZClipShadeWindow*>& shades)
         return;
     for (PZClipShadeWindow* shade : shades) {
         shade->hide();
+        shade->m_serverCopy.reset();
         // Its picture goes now, not with the window: the capture that follows
         // may take the memory it held, and a shade shown again takes a new one.
         shade->m_backdrop = QImage();
@@ -246,10 +293,12 @@ void PZClipShadeWindow::paintOverlayWithBackdrop(const QRegion& region)
     // Straight from the grab into the window's buffer, one pass.
     if (m_overlay->mapTo(this, QPoint()) == QPoint()) {
         if (QImage* buffer = windowBuffer()) {
+            takePicture(buffer);
             PZClipBackdrop::paint(*buffer, m_backdrop, region, clear, m_overlay->overlayAlpha());
             return;
         }
     }
+    takePicture(nullptr);
     QPainter painter(m_overlay);
     const QRect all = m_overlay->rect();
     if (m_backdrop.isNull())

@@ -3,14 +3,20 @@
 // overlay. Where no compositor blends translucent windows (a bare X server),
 // it shows a dimmed picture of the screen taken just before it appeared, with
 // the selection undimmed, so the user still sees what is under the shade; a
-// clip under such a shade is cut from that picture.
+// clip under such a shade is cut from that picture. Its first frame the X
+// server draws: the screen is copied into the server's memory before the
+// window maps and dimmed in place once it has, and the picture is fetched
+// from that copy when it is first needed (the first paint, or a clip before).
 #include <QImage>
 #include <QList>
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
 
+#include <memory>
+
 class FNResizeableCropOverlayView;
+class ServerScreenCopy;
 
 class PZClipShadeWindow : public QWidget {
     Q_OBJECT
@@ -58,6 +64,13 @@ protected:
 
 private:
     void makeOverlay();
+    // The picture of the screen taken at once, the shade not yet mapped.
+    void takeScreenNow();
+    // The server's dimmed frame on the window just mapped, the selection clear.
+    void showServerFrame();
+    // Fetches the picture from the server's copy, if one is held; meanwhile
+    // the pages of `buffer` (the window's, or null) are taken.
+    void takePicture(QImage* buffer) const;
     // Sets the top byte of the backdrop's pixels, which its grab leaves to
     // whoever hands the picture on: the shade's paint only reads the colours.
     void makeBackdropOpaque() const;
@@ -68,6 +81,8 @@ private:
     QPointer<QScreen> m_screen;
     FNResizeableCropOverlayView* m_overlay;
     mutable QImage m_backdrop;
+    mutable std::unique_ptr<ServerScreenCopy> m_serverCopy;
+    bool m_serverFrameShown = false;
     mutable bool m_backdropOpaque = true;
     bool m_paintsBackdrop = false;
     bool m_ignoresMouseEvents = false;

@@ -1,15 +1,48 @@
 #include "Capture/Shades/PZWindowSystem.h"
 
 #include "Platform/DesktopSession.h"
+#include "Platform/SystemLibrary.h"
 #include "Platform/X11Display.h"
 
 #include <QGuiApplication>
+#include <QRegion>
 #include <QScreen>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/Xrender.h>
 #include <xcb/xcb.h>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
+
+namespace {
+
+// The render extension's library is loaded with the first clip, not by every start.
+struct RenderLibrary {
+    XRenderPictFormat* (*findVisualFormat)(Display*, const Visual*) = nullptr;
+    Picture (*createPicture)(Display*, Drawable, const XRenderPictFormat*, unsigned long,
+                             const XRenderPictureAttributes*)
+        = nullptr;
+    void (*fillRectangles)(Display*, int, Picture, const XRenderColor*, const XRectangle*, int) = nullptr;
+    void (*freePicture)(Display*, Picture) = nullptr;
+};
+
+const RenderLibrary& renderLibrary()
+{
+    static const RenderLibrary loaded = [] {
+        RenderLibrary symbols;
+        const SystemLibrary library("libXrender.so.1");
+        if (library.bind(symbols.findVisualFormat, "XRenderFindVisualFormat")
+            && library.bind(symbols.createPicture, "XRenderCreatePicture")
+            && library.bind(symbols.fillRectangles, "XRenderFillRectangles")
+            && library.bind(symbols.freePicture, "XRenderFreePicture"))
+            return symbols;
+        return RenderLibrary();
+    }();
+    return loaded;
+}
+
+}  // namespace
 
 bool PZWindowSystem::isOnCaptureRoot(const QScreen* screen)
 {
@@ -48,4 +81,29 @@ void PZWindowSystem::setInputFocus(unsigned long window)
         return;
     xcb_set_input_focus(x11->connection(), XCB_INPUT_FOCUS_PARENT, xcb_window_t(window), XCB_CURRENT_TIME);
     xcb_flush(x11->connection());
+}
+
+void PZWindowSystem::dimInPlace(unsigned long window, const QRect& bounds, const QRect& clear, double alpha)
+{
+    X11Display& connection = X11Display::shared();
+    Display* dpy = connection.display();
+    const RenderLibrary& render = renderLibrary();
+    if (!dpy || !window || bounds.isEmpty() || !render.findVisualFormat)
+        return;
+    // Null without the extension.
+    const XRenderPictFormat* format = render.findVisualFormat(dpy, DefaultVisual(dpy, DefaultScreen(dpy)));
+    if (!format)
+        return;
+    const Picture picture = render.createPicture(dpy, Window(window), format, 0, nullptr);
+    std::vector<XRectangle> rects;
+    for (const QRect& part : QRegion(bounds) - QRegion(clear))
+        rects.push_back({short(part.x()), short(part.y()), ushort(part.width()), ushort(part.height())});
+    // The alpha the shade's own paint rounds to: 8 bits.
+    const auto level = ushort(qBound(0, qRound(alpha * 255), 255) * 257);
+    const XRenderColor black{0, 0, 0, level};
+    if (!rects.empty())
+        render.fillRectangles(dpy, PictOpOver, picture, &black, rects.data(), int(rects.size()));
+    render.freePicture(dpy, picture);
+    // A window gone meanwhile is no fault of the next request's.
+    connection.takeErrorCount();
 }

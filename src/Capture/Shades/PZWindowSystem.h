@@ -2,6 +2,7 @@
 // What the clip needs to know of the X server beyond Qt: whether a compositor
 // blends translucent windows, and a round trip so that windows we hid are gone
 // from the server before another connection takes a picture.
+class QRect;
 class QScreen;
 
 class PZWindowSystem {
@@ -18,4 +19,9 @@ public:
     // moved later (a window of ours went away); without a window manager
     // nothing else would do it.
     static void setInputFocus(unsigned long window);
+    // Has the server darken what a mapped window of ours shows, in place, as
+    // black paint of `alpha` would, outside `clear` (window coordinates):
+    // a window whose background is None still shows the screen it covered.
+    // On the shared connection of ours, so sync() first.
+    static void dimInPlace(unsigned long window, const QRect& bounds, const QRect& clear, double alpha);
 };

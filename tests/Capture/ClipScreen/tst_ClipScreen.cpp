@@ -204,6 +204,25 @@ bool shownOnScreen(SolidWindow& window, QRgb colour)
 // Beside the centred selection, where a later clip shades it.
 const QRect kBesideTheSelection(100, 650, 60, 60);
 
+// Around the centred selection's edges, where the shade draws its frame and hint.
+const QRect kSelectionEdges = kCentred.adjusted(-40, -60, 40, 40);
+
+// Whether the screen shows, about the selection's edges, a pixel that is
+// neither the pattern nor the pattern dimmed: the program's own paint.
+bool selectionFrameShows()
+{
+    const QImage edges = ScreenCapture::shared().grabRect(kSelectionEdges);
+    for (int y = 0; y < edges.height(); ++y) {
+        for (int x = 0; x < edges.width(); ++x) {
+            const QRgb got = edges.pixel(x, y) | 0xff000000u;
+            const QRgb under = patternPixel(kSelectionEdges.x() + x, kSelectionEdges.y() + y);
+            if (got != under && !halfOf(got, under))
+                return true;
+        }
+    }
+    return false;
+}
+
 // The shared memory mapping that holds `address` (the mapping's inode and
 // name), empty when it lies in none: a window's buffer lives in one when the
 // server takes it without a copy.
@@ -253,6 +272,9 @@ private slots:
 
     void everyScreenIsShadedAndTheMainOneHasTheSelection();
     void theShadeShowsTheScreenDimmedAndTheSelectionClear();
+    void theServerDimsTheScreenBeforeTheFirstPaintAsThePaintDoes();
+    void inputBeforeTheFirstPaintCounts_data();
+    void inputBeforeTheFirstPaintCounts();
     void aLaterClipShowsTheScreenAsItIsThen();
     void theAreaClipIsWhatTheShadeShowed();
     void pointerDragsMoveAndResizeWithinTheLimits_data();
@@ -393,6 +415,71 @@ void tst_ClipScreen::theShadeShowsTheScreenDimmedAndTheSelectionClear()
     const QRgb dimmed = onScreen(outside);
     QVERIFY2(qAbs(qRed(dimmed) - qRed(under) / 2) <= 2 && qAbs(qGreen(dimmed) - qGreen(under) / 2) <= 2,
              qPrintable(QString::number(dimmed, 16)));
+}
+
+void tst_ClipScreen::theServerDimsTheScreenBeforeTheFirstPaintAsThePaintDoes()
+{
+    const QRect screen(QPoint(), kMainScreen);
+    // No event handled yet: the program has painted nothing.
+    m_controller->clipRectangleScreen(QGuiApplication::primaryScreen());
+    const QImage first = ScreenCapture::shared().grabRect(screen);
+    QVERIFY(!first.isNull());
+    for (const QPoint& p : {QPoint(2, 2), QPoint(100, 700), QPoint(1277, 797), QPoint(1100, 100)}) {
+        const QRgb under = patternPixel(p.x(), p.y());
+        QVERIFY2(halfOf(first.pixel(p), under), qPrintable(QStringLiteral("(%1, %2) is %3 over %4").arg(p.x()).arg(p.y()).arg(first.pixel(p), 0, 16).arg(under, 0, 16)));
+    }
+    QCOMPARE(patternMismatches(first.copy(kCentred), kCentred.topLeft()), 0);
+    // The picture is the screen as it was, not as the server dimmed it.
+    QCOMPARE(mainShade()->backdrop().pixel(100, 700) | 0xff000000u, patternPixel(100, 700));
+
+    // Then the program's own paint, its frame and hint over the selection's edges.
+    QTRY_VERIFY(selectionFrameShows());
+    const QImage painted = ScreenCapture::shared().grabRect(screen);
+    // Elsewhere the same pixels within two levels, but for the toolbar.
+    const QRegion same = QRegion(screen) - QRegion(kSelectionEdges) + QRegion(kCentred.adjusted(20, 20, -20, -80));
+    int differ = 0;
+    QString at;
+    for (const QRect& part : same) {
+        for (int y = part.top(); y <= part.bottom(); ++y) {
+            for (int x = part.left(); x <= part.right(); ++x) {
+                const QRgb a = first.pixel(x, y), b = painted.pixel(x, y);
+                if (qAbs(qRed(a) - qRed(b)) > 2 || qAbs(qGreen(a) - qGreen(b)) > 2 || qAbs(qBlue(a) - qBlue(b)) > 2) {
+                    if (!differ++)
+                        at = QStringLiteral("(%1, %2): %3 then %4").arg(x).arg(y).arg(a, 0, 16).arg(b, 0, 16);
+                }
+            }
+        }
+    }
+    QVERIFY2(differ == 0, qPrintable(QStringLiteral("%1 pixels, first %2").arg(differ).arg(at)));
+}
+
+void tst_ClipScreen::inputBeforeTheFirstPaintCounts_data()
+{
+    QTest::addColumn<QStringList>("input");
+    QTest::addColumn<bool>("ends");
+    QTest::addColumn<QRect>("selection");
+    QTest::newRow("Escape") << QStringList{"key", "Escape"} << true << QRect();
+    QTest::newRow("a move from inside")
+        << QStringList{"mousemove", "640", "400", "mousedown", "1", "mousemove", "690", "420", "mousemove", "740", "440", "mouseup", "1"}
+        << false << kCentred.translated(100, 40);
+}
+
+void tst_ClipScreen::inputBeforeTheFirstPaintCounts()
+{
+    QFETCH(QStringList, input);
+    QFETCH(bool, ends);
+    QFETCH(QRect, selection);
+    m_controller->clipRectangleScreen(QGuiApplication::primaryScreen());
+    // xdotool runs while this thread handles no event.
+    QVERIFY(xdotool(input));
+    if (ends) {
+        QTRY_VERIFY(RecorderDesk::visibleShades().isEmpty());
+        QTRY_COMPARE(m_delegate->reports, 1);
+        return;
+    }
+    QTRY_COMPARE(globalRect(m_controller->cropOverlayView()->contentView()), selection);
+    QTest::keyClick(m_controller->cropOverlayView(), Qt::Key_Escape);
+    QTRY_VERIFY(RecorderDesk::visibleShades().isEmpty());
 }
 
 void tst_ClipScreen::aLaterClipShowsTheScreenAsItIsThen()

@@ -2,6 +2,7 @@
 // ours, captured with some of ours left out.
 #include "Helpers/Categories/ImageScreenshot.h"
 #include "Platform/ScreenCapture.h"
+#include "Platform/ServerScreenCopy.h"
 #include "Platform/WindowList.h"
 #include "Platform/X11Display.h"
 #include "PrivateXServer.h"
@@ -13,6 +14,8 @@
 #include <QtTest>
 #include <memory>
 #include <thread>
+
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -62,6 +65,7 @@ private slots:
     void picturesOfAThreadOutliveItsConnection();
     void theScreensSegmentOutlivesASmallerOne();
     void idleMemoryIsLetGoOfAfterAWhile();
+    void aServerCopyHoldsTheScreenAndItsMemoryStaysAWhile();
 
 private:
     std::unique_ptr<QProcess> m_otherProcess;
@@ -267,6 +271,45 @@ void tst_ScreenCapture::idleMemoryIsLetGoOfAfterAWhile()
     // Kept for the next picture at first, let go of when none comes.
     QCOMPARE(segmentHolding(bits), segment);
     QTRY_VERIFY_WITH_TIMEOUT(segmentHolding(bits) != segment, 60000);
+}
+
+void tst_ScreenCapture::aServerCopyHoldsTheScreenAndItsMemoryStaysAWhile()
+{
+    Display* dpy = X11Display::shared().display();
+    const auto exists = [dpy](unsigned long pixmap) {
+        Window root = None;
+        int x = 0;
+        int y = 0;
+        unsigned width = 0;
+        unsigned height = 0;
+        unsigned border = 0;
+        unsigned depth = 0;
+        const bool found = XGetGeometry(dpy, pixmap, &root, &x, &y, &width, &height, &border, &depth);
+        X11Display::shared().takeErrorCount();
+        return found;
+    };
+    const QPoint spot = kOursARect.center() - kCaptureRect.topLeft();
+    unsigned long first = 0;
+    {
+        const ServerScreenCopy copy(kCaptureRect);
+        QVERIFY(!copy.isNull());
+        first = copy.pixmap();
+        QCOMPARE(copy.picture(true).pixel(spot), kOursA);
+    }
+    // The next copy of that size takes the server's memory the last one had,
+    // and holds the screen as it is then.
+    m_oursA->hide();
+    QTRY_COMPARE(screenPixel(kOursARect.center()), kOther);
+    {
+        const ServerScreenCopy again(kCaptureRect);
+        QCOMPARE(again.pixmap(), first);
+        QCOMPARE(again.picture(true).pixel(spot), kOther);
+    }
+    m_oursA->show();
+    QTRY_COMPARE(screenPixel(kOursARect.center()), kOursA);
+    // Let go of when no copy comes.
+    QVERIFY(exists(first));
+    QTRY_VERIFY_WITH_TIMEOUT(!exists(first), 60000);
 }
 
 int main(int argc, char** argv)
