@@ -43,14 +43,30 @@ namespace {
         return list;
     }
 
+    // Appends `row` unless the list's texts would pass kMaxListTextBytes; false once they would.
+    bool appendWithin(QVariantList& rows, const QVariantList& row, qsizetype& textBytes)
+    {
+        qsizetype bytes = 0;
+        for (const QVariant& field : row) {
+            if (field.typeId() == QMetaType::QString)
+                bytes += field.toString().size() * qsizetype(sizeof(char16_t));
+        }
+        if (bytes > kMaxListTextBytes - textBytes)
+            return false;
+        textBytes += bytes;
+        rows.append(QVariant(row));
+        return true;
+    }
+
     // At most kMaxRows rows, each what `row` makes of an item; an item it makes nothing of is left out.
     template <typename T, typename Row>
     QVariantList writeRows(const QList<T>& items, Row row)
     {
         QVariantList rows;
+        qsizetype textBytes = 0;
         for (qsizetype i = 0; i < items.size() && rows.size() < kMaxRows; ++i) {
-            if (std::optional<QVariantList> made = row(items.at(i)))
-                rows.append(QVariant(*made));
+            if (std::optional<QVariantList> made = row(items.at(i)); made && !appendWithin(rows, *made, textBytes))
+                break;
         }
         return rows;
     }
@@ -233,15 +249,17 @@ QVariantList feeds(const QList<CObjectFeedPtr>& feeds)
 QVariantList pages(const QList<CBoardPagePtr>& pages, const QList<std::optional<QString>>& indices)
 {
     QVariantList rows;
+    qsizetype textBytes = 0;
     for (qsizetype i = 0; i < pages.size() && rows.size() < kMaxRows; ++i) {
         const CBoardPagePtr& p = pages.at(i);
         if (!p)
             continue;
         const std::optional<QString> index = indices.value(i);
         // An empty number stands for none.
-        rows.append(QVariant(QVariantList{bounded(p->getBoardId()), bounded(p->getName()), bounded(p->getOriginalDocumentName()),
-                                          bounded(index.value_or(QString())), qlonglong(p->getSequence()),
-                                          qlonglong(p->getType())}));
+        const QVariantList row{bounded(p->getBoardId()), bounded(p->getName()), bounded(p->getOriginalDocumentName()),
+                               bounded(index.value_or(QString())), qlonglong(p->getSequence()), qlonglong(p->getType())};
+        if (!appendWithin(rows, row, textBytes))
+            break;
     }
     return rows;
 }

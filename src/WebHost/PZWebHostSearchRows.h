@@ -29,6 +29,9 @@ inline constexpr qsizetype kMaxPictureBytes = 32 * 1024;
 // at most: rows past either go without theirs.
 inline constexpr qsizetype kMaxAnswerPictureBytes = 512 * 1024;
 inline constexpr qsizetype kMaxAnswerPictures = 100;
+// The texts of one list together, in UTF-16 bytes: rows past it are not sent,
+// so an answer of four lists at every other bound still fits in one message.
+inline constexpr qsizetype kMaxListTextBytes = 640 * 1024;
 
 // The picture in the file at `path` (the program's own) as it crosses; empty
 // when there is none or it would be too large.

@@ -8,6 +8,9 @@
 // drawn in their rows; one that is not what it should be is left out, its
 // row kept.
 #include "SDK/CBoardComment.h"
+#include "SDK/CBoardPage.h"
+#include "SDK/CBoardTodo.h"
+#include "SDK/CBoardUser.h"
 #include "SDK/CUserBoard.h"
 #include "Helpers/Views/PZAvatarImageView.h"
 #include "Helpers/Views/PZCoverImageView.h"
@@ -16,6 +19,7 @@
 #include "Search/PZGlobalSearchResultViewController.h"
 #include "WebHost/PZWebHostSearchAnswerer.h"
 #include "WebHost/PZWebHostSearchForwarder.h"
+#include "WebHost/PZWebHostMessage.h"
 #include "WebHost/PZWebHostSearchRows.h"
 
 #include <QApplication>
@@ -126,6 +130,7 @@ private slots:
     void rowsAreReadOnlyWhenWellFormed_data();
     void rowsAreReadOnlyWhenWellFormed();
     void rowsAreBounded();
+    void anAnswerAtEveryBoundStillCrosses();
     void contactsAndTeamsCrossWithWhatTheViewDraws();
     void picturesCrossIntoTheirRows();
     void aBadPictureIsLeftOutItsRowKept_data();
@@ -185,6 +190,67 @@ void tst_WebHostSearch::rowsAreBounded()
     const QList<PZGlobalSearchResultRules::NamedBinder> read = PZWebHostSearchRows::readBinders(sent);
     QCOMPARE(read.size(), PZWebHostSearchRows::kMaxRows);
     QCOMPARE(read.first().name.size(), PZWebHostSearchRows::kMaxText);
+}
+
+// Lists of every kind at their longest texts: each answer still fits in one
+// message the host reads, with as many rows as fit.
+void tst_WebHostSearch::anAnswerAtEveryBoundStillCrosses()
+{
+    const auto longest = [](int i, char fill) {
+        return QStringLiteral("%1-").arg(i) + QString(PZWebHostSearchRows::kMaxText, QLatin1Char(fill));
+    };
+    QList<CUserContactPtr> contacts;
+    QList<CUserGroupPtr> groups;
+    QList<PZGlobalSearchResultRules::NamedBinder> binders;
+    QList<CBoardPagePtr> pages;
+    QList<std::optional<QString>> indices;
+    QList<CBoardTodoPtr> todos;
+    QList<CBoardUserPtr> members;
+    const QString boardId = longest(0, 'b');
+    for (int i = 0; i < PZWebHostSearchRows::kMaxRows; ++i) {
+        contacts.append(CUserContact::fromJson(QJsonObject{{"id", longest(i, 'i')},
+                                                           {"name", longest(i, 'n')},
+                                                           {"email", longest(i, 'e')},
+                                                           {"division", longest(i, 'd')},
+                                                           {"department", longest(i, 'p')}}));
+        groups.append(CUserGroup::fromJson(QJsonObject{{"id", longest(i, 'g')}, {"name", longest(i, 'n')}}));
+        binders.append({std::make_shared<CUserBoard>(longest(i, 'b')), longest(i, 'n')});
+        pages.append(CBoardPage::fromJson(QJsonObject{{"sequence", i + 1}, {"name", longest(i, 'n')}, {"original_name", longest(i, 'o')}},
+                                          boardId));
+        indices.append(longest(i, '9'));
+        todos.append(CBoardTodo::fromJson(QJsonObject{{"sequence", i + 1}, {"name", longest(i, 't')}}, boardId));
+        members.append(CBoardUser::fromJson(QJsonObject{{"id", longest(i, 'u')}, {"name", longest(i, 'n')}, {"email", longest(i, 'e')}},
+                                            boardId));
+    }
+    QVERIFY(contacts.last() && groups.last() && pages.last() && todos.last() && members.last());
+
+    const auto crosses = [](const QString& name, const QVariantList& args) {
+        QByteArray frame = PZWebHostMessage::encode(name, args);
+        PZWebHostMessage::Message read;
+        const PZWebHostMessage::Take taken = PZWebHostMessage::take(frame, &read);
+        if (taken != PZWebHostMessage::Take::Message)
+            qWarning("%s: a frame of %lld bytes is not read", qPrintable(name), qlonglong(frame.size() - 4));
+        return taken == PZWebHostMessage::Take::Message && read.args.size() == args.size();
+    };
+    const QVariantList matched{1LL, QStringLiteral("n"), PZWebHostSearchRows::contacts(contacts),
+                               PZWebHostSearchRows::groups(groups), PZWebHostSearchRows::binders(binders)};
+    QVERIFY(crosses(QStringLiteral("searchMatched"), matched));
+    const QVariantList inside{2LL,
+                              QStringLiteral("n"),
+                              true,
+                              QVariantList(),
+                              PZWebHostSearchRows::pages(pages, indices),
+                              PZWebHostSearchRows::todos(todos),
+                              PZWebHostSearchRows::members(members)};
+    QVERIFY(crosses(QStringLiteral("searchInBinderFound"), inside));
+    // Cut only where the texts pass the list's bound: rows of names as long
+    // as people give them all go.
+    QVERIFY(PZWebHostSearchRows::readContacts(matched.at(2)).size() > 100);
+    QVERIFY(PZWebHostSearchRows::readBinders(matched.at(4)).size() > 100);
+    QList<PZGlobalSearchResultRules::NamedBinder> named;
+    for (int i = 0; i < PZWebHostSearchRows::kMaxRows; ++i)
+        named.append({std::make_shared<CUserBoard>(QStringLiteral("B%1").arg(i)), QString(120, QLatin1Char('n'))});
+    QCOMPARE(PZWebHostSearchRows::binders(named).size(), PZWebHostSearchRows::kMaxRows);
 }
 
 void tst_WebHostSearch::contactsAndTeamsCrossWithWhatTheViewDraws()
