@@ -253,6 +253,21 @@ void RootSharedMemory::copyOpaque(quint32* target, const quint32* source, int co
         target[x] = source[x] | 0xff000000u;
 }
 
+bool RootSharedMemory::holdsIdleSegmentFor(const QSize& size)
+{
+    X11Display& connection = X11Display::current();
+    Display* dpy = connection.display();
+    if (!dpy || size.isEmpty())
+        return false;
+    const std::shared_ptr<Pool> pool = poolFor(connection, dpy);
+    // Pixels of 32 bits, rows unpadded: what a direct grab takes.
+    const size_t bytes = size_t(size.width()) * 4 * size_t(size.height());
+    std::lock_guard<std::mutex> locker(pool->lock);
+    return pool->available && std::any_of(pool->segments.begin(), pool->segments.end(), [bytes](const Segment* each) {
+               return !each->busy && each->size >= bytes;
+           });
+}
+
 QImage RootSharedMemory::grab(const QRect& rect, bool opaque, unsigned long drawable)
 {
     X11Display& connection = X11Display::current();

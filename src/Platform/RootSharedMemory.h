@@ -21,6 +21,9 @@ public:
     // depth) when one is named. Unless `opaque`, the pixels' unused top byte
     // is left as the server wrote it: the caller sets it itself.
     static QImage grab(const QRect& rect, bool opaque = true, unsigned long drawable = 0);
+    // Whether a grab of `size` on this thread's connection would reuse an idle
+    // segment, which the server has already mapped, rather than take new memory.
+    static bool holdsIdleSegmentFor(const QSize& size);
 
     // 32-bit pixels laid out as QImage's RGB32 and ARGB32.
     static bool isDirect(const _XImage* image);

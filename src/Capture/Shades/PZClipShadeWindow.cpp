@@ -85,6 +85,7 @@ PZClipShadeWindow::~PZClipShadeWindow() = default;
 void PZClipShadeWindow::setBackdrop(const QImage& picture)
 {
     m_serverCopy.reset();
+    m_serverDims = false;
     m_backdrop = picture;
     m_backdropOpaque = true;
 }
@@ -132,14 +133,24 @@ QImage PZClipShadeWindow::pictureOf(const QRect& rect) const
 
 void PZClipShadeWindow::showEvent(QShowEvent* event)
 {
+    m_serverDims = false;
     m_serverFrameShown = false;
     // Taken before the window maps, so the shade is not in it.
     if (m_paintsBackdrop && m_backdrop.isNull() && m_screen && PZWindowSystem::isOnCaptureRoot(m_screen)
         && ScreenCapture::shared().isAvailable()) {
-        m_serverCopy = std::make_unique<ServerScreenCopy>(m_screen->geometry());
-        if (m_serverCopy->isNull()) {
-            m_serverCopy.reset();
+        // Into memory a recent clip left, the grab is quick and the paint
+        // needs no later fetch; into fresh memory it is slow, and the copy
+        // in the server shows the shade sooner.
+        if (RootSharedMemory::holdsIdleSegmentFor(m_screen->geometry().size())) {
             takeScreenNow();
+            m_serverDims = true;
+        } else {
+            m_serverCopy = std::make_unique<ServerScreenCopy>(m_screen->geometry());
+            m_serverDims = !m_serverCopy->isNull();
+            if (!m_serverDims) {
+                m_serverCopy.reset();
+                takeScreenNow();
+            }
         }
     }
     QWidget::showEvent(event);
@@ -178,7 +189,7 @@ void PZClipShadeWindow::takePicture(QImage* buffer) const
 
 void PZClipShadeWindow::showServerFrame()
 {
-    if (!m_serverCopy || m_serverFrameShown || !isVisible())
+    if (!m_serverDims || m_serverFrameShown || !isVisible())
         return;
     m_serverFrameShown = true;
     // The map went through Qt's connection, the dimming goes through ours.
@@ -212,7 +223,7 @@ void PZClipShadeWindow::makeKeyAndOrderFront()
     activateWindow();
     // Of several shades only the one made key last keeps the keyboard.
     keyShade() = this;
-    if (m_serverCopy && !m_serverFrameShown) {
+    if (m_serverDims && !m_serverFrameShown) {
         showServerFrame();
         // Mapped now: keys pressed before the first paint come here too.
         PZWindowSystem::setInputFocus(winId());
@@ -253,6 +264,7 @@ void PZClipShadeWindow::hideShades(const QList<PZClipShadeWindow*>& shades)
     for (PZClipShadeWindow* shade : shades) {
         shade->hide();
         shade->m_serverCopy.reset();
+        shade->m_serverDims = false;
         // Its picture goes now, not with the window: the capture that follows
         // may take the memory it held, and a shade shown again takes a new one.
         shade->m_backdrop = QImage();

@@ -82,6 +82,8 @@ private:
     FNResizeableCropOverlayView* m_overlay;
     mutable QImage m_backdrop;
     mutable std::unique_ptr<ServerScreenCopy> m_serverCopy;
+    // Whether the server dims the window as it maps, and has done so.
+    bool m_serverDims = false;
     bool m_serverFrameShown = false;
     mutable bool m_backdropOpaque = true;
     bool m_paintsBackdrop = false;

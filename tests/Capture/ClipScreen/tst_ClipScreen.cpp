@@ -272,6 +272,7 @@ private slots:
 
     void everyScreenIsShadedAndTheMainOneHasTheSelection();
     void theShadeShowsTheScreenDimmedAndTheSelectionClear();
+    void theServerDimsTheScreenBeforeTheFirstPaintAsThePaintDoes_data();
     void theServerDimsTheScreenBeforeTheFirstPaintAsThePaintDoes();
     void inputBeforeTheFirstPaintCounts_data();
     void inputBeforeTheFirstPaintCounts();
@@ -417,9 +418,26 @@ void tst_ClipScreen::theShadeShowsTheScreenDimmedAndTheSelectionClear()
              qPrintable(QString::number(dimmed, 16)));
 }
 
+void tst_ClipScreen::theServerDimsTheScreenBeforeTheFirstPaintAsThePaintDoes_data()
+{
+    QTest::addColumn<bool>("afterAClip");
+    QTest::newRow("the first clip") << false;
+    // Its picture then goes into the memory the last one left.
+    QTest::newRow("a clip after a clip") << true;
+}
+
 void tst_ClipScreen::theServerDimsTheScreenBeforeTheFirstPaintAsThePaintDoes()
 {
+    QFETCH(bool, afterAClip);
     const QRect screen(QPoint(), kMainScreen);
+    if (afterAClip) {
+        startClip();
+        QTRY_VERIFY(selectionFrameShows());
+        QVERIFY(xdotool({"key", "Escape"}));
+        QTRY_VERIFY(RecorderDesk::visibleShades().isEmpty());
+        for (const QPoint& p : {QPoint(2, 2), QPoint(100, 700), QPoint(1277, 797), QPoint(1100, 100)})
+            QTRY_COMPARE(onScreen(p), patternPixel(p.x(), p.y()));
+    }
     // No event handled yet: the program has painted nothing.
     m_controller->clipRectangleScreen(QGuiApplication::primaryScreen());
     const QImage first = ScreenCapture::shared().grabRect(screen);
