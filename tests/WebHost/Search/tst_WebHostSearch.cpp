@@ -29,6 +29,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 namespace {
 
 struct Sent {
@@ -311,12 +313,13 @@ void tst_WebHostSearch::picturesCrossIntoTheirRows()
     view.searchContentForKey(QStringLiteral("ann"));
     QVERIFY(forwarder.take({QStringLiteral("searchMatched"), {sent.at(0).args.value(0), QStringLiteral("ann"), contacts, QVariantList(), binders}}));
     QCOMPARE(view.sections().size(), 2);
-    QWidget* contactCell = view.tableViewViewForRowInSection(nullptr, 0, 0);
+    // Without a table to take it, the cell is the caller's.
+    const std::unique_ptr<QWidget> contactCell(view.tableViewViewForRowInSection(nullptr, 0, 0));
     QVERIFY(contactCell && contactCell->findChild<PZAvatarImageView*>());
     const QImage drawn = contactCell->findChild<PZAvatarImageView*>()->avatorImage();
     QCOMPARE(drawn.size(), sentFace.size());
     QCOMPARE(QColor(drawn.pixel(28, 28)), QColor(Qt::red));
-    QWidget* binderCell = view.tableViewViewForRowInSection(nullptr, 0, 1);
+    const std::unique_ptr<QWidget> binderCell(view.tableViewViewForRowInSection(nullptr, 0, 1));
     QVERIFY(binderCell && binderCell->findChild<PZCoverImageView*>());
     const QImage shownCover = binderCell->findChild<PZCoverImageView*>()->coverImage();
     QVERIFY(!shownCover.isNull());
@@ -477,7 +480,8 @@ void tst_WebHostSearch::aBinderOpensIntoWhatMatchesInsideIt()
     QCOMPARE(sub(2)->pageIndex, std::optional<QString>(QStringLiteral("3")));
     QCOMPARE(sub(3)->object<CBoardTodo>()->getName(), QStringLiteral("Review the design"));
     QCOMPARE(sub(4)->object<CBoardUser>()->getEmail(), QStringLiteral("dana@ravelo.test"));
-    QWidget* memberCell = view.tableViewViewForRowInSection(nullptr, 4, 0);
+    // Without a table to take it, the cell is the caller's.
+    const std::unique_ptr<QWidget> memberCell(view.tableViewViewForRowInSection(nullptr, 4, 0));
     QVERIFY(memberCell && memberCell->findChild<PZAvatarImageView*>());
     const QImage face = memberCell->findChild<PZAvatarImageView*>()->avatorImage();
     QCOMPARE(face.size(), QSize(40, 40));
