@@ -43,7 +43,8 @@ int channel(unsigned long pixel, unsigned long mask)
     return int(value * 255 / maximum);
 }
 
-QImage imageFromXImage(XImage* image, bool withAlpha)
+// Unless `opaque`, a direct image's top byte is kept as served (with alpha, it is the alpha).
+QImage imageFromXImage(XImage* image, bool withAlpha, bool opaque = true)
 {
     // Images of pixmaps carry no visual, hence no masks: take the usual TrueColor ones.
     if (!image->red_mask && !image->green_mask && !image->blue_mask && image->depth >= 24) {
@@ -65,7 +66,7 @@ QImage imageFromXImage(XImage* image, bool withAlpha)
         for (int y = 0; y < height; ++y) {
             const auto* source = reinterpret_cast<const quint32*>(sourceBits + y * sourceStride);
             auto* target = reinterpret_cast<quint32*>(targetBits + y * targetStride);
-            if (withAlpha)
+            if (withAlpha || !opaque)
                 std::memcpy(target, source, size_t(width) * 4);
             else
                 RootSharedMemory::copyOpaque(target, source, width);
@@ -83,13 +84,13 @@ QImage imageFromXImage(XImage* image, bool withAlpha)
     return result;
 }
 
-QImage getImage(Display* dpy, Drawable drawable, const QRect& rect, bool withAlpha)
+QImage getImage(Display* dpy, Drawable drawable, const QRect& rect, bool withAlpha, bool opaque = true)
 {
     XImage* image = XGetImage(dpy, drawable, rect.x(), rect.y(), unsigned(rect.width()), unsigned(rect.height()),
                               AllPlanes, ZPixmap);
     if (!image)
         return {};
-    QImage result = imageFromXImage(image, withAlpha);
+    QImage result = imageFromXImage(image, withAlpha, opaque);
     XDestroyImage(image);
     return result;
 }
@@ -171,6 +172,17 @@ ScreenCapture& ScreenCapture::current()
         return shared();
     thread_local ScreenCapture own;
     return own;
+}
+
+QImage ScreenCapture::drawablePicture(unsigned long drawable, const QRect& rect, TopByte topByte)
+{
+    X11Display& connection = X11Display::current();
+    Display* dpy = connection.display();
+    if (!dpy || !drawable || rect.isEmpty())
+        return {};
+    const QImage image = getImage(dpy, Drawable(drawable), rect, false, topByte == TopByte::Opaque);
+    connection.takeErrorCount();
+    return image;
 }
 
 int ScreenCapture::idleMemoryMilliseconds()

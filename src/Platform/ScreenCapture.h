@@ -37,6 +37,10 @@ public:
     // A null or empty rect gives a null image.
     QImage imageRectangleScreen(const QRect& rect, const QList<quint32>& exceptWindows);
 
+    // A part of `drawable` (of the root's depth) through the socket, on the
+    // calling thread's connection; its top byte as `topByte` says. Null on failure.
+    static QImage drawablePicture(unsigned long drawable, const QRect& rect, TopByte topByte);
+
     // How long memory kept for the next picture of the screen stays after the
     // last one is let go of; whatever else is kept for the next clip goes with it.
     static int idleMemoryMilliseconds();

@@ -1,6 +1,7 @@
 #include "Platform/ServerScreenCopy.h"
 
 #include "Platform/RootSharedMemory.h"
+#include "Platform/ScreenCapture.h"
 #include "Platform/X11Display.h"
 
 #include <QCoreApplication>
@@ -8,9 +9,7 @@
 #include <QThread>
 #include <QTimer>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -139,28 +138,9 @@ QImage ServerScreenCopy::picture(bool opaque) const
     if (!m_pixmap)
         return {};
     const QRect whole(QPoint(), m_rect.size());
-    QImage image = RootSharedMemory::grab(whole, opaque, m_pixmap);
+    const QImage image = RootSharedMemory::grab(whole, opaque, m_pixmap);
     if (!image.isNull())
         return image;
     // Without shared memory, through the socket.
-    X11Display& connection = X11Display::current();
-    Display* dpy = connection.display();
-    XImage* served = dpy ? XGetImage(dpy, Pixmap(m_pixmap), 0, 0, unsigned(whole.width()), unsigned(whole.height()), AllPlanes, ZPixmap)
-                         : nullptr;
-    connection.takeErrorCount();
-    if (!served)
-        return {};
-    if (served->bits_per_pixel == 32 && served->byte_order == LSBFirst && Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
-        image = QImage(whole.size(), QImage::Format_RGB32);
-        for (int y = 0; y < whole.height(); ++y) {
-            auto* target = reinterpret_cast<quint32*>(image.scanLine(y));
-            const auto* source = reinterpret_cast<const quint32*>(served->data + qsizetype(y) * served->bytes_per_line);
-            if (opaque)
-                RootSharedMemory::copyOpaque(target, source, whole.width());
-            else
-                std::memcpy(target, source, size_t(whole.width()) * 4);
-        }
-    }
-    XDestroyImage(served);
-    return image;
+    return ScreenCapture::drawablePicture(m_pixmap, whole, opaque ? ScreenCapture::TopByte::Opaque : ScreenCapture::TopByte::AsServed);
 }
