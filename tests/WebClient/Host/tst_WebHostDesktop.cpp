@@ -4,7 +4,8 @@
 // chat that matches inside it, and opens the one chosen in the page; a
 // binder's member with a picture shows it in the search's row, not the
 // default; a download running in a web window makes quitting ask first, and
-// once it has ended quitting asks nothing.
+// once it has ended quitting asks nothing. Each test starts a program of its own,
+// signed in, its timeline drawn in the web host.
 #include "PageInspector.h"
 #include "Support/AppProcess.h"
 #include "Support/Desktop/AccessibleTree.h"
@@ -16,8 +17,10 @@
 #include <QBuffer>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,6 +33,7 @@ const QString kDemoEmail = QStringLiteral("demo@ravelo.test");
 const QString kDemoPassword = QStringLiteral("demo-pass-for-tests");
 const QString kAppName = QStringLiteral("Ravelo");
 const QString kSearched = QStringLiteral("Design review");
+// Asked by quitting and by signing out while a transfer runs.
 const QString kQuitQuestion = QStringLiteral("Upload or download file is in progress, Do you want to quit Plenzo?");
 const QString kSlowFile = QStringLiteral("slow.bin");
 const QString kSaid = QStringLiteral("the design is final now");
@@ -50,7 +54,8 @@ class tst_WebHostDesktop : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void cleanupTestCase();
+    void init();
+    void cleanup();
     void toolbarSearchFindsTheAccountsBinder();
     void toolbarSearchShowsAMembersPicture();
     void quitAsksWhileAWebDownloadRuns();
@@ -63,8 +68,16 @@ private:
     {
         return m_screen->waitFor(ready, timeoutMs);
     }
-    // Quits from the popover's options menu.
-    bool askToQuit();
+    // Picks `item` in the popover's options menu.
+    bool chooseInOptions(const QString& item);
+    bool askToQuit() { return chooseInOptions(QStringLiteral("Quit Ravelo")); }
+    // The service sends `kSlowFile` slowly, about twenty seconds: long enough
+    // for a test's steps to act while it runs on a loaded machine. Its bytes.
+    QByteArray serveSlowFile();
+    // Starts downloading it from the timeline's page and waits for its progress window.
+    void startSlowDownload();
+    static bool isSlowProgress(const AccessibleNode& n) { return n.name.contains(kSlowFile) && n.isShowing(); }
+    QString downloadsFolder() const { return m_app->home() + "/Downloads"; }
     QString traceText() const;
     // The search field of the web window's toolbar.
     static AccessibleNode searchField(const Screen& s);
@@ -84,7 +97,11 @@ private:
     std::unique_ptr<ServiceProcess> m_service;
     DriverClient m_control;
     std::unique_ptr<AppProcess> m_app;
+    // The test's program's web host, whose windows must be gone before the next test's.
+    qint64 m_hostPid = 0;
     quint16 m_inspectorPort = 0;
+    // Attached to the timeline's page.
+    std::unique_ptr<PageInspector> m_page;
     QString m_demoId;
 };
 
@@ -117,8 +134,12 @@ void tst_WebHostDesktop::initTestCase()
     const QJsonObject made = m_control.call(
         "driver.createBoard", {{"user_id", m_demoId}, {"name", kPicturedBinder}, {"member_ids", QJsonArray{picturedId}}});
     QCOMPARE(made.value("code").toInt(), 0);
+}
 
-    m_app = std::make_unique<AppProcess>(m_dir.path() + "/app", RAVELO_APP_PATH, TRACER_PATH);
+void tst_WebHostDesktop::init()
+{
+    // A program of the test's own: a test before it may have quit or signed out.
+    m_app = std::make_unique<AppProcess>(m_dir.path() + "/app-" + QTest::currentTestFunction(), RAVELO_APP_PATH, TRACER_PATH);
     // A restored session opens the timeline, in the web host, at the start.
     QVERIFY(m_app->signInThroughSdk(m_service->baseURL(), kDemoEmail, kDemoPassword));
     QProcessEnvironment env = m_app->environment(m_service->baseURL());
@@ -131,13 +152,35 @@ void tst_WebHostDesktop::initTestCase()
     env.insert("QTWEBENGINE_CHROMIUM_FLAGS",
                QStringLiteral("--remote-debugging-address=127.0.0.1 --remote-debugging-port=%1").arg(m_inspectorPort));
     QVERIFY(m_app->start(env));
-    QVERIFY2(!m_app->waitForTrace("the web host started", 30000).isEmpty(), "the program started no web host");
+    const QString started = m_app->waitForTrace("the web host started", 30000);
+    QVERIFY2(!started.isEmpty(), "the program started no web host");
+    m_hostPid = QRegularExpression(QStringLiteral("the web host started: pid (\\d+)")).match(started).captured(1).toLongLong();
+    QVERIFY(m_hostPid > 0);
+
+    // Drawn, the page answers what the tests ask of it.
+    m_page = std::make_unique<PageInspector>(m_inspectorPort);
+    QTRY_VERIFY_WITH_TIMEOUT(m_page->attach("#/timeline?"), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_page->text("window.raveloWebClient ? raveloWebClient.drawn : ''"), QStringLiteral("timeline"), 30000);
 }
 
-void tst_WebHostDesktop::cleanupTestCase()
+void tst_WebHostDesktop::cleanup()
 {
+    m_page.reset();
     if (m_app)
         m_app->stop();
+    m_app.reset();
+    // The host goes with the program; its windows leave the desktop with it.
+    auto hostGone = [this] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(m_hostPid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return true;
+        const QByteArray line = stat.readAll();
+        const qsizetype end = line.lastIndexOf(')');
+        return end < 0 || line.mid(end + 2, 1) == "Z";
+    };
+    if (m_hostPid > 0)
+        QVERIFY2(QTest::qWaitFor(hostGone, 30000), "the web host outlived its program");
+    m_hostPid = 0;
 }
 
 QString tst_WebHostDesktop::traceText() const
@@ -172,14 +215,35 @@ AccessibleNode tst_WebHostDesktop::openerOf(const Screen& s, const AccessibleNod
     });
 }
 
-bool tst_WebHostDesktop::askToQuit()
+bool tst_WebHostDesktop::chooseInOptions(const QString& item)
 {
     auto menuButton = [](const AccessibleNode& n) { return n.role == "button menu" && n.name == QStringLiteral("\u2699"); };
     if (find(m_screen->snapshot(), menuButton).path.isEmpty())
         m_driver.click(m_screen->trayIcon(m_desktop.trayArea()).center());
     if (!m_screen->clickWhenShown(menuButton))
         return false;
-    return m_screen->clickWhenShown([](const AccessibleNode& n) { return n.role == "menu item" && n.name == "Quit Ravelo"; });
+    return m_screen->clickWhenShown([&item](const AccessibleNode& n) { return n.role == "menu item" && n.name == item; });
+}
+
+QByteArray tst_WebHostDesktop::serveSlowFile()
+{
+    QByteArray bytes(320 * 1024, Qt::Uninitialized);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+    const QJsonObject set = m_control.call("driver.setClientFile", {{"name", kSlowFile}, {"data", QString::fromLatin1(bytes.toBase64())}, {"attachment_name", kSlowFile}, {"pause_ms", 1000}});
+    if (set.value("code").toInt() != 0)
+        return QByteArray();
+    return bytes;
+}
+
+void tst_WebHostDesktop::startSlowDownload()
+{
+    QFile::remove(QDir(downloadsFolder()).filePath(kSlowFile));
+    const QJsonValue clicked = m_page->evaluate("(function () { var a = document.createElement('a'); a.href = '/client/slow.bin';"
+                                                " document.body.appendChild(a); a.click(); return true; })()");
+    QVERIFY2(clicked.toBool(), "the page could not be asked to download");
+    // Its progress window shows in the web host.
+    const Screen nodes = waitForScreen([&](const Screen& s) { return !find(s, isSlowProgress).path.isEmpty(); }, 60000);
+    QVERIFY2(!find(nodes, isSlowProgress).path.isEmpty(), qPrintable("no download under way:\n" + AccessibleTree::describe(nodes)));
 }
 
 void tst_WebHostDesktop::toolbarSearchFindsTheAccountsBinder()
@@ -194,10 +258,7 @@ void tst_WebHostDesktop::toolbarSearchFindsTheAccountsBinder()
         "driver.comment", {{"board_id", binderId}, {"user_id", "ann.meyer@ravelo.test"}, {"text", kSaid}});
     QCOMPARE(said.value("code").toInt(), 0);
 
-    PageInspector page(m_inspectorPort);
-    QTRY_VERIFY_WITH_TIMEOUT(page.attach("#/timeline?"), 60000);
-    QTRY_COMPARE_WITH_TIMEOUT(page.text("window.raveloWebClient ? raveloWebClient.drawn : ''"), QStringLiteral("timeline"), 30000);
-
+    PageInspector& page = *m_page;
     Screen nodes = waitForScreen([&](const Screen& s) { return !searchField(s).path.isEmpty(); }, 60000);
     const AccessibleNode field = searchField(nodes);
     QVERIFY2(!field.path.isEmpty(), qPrintable("no search field in the web window:\n" + AccessibleTree::describe(nodes)));
@@ -283,40 +344,28 @@ void tst_WebHostDesktop::toolbarSearchShowsAMembersPicture()
             break;
     }
     QVERIFY2(green >= 100, qPrintable(QStringLiteral("the member's row shows no picture (%1 green pixels)").arg(green)));
-    // Closed again, as the next test expects to find the window.
+    // An emptied field closes the results again.
     QVERIFY2(closeResults(), qPrintable("the results stay open:\n" + AccessibleTree::describe(nodes)));
 }
 
 void tst_WebHostDesktop::quitAsksWhileAWebDownloadRuns()
 {
-    // Sent slowly by the service, about twenty seconds: long enough for the
-    // steps below to ask while it runs on a loaded machine.
-    QByteArray bytes(320 * 1024, Qt::Uninitialized);
-    QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
-    const QJsonObject set = m_control.call("driver.setClientFile", {{"name", kSlowFile}, {"data", QString::fromLatin1(bytes.toBase64())}, {"attachment_name", kSlowFile}, {"pause_ms", 1000}});
-    QCOMPARE(set.value("code").toInt(), 0);
-    QDir downloads(m_app->home() + "/Downloads");
-    QFile::remove(downloads.filePath(kSlowFile));
-
-    PageInspector page(m_inspectorPort);
-    QTRY_VERIFY_WITH_TIMEOUT(page.attach("/service/"), 30000);
-    page.evaluate("(function () { var a = document.createElement('a'); a.href = '/client/slow.bin';"
-                  " document.body.appendChild(a); a.click(); return true; })()");
-    // Its progress window shows in the web host.
-    auto progress = [](const AccessibleNode& n) { return n.name.contains(kSlowFile) && n.isShowing(); };
-    Screen nodes = waitForScreen([&](const Screen& s) { return !find(s, progress).path.isEmpty(); }, 60000);
-    QVERIFY2(!find(nodes, progress).path.isEmpty(), qPrintable("no download under way:\n" + AccessibleTree::describe(nodes)));
+    const QByteArray bytes = serveSlowFile();
+    QVERIFY(!bytes.isEmpty());
+    startSlowDownload();
+    if (QTest::currentTestFailed())
+        return;
 
     // While it runs, quitting asks first; the user keeps the program.
     QVERIFY2(askToQuit(), "no Quit in the popover's menu");
     auto question = [](const AccessibleNode& n) { return n.name == kQuitQuestion || n.text == kQuitQuestion; };
-    nodes = waitForScreen([&](const Screen& s) { return !find(s, question).path.isEmpty(); });
+    Screen nodes = waitForScreen([&](const Screen& s) { return !find(s, question).path.isEmpty(); });
     QVERIFY2(!find(nodes, question).path.isEmpty(), qPrintable("quitting asked nothing:\n" + AccessibleTree::describe(nodes)));
     QVERIFY(m_app->process().state() == QProcess::Running);
     QVERIFY(m_screen->clickWhenShown([](const AccessibleNode& n) { return n.role == "push button" && n.name == "Cancel"; }));
 
     // The download lands whole and the web host says so; then quitting asks nothing.
-    QFile landed(downloads.filePath(kSlowFile));
+    QFile landed(QDir(downloadsFolder()).filePath(kSlowFile));
     QTRY_VERIFY_WITH_TIMEOUT(landed.size() == bytes.size(), 60000);
     QTRY_VERIFY_WITH_TIMEOUT(traceText().contains("downloads running in the web host: 0"), 60000);
     QVERIFY(m_app->process().state() == QProcess::Running);
