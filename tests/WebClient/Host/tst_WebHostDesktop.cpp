@@ -4,7 +4,8 @@
 // chat that matches inside it, and opens the one chosen in the page; a
 // binder's member with a picture shows it in the search's row, not the
 // default; a download running in a web window makes quitting ask first, and
-// once it has ended quitting asks nothing. Each test starts a program of its own,
+// once it has ended quitting asks nothing; signing out while it runs asks
+// the same, stops it and signs out. Each test starts a program of its own,
 // signed in, its timeline drawn in the web host.
 #include "PageInspector.h"
 #include "Support/AppProcess.h"
@@ -59,6 +60,7 @@ private slots:
     void toolbarSearchFindsTheAccountsBinder();
     void toolbarSearchShowsAMembersPicture();
     void quitAsksWhileAWebDownloadRuns();
+    void signOutAsksAndStopsAWebDownload();
 
 private:
     using Screen = QList<AccessibleNode>;
@@ -371,6 +373,70 @@ void tst_WebHostDesktop::quitAsksWhileAWebDownloadRuns()
     QVERIFY(m_app->process().state() == QProcess::Running);
     QVERIFY2(askToQuit(), "no Quit in the popover's menu");
     QVERIFY2(m_app->process().waitForFinished(30000), "the program did not quit");
+}
+
+void tst_WebHostDesktop::signOutAsksAndStopsAWebDownload()
+{
+    const QByteArray bytes = serveSlowFile();
+    QVERIFY(!bytes.isEmpty());
+    startSlowDownload();
+    if (QTest::currentTestFailed())
+        return;
+    auto loggedOut = [this] {
+        int count = 0;
+        for (const QJsonValue& event : m_control.result("driver.connectionEvents", {{"user_id", m_demoId}}).value("events").toArray())
+            count += event.toObject().value("kind").toString() == QLatin1String("logged_out");
+        return count;
+    };
+    const int loggedOutBefore = loggedOut();
+
+    // While it runs, signing out asks what quitting asks, with its own button.
+    auto question = [](const AccessibleNode& n) { return n.shownText() == kQuitQuestion; };
+    auto button = [](const QString& name) { return [name](const AccessibleNode& n) { return n.role == "push button" && n.name == name; }; };
+    // The question's window once it is asked; nothing when it never came.
+    auto askToSignOut = [&] {
+        if (!chooseInOptions(QStringLiteral("Logout")))
+            return Screen();
+        const Screen nodes = waitForScreen([&](const Screen& s) { return !find(s, question).path.isEmpty(); });
+        const AccessibleNode asked = find(nodes, question);
+        if (asked.path.isEmpty())
+            qWarning("signing out asked nothing of the download:\n%s", qPrintable(AccessibleTree::describe(nodes)));
+        return asked.path.isEmpty() ? Screen() : AccessibleTree::inWindow(nodes, asked.window);
+    };
+    Screen asked = askToSignOut();
+    QVERIFY2(!asked.isEmpty(), "signing out did not ask");
+    QVERIFY2(!find(asked, button("Logout")).path.isEmpty(), qPrintable("the question has no Logout:\n" + AccessibleTree::describe(asked)));
+    const AccessibleNode cancel = find(asked, button("Cancel"));
+    QVERIFY2(!cancel.path.isEmpty(), qPrintable("the question has no Cancel:\n" + AccessibleTree::describe(asked)));
+
+    // Cancelled, it changes nothing: asked again, the download still runs and the user is still signed in.
+    m_driver.click(cancel.extents.center());
+    Screen nodes = waitForScreen([&](const Screen& s) { return find(s, question).path.isEmpty(); });
+    QVERIFY2(find(nodes, question).path.isEmpty(), "the question stayed");
+    QVERIFY2(!find(nodes, isSlowProgress).path.isEmpty(), qPrintable("the download's window went:\n" + AccessibleTree::describe(nodes)));
+    asked = askToSignOut();
+    QVERIFY2(!asked.isEmpty(), "signing out did not ask again");
+    const AccessibleNode confirm = find(asked, button("Logout"));
+    QVERIFY2(!confirm.path.isEmpty(), qPrintable("the question has no Logout:\n" + AccessibleTree::describe(asked)));
+    // Nothing is stopped or signed out before the answer.
+    QCOMPARE(loggedOut(), loggedOutBefore);
+    QVERIFY(!traceText().contains("downloads running in the web host: 0"));
+    m_driver.click(confirm.extents.center());
+
+    // The download stops before the service has sent it all: the web host
+    // counts none while the file is not whole.
+    QTRY_VERIFY_WITH_TIMEOUT(traceText().contains("downloads running in the web host: 0"), 30000);
+    QVERIFY2(QFileInfo(QDir(downloadsFolder()).filePath(kSlowFile)).size() < bytes.size(), "the download ran on to its end");
+    // Signed out: the service hears it and the sign-in window is back.
+    QTRY_VERIFY_WITH_TIMEOUT(loggedOut() > loggedOutBefore, 30000);
+    auto password = [](const AccessibleNode& n) { return n.role == "text" && n.description == QLatin1String("Password"); };
+    nodes = waitForScreen([&](const Screen& s) { return !find(s, password).path.isEmpty(); });
+    QVERIFY2(!find(nodes, password).path.isEmpty(), qPrintable("the sign-in window did not return:\n" + AccessibleTree::describe(nodes)));
+    // The stopped download's window has gone, and the web host with the last of its windows.
+    nodes = waitForScreen([&](const Screen& s) { return find(s, isSlowProgress).path.isEmpty(); });
+    QVERIFY2(find(nodes, isSlowProgress).path.isEmpty(), qPrintable("the download's window stayed:\n" + AccessibleTree::describe(nodes)));
+    QVERIFY(!m_app->waitForTrace("the web host ends with its last window", 30000).isEmpty());
+    QVERIFY(m_app->process().state() == QProcess::Running);
 }
 
 QTEST_GUILESS_MAIN(tst_WebHostDesktop)
