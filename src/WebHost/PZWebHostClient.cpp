@@ -66,11 +66,6 @@ qint64 PZWebHostClient::hostProcessId() const
     return m_host ? m_host->process->processId() : 0;
 }
 
-void PZWebHostClient::setDownloadHandler(std::function<void(PZDownloadTask*)> handler)
-{
-    m_downloadHandler = std::move(handler);
-}
-
 bool PZWebHostClient::ensureHost()
 {
     if (m_host)

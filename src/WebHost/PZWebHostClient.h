@@ -41,7 +41,9 @@ public:
     void setDelegate(PZWebContentManagerDelegate* delegate) override { m_delegate = delegate; }
     void setActionsDelegate(PZWebContentWindowControllerActionsDelegate* delegate) override { m_actionsDelegate = delegate; }
     void setCurrentUserId(std::function<QString()> userId) override { m_userId = std::move(userId); }
-    void setDownloadHandler(std::function<void(PZDownloadTask* task)> handler) override;
+    // The host's windows download in the host's own transfer manager and report
+    // only their count: no task of theirs lives in this process to hand over.
+    void setDownloadHandler(std::function<void(PZDownloadTask* task)>) override {}
     void setSession(std::function<PZWebSession()> session) override { m_session = std::move(session); }
     void sessionChanged() override;
     // The program searches in its own session, and answers the host's windows from it.
@@ -98,7 +100,6 @@ private:
     PZDelegatePointer<PZWebContentWindowControllerActionsDelegate> m_actionsDelegate;
     std::function<QString()> m_userId;
     std::function<PZWebSession()> m_session;
-    std::function<void(PZDownloadTask*)> m_downloadHandler;
     std::unique_ptr<Host> m_host;
     // Answers the host's windows' toolbar search.
     std::unique_ptr<PZWebHostSearchAnswerer> m_search;
