@@ -7,6 +7,8 @@
 #include "Platform/URLEventSource.h"
 #include "Platform/UserNotificationCenter.h"
 #include "Platform/UserDefaults.h"
+#include "SDK/PictureCache.h"
+#include "SDK/RiZevadoRED.h"
 #include "WebHost/PZWebHost.h"
 #include "WebHost/PZWebHostClient.h"
 
@@ -88,7 +90,12 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIntValue("RAVELO_WEB_IN_PROCESS") != 1) {
         const QString program = QCoreApplication::applicationFilePath();
         delegate.webClient()->setFactory([program] {
-            return std::make_unique<PZWebHostClient>(program, NotificationCenter::defaultCenter());
+            auto pictureFolder = [] {
+                const RiZevadoRED* sdk = RiZevadoRED::sharedInstance();
+                const PictureCache* pictures = sdk ? sdk->pictureCache() : nullptr;
+                return pictures ? pictures->folder() : QString();
+            };
+            return std::make_unique<PZWebHostClient>(program, NotificationCenter::defaultCenter(), pictureFolder);
         });
     }
     delegate.applicationWillFinishLaunching();

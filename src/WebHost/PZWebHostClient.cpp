@@ -27,10 +27,11 @@ struct PZWebHostClient::Host {
     quint64 sent = 0;
 };
 
-PZWebHostClient::PZWebHostClient(QString program, NotificationCenter* center)
+PZWebHostClient::PZWebHostClient(QString program, NotificationCenter* center, std::function<QString()> pictureFolder)
     : m_program(std::move(program))
     , m_center(center)
-    , m_search(std::make_unique<PZWebHostSearchAnswerer>([this](const QString& name, const QVariantList& args) { send(name, args); }))
+    , m_search(std::make_unique<PZWebHostSearchAnswerer>([this](const QString& name, const QVariantList& args) { send(name, args); },
+                                                         std::move(pictureFolder)))
 {
     if (m_center) {
         m_center->addObserver(this, QStringLiteral("kNetworkDisconnectedNotification"),

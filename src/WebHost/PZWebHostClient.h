@@ -26,8 +26,9 @@ class QProcess;
 class PZWebHostClient : public QObject, public PZWebClient, public PZGlobalSearchResultViewControllerActionDelegate {
     Q_OBJECT
 public:
-    // `program` is started with `hostArguments()`; `center` (not owned) gives the network reports the windows hear.
-    PZWebHostClient(QString program, NotificationCenter* center);
+    // `program` is started with `hostArguments()`; `center` (not owned) gives the network reports the windows hear;
+    // `pictureFolder` where the SDK keeps the service's pictures, the only ones the host's search is sent.
+    PZWebHostClient(QString program, NotificationCenter* center, std::function<QString()> pictureFolder);
     ~PZWebHostClient() override;
 
     // What makes the program a web host.

@@ -26,8 +26,9 @@ void releaseLater(std::shared_ptr<BoardViewModel> model)
 }
 }  // namespace
 
-PZWebHostSearchAnswerer::PZWebHostSearchAnswerer(Send send)
+PZWebHostSearchAnswerer::PZWebHostSearchAnswerer(Send send, std::function<QString()> pictureFolder)
     : m_send(std::move(send))
+    , m_pictureFolder(std::move(pictureFolder))
 {
 }
 
@@ -96,11 +97,11 @@ void PZWebHostSearchAnswerer::match(qint64 id, const QString& key)
     if (!key.isEmpty() && key.size() <= PZWebHostSearchRows::kMaxKey) {
         // As the program's own search matches.
         makeModels();
-        contacts = PZWebHostSearchRows::contacts(m_contacts->searchContactsWithKeyword(key));
+        contacts = PZWebHostSearchRows::contacts(m_contacts->searchContactsWithKeyword(key), pictureFolder());
         groups = PZWebHostSearchRows::groups(m_contacts->searchGroupWithKeyword(key));
         BoardListViewModel* model = m_boards.get();
         m_index.update(model->boardsRevision(), [model] { return model->getBoards(); });
-        binders = PZWebHostSearchRows::binders(m_index.matching(key));
+        binders = PZWebHostSearchRows::binders(m_index.matching(key), pictureFolder());
     }
     m_send(QStringLiteral("searchMatched"), {id, key, contacts, groups, binders});
 }
@@ -122,7 +123,7 @@ void PZWebHostSearchAnswerer::searchBinders(qint64 id, const QString& key, qint6
 
 void PZWebHostSearchAnswerer::answerBinders(qint64 id, const QString& key, bool found, qint32 code, const QList<CUserBoardPtr>& boards)
 {
-    m_send(QStringLiteral("searchBindersFound"), {id, key, found, code, PZWebHostSearchRows::binders(boards)});
+    m_send(QStringLiteral("searchBindersFound"), {id, key, found, code, PZWebHostSearchRows::binders(boards, pictureFolder())});
 }
 
 std::optional<PZWebHostSearchAnswerer::Pending> PZWebHostSearchAnswerer::takePending(const QString& key)
@@ -205,7 +206,7 @@ void PZWebHostSearchAnswerer::onBoardSearchRequestSuccessWithFeeds(const QList<C
         indices.append(page ? PZGlobalSearchResultRules::pageIndex(p->model.get(), *page) : std::nullopt);
     answerIn(p->id, p->key,
              {PZWebHostSearchRows::feeds(feeds), PZWebHostSearchRows::pages(pages, indices), PZWebHostSearchRows::todos(todos),
-              PZWebHostSearchRows::members(members)});
+              PZWebHostSearchRows::members(members, pictureFolder())});
     p->model->cleanup();
     releaseLater(p->model);
 }

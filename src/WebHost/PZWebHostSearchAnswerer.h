@@ -24,7 +24,9 @@ class UserContactModel;
 class PZWebHostSearchAnswerer : public UserContactModelDelegate, public BoardListViewModelDelegate, public BoardViewModelDelegate {
 public:
     using Send = std::function<void(const QString& name, const QVariantList& args)>;
-    explicit PZWebHostSearchAnswerer(Send send);
+    // `pictureFolder` answers where the SDK keeps the service's pictures: the
+    // only folder the rows' pictures are read from (none: no pictures).
+    PZWebHostSearchAnswerer(Send send, std::function<QString()> pictureFolder);
     ~PZWebHostSearchAnswerer() override;
 
     // Answers the host's searches; false for any other message.
@@ -65,7 +67,10 @@ private:
     void makeModels();
     void releaseModels();
 
+    QString pictureFolder() const { return m_pictureFolder ? m_pictureFolder() : QString(); }
+
     Send m_send;
+    std::function<QString()> m_pictureFolder;
     std::unique_ptr<UserContactModel> m_contacts;
     std::unique_ptr<BoardListViewModel> m_boards;
     PZSearchBinderIndex m_index;

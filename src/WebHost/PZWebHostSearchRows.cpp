@@ -7,6 +7,7 @@
 #include "SDK/CUserBoard.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QJsonObject>
 
@@ -85,7 +86,9 @@ namespace {
         return out;
     }
 
+    // What one list's pictures may still read, and where from.
     struct Budget {
+        QString folder;
         qsizetype bytes = kMaxAnswerPictureBytes;
         qsizetype files = kMaxAnswerPictures;
     };
@@ -96,7 +99,7 @@ namespace {
         if (path.isEmpty() || budget.bytes <= 0 || budget.files <= 0)
             return;
         --budget.files;
-        const QByteArray bytes = picture(path);
+        const QByteArray bytes = picture(path, budget.folder);
         if (bytes.isEmpty() || bytes.size() > budget.bytes)
             return;
         budget.bytes -= bytes.size();
@@ -145,11 +148,16 @@ namespace {
 
 }  // namespace
 
-QByteArray picture(const QString& path)
+QByteArray picture(const QString& path, const QString& folder)
 {
-    if (path.isEmpty())
+    if (path.isEmpty() || folder.isEmpty())
         return {};
-    QImageReader reader(path);
+    // Compared with links and dot segments resolved: a name in the folder may not lead out of it.
+    const QString file = QFileInfo(path).canonicalFilePath();
+    const QString inside = QFileInfo(folder).canonicalFilePath();
+    if (file.isEmpty() || inside.isEmpty() || !file.startsWith(inside + QLatin1Char('/')))
+        return {};
+    QImageReader reader(file);
     // Not worth decoding for a row's thumbnail.
     const QSize size = reader.size();
     if (size.width() > kMaxSourceSide || size.height() > kMaxSourceSide)
@@ -187,9 +195,9 @@ QImage readPicture(const QVariant& field)
     return image;
 }
 
-QVariantList contacts(const QList<CUserContactPtr>& contacts)
+QVariantList contacts(const QList<CUserContactPtr>& contacts, const QString& pictureFolder)
 {
-    Budget budget;
+    Budget budget{pictureFolder};
     return writeRows(contacts, [&budget](const CUserContactPtr& c) -> std::optional<QVariantList> {
         if (!c)
             return std::nullopt;
@@ -210,9 +218,9 @@ QVariantList groups(const QList<CUserGroupPtr>& groups)
     });
 }
 
-QVariantList binders(const QList<PZGlobalSearchResultRules::NamedBinder>& binders)
+QVariantList binders(const QList<PZGlobalSearchResultRules::NamedBinder>& binders, const QString& pictureFolder)
 {
-    Budget budget;
+    Budget budget{pictureFolder};
     return writeRows(binders, [&budget](const PZGlobalSearchResultRules::NamedBinder& b) -> std::optional<QVariantList> {
         if (!b.board)
             return std::nullopt;
@@ -223,14 +231,14 @@ QVariantList binders(const QList<PZGlobalSearchResultRules::NamedBinder>& binder
     });
 }
 
-QVariantList binders(const QList<CUserBoardPtr>& boards)
+QVariantList binders(const QList<CUserBoardPtr>& boards, const QString& pictureFolder)
 {
     QList<PZGlobalSearchResultRules::NamedBinder> named;
     for (const CUserBoardPtr& board : boards) {
         if (board)
             named.append({board, CUserBoardExtension::displayName(board)});
     }
-    return binders(named);
+    return binders(named, pictureFolder);
 }
 
 QVariantList feeds(const QList<CObjectFeedPtr>& feeds)
@@ -273,9 +281,9 @@ QVariantList todos(const QList<CBoardTodoPtr>& todos)
     });
 }
 
-QVariantList members(const QList<CBoardUserPtr>& members)
+QVariantList members(const QList<CBoardUserPtr>& members, const QString& pictureFolder)
 {
-    Budget budget;
+    Budget budget{pictureFolder};
     return writeRows(members, [&budget](const CBoardUserPtr& m) -> std::optional<QVariantList> {
         if (!m)
             return std::nullopt;

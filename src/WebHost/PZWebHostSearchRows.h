@@ -33,23 +33,26 @@ inline constexpr qsizetype kMaxAnswerPictures = 100;
 // so an answer of four lists at every other bound still fits in one message.
 inline constexpr qsizetype kMaxListTextBytes = 640 * 1024;
 
-// The picture in the file at `path` (the program's own) as it crosses; empty
-// when there is none or it would be too large.
-QByteArray picture(const QString& path);
+// The picture in the file at `path` as it crosses; empty when there is none,
+// it would be too large, or the file is not in `folder`: the SDK's cache of
+// the service's pictures. The service's answers may name any path; only the
+// files the cache fetched are read.
+QByteArray picture(const QString& path, const QString& folder);
 // The picture a row's field holds; null unless a PNG no larger than bounded.
 QImage readPicture(const QVariant& field);
 
-QVariantList contacts(const QList<CUserContactPtr>& contacts);
+// A row's picture is read from `pictureFolder` only, as picture() reads.
+QVariantList contacts(const QList<CUserContactPtr>& contacts, const QString& pictureFolder);
 QVariantList groups(const QList<CUserGroupPtr>& groups);
 // Each with its shown name.
-QVariantList binders(const QList<PZGlobalSearchResultRules::NamedBinder>& binders);
-QVariantList binders(const QList<CUserBoardPtr>& boards);
+QVariantList binders(const QList<PZGlobalSearchResultRules::NamedBinder>& binders, const QString& pictureFolder);
+QVariantList binders(const QList<CUserBoardPtr>& boards, const QString& pictureFolder);
 
 // What matched inside one binder: chats, pages with their numbers, to-dos, members.
 QVariantList feeds(const QList<CObjectFeedPtr>& feeds);
 QVariantList pages(const QList<CBoardPagePtr>& pages, const QList<std::optional<QString>>& indices);
 QVariantList todos(const QList<CBoardTodoPtr>& todos);
-QVariantList members(const QList<CBoardUserPtr>& members);
+QVariantList members(const QList<CBoardUserPtr>& members, const QString& pictureFolder);
 
 QList<CUserContactPtr> readContacts(const QVariant& rows);
 QList<CUserGroupPtr> readGroups(const QVariant& rows);

@@ -142,7 +142,7 @@ void tst_WebHostChannel::brokenPeerClosesTheChannel()
 void tst_WebHostChannel::hostIsLetGoOnlyOnceItHasReadEverything()
 {
     NotificationCenter center;
-    PZWebHostClient client(QCoreApplication::applicationFilePath(), &center);
+    PZWebHostClient client(QCoreApplication::applicationFilePath(), &center, {});
     QSignalSpy ended(&client, &PZWebHostClient::hostEnded);
     QVERIFY(!client.hasWindows());
     client.openTimeline();
@@ -163,7 +163,7 @@ void tst_WebHostChannel::hostThatDiesIsNoticed()
 {
     NotificationCenter center;
     MeetReports reports;
-    PZWebHostClient client(QCoreApplication::applicationFilePath(), &center);
+    PZWebHostClient client(QCoreApplication::applicationFilePath(), &center, {});
     client.setDelegate(&reports);
     QSignalSpy ended(&client, &PZWebHostClient::hostEnded);
     client.startMeet();
@@ -184,7 +184,7 @@ void tst_WebHostChannel::hostThatDiesIsNoticed()
 void tst_WebHostChannel::downloadsCountUntilTheHostDies()
 {
     NotificationCenter center;
-    PZWebHostClient client(QCoreApplication::applicationFilePath(), &center);
+    PZWebHostClient client(QCoreApplication::applicationFilePath(), &center, {});
     QSignalSpy ended(&client, &PZWebHostClient::hostEnded);
     QCOMPARE(client.runningDownloads(), 0);
     client.showContentWindow();

@@ -24,9 +24,12 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QTest>
 
 #include <memory>
@@ -116,6 +119,9 @@ QImage noise(int side)
     return image;
 }
 
+// Where rows with no picture to read look: nowhere.
+const QString kNoPictures;
+
 QVariant contactRow(const QString& id, const QVariant& picture = QVariant())
 {
     QVariantList row{id, "Ann Meyer", "ann.meyer@ravelo.test", "Sales", "North"};
@@ -135,6 +141,8 @@ private slots:
     void anAnswerAtEveryBoundStillCrosses();
     void contactsAndTeamsCrossWithWhatTheViewDraws();
     void picturesCrossIntoTheirRows();
+    void onlyTheCachesPicturesAreRead_data();
+    void onlyTheCachesPicturesAreRead();
     void aBadPictureIsLeftOutItsRowKept_data();
     void aBadPictureIsLeftOutItsRowKept();
     void picturesAreBoundedInAll();
@@ -181,7 +189,7 @@ void tst_WebHostSearch::rowsAreBounded()
     QList<PZGlobalSearchResultRules::NamedBinder> many;
     for (int i = 0; i < PZWebHostSearchRows::kMaxRows + 50; ++i)
         many.append({std::make_shared<CUserBoard>(QStringLiteral("B%1").arg(i)), QString(2000, QLatin1Char('x'))});
-    const QVariantList rows = PZWebHostSearchRows::binders(many);
+    const QVariantList rows = PZWebHostSearchRows::binders(many, kNoPictures);
     QCOMPARE(rows.size(), PZWebHostSearchRows::kMaxRows);
     QCOMPARE(rows.first().toList().at(1).toString().size(), PZWebHostSearchRows::kMaxText);
 
@@ -234,8 +242,8 @@ void tst_WebHostSearch::anAnswerAtEveryBoundStillCrosses()
             qWarning("%s: a frame of %lld bytes is not read", qPrintable(name), qlonglong(frame.size() - 4));
         return taken == PZWebHostMessage::Take::Message && read.args.size() == args.size();
     };
-    const QVariantList matched{1LL, QStringLiteral("n"), PZWebHostSearchRows::contacts(contacts),
-                               PZWebHostSearchRows::groups(groups), PZWebHostSearchRows::binders(binders)};
+    const QVariantList matched{1LL, QStringLiteral("n"), PZWebHostSearchRows::contacts(contacts, kNoPictures),
+                               PZWebHostSearchRows::groups(groups), PZWebHostSearchRows::binders(binders, kNoPictures)};
     QVERIFY(crosses(QStringLiteral("searchMatched"), matched));
     const QVariantList inside{2LL,
                               QStringLiteral("n"),
@@ -243,7 +251,7 @@ void tst_WebHostSearch::anAnswerAtEveryBoundStillCrosses()
                               QVariantList(),
                               PZWebHostSearchRows::pages(pages, indices),
                               PZWebHostSearchRows::todos(todos),
-                              PZWebHostSearchRows::members(members)};
+                              PZWebHostSearchRows::members(members, kNoPictures)};
     QVERIFY(crosses(QStringLiteral("searchInBinderFound"), inside));
     // Cut only where the texts pass the list's bound: rows of names as long
     // as people give them all go.
@@ -252,7 +260,7 @@ void tst_WebHostSearch::anAnswerAtEveryBoundStillCrosses()
     QList<PZGlobalSearchResultRules::NamedBinder> named;
     for (int i = 0; i < PZWebHostSearchRows::kMaxRows; ++i)
         named.append({std::make_shared<CUserBoard>(QStringLiteral("B%1").arg(i)), QString(120, QLatin1Char('n'))});
-    QCOMPARE(PZWebHostSearchRows::binders(named).size(), PZWebHostSearchRows::kMaxRows);
+    QCOMPARE(PZWebHostSearchRows::binders(named, kNoPictures).size(), PZWebHostSearchRows::kMaxRows);
 }
 
 void tst_WebHostSearch::contactsAndTeamsCrossWithWhatTheViewDraws()
@@ -265,7 +273,7 @@ void tst_WebHostSearch::contactsAndTeamsCrossWithWhatTheViewDraws()
                                                       {"picture", "/home/someone/secret.png"}});
     auto group = CUserGroup::fromJson(QJsonObject{{"id", "G1"}, {"name", "Design team"}, {"members_count", 4}});
     QVERIFY(contact && group);
-    const QList<CUserContactPtr> contacts = PZWebHostSearchRows::readContacts(PZWebHostSearchRows::contacts({contact}));
+    const QList<CUserContactPtr> contacts = PZWebHostSearchRows::readContacts(PZWebHostSearchRows::contacts({contact}, kNoPictures));
     const QList<CUserGroupPtr> groups = PZWebHostSearchRows::readGroups(PZWebHostSearchRows::groups({group}));
     QCOMPARE(contacts.size(), 1);
     QCOMPARE(contacts.first()->getId(), QStringLiteral("U1"));
@@ -292,8 +300,8 @@ void tst_WebHostSearch::picturesCrossIntoTheirRows()
     auto contact = CUserContact::fromJson(QJsonObject{{"id", "U1"}, {"name", "Ann Meyer"}, {"email", "ann.meyer@ravelo.test"}, {"picture", face}});
     auto board = CUserBoard::fromJson(QJsonObject{{"id", "B1"}, {"name", "Design review"}, {"thumbnail", cover}});
     QVERIFY(contact && board);
-    const QVariantList contacts = PZWebHostSearchRows::contacts({contact});
-    const QVariantList binders = PZWebHostSearchRows::binders(QList<CUserBoardPtr>{board});
+    const QVariantList contacts = PZWebHostSearchRows::contacts({contact}, dir.path());
+    const QVariantList binders = PZWebHostSearchRows::binders(QList<CUserBoardPtr>{board}, dir.path());
 
     // Sent at the size the row draws, never as the file's place.
     QCOMPARE(contacts.size(), 1);
@@ -325,6 +333,57 @@ void tst_WebHostSearch::picturesCrossIntoTheirRows()
     QVERIFY(!shownCover.isNull());
     const QColor middle = shownCover.pixel(shownCover.width() / 2, shownCover.height() / 2);
     QVERIFY2(middle.blue() > 200 && middle.red() < 60, qPrintable(middle.name()));
+}
+
+// The service names a row's picture: only a file in the SDK's picture cache is read.
+void tst_WebHostSearch::onlyTheCachesPicturesAreRead_data()
+{
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("in the cache") << "cache/face.png" << true;
+    QTest::newRow("in a folder of the cache") << "cache/ab/face.png" << true;
+    QTest::newRow("as a file URL's path, in the cache") << "file:cache/face.png" << true;
+    QTest::newRow("outside") << "elsewhere/face.png" << false;
+    QTest::newRow("out through dot-dot") << "cache/../elsewhere/face.png" << false;
+    QTest::newRow("out through a link in the cache") << "cache/link.png" << false;
+    QTest::newRow("out through a linked folder in the cache") << "cache/linked/face.png" << false;
+    QTest::newRow("a folder that starts as the cache's name") << "cache-other/face.png" << false;
+    QTest::newRow("the cache itself") << "cache" << false;
+}
+
+void tst_WebHostSearch::onlyTheCachesPicturesAreRead()
+{
+    QFETCH(QString, named);
+    QFETCH(bool, read);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QDir root(dir.path());
+    for (const char* folder : {"cache/ab", "elsewhere", "cache-other"})
+        QVERIFY(root.mkpath(folder));
+    for (const char* file : {"cache/face.png", "cache/ab/face.png", "elsewhere/face.png", "cache-other/face.png"})
+        QVERIFY(filled(40, 40, Qt::red).save(root.filePath(file)));
+    QVERIFY(QFile::link(root.filePath("elsewhere/face.png"), root.filePath("cache/link.png")));
+    QVERIFY(QFile::link(root.filePath("elsewhere"), root.filePath("cache/linked")));
+    const QString cache = root.filePath("cache");
+    const bool asUrl = named.startsWith("file:");
+    const QString path = root.filePath(asUrl ? named.mid(5) : named);
+    const QString given = asUrl ? QUrl::fromLocalFile(path).toString() : path;
+
+    QCOMPARE(PZWebHostSearchRows::picture(path, cache).isEmpty(), !read);
+    // Named in each kind of row the service's answers fill, the row goes either way.
+    const auto contact = CUserContact::fromJson(QJsonObject{{"id", "U1"}, {"name", "Ann Meyer"}, {"picture", given}});
+    const auto board = CUserBoard::fromJson(QJsonObject{{"id", "B1"}, {"name", "Design review"}, {"thumbnail", given}});
+    const auto member = CBoardUser::fromJson(QJsonObject{{"id", "U2"}, {"name", "Dana Design"}, {"picture", given}}, "B1");
+    QVERIFY(contact && board && member);
+    const QVariantList contacts = PZWebHostSearchRows::contacts({contact}, cache);
+    const QVariantList binders = PZWebHostSearchRows::binders(QList<CUserBoardPtr>{board}, cache);
+    const QVariantList members = PZWebHostSearchRows::members({member}, cache);
+    QCOMPARE(PZWebHostSearchRows::readContacts(contacts).size(), 1);
+    QCOMPARE(PZWebHostSearchRows::readBinders(binders).size(), 1);
+    QCOMPARE(PZWebHostSearchRows::readContactPictures(contacts).contains("U1"), read);
+    QCOMPARE(PZWebHostSearchRows::readBinderPictures(binders).contains("B1"), read);
+    QCOMPARE(members.size(), 1);
+    QCOMPARE(members.first().toList().size(), read ? 5 : 4);
 }
 
 void tst_WebHostSearch::aBadPictureIsLeftOutItsRowKept_data()
@@ -365,7 +424,7 @@ void tst_WebHostSearch::picturesAreBoundedInAll()
     for (int i = 0; i < PZWebHostSearchRows::kMaxRows; ++i)
         many.append(CUserContact::fromJson(QJsonObject{{"id", QStringLiteral("U%1").arg(i)}, {"name", "Ann"}, {"picture", face}}));
     // Every row goes, the pictures only while they fit.
-    const QVariantList rows = PZWebHostSearchRows::contacts(many);
+    const QVariantList rows = PZWebHostSearchRows::contacts(many, dir.path());
     QCOMPARE(rows.size(), PZWebHostSearchRows::kMaxRows);
     qsizetype bytes = 0;
     qsizetype pictures = 0;
@@ -516,7 +575,7 @@ void tst_WebHostSearch::answererAnswersNothingOutOfBounds()
     QFETCH(QVariantList, args);
     QFETCH(QString, answer);
     QList<Sent> sent;
-    PZWebHostSearchAnswerer answerer([&sent](const QString& n, const QVariantList& a) { sent.append({n, a}); });
+    PZWebHostSearchAnswerer answerer([&sent](const QString& n, const QVariantList& a) { sent.append({n, a}); }, {});
     QVERIFY(answerer.take({name, args}));
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.first().name, answer);
