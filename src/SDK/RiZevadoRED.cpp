@@ -9,6 +9,7 @@
 #include "SDK/SdkConversationStore.h"
 #include "SDK/SdkError.h"
 #include "SDK/SdkLog.h"
+#include "SDK/SdkPictureFilter.h"
 #include "SDK/UserModelBase.h"
 #include "SDK/WebSocketTransport.h"
 
@@ -59,6 +60,8 @@ RiZevadoRED::RiZevadoRED(const QString& appName, const QString& dataFolder, QoBi
     SdkTransport* transport = transportFactory() ? transportFactory()()
                                                  : new WebSocketTransport(SdkConfig::webSocketURL(m_baseURL));
     m_connection = new SdkConnection(transport, this);
+    // Only the SDK's own downloads are pictures; whatever the service names elsewhere is not opened.
+    m_connection->setIncomingFilter([this](const QJsonObject& json) { return ownPicturesOnly(json); });
     connect(m_connection, &SdkConnection::connected, this, &RiZevadoRED::onConnectionUp);
     connect(m_connection, &SdkConnection::disconnected, this, &RiZevadoRED::onConnectionLost);
     m_connection->subscribe(QStringLiteral("push"), this, [this](const QJsonObject& e) { onPush(e); });
@@ -403,6 +406,11 @@ void RiZevadoRED::setProfile(const QJsonObject& profile)
     const QString path = m_pictures->localPath(remote);
     if (!path.isEmpty())
         m_profile.insert(QLatin1String("picture_path"), path);
+}
+
+QJsonObject RiZevadoRED::ownPicturesOnly(const QJsonObject& json) const
+{
+    return SdkPictureFilter(m_pictures->folder()).filtered(json);
 }
 
 void RiZevadoRED::onPictureReady(const QString& remote, const QString& localPath)

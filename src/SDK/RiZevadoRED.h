@@ -56,6 +56,9 @@ public:
     QNetworkAccessManager* network() const { return m_network; }
     // Pictures fetched into <dataFolder>/cache/.
     PictureCache* pictureCache() const { return m_pictures; }
+    // What the service sent, without the pictures that are not files of that
+    // cache: the application must open only what the SDK itself downloaded.
+    QJsonObject ownPicturesOnly(const QJsonObject& json) const;
     // The user's conversations, contacts and teams (one object per id).
     SdkConversationStore* conversations() const { return m_conversations; }
     // The signed-in user's profile as the service gave it.

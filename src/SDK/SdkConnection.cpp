@@ -125,10 +125,14 @@ void SdkConnection::onClosed()
 void SdkConnection::onMessage(const QByteArray& text)
 {
     QString whyNot;
-    const std::optional<SdkMessage> message = SdkMessage::parse(text, kMaxMessageSize, &whyNot);
+    std::optional<SdkMessage> message = SdkMessage::parse(text, kMaxMessageSize, &whyNot);
     if (!message) {
         logDropped(whyNot, text.size());
         return;
+    }
+    if (m_incomingFilter) {
+        message->result = m_incomingFilter(message->result);
+        message->body = m_incomingFilter(message->body);
     }
     if (message->kind == SdkMessage::Kind::Answer) {
         if (!m_pending.contains(message->re)) {

@@ -21,6 +21,7 @@ class SdkConnection : public QObject {
 public:
     using Callback = std::function<void(const SdkReply&)>;
     using EventHandler = std::function<void(const QJsonObject& event)>;
+    using IncomingFilter = std::function<QJsonObject(const QJsonObject&)>;
 
     // Incoming messages above this are dropped one by one; the channel stays up.
     static constexpr qsizetype kMaxMessageSize = 4 * 1024 * 1024;
@@ -49,6 +50,9 @@ public:
 
     // Every event named `event` goes to the handler while `context` lives.
     void subscribe(const QString& event, QObject* context, EventHandler handler);
+
+    // Every answer's result and every event passes this before anyone reads it.
+    void setIncomingFilter(IncomingFilter filter) { m_incomingFilter = std::move(filter); }
 
     static void logDropped(const QString& reason, qsizetype size = -1);
 
@@ -84,6 +88,7 @@ private:
     SdkTransport* m_transport;
     QHash<qint64, Pending> m_pending;
     QList<Subscription> m_subscriptions;
+    IncomingFilter m_incomingFilter;
     QTimer m_retryTimer;
     qint64 m_nextId = 1;
     int m_retryDelayMs;

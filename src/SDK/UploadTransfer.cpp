@@ -175,7 +175,8 @@ void UploadTransfer::answered(int code, const QJsonObject& body)
     }
     // The service has it all: the last progress says so before the outcome.
     report(m_size);
-    end(0, QString(), body.value(QLatin1String("page")).toObject());
+    const QJsonObject page = body.value(QLatin1String("page")).toObject();
+    end(0, QString(), m_session ? m_session->ownPicturesOnly(page) : QJsonObject());
 }
 
 void UploadTransfer::end(qint32 code, const QString& message, const QJsonObject& page)

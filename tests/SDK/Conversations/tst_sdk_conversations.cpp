@@ -36,6 +36,10 @@ QJsonObject payloadOf(const QString& json)
     return QJsonDocument::fromJson(json.toUtf8()).object();
 }
 
+// A one-pixel picture, real enough for the service and for a reader.
+const QByteArray kPng = QByteArray::fromBase64(
+    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==");
+
 QString codeOf(const QJsonObject& payload)
 {
     return payload.value("aps").toObject().value("alert").toObject().value("action-loc-key").toString();
@@ -634,7 +638,141 @@ private slots:
         QCOMPARE(payloadOf(me->rec.notifications.first()), payload);
     }
 
+    // Whatever sends the service's records must not choose which local file the
+    // application opens: a picture naming a file outside the SDK's cache is
+    // dropped, the rest of the record is kept.
+    void picturesFromElsewhereAreDropped_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("asFileUrl");
+        QTest::newRow("member picture path") << QStringLiteral("member") << false;
+        QTest::newRow("member picture file url") << QStringLiteral("member") << true;
+        QTest::newRow("binder thumbnail path") << QStringLiteral("thumbnail") << false;
+        QTest::newRow("binder thumbnail file url") << QStringLiteral("thumbnail") << true;
+        QTest::newRow("last feed actor picture") << QStringLiteral("actor") << false;
+        QTest::newRow("contact picture path") << QStringLiteral("contact") << false;
+        QTest::newRow("contact picture file url") << QStringLiteral("contact") << true;
+    }
+    void picturesFromElsewhereAreDropped()
+    {
+        QFETCH(QString, field);
+        QFETCH(bool, asFileUrl);
+        auto me = signIn();
+        const QString other = newAccount(nullptr, QStringLiteral("Bob"));
+        const QString b = board(other, QStringLiteral("Pictures"), {me->id});
+        drive(QStringLiteral("driver.comment"), args({{"board_id", b}, {"user_id", other}, {"text", QStringLiteral("hi")}}));
+        QVERIFY(start(*me));
+        ConversationRecorder r;
+        UserContactModel model(&r);
+
+        // A real picture, in a folder of the test's own: drawn if it got through.
+        QTemporaryDir elsewhere;
+        const QString planted = elsewhere.filePath(QStringLiteral("planted.png"));
+        QFile file(planted);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(kPng) == kPng.size());
+        file.close();
+        const QString value = asFileUrl ? QUrl::fromLocalFile(planted).toString() : planted;
+
+        QJsonObject message;
+        if (field == QLatin1String("contact")) {
+            message = args({{"event", QStringLiteral("contact.created")},
+                            {"contact", args({{"id", other}, {"name", QStringLiteral("Bob B")}, {"picture", value}})}});
+        } else {
+            QJsonObject record = serviceBoard(me->id, b);
+            QVERIFY(!record.isEmpty());
+            record.insert("name", QStringLiteral("Pictures seen"));
+            if (field == QLatin1String("thumbnail")) {
+                record.insert("thumbnail", value);
+            } else if (field == QLatin1String("member")) {
+                QJsonArray members = record.value("members").toArray();
+                for (qsizetype i = 0; i < members.size(); ++i) {
+                    QJsonObject member = members.at(i).toObject();
+                    member.insert("picture", value);
+                    members[i] = member;
+                }
+                record.insert("members", members);
+            } else {
+                QJsonObject feed = record.value("last_feed").toObject();
+                QVERIFY(!feed.isEmpty());
+                feed.insert("actor_picture", value);
+                record.insert("last_feed", feed);
+            }
+            message = args({{"event", QStringLiteral("conversation.updated")}, {"board", record}});
+        }
+        const QString text = QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact));
+        QCOMPARE(drive(QStringLiteral("driver.sendRaw"), args({{"user_id", me->id}, {"text", text}, {"pad", 0}})).value("sent").toInt(), 1);
+
+        if (field == QLatin1String("contact")) {
+            QTRY_VERIFY_WITH_TIMEOUT(r.events.contains("contactCreated:" + other), 10000);
+            const CUserContactPtr contact = r.contacts.last();
+            QCOMPARE(contact->getName(), QStringLiteral("Bob B"));
+            QCOMPARE(contact->getProfilePicture2x(), QUrl());
+            return;
+        }
+        const CUserBoardPtr seen = model.getUserBoardByBoardId(b);
+        QVERIFY(seen);
+        QTRY_COMPARE_WITH_TIMEOUT(seen->getBoardName(), QStringLiteral("Pictures seen"), 10000);
+        QCOMPARE(seen->getBoardThumbnailPath(), QString());
+        QCOMPARE(seen->getBoardMembers().size(), 2);
+        for (const CBoardUserPtr& member : seen->getBoardMembers())
+            QCOMPARE(member->getProfilePicture(), QUrl());
+        QVERIFY(seen->getLastFeed());
+        QCOMPARE(seen->getLastFeed()->getActorPicture2X(), QUrl());
+    }
+
+    // The SDK's own download still lands, beside a record that names a file elsewhere.
+    void aDownloadedMemberPictureStillArrives()
+    {
+        auto me = signIn();
+        const QString other = newAccount(nullptr, QStringLiteral("Cai"));
+        drive(QStringLiteral("driver.setPicture"), args({{"user_id", other}, {"data", QString::fromLatin1(kPng.toBase64())}}));
+        const QString b = board(other, QStringLiteral("Faces"), {me->id});
+        QVERIFY(start(*me));
+        ConversationRecorder r;
+        UserContactModel model(&r);
+        const CUserBoardPtr seen = model.getUserBoardByBoardId(b);
+        QVERIFY(seen);
+        const auto pictureOf = [&seen, &other] {
+            for (const CBoardUserPtr& member : seen->getBoardMembers())
+                if (member->getId() == other)
+                    return member->getProfilePicture();
+            return QUrl();
+        };
+        const QString cache = me->data.filePath(QStringLiteral("cache")) + QLatin1Char('/');
+        QTRY_VERIFY_WITH_TIMEOUT(pictureOf().toLocalFile().startsWith(cache), 10000);
+        QFile cached(pictureOf().toLocalFile());
+        QVERIFY(cached.open(QIODevice::ReadOnly));
+        QCOMPARE(cached.readAll(), kPng);
+
+        QTemporaryDir elsewhere;
+        QJsonObject record = serviceBoard(me->id, b);
+        QJsonArray members = record.value("members").toArray();
+        for (qsizetype i = 0; i < members.size(); ++i) {
+            QJsonObject member = members.at(i).toObject();
+            member.insert("picture", elsewhere.filePath(QStringLiteral("planted.png")));
+            members[i] = member;
+        }
+        record.insert("members", members);
+        record.insert("name", QStringLiteral("Faces seen"));
+        const QString text = QString::fromUtf8(
+            QJsonDocument(args({{"event", QStringLiteral("conversation.updated")}, {"board", record}})).toJson(QJsonDocument::Compact));
+        drive(QStringLiteral("driver.sendRaw"), args({{"user_id", me->id}, {"text", text}, {"pad", 0}}));
+        QTRY_COMPARE_WITH_TIMEOUT(seen->getBoardName(), QStringLiteral("Faces seen"), 10000);
+        QVERIFY(pictureOf().toLocalFile().startsWith(cache));
+        for (const CBoardUserPtr& member : seen->getBoardMembers())
+            if (member->getId() != other)
+                QCOMPARE(member->getProfilePicture(), QUrl());
+    }
+
 private:
+    // The binder as the service sends it to that user.
+    QJsonObject serviceBoard(const QString& userId, const QString& boardId)
+    {
+        for (const QJsonValue& v : drive(QStringLiteral("driver.boards"), args({{"user_id", userId}})).value("boards").toArray())
+            if (v.toObject().value("id").toString() == boardId)
+                return v.toObject();
+        return {};
+    }
     static QJsonObject PushPayload(const QString& code)
     {
         QJsonObject alert;

@@ -3,14 +3,18 @@
 #include "SDK/InProcessTransport.h"
 #include "SDK/RiZevadoRED.h"
 #include "SDK/SdkConnection.h"
+#include "SDK/UserContactModel.h"
 #include "SDK/UserProfileModel.h"
 #include "SDK/UserRegisterLoginModel.h"
+#include "Support/ConversationRecorder.h"
 #include "Support/SdkRecorder.h"
 #include "service/Stores/AccountStore.h"
 #include "service/Http/LocalChannel.h"
 #include "service/ServiceAssembly.h"
 #include "service/Wire/ServiceLog.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -55,15 +59,8 @@ private:
         return QTest::qWaitFor([&] { return session.userState() == 2; }, 5000);
     }
 
-private slots:
-    void initTestCase()
+    void useServiceChannel()
     {
-        ServiceLog::setQuiet(true);
-        ServiceAssembly::Options options;
-        options.dataFolder = m_serviceData.path();
-        m_service = std::make_unique<ServiceAssembly>(options);
-        QVERIFY(m_service->start());
-        QVERIFY(m_service->core().accounts().create(kEmail, kPassword, QStringLiteral("Ann"), QStringLiteral("Lee")));
         ServiceCore* core = &m_service->core();
         RiZevadoRED::setTransportFactory([core]() -> SdkTransport* {
             return new InProcessTransport([core](auto deliver, auto drop) {
@@ -73,6 +70,18 @@ private slots:
                     [channel] { if (channel) channel->hangUp(); }};
             });
         });
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ServiceLog::setQuiet(true);
+        ServiceAssembly::Options options;
+        options.dataFolder = m_serviceData.path();
+        m_service = std::make_unique<ServiceAssembly>(options);
+        QVERIFY(m_service->start());
+        QVERIFY(m_service->core().accounts().create(kEmail, kPassword, QStringLiteral("Ann"), QStringLiteral("Lee")));
+        useServiceChannel();
     }
     void cleanupTestCase()
     {
@@ -90,6 +99,76 @@ private slots:
         rec.inCall = false;
         QTRY_COMPARE_WITH_TIMEOUT(rec.events, (QStringList{"loginSuccess", "connected", "state:2"}), 5000);
         QVERIFY(!rec.wrongThreadOrInsideCall);
+    }
+
+    // The list the SDK loads at sign-in is an answer, not an event: its
+    // pictures pass the same rule. The service never sends picture paths of its
+    // own, so the far end of the channel adds a binder and a contact to it.
+    void snapshotPicturesOutsideTheCacheAreDropped_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("path elsewhere") << QStringLiteral("elsewhere") << false;
+        QTest::newRow("file url elsewhere") << QStringLiteral("url") << false;
+        QTest::newRow("sdk data folder") << QStringLiteral("data") << false;
+        QTest::newRow("picture cache") << QStringLiteral("cache") << true;
+    }
+    void snapshotPicturesOutsideTheCacheAreDropped()
+    {
+        QFETCH(QString, where);
+        QFETCH(bool, kept);
+        QTemporaryDir data;
+        QTemporaryDir elsewhere;
+        const QString path = where == QLatin1String("cache") ? data.filePath(QStringLiteral("cache/0a1b"))
+            : where == QLatin1String("data")                 ? data.filePath(QStringLiteral("session.json"))
+                                                             : elsewhere.filePath(QStringLiteral("planted.png"));
+        const QString value = where == QLatin1String("url") ? QUrl::fromLocalFile(path).toString() : path;
+
+        ServiceCore* core = &m_service->core();
+        RiZevadoRED::setTransportFactory([core, value]() -> SdkTransport* {
+            return new InProcessTransport([core, value](auto deliver, auto drop) {
+                const auto planting = [deliver, value](const QByteArray& text) {
+                    QJsonObject message = QJsonDocument::fromJson(text).object();
+                    QJsonObject result = message.value("result").toObject();
+                    if (!result.contains("boards"))
+                        return deliver(text);
+                    QJsonArray boards = result.value("boards").toArray();
+                    boards.append(QJsonObject{{"id", "B-planted"},
+                                              {"name", "Planted"},
+                                              {"thumbnail", value},
+                                              {"members", QJsonArray{QJsonObject{{"id", "U-planted"}, {"name", "Pat"}, {"picture", value}}}}});
+                    QJsonArray contacts = result.value("contacts").toArray();
+                    contacts.append(QJsonObject{{"id", "C-planted"}, {"name", "Pat"}, {"picture", value}});
+                    result.insert("boards", boards);
+                    result.insert("contacts", contacts);
+                    message.insert("result", result);
+                    deliver(QJsonDocument(message).toJson(QJsonDocument::Compact));
+                };
+                QPointer<LocalChannel> channel = LocalChannel::open(*core, planting, drop);
+                return InProcessTransport::Link{
+                    [channel](const QByteArray& text) { if (channel) channel->receive(text); },
+                    [channel] { if (channel) channel->hangUp(); }};
+            });
+        });
+        SdkRecorder rec;
+        auto session = newSession(rec, data);
+        UserRegisterLoginModel login(&rec);
+        const bool signedIn = signIn(*session, login);
+        ConversationRecorder conversations;
+        UserContactModel model(&conversations);
+        const CUserBoardPtr board = model.getUserBoardByBoardId(QStringLiteral("B-planted"));
+        const QList<CUserContactPtr> contacts = model.searchContactsWithKeyword(QStringLiteral("Pat"));
+        session->cleanup();
+        useServiceChannel();
+        QVERIFY(signedIn);
+
+        QVERIFY(board);
+        QCOMPARE(board->getBoardName(), QStringLiteral("Planted"));
+        QCOMPARE(board->getBoardThumbnailPath(), kept ? path : QString());
+        QCOMPARE(board->getBoardMembers().size(), 1);
+        QCOMPARE(board->getBoardMembers().first()->getProfilePicture(), kept ? QUrl::fromLocalFile(path) : QUrl());
+        QCOMPARE(contacts.size(), 1);
+        QCOMPARE(contacts.first()->getProfilePicture2x(), kept ? QUrl::fromLocalFile(path) : QUrl());
     }
 
     void cleanupStopsQueuedCallbacks_data()

@@ -249,6 +249,36 @@ private slots:
         QCOMPARE(pages.last().toObject().value(QStringLiteral("name")).toString(), QStringLiteral("large recording.bin"));
     }
 
+    // The application's own thumbnail of a page it uploads lies outside the
+    // picture cache and stays the page's thumbnail through the service's answer.
+    void ownUploadThumbnailStays_data()
+    {
+        QTest::addColumn<bool>("image");
+        QTest::newRow("image page") << true;
+        QTest::newRow("recorded clip") << false;
+    }
+    void ownUploadThumbnailStays()
+    {
+        QFETCH(bool, image);
+        const QString path = m_files.filePath(image ? QStringLiteral("own.png") : QStringLiteral("own.mov"));
+        const QString thumbnail = m_files.filePath(image ? QStringLiteral("own-thumb.jpg") : QStringLiteral("own-frame.jpg"));
+        for (const QString& p : {path, thumbnail}) {
+            QFile file(p);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(image || p == thumbnail ? pngBytes({64, 48}, Qt::darkGreen) : QByteArray(200000, 'm'));
+        }
+        auto board = std::make_shared<CUserBoard>(m_board);
+        UploadRecorder rec;
+        BoardDocumentUploadModel model(&rec);
+        if (image)
+            model.createBoardPageImage(path, board, QStringLiteral("Own"), 64, 48, thumbnail, path, QString());
+        else
+            model.createBoardPageVideo(path, board, QStringLiteral("Own"), 64, 48, QString(), thumbnail, 3, QString());
+        QTRY_COMPARE_WITH_TIMEOUT(rec.outcomes, QStringList{QStringLiteral("ok:page")}, 20000);
+        QVERIFY(!rec.pages.isEmpty());
+        QCOMPARE(rec.pages.last()->getThumbnailPath(), thumbnail);
+    }
+
     void pagesLandWithNameCommentAndBinder_data()
     {
         QTest::addColumn<bool>("image");

@@ -1,0 +1,81 @@
+#include "SDK/SdkPictureFilter.h"
+
+#include "SDK/SdkJson.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+
+namespace {
+// Every picture field of the wire objects.
+bool isPictureKey(QStringView key)
+{
+    for (const char* name : {"picture", "thumbnail", "actor_picture", "board_thumbnail", "background", "vector"})
+        if (key == QLatin1String(name))
+            return true;
+    return false;
+}
+}
+
+SdkPictureFilter::SdkPictureFilter(const QString& cacheFolder)
+    : m_folder(QDir::cleanPath(QDir(cacheFolder).absolutePath()))
+{
+}
+
+bool SdkPictureFilter::isOwn(const QString& text) const
+{
+    const std::optional<QString> path = SdkJson::toPicturePath(text);
+    if (!path || path->isEmpty())
+        return false;
+    // The cache is flat; a path with "..", "." or doubled slashes is not one it made.
+    if (QDir::cleanPath(*path) != *path)
+        return false;
+    return QFileInfo(*path).path() == m_folder;
+}
+
+bool SdkPictureFilter::isForeign(QStringView key, const QJsonValue& value) const
+{
+    return isPictureKey(key) && value.isString() && !value.toString().isEmpty() && !isOwn(value.toString());
+}
+
+bool SdkPictureFilter::holdsForeign(const QJsonValue& value) const
+{
+    if (value.isObject()) {
+        const QJsonObject json = value.toObject();
+        for (auto it = json.begin(); it != json.end(); ++it)
+            if (isForeign(it.key(), it.value()) || holdsForeign(it.value()))
+                return true;
+    } else if (value.isArray()) {
+        for (const QJsonValue& item : value.toArray())
+            if (holdsForeign(item))
+                return true;
+    }
+    return false;
+}
+
+QJsonObject SdkPictureFilter::filtered(const QJsonObject& json) const
+{
+    // Almost every message holds none: it passes without a copy.
+    if (!holdsForeign(json))
+        return json;
+    QJsonObject out;
+    for (auto it = json.begin(); it != json.end(); ++it)
+        if (!isForeign(it.key(), it.value()))
+            out.insert(it.key(), filteredValue(it.value()));
+    return out;
+}
+
+QJsonValue SdkPictureFilter::filteredValue(const QJsonValue& value) const
+{
+    if (!holdsForeign(value))
+        return value;
+    if (value.isObject())
+        return filtered(value.toObject());
+    if (value.isArray()) {
+        QJsonArray out;
+        for (const QJsonValue& item : value.toArray())
+            out.append(filteredValue(item));
+        return out;
+    }
+    return value;
+}
