@@ -18,7 +18,10 @@
 // shows a new full-screen window painting it dimmed. The program and the floor
 // idle at the same time and are timed one after the other, which goes first
 // alternating. --load N runs stress-ng with N CPU workers and one memory
-// worker beside them, on the cores the bench itself may use.
+// worker beside them, on the cores the bench itself may use. Beside the
+// figures: the page faults the X server took between the hot key and the
+// dimmed shade, which fresh memory of the server's costs (a screen's copy is
+// eight thousand pages).
 #include "Helpers/Utilities/PZProductIdentity.h"
 #include "Platform/ScreenCapture/PrivateXServer.h"
 #include "SDK/RiZevadoRED.h"
@@ -47,6 +50,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -66,6 +70,7 @@ constexpr int kSelectionBandHeight = 40;
 constexpr int kTimeoutMs = 10000;
 
 Display* g_dpy = nullptr;
+pid_t g_server = -1;
 std::map<std::string, std::vector<double>> g_samples;
 
 unsigned long probe()
@@ -79,6 +84,18 @@ unsigned long probe()
 }
 
 // Black paint of half alpha over `pixel`, as the shade and the floor dim.
+// The minor page faults the process has taken so far, -1 when unknown.
+long minorFaults(pid_t pid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !file.open(QIODevice::ReadOnly))
+        return -1;
+    // The fields after the command's closing parenthesis: state, then minflt as the eighth.
+    const QByteArray stat = file.readAll();
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 7 ? fields.at(7).toLong() : -1;
+}
+
 bool isDimmedFrom(unsigned long pixel, unsigned long from)
 {
     for (int shift : {0, 8, 16}) {
@@ -157,10 +174,14 @@ bool timeClip(const std::string& figure, KeySym hotKey, bool interactive = false
     const auto since = [start] {
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     };
+    const long faultsBefore = minorFaults(g_server);
     pressKey(hotKey, true);
     if (!waitForPixel([before](unsigned long pixel) { return isDimmedFrom(pixel, before); }))
         return false;
     g_samples[figure].push_back(since());
+    const long faultsAfter = minorFaults(g_server);
+    if (faultsBefore >= 0 && faultsAfter >= 0)
+        g_samples[figure + " server faults"].push_back(double(faultsAfter - faultsBefore));
     if (interactive) {
         if (!waitForSelection(before))
             return false;
@@ -299,6 +320,7 @@ int main(int argc, char** argv)
     if (server.display().empty())
         return 1;
     qputenv("DISPLAY", QByteArray::fromStdString(server.display()));
+    g_server = server.pid();
     g_dpy = XOpenDisplay(server.display().c_str());
     if (!g_dpy)
         return 1;
@@ -389,10 +411,12 @@ int main(int argc, char** argv)
             ok = timeClip("after idle", XK_k, true) && timeClip("floor after idle", XK_j);
         else
             ok = timeClip("floor after idle", XK_j) && timeClip("after idle", XK_k, true);
-        if (ok)
-            std::printf("round %d: after idle %.1f ms (interactive %.1f ms), floor %.1f ms\n", i + 1,
-                        g_samples["after idle"].back(), g_samples["after idle interactive"].back(),
-                        g_samples["floor after idle"].back());
+        if (ok) {
+            const std::vector<double>& faults = g_samples["after idle server faults"];
+            std::printf("round %d: after idle %.1f ms (interactive %.1f ms, X server page faults %.0f), floor %.1f ms\n",
+                        i + 1, g_samples["after idle"].back(), g_samples["after idle interactive"].back(),
+                        faults.empty() ? -1.0 : faults.back(), g_samples["floor after idle"].back());
+        }
         std::fflush(stdout);
     }
     stop(stress);
@@ -404,6 +428,15 @@ int main(int argc, char** argv)
     std::printf("\nHot key to the selection drawn (the shade interactive), beside the same floor:\n");
     printBesideFloor("first clip after idle", "after idle interactive", "floor after idle");
     printBesideFloor("clip after clip", "warm interactive", "floor warm");
+    std::printf("\nX server page faults from the hot key to the dimmed shade (median):\n");
+    for (const auto& [what, figure] : {std::pair{"first clip after idle", "after idle"}, std::pair{"clip after clip", "warm"}}) {
+        const std::vector<double>& ours = g_samples[std::string(figure) + " server faults"];
+        const std::vector<double>& floors = g_samples["floor " + std::string(figure) + " server faults"];
+        if (ours.empty() || floors.empty())
+            std::printf("%-40s no figure\n", what);
+        else
+            std::printf("%-40s %6.0f  floor %6.0f\n", what, median(ours), median(floors));
+    }
     stop(floor);
     stop(ravelo);
     XCloseDisplay(g_dpy);

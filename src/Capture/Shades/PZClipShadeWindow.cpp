@@ -2,6 +2,7 @@
 
 #include "Capture/Shades/FNResizeableCropOverlayView.h"
 #include "Capture/Shades/PZClipBackdrop.h"
+#include "Capture/Shades/PZShadeStacking.h"
 #include "Capture/Shades/PZWindowSystem.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Platform/MemoryPages.h"
@@ -13,6 +14,7 @@
 #include <QBackingStore>
 #include <QEvent>
 #include <QPaintEvent>
+#include <QHideEvent>
 #include <QShowEvent>
 #include <QPainter>
 #include <QScreen>
@@ -80,7 +82,10 @@ void PZClipShadeWindow::resetOverlay()
         m_overlay->show();
 }
 
-PZClipShadeWindow::~PZClipShadeWindow() = default;
+PZClipShadeWindow::~PZClipShadeWindow()
+{
+    PZShadeStacking::shared().unwatch(this);
+}
 
 void PZClipShadeWindow::setBackdrop(const QImage& picture)
 {
@@ -154,6 +159,14 @@ void PZClipShadeWindow::showEvent(QShowEvent* event)
         }
     }
     QWidget::showEvent(event);
+    // Over every window while shown, also those that map later.
+    PZShadeStacking::shared().watch(this);
+}
+
+void PZClipShadeWindow::hideEvent(QHideEvent* event)
+{
+    PZShadeStacking::shared().unwatch(this);
+    QWidget::hideEvent(event);
 }
 
 void PZClipShadeWindow::takeScreenNow()

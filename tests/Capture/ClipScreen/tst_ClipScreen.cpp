@@ -93,6 +93,28 @@ int patternMismatches(const QImage& image, const QPoint& origin, QString* first 
     return wrong;
 }
 
+// Where `window` lies among the root's children, bottom first; -1 when not there.
+int stackingIndex(unsigned long window)
+{
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy)
+        return -1;
+    Window root = None;
+    Window parent = None;
+    Window* children = nullptr;
+    unsigned count = 0;
+    int index = -1;
+    if (XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i) {
+            if (children[i] == window)
+                index = int(i);
+        }
+        XFree(children);
+    }
+    XCloseDisplay(dpy);
+    return index;
+}
+
 class RecordingClipDelegate : public PZClipScreenControllerDelegate {
 public:
     void clipScreenControllerDidCliped(PZClipScreenController*) override { ++reports; }
@@ -283,6 +305,7 @@ private slots:
     void otherButtonsAndScreensChangeNothing_data();
     void otherButtonsAndScreensChangeNothing();
     void escapeRemovesEveryShadeAndReportsLater();
+    void aWindowMappedLaterGoesUnderTheShade();
     void aSecondRequestLeavesNoSecondKeyMonitor();
     void aSecondRequestShowsTheScreenAsBefore();
     void areaClipTakesTheSelectionFivePointsInside_data();
@@ -612,6 +635,33 @@ void tst_ClipScreen::escapeRemovesEveryShadeAndReportsLater()
     QCOMPARE(m_delegate->reports, 0);
     QTRY_COMPARE(m_delegate->reports, 1);
     QVERIFY(m_handedOff.isEmpty());
+}
+
+void tst_ClipScreen::aWindowMappedLaterGoesUnderTheShade()
+{
+    startClip();
+    const QPoint spot(100, 700);
+    const QRgb under = patternPixel(spot.x(), spot.y());
+    const auto dimmed = [under](QRgb got) {
+        return qAbs(qRed(got) - qRed(under) / 2) <= 2 && qAbs(qGreen(got) - qGreen(under) / 2) <= 2
+            && qAbs(qBlue(got) - qBlue(under) / 2) <= 2;
+    };
+    QTRY_VERIFY(dimmed(onScreen(spot)));
+    // Another program maps a window over the shade, raised, once the shade shows.
+    QProcess later;
+    const auto close = qScopeGuard([&later] {
+        later.closeWriteChannel();
+        later.waitForFinished(5000);
+    });
+    later.start(QStringLiteral(PATTERN_WINDOW_PATH), {"40", "640", "120", "120"});
+    QVERIFY(later.waitForReadyRead(10000));
+    const unsigned long window = later.readLine().trimmed().toULong();
+    QVERIFY(window != 0);
+    QTRY_VERIFY2(dimmed(onScreen(spot)), qPrintable(QString::number(onScreen(spot), 16)));
+    QVERIFY(stackingIndex(window) >= 0);
+    QVERIFY(stackingIndex(mainShade()->winId()) > stackingIndex(window));
+    // The selection goes on as before.
+    QVERIFY(mainShade()->isVisible());
 }
 
 void tst_ClipScreen::aSecondRequestLeavesNoSecondKeyMonitor()

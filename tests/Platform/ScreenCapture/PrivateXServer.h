@@ -53,6 +53,8 @@ public:
     }
     // Empty when the server did not start.
     const std::string& display() const { return m_display; }
+    // The server's process, -1 when none was started.
+    pid_t pid() const { return m_pid; }
 
 private:
     pid_t m_pid = -1;
