@@ -27,6 +27,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <algorithm>
@@ -337,29 +338,51 @@ QByteArray xdotool(const QStringList& arguments)
     return tool.readAllStandardOutput();
 }
 
-// The largest visible window of the process: the sign-in window, not the icon.
-QString largestWindowOf(qint64 pid)
+// Whether `id` is a dialog: the sign-in window is one, the status item's
+// icon (in a tray or in its own small window) is not.
+bool isDialog(Display* dpy, Window id)
 {
-    QString best;
-    int bestArea = 0;
+    const Atom type = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE", False);
+    const Atom dialog = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(dpy, id, type, 0, 32, False, XA_ATOM, &actualType, &format, &count, &after, &data) == Success
+        && data && actualType == XA_ATOM && format == 32) {
+        const Atom* atoms = reinterpret_cast<const Atom*>(data);
+        found = std::find(atoms, atoms + count, dialog) != atoms + count;
+    }
+    if (data)
+        XFree(data);
+    return found;
+}
+
+// The process's sign-in window once it is mapped; empty before. "state = 0"
+// is traced before the window is built, when the icon may be the only window
+// of the process on the screen: focused and typed into, it takes the keys.
+QString signInWindowOf(qint64 pid)
+{
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy)
+        return {};
+    // A window gone since the search is no sign-in window, not the bench's end.
+    const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    QString found;
     const QByteArray ids = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid)});
     for (const QByteArray& id : ids.split('\n')) {
-        if (id.trimmed().isEmpty())
-            continue;
-        const QByteArray shell = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::fromLatin1(id.trimmed())});
-        int width = 0, height = 0;
-        for (const QByteArray& line : shell.split('\n')) {
-            if (line.startsWith("WIDTH="))
-                width = line.mid(6).toInt();
-            if (line.startsWith("HEIGHT="))
-                height = line.mid(7).toInt();
-        }
-        if (width * height > bestArea) {
-            bestArea = width * height;
-            best = QString::fromLatin1(id.trimmed());
+        bool ok = false;
+        const Window window = Window(id.trimmed().toULong(&ok));
+        if (ok && isDialog(dpy, window)) {
+            found = QString::fromLatin1(id.trimmed());
+            break;
         }
     }
-    return best;
+    XSync(dpy, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(dpy);
+    return found;
 }
 
 // Signed out at the start, signed in through the sign-in window as a user
@@ -387,7 +410,7 @@ void BM_IdleMemorySignedInThroughWindow(benchmark::State& state)
         QElapsedTimer waited;
         waited.start();
         QString window;
-        while (waited.elapsed() < 20000 && (!traced("state = 0") || (window = largestWindowOf(app.processId())).isEmpty()))
+        while (waited.elapsed() < 20000 && (!traced("state = 0") || (window = signInWindowOf(app.processId())).isEmpty()))
             QThread::msleep(50);
         bool signedIn = false;
         if (!window.isEmpty()) {

@@ -4,6 +4,11 @@
 // for. Its size is taken once. The file may be the user's own (no copy is
 // made): a write into it while it is read would send a body that never was a
 // whole file, so once it is seen the body stops short and says so.
+//
+// A write is seen by the file's size and times. Those move in the steps of the
+// file system's clock, so a write in the same step as the one before open()
+// leaves them as they were: a file written that recently has what was read
+// checked against its content before the last block goes out.
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
@@ -35,6 +40,9 @@ protected:
 
 private:
     bool sameAsOpened() const;
+    // Only for a file whose times cannot tell a write since open().
+    void noteRead(qint64 at, const char* data, qint64 size);
+    bool contentIsWhatWasRead();
 
     QString m_path;
     int m_fd = -1;
@@ -47,4 +55,11 @@ private:
     qint64 m_modifiedSec = 0;
     qint64 m_modifiedNsec = 0;
     bool m_changed = false;
+    // The file was written within a clock step of open(): what was read is
+    // hashed in order, block by block, and compared with a re-read at the end.
+    bool m_recent = false;
+    size_t m_seed = 0;
+    size_t m_readHash = 0;
+    qint64 m_readTo = 0;
+    bool m_readOutOfOrder = false;
 };

@@ -19,8 +19,13 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRandomGenerator>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -55,6 +60,62 @@ QByteArray pngBytes(QSize size, QColor color)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+// A folder where every write is stamped with the kernel's coarse clock, so
+// that one in the same step as the one before keeps the file's times: a
+// memory file system mounted in a helper's own mount namespace, reached
+// through the helper's root. No path when the system lets no helper mount.
+class CoarseTimeFolder {
+public:
+    explicit CoarseTimeFolder(const QString& mountPoint)
+    {
+        if (!QDir().mkpath(mountPoint))
+            return;
+        m_helper.start(QStringLiteral("unshare"),
+                       {QStringLiteral("--user"), QStringLiteral("--map-root-user"), QStringLiteral("--mount"),
+                        QStringLiteral("--propagation"), QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
+                        QStringLiteral("mount -t ramfs ramfs \"$0\" && echo mounted && read -r _"), mountPoint});
+        QByteArray out;
+        QElapsedTimer waited;
+        waited.start();
+        while (!out.contains("mounted") && m_helper.state() != QProcess::NotRunning && waited.elapsed() < 20000) {
+            m_helper.waitForReadyRead(1000);
+            out += m_helper.readAllStandardOutput();
+        }
+        if (out.contains("mounted"))
+            m_path = QStringLiteral("/proc/%1/root%2").arg(m_helper.processId()).arg(mountPoint);
+    }
+    ~CoarseTimeFolder()
+    {
+        // Its end takes the file system and what is in it along.
+        m_helper.closeWriteChannel();
+        if (!m_helper.waitForFinished(10000)) {
+            m_helper.kill();
+            m_helper.waitForFinished();
+        }
+    }
+    QString path() const { return m_path; }
+
+private:
+    QProcess m_helper;
+    QString m_path;
+};
+
+bool sameSizeAndTimes(const struct stat& a, const struct stat& b)
+{
+    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec
+        && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+bool writeAt(const QString& path, qint64 at, const QByteArray& bytes)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::pwrite(fd, bytes.constData(), size_t(bytes.size()), off_t(at)) == bytes.size();
+    ::close(fd);
+    return ok;
 }
 
 class UploadRecorder : public QObject, public BoardDocumentUploadModelDelegate {
@@ -547,6 +608,85 @@ private slots:
             QVERIFY(got == expected.left(got.size()));
         }
         QFile::remove(path);
+    }
+
+    // A write in the same step of the file system's clock as the last one
+    // before the body was opened leaves the file's size and times as they
+    // were: what was read must still match the file before the body ends.
+    void fileBodySeesAWriteInTheSameTimeStep_data()
+    {
+        QTest::addColumn<qint64>("piece");
+        QTest::addColumn<QString>("write");
+        const qint64 block = UploadFileBody::kBlock;
+        QTest::newRow("small pieces, other bytes") << qint64(64 * 1024) << "other";
+        QTest::newRow("whole blocks, other bytes") << block << "other";
+        QTest::newRow("small pieces, the same bytes") << qint64(64 * 1024) << "same";
+        QTest::newRow("whole blocks, the same bytes") << block << "same";
+        QTest::newRow("small pieces, no write") << qint64(64 * 1024) << "none";
+        QTest::newRow("whole blocks, no write") << block << "none";
+    }
+    void fileBodySeesAWriteInTheSameTimeStep()
+    {
+        QFETCH(qint64, piece);
+        QFETCH(QString, write);
+        CoarseTimeFolder coarse(m_files.filePath(QStringLiteral("coarse")));
+        const QString folder = coarse.path().isEmpty() ? m_files.path() : coarse.path();
+        const QString path = folder + QStringLiteral("/recent.bin");
+        const qint64 size = UploadFileBody::kBlock + UploadFileBody::kBlock / 2;
+        // Into the first block, already read and handed out when it lands:
+        // the body would be half the old file, half the new one.
+        const qint64 at = 100;
+        QVERIFY(!writeRandomFile(path, size).isEmpty());
+        QFile original(path);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        const QByteArray content = original.readAll();
+        original.close();
+        QCOMPARE(content.size(), size);
+        const QByteArray bytes = write == QLatin1String("other") ? QByteArray("changed!") : content.mid(at, 8);
+        QVERIFY(bytes != content.mid(at, 8) || write != QLatin1String("other"));
+
+        // Until the write really lands in the step of the one before.
+        bool shown = false;
+        for (int attempt = 0; attempt < 1000 && !shown; ++attempt) {
+            // The last write before the body opens the file, stamped now.
+            QVERIFY(writeAt(path, 0, content.left(1)));
+            struct stat opened;
+            QCOMPARE(::stat(QFile::encodeName(path).constData(), &opened), 0);
+            UploadFileBody body(path);
+            QSignalSpy changed(&body, &UploadFileBody::changed);
+            QVERIFY(body.open(QIODevice::ReadOnly));
+            QByteArray buffer(piece, Qt::Uninitialized);
+            QByteArray got;
+            const qint64 first = body.read(buffer.data(), buffer.size());
+            QVERIFY(first > 0);
+            got.append(buffer.constData(), first);
+            if (write != QLatin1String("none"))
+                QVERIFY(writeAt(path, at, bytes));
+            struct stat now;
+            QCOMPARE(::stat(QFile::encodeName(path).constData(), &now), 0);
+            if (!sameSizeAndTimes(opened, now)) {
+                QVERIFY(writeAt(path, at, content.mid(at, 8)));
+                continue;
+            }
+            shown = true;
+            while (!body.atEnd()) {
+                const qint64 n = body.read(buffer.data(), buffer.size());
+                if (n <= 0)
+                    break;
+                got.append(buffer.constData(), n);
+            }
+            if (write == QLatin1String("other")) {
+                QCOMPARE(changed.count(), 1);
+                QVERIFY(got.size() < size);
+                QVERIFY(got == content.left(got.size()));
+            } else {
+                QCOMPARE(changed.count(), 0);
+                QCOMPARE(got.size(), size);
+                QVERIFY(got == content);
+            }
+        }
+        if (!shown)
+            QSKIP("no write here kept the file's times: this file system stamps each write afresh");
     }
 
     void refusedUploadsFailLater_data()
