@@ -117,8 +117,10 @@ bool CrashCatcher::enable()
         return true;
 
     // The first call of backtrace() loads its unwinder, which allocates: do it now, not in a crash.
-    void* warmUp[2];
-    ::backtrace(warmUp, 2);
+    // It loads it before it looks at the size, and asked for no frame it reads none of the
+    // program's unwind tables, which a crash alone needs resident.
+    void* warmUp[1];
+    ::backtrace(warmUp, 0);
 
     QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
     const QString name = QCoreApplication::instance() ? QCoreApplication::applicationName()

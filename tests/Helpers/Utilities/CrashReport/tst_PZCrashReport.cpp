@@ -218,6 +218,12 @@ private slots:
         QVERIFY(report.contains("]\n\n\n\n\n\n\n\n\n --- STACK ---\nProcess:"));
         QVERIFY2(report.contains(expected.toUtf8()), report.constData());
         QVERIFY(report.contains("Crashed:\n"));
+        // The crashed thread's frames follow, one "file(symbol)[address]" line each: the
+        // unwinder warmed up at the start walks the stack in the crash.
+        const QList<QByteArray> frames = report.mid(report.indexOf("Crashed:\n")).split('\n');
+        QVERIFY2(std::count_if(frames.begin(), frames.end(), [](const QByteArray& line) { return line.contains(")[0x"); })
+                     >= 3,
+                 report.constData());
         // The stack text is copied into the report and removed.
         QVERIFY(!QFile::exists(lastCrashStackPath()));
 
