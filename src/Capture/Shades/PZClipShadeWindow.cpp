@@ -171,33 +171,31 @@ void PZClipShadeWindow::hideEvent(QHideEvent* event)
 
 void PZClipShadeWindow::takeScreenNow()
 {
-    // A new window's buffer is fresh memory, which the first paint would
-    // take a page at a time; its pages are taken while the server writes
-    // the picture and this thread only waits.
-    QImage* buffer = windowBuffer();
-    parallelFor(buffer ? 2 : 1, [this, buffer](int part) {
-        if (part == 0) {
-            m_backdrop = ScreenCapture::shared().grabRect(m_screen->geometry(), ScreenCapture::TopByte::AsServed);
-            m_backdropOpaque = false;
-        } else {
-            MemoryPages::populate(buffer->bits(), size_t(buffer->sizeInBytes()));
-        }
-    });
+    fetchBackdrop([this] { return ScreenCapture::shared().grabRect(m_screen->geometry(), ScreenCapture::TopByte::AsServed); },
+                  windowBuffer());
 }
 
 void PZClipShadeWindow::takePicture(QImage* buffer) const
 {
     if (!m_serverCopy)
         return;
-    parallelFor(buffer ? 2 : 1, [this, buffer](int part) {
+    fetchBackdrop([this] { return m_serverCopy->picture(false); }, buffer);
+    m_serverCopy.reset();
+}
+
+void PZClipShadeWindow::fetchBackdrop(const std::function<QImage()>& fetch, QImage* buffer) const
+{
+    // A new window's buffer is fresh memory, which the first paint would
+    // take a page at a time; its pages are taken while the server writes
+    // the picture and this thread only waits.
+    parallelFor(buffer ? 2 : 1, [this, &fetch, buffer](int part) {
         if (part == 0) {
-            m_backdrop = m_serverCopy->picture(false);
+            m_backdrop = fetch();
             m_backdropOpaque = false;
         } else {
             MemoryPages::populate(buffer->bits(), size_t(buffer->sizeInBytes()));
         }
     });
-    m_serverCopy.reset();
 }
 
 void PZClipShadeWindow::showServerFrame()

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class FNResizeableCropOverlayView;
@@ -72,6 +73,9 @@ private:
     // Fetches the picture from the server's copy, if one is held; meanwhile
     // the pages of `buffer` (the window's, or null) are taken.
     void takePicture(QImage* buffer) const;
+    // The backdrop from `fetch` (as served, top byte unset), the pages of
+    // `buffer` (or null) taken meanwhile.
+    void fetchBackdrop(const std::function<QImage()>& fetch, QImage* buffer) const;
     // Sets the top byte of the backdrop's pixels, which its grab leaves to
     // whoever hands the picture on: the shade's paint only reads the colours.
     void makeBackdropOpaque() const;
