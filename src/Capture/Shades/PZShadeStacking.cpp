@@ -1,6 +1,7 @@
 #include "Capture/Shades/PZShadeStacking.h"
 
 #include "Capture/Shades/PZShadeStackOrder.h"
+#include "Capture/Shades/PZWindowSystem.h"
 #include "Platform/DesktopSession.h"
 
 #include <QCoreApplication>
@@ -14,12 +15,6 @@
 #include <vector>
 
 namespace {
-
-xcb_connection_t* qtConnection()
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
 
 template <typename Reply>
 using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
@@ -63,7 +58,7 @@ PZShadeStacking& PZShadeStacking::shared()
 
 void PZShadeStacking::watch(QWidget* shade)
 {
-    if (!shade || m_shades.contains(shade) || DesktopSession::isWayland() || !qtConnection())
+    if (!shade || m_shades.contains(shade) || DesktopSession::isWayland() || !PZWindowSystem::qtConnection())
         return;
     m_shades.append(shade);
     if (m_watching) {
@@ -91,7 +86,7 @@ void PZShadeStacking::unwatch(QWidget* shade)
 void PZShadeStacking::startWatching()
 {
     m_shades.removeAll(nullptr);
-    xcb_connection_t* connection = qtConnection();
+    xcb_connection_t* connection = PZWindowSystem::qtConnection();
     if (m_watching || m_shades.isEmpty() || !connection)
         return;
     const auto tree = owned(xcb_query_tree_reply(connection, xcb_query_tree(connection, xcb_window_t(m_shades.first()->winId())), nullptr));
@@ -117,7 +112,7 @@ void PZShadeStacking::stopWatching()
         return;
     m_watching = false;
     QCoreApplication::instance()->removeNativeEventFilter(this);
-    xcb_connection_t* connection = qtConnection();
+    xcb_connection_t* connection = PZWindowSystem::qtConnection();
     if (m_addedMask && connection) {
         const quint32 values[] = {rootEventMask(connection, xcb_window_t(m_root)) & ~quint32(XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY)};
         xcb_change_window_attributes(connection, xcb_window_t(m_root), XCB_CW_EVENT_MASK, values);
@@ -169,7 +164,7 @@ QList<unsigned long> PZShadeStacking::ourWindows() const
 
 void PZShadeStacking::restackIfCovered()
 {
-    xcb_connection_t* connection = qtConnection();
+    xcb_connection_t* connection = PZWindowSystem::qtConnection();
     if (!m_watching || !connection)
         return;
     QList<unsigned long> shades;

@@ -65,22 +65,25 @@ bool PZWindowSystem::hasCompositor(const QScreen* screen)
     return atom != None && XGetSelectionOwner(dpy, atom) != None;
 }
 
-void PZWindowSystem::sync()
+xcb_connection_t* PZWindowSystem::qtConnection()
 {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection())
-        return;
-    xcb_connection_t* connection = x11->connection();
-    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    return x11 ? x11->connection() : nullptr;
+}
+
+void PZWindowSystem::sync()
+{
+    if (xcb_connection_t* connection = qtConnection())
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
 
 void PZWindowSystem::setInputFocus(unsigned long window)
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection() || !window)
+    xcb_connection_t* connection = qtConnection();
+    if (!connection || !window)
         return;
-    xcb_set_input_focus(x11->connection(), XCB_INPUT_FOCUS_PARENT, xcb_window_t(window), XCB_CURRENT_TIME);
-    xcb_flush(x11->connection());
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, xcb_window_t(window), XCB_CURRENT_TIME);
+    xcb_flush(connection);
 }
 
 void PZWindowSystem::dimInPlace(unsigned long window, const QRect& bounds, const QRect& clear, double alpha)

@@ -4,6 +4,7 @@
 // from the server before another connection takes a picture.
 class QRect;
 class QScreen;
+struct xcb_connection_t;
 
 class PZWindowSystem {
 public:
@@ -12,6 +13,8 @@ public:
     static bool hasCompositor(const QScreen* screen);
     // Whether `screen` lies on the X screen that captures are taken from.
     static bool isOnCaptureRoot(const QScreen* screen);
+    // Qt's own connection to the X server; null off X11.
+    static xcb_connection_t* qtConnection();
     // Flushes Qt's own connection and waits until the server has handled it.
     static void sync();
     // Gives the keyboard to a mapped window of ours. Qt stamps its own request
