@@ -8,10 +8,14 @@
 
 namespace {
 // Every picture field of the wire objects.
+constexpr QLatin1StringView kPictureKeys[] = {QLatin1StringView("picture"), QLatin1StringView("thumbnail"),
+                                              QLatin1StringView("actor_picture"), QLatin1StringView("board_thumbnail"),
+                                              QLatin1StringView("background"), QLatin1StringView("vector")};
+
 bool isPictureKey(QStringView key)
 {
-    for (const char* name : {"picture", "thumbnail", "actor_picture", "board_thumbnail", "background", "vector"})
-        if (key == QLatin1String(name))
+    for (const QLatin1StringView name : kPictureKeys)
+        if (key == name)
             return true;
     return false;
 }
@@ -35,16 +39,29 @@ bool SdkPictureFilter::isOwn(const QString& text) const
 
 bool SdkPictureFilter::isForeign(QStringView key, const QJsonValue& value) const
 {
-    return isPictureKey(key) && value.isString() && !value.toString().isEmpty() && !isOwn(value.toString());
+    return isPictureKey(key) && isForeignPicture(value);
+}
+
+bool SdkPictureFilter::isForeignPicture(const QJsonValue& value) const
+{
+    return value.isString() && !value.toString().isEmpty() && !isOwn(value.toString());
 }
 
 bool SdkPictureFilter::holdsForeign(const QJsonValue& value) const
 {
+    // Every message passes here: the picture fields are looked up by name, so
+    // that no other key is copied out, and only objects and arrays are entered.
     if (value.isObject()) {
         const QJsonObject json = value.toObject();
-        for (auto it = json.begin(); it != json.end(); ++it)
-            if (isForeign(it.key(), it.value()) || holdsForeign(it.value()))
+        for (const QLatin1StringView key : kPictureKeys) {
+            if (isForeignPicture(json.value(key)))
                 return true;
+        }
+        for (auto it = json.begin(); it != json.end(); ++it) {
+            const QJsonValue each = it.value();
+            if ((each.isObject() || each.isArray()) && holdsForeign(each))
+                return true;
+        }
     } else if (value.isArray()) {
         for (const QJsonValue& item : value.toArray())
             if (holdsForeign(item))

@@ -19,6 +19,7 @@ public:
 
 private:
     bool isForeign(QStringView key, const QJsonValue& value) const;
+    bool isForeignPicture(const QJsonValue& value) const;
     bool holdsForeign(const QJsonValue& value) const;
     QJsonValue filteredValue(const QJsonValue& value) const;
 
