@@ -1055,9 +1055,9 @@ SECTIONS
     *(.text._ZNK11RiZevadoRED15ownPicturesOnlyERK11QJsonObject)
     *(.text._ZNSt17_Function_handlerIF11QJsonObjectRKS0_EZN11RiZevadoREDC4ERK7QStringS7_P11QoBinderAppEUlS2_E_E9_M_invokeERKSt9_Any_dataS2_)
     *(.text._ZN16SdkPictureFilterC2ERK7QString)
-    *(.text._ZNK16SdkPictureFilter9isForeignE11QStringViewRK10QJsonValue)
     *(.text._ZNK16SdkPictureFilter12holdsForeignERK10QJsonValue)
     *(.text._ZNK16SdkPictureFilter8filteredERK11QJsonObject)
+    *(.text._ZNK16SdkPictureFilter16isForeignPictureERK10QJsonValue)
   }
 }
 INSERT BEFORE .text;
