@@ -45,8 +45,8 @@ UploadSink::~UploadSink()
 
 void UploadSink::start()
 {
-    if (m_file >= 0 && m_plan.fd >= 0 && !m_thread.joinable())
-        m_thread = std::thread([this] { run(); });
+    if (m_file >= 0 && m_plan.fd >= 0 && !m_thread.isStarted())
+        m_thread.start([this] { run(); });
 }
 
 void UploadSink::stop()
@@ -56,8 +56,7 @@ void UploadSink::stop()
         m_quit = true;
     }
     m_wake.notify_all();
-    if (m_thread.joinable())
-        m_thread.join();
+    m_thread.join();
     if (m_file >= 0)
         ::close(m_file);
     m_file = -1;
@@ -130,8 +129,7 @@ bool UploadSink::drain()
         m_noMore = true;
     }
     m_wake.notify_all();
-    if (m_writer.joinable())
-        m_writer.join();
+    m_writer.join();
     return !m_writeFailed;
 }
 
@@ -199,7 +197,7 @@ UploadSink::Result UploadSink::receive()
 
 void UploadSink::run()
 {
-    m_writer = std::thread([this] { write(); });
+    m_writer.start([this] { write(); });
     Result result = receive();
     drain();
     if (m_quit)

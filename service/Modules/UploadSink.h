@@ -12,7 +12,8 @@
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <thread>
+
+#include "Threading/BlockingWorker.h"
 
 class UploadSink {
 public:
@@ -72,7 +73,7 @@ private:
     QObject m_home;          // lives on the caller's thread; reports are queued to it
     bool m_stopped = false;  // on that thread only
     std::atomic_bool m_quit{false};
-    std::thread m_thread;
+    BlockingWorker m_thread;
     void* m_hash = nullptr;
     qint64 m_received = 0;
     qint64 m_reported = 0;       // on the writer's thread
@@ -84,5 +85,5 @@ private:
     std::deque<QByteArray> m_queue;
     qint64 m_queued = 0;
     bool m_noMore = false;
-    std::thread m_writer;
+    BlockingWorker m_writer;
 };

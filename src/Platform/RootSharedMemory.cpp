@@ -1,7 +1,7 @@
 #include "Platform/RootSharedMemory.h"
 
 #include "Platform/MemoryPages.h"
-#include "Platform/ParallelFor.h"
+#include "Threading/ParallelFor.h"
 #include "Platform/X11Display.h"
 
 #include <QCoreApplication>

@@ -36,9 +36,9 @@ bool UploadBodySender::canSend(const QUrl& url)
 
 void UploadBodySender::start()
 {
-    if (m_thread.joinable() || m_stopped)
+    if (m_thread.isStarted() || m_stopped)
         return;
-    m_thread = std::thread([this] { run(); });
+    m_thread.start([this] { run(); });
 }
 
 void UploadBodySender::abort()
@@ -50,8 +50,7 @@ void UploadBodySender::abort()
         if (m_socket >= 0)
             ::shutdown(m_socket, SHUT_RDWR);
     }
-    if (m_thread.joinable())
-        m_thread.join();
+    m_thread.join();
 }
 
 void UploadBodySender::report(Outcome outcome, int status, const QByteArray& body)

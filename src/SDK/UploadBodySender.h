@@ -9,11 +9,12 @@
 #include <QString>
 #include <QUrl>
 
+#include "Threading/BlockingWorker.h"
+
 #include <sys/socket.h>
 
 #include <atomic>
 #include <mutex>
-#include <thread>
 
 class UploadBodySender : public QObject {
     Q_OBJECT
@@ -48,7 +49,7 @@ private:
     QUrl m_url;
     QString m_filePath;
     qint64 m_size = 0;
-    std::thread m_thread;
+    BlockingWorker m_thread;
     std::mutex m_lock;
     int m_socket = -1;
     std::atomic_bool m_stopped = false;

@@ -2,7 +2,8 @@
 
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Platform/LocalizedString.h"
-#include "Platform/ParallelFor.h"
+#include "Threading/BlockingWorker.h"
+#include "Threading/ParallelFor.h"
 #include "Platform/StringFormat.h"
 #include "Transfer/PZRawDeflater.h"
 #include "Transfer/PZZipWriter.h"
@@ -111,7 +112,7 @@ public:
         const int workers = int(std::min<size_t>(size_t(cores), std::max<size_t>(1, m_jobs.size())));
         m_ahead = size_t(workers) * 4;
         for (int i = 0; i < workers; ++i)
-            m_threads.emplace_back([this] { work(); });
+            m_workers.emplace_back([this] { work(); });
     }
     ~ParallelDeflate()
     {
@@ -120,8 +121,8 @@ public:
             m_quit = true;
         }
         m_wake.notify_all();
-        for (std::thread& t : m_threads)
-            t.join();
+        for (BlockingWorker& worker : m_workers)
+            worker.join();
     }
 
     // The piece's result, in order; waits for it.
@@ -213,7 +214,7 @@ private:
     size_t m_waitingFor = 0;
     size_t m_ahead = 1;
     bool m_quit = false;
-    std::vector<std::thread> m_threads;
+    std::vector<BlockingWorker> m_workers;
 };
 
 bool needsZip64(qint64 size)

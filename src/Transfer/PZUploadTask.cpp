@@ -4,7 +4,7 @@
 #include "Helpers/Utilities/PZFileUtility.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Platform/LocalizedString.h"
-#include "Platform/ParallelFor.h"
+#include "Threading/ParallelFor.h"
 #include "SDK/RiZevadoRED.h"
 #include "SDK/SdkFunctions.h"
 #include "Transfer/PZFolderZipper.h"

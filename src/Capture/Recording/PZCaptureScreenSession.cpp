@@ -1,7 +1,7 @@
 #include "Capture/Recording/PZCaptureScreenSession.h"
 
 #include "Capture/Recording/PZCaptureRealSources.h"
-#include "Helpers/Utilities/PZSerialQueue.h"
+#include "Threading/PZSerialQueue.h"
 #include "Modules/PZRecordingWriter.h"
 #include "Platform/Recording/AudioInput.h"
 

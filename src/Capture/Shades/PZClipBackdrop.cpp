@@ -1,6 +1,6 @@
 #include "Capture/Shades/PZClipBackdrop.h"
 
-#include "Platform/ParallelFor.h"
+#include "Threading/ParallelFor.h"
 
 #include <QtGlobal>
 #if defined(__SSE2__)

@@ -6,7 +6,7 @@
 #include "Capture/Shades/PZWindowSystem.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Platform/MemoryPages.h"
-#include "Platform/ParallelFor.h"
+#include "Threading/ParallelFor.h"
 #include "Platform/RootSharedMemory.h"
 #include "Platform/ScreenCapture.h"
 #include "Platform/ServerScreenCopy.h"

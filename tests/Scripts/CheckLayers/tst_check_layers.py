@@ -19,7 +19,8 @@ CASES = [
     ("service include upwards", "service/Wire/WireMessage.cpp", "service/Core/ServiceCore.h", None,
      "includes service/Core, not allowed for service/Wire"),
     ("src cycle", "src/Platform/Bundle.cpp", "Helpers/Utilities/PZCommonUtility.h",
-     ("src/Platform: src/Config src/ModuleEntries", "src/Platform: src/Config src/Helpers/Utilities src/ModuleEntries"),
+     ("src/Platform: src/Config src/ModuleEntries src/Threading",
+      "src/Platform: src/Config src/Helpers/Utilities src/ModuleEntries src/Threading"),
      "cycle between folders"),
 ]
 

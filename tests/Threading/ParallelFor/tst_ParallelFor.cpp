@@ -1,6 +1,6 @@
 // parallelFor: every part once, all at the same time, the first on the
 // caller's thread, and back only when all are done.
-#include "Platform/ParallelFor.h"
+#include "Threading/ParallelFor.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "Helpers/Utilities/PZSerialQueue.h"
+#include "Threading/PZSerialQueue.h"
 
 #include <QMetaObject>
 

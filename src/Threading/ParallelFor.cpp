@@ -1,4 +1,4 @@
-#include "Platform/ParallelFor.h"
+#include "Threading/ParallelFor.h"
 
 #include <thread>
 #include <vector>
