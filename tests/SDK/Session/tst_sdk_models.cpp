@@ -1,6 +1,6 @@
 // The model rules, over the in-process connection to the service library.
 #include "SDK/DeliveryQueue.h"
-#include "SDK/InProcessTransport.h"
+#include "Support/Sdk/InProcessTransport.h"
 #include "SDK/RiZevadoRED.h"
 #include "SDK/SdkConnection.h"
 #include "SDK/UserContactModel.h"

@@ -1,4 +1,4 @@
-#include "SDK/InProcessTransport.h"
+#include "Support/Sdk/InProcessTransport.h"
 
 #include <QPointer>
 #include <QTimer>
