@@ -1,6 +1,6 @@
 // The recording message panel: its size from the message, centred in whatever
 // view holds it, white text in the middle of a dark rounded face, and the fade.
-#include "Capture/Record/PZRecordScreenIndicatorView.h"
+#include "Capture/OlderRecorder/PZRecordScreenIndicatorView.h"
 #include "Helpers/Categories/StringExtension.h"
 
 #include <QApplication>

@@ -9,7 +9,7 @@
 #include "Capture/Shades/FNCropBorderView.h"
 #include "Capture/Shades/FNResizeableCropOverlayView.h"
 #include "Capture/Shades/PZClipShadeWindow.h"
-#include "Capture/Record/PZRecordScreenController.h"
+#include "Capture/OlderRecorder/PZRecordScreenController.h"
 #include "Capture/Record/PZRecordToolbarViewController.h"
 #include "Capture/Record/PZRecordToolbarWindowController.h"
 #include "Capture/Recording/PZCaptureScreenSession.h"

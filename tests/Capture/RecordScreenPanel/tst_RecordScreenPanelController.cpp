@@ -1,7 +1,7 @@
 // The small recording panel: the seconds in its field, its two buttons told
 // to the delegate, and a delegate that has gone.
-#include "Capture/Record/PZRecordScreenPanelController.h"
-#include "Capture/Record/PZRecordScreenPanelControllerDelegate.h"
+#include "Capture/OlderRecorder/PZRecordScreenPanelController.h"
+#include "Capture/OlderRecorder/PZRecordScreenPanelControllerDelegate.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "Capture/Record/PZRecordScreenController.h"
+#include "Capture/OlderRecorder/PZRecordScreenController.h"
 
 #include "Agent/PZAgentInformation.h"
 #include "Capture/Shades/FNCropBorderView.h"

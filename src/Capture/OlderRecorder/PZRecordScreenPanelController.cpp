@@ -1,6 +1,6 @@
-#include "Capture/Record/PZRecordScreenPanelController.h"
+#include "Capture/OlderRecorder/PZRecordScreenPanelController.h"
 
-#include "Capture/Record/PZRecordScreenPanelControllerDelegate.h"
+#include "Capture/OlderRecorder/PZRecordScreenPanelControllerDelegate.h"
 #include "Platform/LocalizedString.h"
 
 #include <QHBoxLayout>

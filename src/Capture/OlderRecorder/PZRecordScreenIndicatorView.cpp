@@ -1,4 +1,4 @@
-#include "Capture/Record/PZRecordScreenIndicatorView.h"
+#include "Capture/OlderRecorder/PZRecordScreenIndicatorView.h"
 
 #include "Helpers/Categories/StringExtension.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // A small panel for a recording: the seconds recorded and a start and a stop
 // button, which it reports to its delegate. The window is made on first use.
-#include "Capture/Record/PZRecordScreenPanelControllerDelegate.h"
+#include "Capture/OlderRecorder/PZRecordScreenPanelControllerDelegate.h"
 #include "Helpers/Utilities/PZDelegatePointer.h"
 
 #include <QObject>
