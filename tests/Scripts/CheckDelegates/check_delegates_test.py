@@ -5,9 +5,11 @@ The kept places of the real list (the SDK's models, the platform's
 notification center) hold a raw delegate in every tree, so that the list
 stays in use."""
 import os
-import subprocess
 import sys
-import tempfile
+
+sys.dont_write_bytecode = True  # leaves the checkout as it is
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from planted import run_cases, write_files  # noqa: E402
 
 CHECK = sys.argv[1]
 KEPT_FILES = {
@@ -24,20 +26,10 @@ CASES = [
     ("a parameter, not a member", "    void setDelegate(PZFeatureDelegate* delegate);", True, "every delegate member"),
 ]
 
-failures = 0
-for name, line, passes, says in CASES:
-    with tempfile.TemporaryDirectory() as root:
-        files = dict(KEPT_FILES)
-        files["src/Feature/PZFeature.h"] = "#pragma once\nclass PZFeature {\n" + line + "\n};\n"
-        for path, text in files.items():
-            os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
-            with open(os.path.join(root, path), "w", encoding="utf-8") as f:
-                f.write(text)
-        done = subprocess.run([sys.executable, CHECK, "--root", root], capture_output=True, text=True)
-        report = done.stdout + done.stderr
-        if (done.returncode == 0) != passes or says not in report:
-            failures += 1
-            print(f"FAIL {name}: exit {done.returncode}, wanted {'success' if passes else 'failure'} naming {says!r}:\n{report}")
-        else:
-            print(f"PASS {name}")
-sys.exit(1 if failures else 0)
+
+
+def plant(root, line):
+    write_files(root, {**KEPT_FILES, "src/Feature/PZFeature.h": "#pragma once\nclass PZFeature {\n" + line + "\n};\n"})
+
+
+run_cases(CHECK, CASES, plant)

@@ -3,10 +3,11 @@
 row: a file planted (or a kept call taken out), whether the check must pass,
 and what its report must name."""
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
+
+sys.dont_write_bytecode = True  # leaves the checkout as it is
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from planted import copy_folders, run_cases, write_files  # noqa: E402
 
 CHECK, SOURCE = sys.argv[1], sys.argv[2]
 KEPT_FILE = "src/Capture/Shades/PZWindowSystem.cpp"
@@ -29,20 +30,12 @@ CASES = [
      f"{KEPT_FILE} no longer reaches X11Display::shared()"),
 ]
 
-failures = 0
-with tempfile.TemporaryDirectory() as scratch:
-    for name, path, text, passes, says in CASES:
-        root = os.path.join(scratch, "tree")
-        shutil.rmtree(root, ignore_errors=True)
-        shutil.copytree(os.path.join(SOURCE, "src"), os.path.join(root, "src"))
-        if path:
-            with open(os.path.join(root, path), "w", encoding="utf-8") as f:
-                f.write(text)
-        done = subprocess.run([sys.executable, CHECK, "--root", root], capture_output=True, text=True)
-        report = done.stdout + done.stderr
-        if (done.returncode == 0) != passes or says not in report:
-            failures += 1
-            print(f"FAIL {name}: exit {done.returncode}, wanted {'success' if passes else 'failure'} naming {says!r}:\n{report}")
-        else:
-            print(f"PASS {name}")
-sys.exit(1 if failures else 0)
+
+
+def plant(root, path, text):
+    copy_folders(SOURCE, root, ("src",))
+    if path:
+        write_files(root, {path: text})
+
+
+run_cases(CHECK, CASES, plant)

@@ -3,10 +3,11 @@
 one planted file a row: where it goes, its text, whether the check must pass,
 and what its report must name."""
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
+
+sys.dont_write_bytecode = True  # leaves the checkout as it is
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from planted import copy_folders, run_cases, write_files  # noqa: E402
 
 CHECK, SOURCE = sys.argv[1], sys.argv[2]
 CASES = [
@@ -28,21 +29,12 @@ CASES = [
      True, "only in src/Threading"),
 ]
 
-failures = 0
-with tempfile.TemporaryDirectory() as scratch:
-    for name, path, text, passes, says in CASES:
-        root = os.path.join(scratch, "tree")
-        shutil.rmtree(root, ignore_errors=True)
-        for top in ("src", "service"):
-            shutil.copytree(os.path.join(SOURCE, top), os.path.join(root, top))
-        if path:
-            with open(os.path.join(root, path), "w", encoding="utf-8") as f:
-                f.write(text)
-        done = subprocess.run([sys.executable, CHECK, "--root", root], capture_output=True, text=True)
-        report = done.stdout + done.stderr
-        if (done.returncode == 0) != passes or says not in report:
-            failures += 1
-            print(f"FAIL {name}: exit {done.returncode}, wanted {'success' if passes else 'failure'} naming {says!r}:\n{report}")
-        else:
-            print(f"PASS {name}")
-sys.exit(1 if failures else 0)
+
+
+def plant(root, path, text):
+    copy_folders(SOURCE, root, ("src", "service"))
+    if path:
+        write_files(root, {path: text})
+
+
+run_cases(CHECK, CASES, plant)

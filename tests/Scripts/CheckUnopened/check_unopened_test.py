@@ -2,9 +2,11 @@
 """scripts/check-unopened against planted trees, one case a row: the files of
 the tree, whether the check must pass, and what its report must name."""
 import os
-import subprocess
 import sys
-import tempfile
+
+sys.dont_write_bytecode = True  # leaves the checkout as it is
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from planted import run_cases, write_files  # noqa: E402
 
 CHECK = sys.argv[1]
 
@@ -40,20 +42,10 @@ CASES = [
      "", False, "src/Feature/Fast.h: only tests"),
 ]
 
-failures = 0
-for name, files, rows, passes, says in CASES:
-    with tempfile.TemporaryDirectory() as root:
-        for path, text in files.items():
-            os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
-            with open(os.path.join(root, path), "w", encoding="utf-8") as f:
-                f.write(text)
-        with open(os.path.join(root, "ARCHITECTURE.md"), "w", encoding="utf-8") as f:
-            f.write(TABLE.format(rows=rows))
-        done = subprocess.run([sys.executable, CHECK, "--root", root], capture_output=True, text=True)
-        report = done.stdout + done.stderr
-        if (done.returncode == 0) != passes or says not in report:
-            failures += 1
-            print(f"FAIL {name}: exit {done.returncode}, wanted {'success' if passes else 'failure'} naming {says!r}:\n{report}")
-        else:
-            print(f"PASS {name}")
-sys.exit(1 if failures else 0)
+
+
+def plant(root, files, rows):
+    write_files(root, {**files, "ARCHITECTURE.md": TABLE.format(rows=rows)})
+
+
+run_cases(CHECK, CASES, plant)
