@@ -248,7 +248,7 @@ endfunction()
 #   long     minutes of a path that shorter cases run too (left out of the
 #            sanitizer run: the sanitizers find nothing more in them)
 #   unopened code the program builds but nothing it runs opens (the older
-#            recorder); run with the rest
+#            recorder, the self-upgrade); run with the rest
 # Qt's test library without the folder names Qt6::Test defines for
 # QFINDTESTDATA (no test uses it): with them every test would compile under
 # definitions of its own, and none could share a precompiled header.

@@ -32,7 +32,7 @@
 #include "Transfer/PZUnfinishedUploads.h"
 #include "Transfer/PZUploadLocalWindowController.h"
 #include "Transfer/PZUploadRequestManager.h"
-#include "Upgrade/PZAutoUpgradeController.h"
+#include "SelfUpgrade/PZAutoUpgradeController.h"
 #include "Upgrade/PZPluginUpgradeController.h"
 #include "Modules/PZWebClientLoader.h"
 

@@ -46,7 +46,7 @@
 #include "App/PZUserStoryViewControllerDelegate.h"
 #include "SDK/QoBinderApp.h"
 #include "SDK/UserMeetStatusDelegate.h"
-#include "Upgrade/PZAutoUpgradeControllerDelegate.h"
+#include "SelfUpgrade/PZAutoUpgradeControllerDelegate.h"
 #include "SDK/UserProfileModel.h"
 #include "Search/PZGlobalSearchResultViewControllerActionDelegate.h"
 #include "SDK/UserProfileModelDelegate.h"

@@ -5,7 +5,7 @@
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Popup/HUStatusItemPopup.h"
 #include "Preferences/PZPreferencesWindowController.h"
-#include "Upgrade/PZAutoUpgradeController.h"
+#include "SelfUpgrade/PZAutoUpgradeController.h"
 
 PZPreferencesWindowController* PZAppDelegate::preferencesWindowController() const
 {

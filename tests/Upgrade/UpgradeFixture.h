@@ -8,7 +8,7 @@
 #include "Support/PluginPackageFixture.h"
 #include "Support/PrivateHome.h"
 #include "Support/ServiceProcess.h"
-#include "Upgrade/PZUpgradeSession.h"
+#include "SelfUpgrade/PZUpgradeSession.h"
 
 #include <QCryptographicHash>
 #include <QJsonDocument>

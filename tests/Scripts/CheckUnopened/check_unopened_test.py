@@ -23,6 +23,12 @@ PLANTED = {
     "tests/Feature/tst_Planted.cpp": '#include "Feature/Planted.h"\n',
 }
 
+ENTRY = {
+    "src/App/Shell.h": "#pragma once\nclass Shell {\n    void startUpgrade();\n};\n",
+    "src/App/Shell.cpp": '#include "App/Shell.h"\n// startUpgrade() is where the upgrade begins\nvoid Shell::startUpgrade() {}\n',
+}
+ENTRY_ROW = "| `Shell::startUpgrade()` in `src/App/Shell.cpp` | a menu item |\n"
+
 
 def row(header):
     return f"| `{header}` | a test says so |\n"
@@ -38,6 +44,11 @@ CASES = [
     ("a listed header the program opens", {**OPENED}, row("src/Feature/Window.h"), False,
      "src/Feature/Window.h is opened by the program"),
     ("a listed header that does not exist", {**OPENED}, row("src/Feature/Gone.h"), False, "no header src/Feature/Gone.h"),
+    ("an entry point nothing calls", {**OPENED, **ENTRY}, ENTRY_ROW, True, "1 entry points"),
+    ("an entry point now called", {**OPENED, **ENTRY, "src/App/Menu.cpp": "void m(Shell* s) { s->startUpgrade(); }\n"},
+     ENTRY_ROW, False, "src/App/Menu.cpp:1: calls Shell::startUpgrade()"),
+    ("an entry point no longer defined", {**OPENED, "src/App/Shell.cpp": "void Shell::other() {}\n"}, ENTRY_ROW, False,
+     "src/App/Shell.cpp defines no Shell::startUpgrade()"),
     ("a bench-only header", {**OPENED, "src/Feature/Fast.h": "#pragma once\n", "bench/Feature/bench.cpp": '#include "Feature/Fast.h"\n'},
      "", False, "src/Feature/Fast.h: only tests"),
 ]

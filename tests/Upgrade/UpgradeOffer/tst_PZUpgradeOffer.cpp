@@ -1,4 +1,4 @@
-#include "Upgrade/PZUpgradeOffer.h"
+#include "SelfUpgrade/PZUpgradeOffer.h"
 
 #include <QtTest>
 

@@ -3,12 +3,12 @@
 // with its progress window, and the upgrade windows themselves.
 #include "Upgrade/UpgradeFixture.h"
 
-#include "Upgrade/PZAutoUpgradeController.h"
-#include "Upgrade/PZAutoUpgradeControllerDelegate.h"
-#include "Upgrade/PZManualUpgradeProgressViewController.h"
-#include "Upgrade/PZManualUpgradeProgressWindow.h"
-#include "Upgrade/PZManualUpgradeProgressWindowController.h"
-#include "Upgrade/PZUpgradeWarningWindowController.h"
+#include "SelfUpgrade/PZAutoUpgradeController.h"
+#include "SelfUpgrade/PZAutoUpgradeControllerDelegate.h"
+#include "SelfUpgrade/PZManualUpgradeProgressViewController.h"
+#include "SelfUpgrade/PZManualUpgradeProgressWindow.h"
+#include "SelfUpgrade/PZManualUpgradeProgressWindowController.h"
+#include "SelfUpgrade/PZUpgradeWarningWindowController.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -6,7 +6,7 @@
 #include "Upgrade/UpgradeFixture.h"
 
 #include "Helpers/Categories/TaskPrivilegedTask.h"
-#include "Upgrade/PZUpgradeSession.h"
+#include "SelfUpgrade/PZUpgradeSession.h"
 
 #include <QDirIterator>
 #include <QtTest>

@@ -4,8 +4,8 @@
 // package is offered with Later and Install. A manual check shows a progress
 // window, checks at once and installs a ready package without asking.
 #include "Helpers/Utilities/PZDelegatePointer.h"
-#include "Upgrade/PZAutoUpgradeControllerDelegate.h"
-#include "Upgrade/PZUpgradeSessionDelegate.h"
+#include "SelfUpgrade/PZAutoUpgradeControllerDelegate.h"
+#include "SelfUpgrade/PZUpgradeSessionDelegate.h"
 
 #include <QObject>
 #include <QPointer>

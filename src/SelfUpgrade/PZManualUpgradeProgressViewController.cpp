@@ -1,7 +1,7 @@
-#include "Upgrade/PZManualUpgradeProgressViewController.h"
+#include "SelfUpgrade/PZManualUpgradeProgressViewController.h"
 
 #include "Platform/LocalizedString.h"
-#include "Upgrade/PZUpgradeBackView.h"
+#include "SelfUpgrade/PZUpgradeBackView.h"
 
 #include <QLabel>
 #include <QProgressBar>

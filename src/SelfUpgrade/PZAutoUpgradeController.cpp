@@ -1,12 +1,12 @@
-#include "Upgrade/PZAutoUpgradeController.h"
+#include "SelfUpgrade/PZAutoUpgradeController.h"
 
 #include "Helpers/Utilities/PZCommonUtility.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Platform/LocalizedString.h"
-#include "Upgrade/PZAutoUpgradeControllerDelegate.h"
-#include "Upgrade/PZManualUpgradeProgressWindowController.h"
-#include "Upgrade/PZUpgradeSession.h"
-#include "Upgrade/PZUpgradeWarningWindowController.h"
+#include "SelfUpgrade/PZAutoUpgradeControllerDelegate.h"
+#include "SelfUpgrade/PZManualUpgradeProgressWindowController.h"
+#include "SelfUpgrade/PZUpgradeSession.h"
+#include "SelfUpgrade/PZUpgradeWarningWindowController.h"
 
 #include <QPushButton>
 #include <QTimer>

@@ -5,7 +5,7 @@
 // the copies it makes in its own private folder.
 #include "RaveloConfig.h"
 #include "Platform/SignatureCheck.h"
-#include "Upgrade/PZUpgradeInstall.h"
+#include "SelfUpgrade/PZUpgradeInstall.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
-#include "Upgrade/PZManualUpgradeProgressWindowController.h"
+#include "SelfUpgrade/PZManualUpgradeProgressWindowController.h"
 
-#include "Upgrade/PZManualUpgradeProgressViewController.h"
-#include "Upgrade/PZManualUpgradeProgressWindow.h"
+#include "SelfUpgrade/PZManualUpgradeProgressViewController.h"
+#include "SelfUpgrade/PZManualUpgradeProgressWindow.h"
 
 #include <QEvent>
 #include <QGuiApplication>

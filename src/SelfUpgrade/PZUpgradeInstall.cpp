@@ -1,4 +1,4 @@
-#include "Upgrade/PZUpgradeInstall.h"
+#include "SelfUpgrade/PZUpgradeInstall.h"
 
 #include "Helpers/Utilities/ZipFileRender.h"
 #include "Upgrade/PZPackageSignature.h"

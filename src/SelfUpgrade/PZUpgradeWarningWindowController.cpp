@@ -1,8 +1,8 @@
-#include "Upgrade/PZUpgradeWarningWindowController.h"
+#include "SelfUpgrade/PZUpgradeWarningWindowController.h"
 
 #include "Platform/LocalizedString.h"
 #include "Platform/StringFormat.h"
-#include "Upgrade/PZUpgradeBackView.h"
+#include "SelfUpgrade/PZUpgradeBackView.h"
 
 #include <QDialog>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "Upgrade/PZUpgradeSession.h"
+#include "SelfUpgrade/PZUpgradeSession.h"
 
 #include "Helpers/Categories/TaskPrivilegedTask.h"
 #include "Helpers/Utilities/PZFileUtility.h"
@@ -11,7 +11,7 @@
 #include "SDK/HttpConnection.h"
 #include "SDK/SdkFunctions.h"
 #include "Upgrade/PZPackageSignature.h"
-#include "Upgrade/PZUpgradeInstall.h"
+#include "SelfUpgrade/PZUpgradeInstall.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -10,8 +10,8 @@
 // as the user.
 #include "Helpers/Utilities/PZDelegatePointer.h"
 #include "SDK/HttpConnectionDelegate.h"
-#include "Upgrade/PZUpgradeOffer.h"
-#include "Upgrade/PZUpgradeSessionDelegate.h"
+#include "SelfUpgrade/PZUpgradeOffer.h"
+#include "SelfUpgrade/PZUpgradeSessionDelegate.h"
 
 #include <QObject>
 #include <QPointer>

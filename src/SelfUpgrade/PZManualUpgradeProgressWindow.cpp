@@ -1,4 +1,4 @@
-#include "Upgrade/PZManualUpgradeProgressWindow.h"
+#include "SelfUpgrade/PZManualUpgradeProgressWindow.h"
 
 #include <QMouseEvent>
 

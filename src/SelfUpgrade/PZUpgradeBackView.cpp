@@ -1,4 +1,4 @@
-#include "Upgrade/PZUpgradeBackView.h"
+#include "SelfUpgrade/PZUpgradeBackView.h"
 
 #include <QLinearGradient>
 #include <QPainter>

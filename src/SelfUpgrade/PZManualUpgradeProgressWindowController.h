@@ -4,7 +4,7 @@
 #include <QObject>
 #include <QPointer>
 
-#include "Upgrade/PZManualUpgradeProgressWindow.h"
+#include "SelfUpgrade/PZManualUpgradeProgressWindow.h"
 
 #include <memory>
 
