@@ -156,6 +156,39 @@ private slots:
         QVERIFY(qBlue(left) > 200 && qRed(left) < 60);
     }
 
+    // A phone's photo of some 36 megapixels: decoded whole it is more than the
+    // reader allows itself, so only a picture at the size asked for will do.
+    void largePhotoIsPreviewedAtTheSizeAsked_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        QTest::newRow("jpeg") << QByteArray("jpg");
+        QTest::newRow("png") << QByteArray("png");
+    }
+    void largePhotoIsPreviewedAtTheSizeAsked()
+    {
+        QFETCH(QByteArray, format);
+        const QSize source(7200, 5000);
+        const QString path = m_dir.filePath(QStringLiteral("large.") + QString::fromLatin1(format));
+        {
+            // Red left half, green right half.
+            QImage picture(source, QImage::Format_RGB888);
+            picture.fill(Qt::green);
+            QPainter(&picture).fillRect(QRect(0, 0, source.width() / 2, source.height()), Qt::red);
+            QVERIFY(picture.save(path, nullptr, 90));
+        }
+        QString mime;
+        const QByteArray bytes = createImagePreviewWithCompression(path, quint64(QFileInfo(path).size()), QSizeF(320, 320), &mime);
+        QVERIFY(!bytes.isEmpty());
+        QCOMPARE(mime, QStringLiteral("image/jpeg"));
+        QByteArray decodedFormat;
+        const QImage image = decoded(bytes, &decodedFormat);
+        QCOMPARE(image.size(), QSize(320, 222));
+        const QRgb left = image.pixel(image.width() / 4, image.height() / 2);
+        const QRgb right = image.pixel(image.width() * 3 / 4, image.height() / 2);
+        QVERIFY(qRed(left) > 200 && qGreen(left) < 60);
+        QVERIFY(qGreen(right) > 200 && qRed(right) < 60);
+    }
+
     void unreadableImageGivesNone()
     {
         const QString path = m_dir.filePath(QStringLiteral("broken.jpg"));
