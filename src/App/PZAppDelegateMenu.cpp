@@ -19,6 +19,7 @@
 #include "Popup/HUStatusItemPopup.h"
 #include "Popup/PZStatusItemPopupViewController.h"
 #include "Preferences/PZPreferencesWindowController.h"
+#include "Upgrade/PZAutoUpgradeController.h"
 #include "SDK/UserProfileModel.h"
 
 #include <QAction>
@@ -251,8 +252,10 @@ void PZAppDelegate::meetMenuClick()
 
 void PZAppDelegate::upgradeMenuClick()
 {
-    // No self-upgrade driver exists, so there is nothing to ask.
     PZ_LOG_ENTRY();
+    // Only once the self-upgrade has been set up; its menu item is hidden until then.
+    if (m_autoUpgradeController)
+        m_autoUpgradeController->startManualUprgade();
 }
 
 void PZAppDelegate::hideMenuClick()
