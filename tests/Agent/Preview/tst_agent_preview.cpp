@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
@@ -161,20 +162,30 @@ private slots:
     void largePhotoIsPreviewedAtTheSizeAsked_data()
     {
         QTest::addColumn<QByteArray>("format");
-        QTest::newRow("jpeg") << QByteArray("jpg");
-        QTest::newRow("png") << QByteArray("png");
+        QTest::addColumn<bool>("turned");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("jpeg") << QByteArray("jpg") << false << QSize(320, 222);
+        QTest::newRow("png") << QByteArray("png") << false << QSize(320, 222);
+        // Stored on its side with the camera's note to turn it: shown upright.
+        QTest::newRow("jpeg to be turned") << QByteArray("jpg") << true << QSize(222, 320);
     }
     void largePhotoIsPreviewedAtTheSizeAsked()
     {
         QFETCH(QByteArray, format);
+        QFETCH(bool, turned);
+        QFETCH(QSize, expected);
         const QSize source(7200, 5000);
-        const QString path = m_dir.filePath(QStringLiteral("large.") + QString::fromLatin1(format));
+        const QString path = m_dir.filePath(QStringLiteral("large-%1.").arg(QTest::currentDataTag()) + QString::fromLatin1(format));
         {
-            // Red left half, green right half.
+            // Red left half, green right half (top and bottom once turned).
             QImage picture(source, QImage::Format_RGB888);
             picture.fill(Qt::green);
             QPainter(&picture).fillRect(QRect(0, 0, source.width() / 2, source.height()), Qt::red);
-            QVERIFY(picture.save(path, nullptr, 90));
+            QImageWriter writer(path);
+            writer.setQuality(90);
+            if (turned)
+                writer.setTransformation(QImageIOHandler::TransformationRotate90);
+            QVERIFY(writer.write(picture));
         }
         QString mime;
         const QByteArray bytes = createImagePreviewWithCompression(path, quint64(QFileInfo(path).size()), QSizeF(320, 320), &mime);
@@ -182,11 +193,13 @@ private slots:
         QCOMPARE(mime, QStringLiteral("image/jpeg"));
         QByteArray decodedFormat;
         const QImage image = decoded(bytes, &decodedFormat);
-        QCOMPARE(image.size(), QSize(320, 222));
-        const QRgb left = image.pixel(image.width() / 4, image.height() / 2);
-        const QRgb right = image.pixel(image.width() * 3 / 4, image.height() / 2);
-        QVERIFY(qRed(left) > 200 && qGreen(left) < 60);
-        QVERIFY(qGreen(right) > 200 && qRed(right) < 60);
+        QCOMPARE(image.size(), expected);
+        // Turned a quarter clockwise, the red left half is on top.
+        const QRgb first = turned ? image.pixel(image.width() / 2, image.height() / 4) : image.pixel(image.width() / 4, image.height() / 2);
+        const QRgb second = turned ? image.pixel(image.width() / 2, image.height() * 3 / 4)
+                                   : image.pixel(image.width() * 3 / 4, image.height() / 2);
+        QVERIFY(qRed(first) > 200 && qGreen(first) < 60);
+        QVERIFY(qGreen(second) > 200 && qRed(second) < 60);
     }
 
     void unreadableImageGivesNone()
