@@ -180,7 +180,11 @@ private slots:
             // Red left half, green right half (top and bottom once turned).
             QImage picture(source, QImage::Format_RGB888);
             picture.fill(Qt::green);
-            QPainter(&picture).fillRect(QRect(0, 0, source.width() / 2, source.height()), Qt::red);
+            QPainter painter(&picture);
+            painter.fillRect(QRect(0, 0, source.width() / 2, source.height()), Qt::red);
+            // A blue square in the middle, to see the picture is not stretched.
+            painter.fillRect(QRect(2600, 1500, 2000, 2000), Qt::blue);
+            painter.end();
             QImageWriter writer(path);
             writer.setQuality(90);
             if (turned)
@@ -200,6 +204,14 @@ private slots:
                                    : image.pixel(image.width() * 3 / 4, image.height() / 2);
         QVERIFY(qRed(first) > 200 && qGreen(first) < 60);
         QVERIFY(qGreen(second) > 200 && qRed(second) < 60);
+        auto blue = [&image](int x, int y) { return qBlue(image.pixel(x, y)) > 150 && qRed(image.pixel(x, y)) < 100; };
+        int across = 0;
+        int down = 0;
+        for (int x = 0; x < image.width(); ++x)
+            across += blue(x, image.height() / 2);
+        for (int y = 0; y < image.height(); ++y)
+            down += blue(image.width() / 2, y);
+        QVERIFY2(across > 60 && qAbs(across - down) <= 3, qPrintable(QStringLiteral("%1 by %2").arg(across).arg(down)));
     }
 
     void unreadableImageGivesNone()
