@@ -361,16 +361,33 @@ void PZAgentManager::onUnregisterFailed(qint32 code, const QString& message)
 
 QoAgentServeModel* PZAgentManager::liveModel()
 {
-    if (m_agentServerModel && m_agentServerModel->isCleanedUp()) {
-        // Its session ended; it would answer nothing any more, nor will anyone waiting on it hear.
-        for (QList<Caller>& waiting : m_callers)
-            waiting.clear();
-        m_updates.clear();
-        m_unregisterBlock = {};
-        m_agentServerModel->deleteLater();
-        m_agentServerModel.clear();
-    }
+    // Once its session ended it would answer nothing any more, nor will anyone waiting on it hear.
+    if (m_agentServerModel && m_agentServerModel->isCleanedUp())
+        dropModel();
     return m_agentServerModel.data();
+}
+
+void PZAgentManager::dropModel()
+{
+    for (QList<Caller>& waiting : m_callers)
+        waiting.clear();
+    m_updates.clear();
+    m_unregisterBlock = {};
+    if (m_agentServerModel) {
+        // Nothing it still has on its way reaches the next session.
+        m_agentServerModel->cleanup();
+        m_agentServerModel->deleteLater();
+    }
+    m_agentServerModel.clear();
+}
+
+void PZAgentManager::forgetSession()
+{
+    PZ_LOG_ENTRY();
+    dropModel();
+    setText(m_uniqueId, QString());
+    setText(m_name, QString());
+    setText(m_passcode, QString());
 }
 
 void PZAgentManager::setTemporaryFolderSource(std::function<QString()> source)
@@ -455,8 +472,13 @@ bool PZAgentManager::listFolderForEntity(const QoAgentRequestPtr& request)
     if (parent.isEmpty()) {
         for (const QString& volume : mountedLocalVolumePaths()) {
             struct stat st {};
-            if (::stat(QFile::encodeName(volume).constData(), &st) == 0 && st.st_ino == 2)
-                request->addDrive(displayNameOfVolume(volume) + QLatin1Char(':') + volume);
+            if (::stat(QFile::encodeName(volume).constData(), &st) != 0 || st.st_ino != 2)
+                continue;
+            // Only a drive whose listing a device would get: one out of reach answers nothing but 404.
+            const QString drive = displayNameOfVolume(volume) + QLatin1Char(':') + volume;
+            const QString local = m_information->getPath(drive);
+            if (!local.isEmpty() && isDirectoryPath(local) && !isHiddenPath(local) && !reach.realPathInReach(local).isEmpty())
+                request->addDrive(drive);
         }
     }
     QStringList folders;

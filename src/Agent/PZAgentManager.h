@@ -41,6 +41,11 @@ public:
     void stopAgentWithDelegate(PZAgentManagerDelegate* delegate);
     void unregisterAgentWithDelegate(PZAgentManagerDelegate* delegate);
 
+    // The session ended: this computer's agent was the account's that went,
+    // so its model, its name and code and every request waiting go too. The
+    // settings store keeps what it holds; the sign-out clears that.
+    void forgetSession();
+
     bool isRegistered() const;
     bool isOnline() const;
     QString uniqueId() const;
@@ -93,6 +98,7 @@ private:
     std::unique_ptr<QTemporaryDir> answerFolder() const;
     // The model, unless its session cleaned it up: then it is dropped.
     QoAgentServeModel* liveModel();
+    void dropModel();
 
     using Report = PZAgentManagerDelegate::Report;
     // Requests whose outcomes the SDK reports in the order they were made.

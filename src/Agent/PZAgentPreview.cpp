@@ -121,6 +121,19 @@ QByteArray createImagePreviewWithCompression(QIODevice* device, const QString& p
     PZ_LOG("file path: [%@] size: [%@]", path, sizeText(maxSize));
     QImageReader reader(device);
     reader.setAutoTransform(true);
+    // A photo is decoded at the size the preview needs: a large one whole
+    // would pass the reader's allocation limit, and is much slower.
+    const QSize stored = reader.size();
+    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    QSizeF pixels(turned ? stored.transposed() : stored);
+    QSizeF target;
+    if (!stored.isEmpty()) {
+        target = getScaledPageDimension(pixels, maxSize);
+        if (target != pixels && target.width() > 0 && target.height() > 0) {
+            const QSize wanted = pixelSize(target);
+            reader.setScaledSize(turned ? wanted.transposed() : wanted);
+        }
+    }
     const QImage source = reader.read();
     if (source.isNull() || source.width() == 0 || source.height() == 0) {
         PZ_LOG_ERROR("can't open file as image: [%@]", path);
@@ -128,8 +141,11 @@ QByteArray createImagePreviewWithCompression(QIODevice* device, const QString& p
     }
     if (mimeType)
         *mimeType = QStringLiteral("image/jpeg");
-    const QSizeF pixels(source.size());
-    const QSizeF target = getScaledPageDimension(pixels, maxSize);
+    if (stored.isEmpty()) {
+        // A format that does not tell its size first: as read.
+        pixels = QSizeF(source.size());
+        target = getScaledPageDimension(pixels, maxSize);
+    }
     if (target.width() == 0 || target.height() == 0)
         return QByteArray();
     PZ_LOG("file path: [%@] jpegSize: [%@]", path, sizeText(target));

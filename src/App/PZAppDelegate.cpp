@@ -422,6 +422,9 @@ void PZAppDelegate::enterSignedOut()
     isUserLogin = false;
     if (logoutMenuItem)
         logoutMenuItem->setText(localizedString(QStringLiteral("Logout")));
+    // Whatever the service still holds of the agent is the account's that went.
+    if (m_agentManager)
+        m_agentManager->forgetSession();
     agentInformation()->clearAll();
 }
 

@@ -12,12 +12,14 @@
 #include "Platform/HotKeyCenter.h"
 #include "Platform/LocalizedString.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/ShortcutRecorder.h"
 #include "Platform/StatusItemWindow.h"
 #include "Platform/StringFormat.h"
 #include "Platform/UserDefaults.h"
 #include "Popup/HUStatusItemPopup.h"
 #include "Popup/PZStatusItemPopupViewController.h"
 #include "Preferences/PZPreferencesWindowController.h"
+#include "SelfUpgrade/PZAutoUpgradeController.h"
 #include "SDK/UserProfileModel.h"
 
 #include <QAction>
@@ -250,8 +252,10 @@ void PZAppDelegate::meetMenuClick()
 
 void PZAppDelegate::upgradeMenuClick()
 {
-    // No self-upgrade driver exists, so there is nothing to ask.
     PZ_LOG_ENTRY();
+    // Only once the self-upgrade has been set up; its menu item is hidden until then.
+    if (m_autoUpgradeController)
+        m_autoUpgradeController->startManualUprgade();
 }
 
 void PZAppDelegate::hideMenuClick()
@@ -307,27 +311,36 @@ void PZAppDelegate::observeValueForKeyPath(const QString& key)
     const QKeySequence shortcut = HotKeyCenter::shortcutFromValue(UserDefaults::standardUserDefaults()->objectForKey(key));
     if (shortcut.isEmpty()) {
         m_hotKeyProblems.remove(key);
+        if (QAction* item = this->*(entry->menuItem))
+            item->setShortcut(QKeySequence());
         PZ_LOG("End");
         return;
     }
     QPointer<PZAppDelegate> self(this);
     const auto action = entry->action;
     QString error;
-    if (center->registerHotKey(
+    bool bound = false;
+    if (!ShortcutRecorder::isHotKeyCombination(shortcut)) {
+        // A bare key would be taken from every program on the desktop.
+        error = localizedString(QStringLiteral("A shortcut needs Ctrl, Alt or Super, or a function key."));
+    } else {
+        bound = center->registerHotKey(
             key, shortcut, [self, action] {
                 if (self)
                     (self.data()->*action)();
             },
-            &error)) {
+            &error);
+    }
+    if (bound) {
         m_hotKeyProblems.remove(key);
     } else {
         m_hotKeyProblems.insert(key, error);
         PZ_LOG_ERROR("the hot key %@ (%@) is not registered: %@", key, shortcut.toString(QKeySequence::PortableText),
                      error);
     }
-    QAction* item = this->*(entry->menuItem);
-    if (item && !HotKeyCenter::keyCodeText(shortcut).isEmpty())
-        item->setShortcut(QKeySequence(shortcut[0]));
+    // The menu names only a key that works.
+    if (QAction* item = this->*(entry->menuItem))
+        item->setShortcut(bound ? QKeySequence(shortcut[0]) : QKeySequence());
     PZ_LOG("End");
 }
 

@@ -13,6 +13,7 @@
 #include "SDK/RiZevadoRED.h"
 #include "SDK/UserProfileModel.h"
 #include "Transfer/PZUploadRequestManager.h"
+#include "SelfUpgrade/PZAutoUpgradeController.h"
 #include "Upgrade/PZPluginUpgradeController.h"
 
 #include <QCoreApplication>
@@ -135,11 +136,15 @@ void PZAppDelegate::cleanupBinderSDK()
 void PZAppDelegate::cleanAutoUpgrade()
 {
     PZ_LOG_ENTRY();
-    if (!m_pluginUpgradeController)
-        return;
-    m_pluginUpgradeController->killUpgradeTimer();
-    m_pluginUpgradeController->deleteLater();
-    m_pluginUpgradeController = nullptr;
+    if (m_pluginUpgradeController) {
+        m_pluginUpgradeController->killUpgradeTimer();
+        m_pluginUpgradeController->deleteLater();
+        m_pluginUpgradeController = nullptr;
+    }
+    if (m_autoUpgradeController) {
+        m_autoUpgradeController->killUpgradeTimer();
+        m_autoUpgradeController.reset();
+    }
 }
 
 void PZAppDelegate::logoutQuestion()

@@ -1,5 +1,6 @@
 #include "Platform/HotKeyCenter.h"
 
+#include "Platform/ActionCommand.h"
 #include "Platform/DesktopSession.h"
 #include "Platform/PortalGlobalShortcuts.h"
 #include "Platform/SystemLibrary.h"
@@ -275,8 +276,8 @@ void HotKeyCenter::ungrab(quint8 keycode, quint16 modifiers)
 QString HotKeyCenter::actionCommandAdvice(const QString& identifier)
 {
     return QStringLiteral("this desktop offers no global shortcuts service: bind the key in the desktop's keyboard "
-                          "settings to the command \"ravelo --action %1\"")
-        .arg(identifier);
+                          "settings to the command \"%1\"")
+        .arg(ActionCommand::forAction(identifier));
 }
 
 void HotKeyCenter::bindAtPortal()

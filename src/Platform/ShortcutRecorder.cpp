@@ -3,6 +3,8 @@
 #include "Platform/HotKeyCenter.h"
 #include "Platform/UserDefaults.h"
 
+#include <QKeyEvent>
+
 ShortcutRecorder::ShortcutRecorder(UserDefaults* defaults, const QString& key, QWidget* parent)
     : QKeySequenceEdit(parent)
     , m_defaults(defaults)
@@ -28,12 +30,79 @@ void ShortcutRecorder::load()
     m_updating = false;
 }
 
+ShortcutRecorder::Press ShortcutRecorder::pressOf(int key, Qt::KeyboardModifiers modifiers)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_unknown:
+    case 0:
+        return Press::Wait;
+    default:
+        break;
+    }
+    const Qt::KeyboardModifiers held = modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F35)
+        return Press::Record;
+    if (held)
+        return Press::Record;
+    if (key == Qt::Key_Escape)
+        return Press::Cancel;
+    if ((key == Qt::Key_Backspace || key == Qt::Key_Delete) && !(modifiers & Qt::ShiftModifier))
+        return Press::Clear;
+    return Press::Refuse;
+}
+
+bool ShortcutRecorder::isHotKeyCombination(const QKeySequence& shortcut)
+{
+    if (shortcut.isEmpty())
+        return false;
+    const QKeyCombination combination = shortcut[0];
+    return pressOf(int(combination.key()), combination.keyboardModifiers()) == Press::Record;
+}
+
 void ShortcutRecorder::keyPressEvent(QKeyEvent* event)
 {
+    switch (pressOf(event->key(), event->modifiers())) {
+    case Press::Wait:
+        // The stored shortcut stays shown and kept until a whole combination comes.
+    case Press::Refuse:
+        // Nothing of it is kept; the recorder waits for a combination.
+        event->accept();
+        return;
+    case Press::Cancel:
+        event->accept();
+        load();
+        clearFocus();
+        emit editingFinished();
+        return;
+    case Press::Clear:
+        event->accept();
+        m_updating = true;
+        setKeySequence(QKeySequence());
+        m_updating = false;
+        recorded(QKeySequence());
+        emit editingFinished();
+        return;
+    case Press::Record:
+        break;
+    }
+    // The edit clears itself before it takes the key: that is no change of the stored one.
+    m_updating = true;
     QKeySequenceEdit::keyPressEvent(event);
+    m_updating = false;
     const QKeySequence sequence = keySequence();
     if (sequence.isEmpty())
-        return;  // modifiers alone so far
+        return;
     // One combination is the whole recording: finish now instead of waiting
     // for further keys of a multi-key sequence.
     const QKeySequence shortcut(sequence[0]);

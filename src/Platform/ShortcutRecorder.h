@@ -1,7 +1,9 @@
 #pragma once
 // A control that records one key combination and keeps it in a user-defaults
 // key, in the form HotKeyCenter reads. Clearing it removes the key; a change of
-// the key made elsewhere shows at once.
+// the key made elsewhere shows at once. A global hot key takes the key from
+// every program, so only a combination with Ctrl, Alt or Super (or a function
+// key) is taken; Escape gives up the recording, Backspace or Delete clears it.
 #include <QKeySequence>
 #include <QKeySequenceEdit>
 #include <QPointer>
@@ -13,6 +15,16 @@ class ShortcutRecorder : public QKeySequenceEdit {
     Q_OBJECT
 public:
     ShortcutRecorder(UserDefaults* defaults, const QString& key, QWidget* parent = nullptr);
+
+    // What a key press in the recorder does.
+    enum class Press { Wait,     // a modifier alone so far
+                       Record,   // a combination a hot key may be
+                       Refuse,   // a bare key: not taken, the recording goes on
+                       Cancel,   // Escape: the stored shortcut stays
+                       Clear };  // Backspace or Delete: no shortcut
+    static Press pressOf(int key, Qt::KeyboardModifiers modifiers);
+    // Whether a stored combination may be a global hot key.
+    static bool isHotKeyCombination(const QKeySequence& shortcut);
 
     QString defaultsKey() const { return m_key; }
     QKeySequence shortcut() const { return keySequence(); }

@@ -3,9 +3,11 @@
 #include "Agent/PZAgentInformation.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Helpers/Views/PZAvatarImageView.h"
+#include "Platform/ActionCommand.h"
 #include "Platform/LocalizedString.h"
 #include "Platform/LoginItems.h"
 #include "Platform/ShortcutRecorder.h"
+#include "Platform/StringFormat.h"
 #include "Preferences/PZPreferencesWindowControllerDelegate.h"
 #include "Preferences/PZRemoteAgentPreferencesView.h"
 #include "SDK/UserProfileModel.h"
@@ -18,6 +20,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
@@ -119,29 +122,49 @@ QWidget* PZPreferencesWindowController::makeAccountTab()
 
 QWidget* PZPreferencesWindowController::makeShortcutsTab(UserDefaults* defaults)
 {
+    // Four recorders, each with the command that carries its action out and
+    // why its key does not work, if it does not: more than the tab's height
+    // when every note shows, so it scrolls rather than cut a line.
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* page = new QWidget;
     auto* form = new QGridLayout(page);
     const QStringList titles = {localizedString(QStringLiteral("Capture Screen:")), localizedString(QStringLiteral("Record Screen Clip:")),
                                 localizedString(QStringLiteral("Upload File:")), localizedString(QStringLiteral("Meet:"))};
+    auto wrapped = [page] {
+        auto* label = new QLabel(page);
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        return label;
+    };
     for (int i = 0; i < shortcutKeys().size(); ++i) {
         const QString& key = shortcutKeys().at(i);
         auto* recorder = new ShortcutRecorder(defaults, key, page);
-        auto* note = new QLabel(page);
-        note->setTextFormat(Qt::PlainText);
+        QLabel* command = wrapped();
+        command->setText(StringFormat::fill(localizedString(QStringLiteral("Command: %@")), ActionCommand::forAction(key)));
+        command->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        command->setForegroundRole(QPalette::PlaceholderText);
+        QLabel* note = wrapped();
         note->setStyleSheet(QStringLiteral("color: #c0392b;"));
         note->hide();
-        form->addWidget(new QLabel(titles.at(i), page), 2 * i, 0);
-        form->addWidget(recorder, 2 * i, 1);
-        form->addWidget(note, 2 * i + 1, 1);
+        form->addWidget(new QLabel(titles.at(i), page), 3 * i, 0);
+        form->addWidget(recorder, 3 * i, 1);
+        form->addWidget(command, 3 * i + 1, 1);
+        form->addWidget(note, 3 * i + 2, 1);
         recorders.insert(key, recorder);
+        shortcutCommands.insert(key, command);
         shortcutNotes.insert(key, note);
         // The application registers the hot key as the value changes; its
         // verdict is read once it has.
         connect(recorder, &ShortcutRecorder::shortcutRecorded, this,
                 [this] { QTimer::singleShot(0, this, &PZPreferencesWindowController::refreshShortcutProblems); });
     }
-    form->setRowStretch(2 * int(shortcutKeys().size()), 1);
-    return page;
+    form->setColumnStretch(1, 1);
+    form->setRowStretch(3 * int(shortcutKeys().size()), 1);
+    scroll->setWidget(page);
+    return scroll;
 }
 
 void PZPreferencesWindowController::refreshShortcutProblems()

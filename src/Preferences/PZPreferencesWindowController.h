@@ -62,6 +62,8 @@ public:
     PZRemoteAgentPreferencesView* remoteAgentView = nullptr;
     QHash<QString, ShortcutRecorder*> recorders;
     QHash<QString, QLabel*> shortcutNotes;
+    // The command line each action is carried out by, for the desktop's own key bindings.
+    QHash<QString, QLabel*> shortcutCommands;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

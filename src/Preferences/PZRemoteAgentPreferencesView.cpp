@@ -211,7 +211,8 @@ void PZRemoteAgentPreferencesView::agentManagerStartAgentFailedWithMessage(PZAge
 void PZRemoteAgentPreferencesView::agentManagerUpdateSuccess(PZAgentManager*, const QString&)
 {
     m_updatesWaiting = std::max(0, m_updatesWaiting - 1);
-    setUpdateEnabled(false);
+    // With both sent, the other may have been refused: what still differs can be tried again.
+    setUpdateEnabled(m_updatesWaiting == 0 && isLinked() && fieldsDifferFromTheAgent());
 }
 
 void PZRemoteAgentPreferencesView::agentManagerUpdateFailedWithMessage(PZAgentManager*, qint32 code, const QString& message)

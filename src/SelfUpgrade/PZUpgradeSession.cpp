@@ -38,9 +38,12 @@ bool itemExists(const QString& path)
 
 const QString PZUpgradeSession::kVersionFileName = QStringLiteral("macagentver.txt");
 
-// Only after the helper has installed the new version: the old one ends and the new one starts.
+// Only after the helper has installed the new version: the old one is asked
+// to end as a quit ends it (SIGTERM: a recording is kept, transfers are let
+// go), and the new one starts once it has, not beside it.
 const QString PZUpgradeSession::kRestartScript = QStringLiteral(
-    "kill -9 \"$1\"\n"
+    "kill -TERM \"$1\" 2>/dev/null\n"
+    "while kill -0 \"$1\" 2>/dev/null; do sleep 0.2; done\n"
     "setsid -f \"$2\" </dev/null >/dev/null 2>&1\n"
     "echo \"restarted $2\"\n");
 

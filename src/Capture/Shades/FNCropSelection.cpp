@@ -76,6 +76,36 @@ void FNCropSelection::resize(const QPointF& point, const QSizeF& bounds)
     m_start = QPointF(x, y);
 }
 
+QRectF FNCropSelection::boundedTooSmallOrTooBig(const QRectF& candidate, const QRectF& bounds, const QSizeF& frameSize) const
+{
+    qreal x = candidate.x();
+    qreal y = candidate.y();
+    qreal width = candidate.width();
+    qreal height = candidate.height();
+    if (width < minimumBorderSide) {
+        x = m_border.x();
+        width = m_border.width();
+    }
+    if (height < minimumBorderSide) {
+        y = m_border.y();
+        height = m_border.height();
+    }
+    if (x < 0) {
+        x = 0;
+        width = m_border.width() + m_border.x() - bounds.x();
+    }
+    if (y < 0) {
+        y = 0;
+        height = m_border.height() + m_border.y() - bounds.y();
+    }
+    // Measured from the candidate's own start, so that its far edge lands on the overlay's.
+    if (x + width > frameSize.width())
+        width = frameSize.width() - x;
+    if (y + height > frameSize.height())
+        height = frameSize.height() - y;
+    return QRectF(x, y, width, height);
+}
+
 FNCropSelection::Multipliers FNCropSelection::multipliersFor(const QPointF& anchor, const QSizeF& borderSize)
 {
     Multipliers m;

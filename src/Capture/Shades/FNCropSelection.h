@@ -42,6 +42,12 @@ public:
     // One drag step; `bounds` is the superview's size.
     void drag(const QPointF& point, const QSizeF& bounds);
 
+    // A candidate border frame held to the minimum side and to the overlay:
+    // an axis too small keeps the current border's; one that starts before
+    // `bounds` (the superview's) starts there and keeps the current border's
+    // far edge; one that runs past the overlay's `frameSize` ends at its edge.
+    QRectF boundedTooSmallOrTooBig(const QRectF& candidate, const QRectF& bounds, const QSizeF& frameSize) const;
+
     static Multipliers multipliersFor(const QPointF& anchor, const QSizeF& borderSize);
     // Toolbar origin: centred, 10 points above the border's bottom.
     static QPointF toolbarOrigin(const QRectF& border, const QSizeF& toolbarSize);

@@ -151,6 +151,13 @@ void FNResizeableCropOverlayView::setOverlayAlpha(qreal alpha)
     update();
 }
 
+QRectF FNResizeableCropOverlayView::preventBorderFrameFromGettingTooSmallOrTooBig(const QRectF& frame) const
+{
+    const QWidget* superview = parentWidget();
+    const QRectF bounds = superview ? QRectF(superview->rect()) : QRectF(rect());
+    return m_selection.boundedTooSmallOrTooBig(frame, bounds, QSizeF(size()));
+}
+
 void FNResizeableCropOverlayView::placeSubviews()
 {
     resetToolBarFrame();

@@ -44,6 +44,11 @@ public:
     QSizeF initialContentSize() const { return m_initialContentSize; }
     qint32 initialPid() const { return m_initialPid; }
     QList<QVariantMap> windowList() const { return m_windowArray; }
+    // Kept for an owner that shows a menu over the overlay; the overlay itself never reads it.
+    bool menuVisible() const { return m_menuVisible; }
+    void setMenuVisible(bool visible) { m_menuVisible = visible; }
+    // A border frame held to the minimum side and to this overlay (see FNCropSelection).
+    QRectF preventBorderFrameFromGettingTooSmallOrTooBig(const QRectF& frame) const;
 
     // A spinner in the middle of the selection as it is now; it does not follow later moves.
     void showOrHiddenProgressIndicator(bool show);
@@ -79,6 +84,7 @@ private:
     QPointer<QWidget> m_progressIndicator;
     QSizeF m_cropSize;
     qreal m_overlayAlpha = 0.5;
+    bool m_menuVisible = false;
     QWidget* m_contentView = nullptr;
     FNCropBorderView* m_borderView = nullptr;
     QPointer<QWidget> m_toolbarView;

@@ -14,6 +14,7 @@
 #include <QCryptographicHash>
 #include <QImageReader>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QtTest>
@@ -281,6 +282,20 @@ private slots:
 
         const QJsonObject docs = request(QStringLiteral("list_folder"), QStringLiteral("Shared/docs"));
         QCOMPARE(namesOf(docs.value(QStringLiteral("entries")).toArray(), QStringLiteral("file")), QStringList{"a.txt"});
+    }
+
+    // A drive is offered only when a device can open it: every one listed
+    // answers with its own listing, none with "not found".
+    void everyDriveOfferedOpens()
+    {
+        shareAllFolders();
+        const QJsonObject answer = request(QStringLiteral("list_folder"), QString());
+        QCOMPARE(answer.value(QStringLiteral("type")).toString(), QStringLiteral("listing"));
+        for (const QString& drive : namesOf(answer.value(QStringLiteral("entries")).toArray(), QStringLiteral("drive"))) {
+            const QJsonObject inside = request(QStringLiteral("list_folder"), drive);
+            QVERIFY2(inside.value(QStringLiteral("type")).toString() == QLatin1String("listing"),
+                     qPrintable(drive + QStringLiteral(": ") + QString::fromUtf8(QJsonDocument(inside).toJson(QJsonDocument::Compact))));
+        }
     }
 
     void previewsArriveWithTheirSizeAndType_data()

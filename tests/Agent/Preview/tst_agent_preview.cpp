@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
@@ -154,6 +155,63 @@ private slots:
         QVERIFY2(qRed(right) > 240 && qGreen(right) > 240 && qBlue(right) > 240, "the transparent half is white");
         const QRgb left = image.pixel(image.width() / 4, image.height() / 2);
         QVERIFY(qBlue(left) > 200 && qRed(left) < 60);
+    }
+
+    // A phone's photo of some 36 megapixels: decoded whole it is more than the
+    // reader allows itself, so only a picture at the size asked for will do.
+    void largePhotoIsPreviewedAtTheSizeAsked_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<bool>("turned");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("jpeg") << QByteArray("jpg") << false << QSize(320, 222);
+        QTest::newRow("png") << QByteArray("png") << false << QSize(320, 222);
+        // Stored on its side with the camera's note to turn it: shown upright.
+        QTest::newRow("jpeg to be turned") << QByteArray("jpg") << true << QSize(222, 320);
+    }
+    void largePhotoIsPreviewedAtTheSizeAsked()
+    {
+        QFETCH(QByteArray, format);
+        QFETCH(bool, turned);
+        QFETCH(QSize, expected);
+        const QSize source(7200, 5000);
+        const QString path = m_dir.filePath(QStringLiteral("large-%1.").arg(QTest::currentDataTag()) + QString::fromLatin1(format));
+        {
+            // Red left half, green right half (top and bottom once turned).
+            QImage picture(source, QImage::Format_RGB888);
+            picture.fill(Qt::green);
+            QPainter painter(&picture);
+            painter.fillRect(QRect(0, 0, source.width() / 2, source.height()), Qt::red);
+            // A blue square in the middle, to see the picture is not stretched.
+            painter.fillRect(QRect(2600, 1500, 2000, 2000), Qt::blue);
+            painter.end();
+            QImageWriter writer(path);
+            writer.setQuality(90);
+            if (turned)
+                writer.setTransformation(QImageIOHandler::TransformationRotate90);
+            QVERIFY(writer.write(picture));
+        }
+        QString mime;
+        const QByteArray bytes = createImagePreviewWithCompression(path, quint64(QFileInfo(path).size()), QSizeF(320, 320), &mime);
+        QVERIFY(!bytes.isEmpty());
+        QCOMPARE(mime, QStringLiteral("image/jpeg"));
+        QByteArray decodedFormat;
+        const QImage image = decoded(bytes, &decodedFormat);
+        QCOMPARE(image.size(), expected);
+        // Turned a quarter clockwise, the red left half is on top.
+        const QRgb first = turned ? image.pixel(image.width() / 2, image.height() / 4) : image.pixel(image.width() / 4, image.height() / 2);
+        const QRgb second = turned ? image.pixel(image.width() / 2, image.height() * 3 / 4)
+                                   : image.pixel(image.width() * 3 / 4, image.height() / 2);
+        QVERIFY(qRed(first) > 200 && qGreen(first) < 60);
+        QVERIFY(qGreen(second) > 200 && qRed(second) < 60);
+        auto blue = [&image](int x, int y) { return qBlue(image.pixel(x, y)) > 150 && qRed(image.pixel(x, y)) < 100; };
+        int across = 0;
+        int down = 0;
+        for (int x = 0; x < image.width(); ++x)
+            across += blue(x, image.height() / 2);
+        for (int y = 0; y < image.height(); ++y)
+            down += blue(image.width() / 2, y);
+        QVERIFY2(across > 60 && qAbs(across - down) <= 3, qPrintable(QStringLiteral("%1 by %2").arg(across).arg(down)));
     }
 
     void unreadableImageGivesNone()

@@ -102,6 +102,45 @@ private slots:
         QCOMPARE(delegate.calls.size(), 1);
     }
 
+    // The menu names a key beside an item only while that key is bound.
+    void theMenuShowsOnlyABoundKey()
+    {
+        OtherKeyClient other;
+        QVERIFY(other.grab('j', XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1));
+        UserDefaults* defaults = UserDefaults::standardUserDefaults();
+        defaults->setObject(QStringLiteral("Ctrl+Alt+J"), QStringLiteral("recordScreen"));
+        defaults->setObject(QStringLiteral("Ctrl+Alt+K"), QStringLiteral("clipScreen"));
+        CountingShell delegate;
+        delegate.setupShortcuts();
+        QCOMPARE(delegate.captureScreenMenuItem->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+K")));
+        // Held by another program: not bound, not shown.
+        QCOMPARE(delegate.recordScreenMenuItem->shortcut(), QKeySequence());
+        // Cleared: gone from the menu too.
+        defaults->removeObjectForKey(QStringLiteral("clipScreen"));
+        QCOMPARE(delegate.captureScreenMenuItem->shortcut(), QKeySequence());
+        QCOMPARE(delegate.uploadFileMenuItem->shortcut(), QKeySequence());
+    }
+
+    // A bare key stored by an earlier run is not grabbed from the whole desktop.
+    void aStoredBareKeyIsNotGrabbed_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("Escape") << "Esc";
+        QTest::newRow("a letter") << "A";
+        QTest::newRow("Shift and a letter") << "Shift+A";
+    }
+
+    void aStoredBareKeyIsNotGrabbed()
+    {
+        QFETCH(QString, stored);
+        UserDefaults::standardUserDefaults()->setObject(stored, QStringLiteral("clipScreen"));
+        CountingShell delegate;
+        delegate.setupShortcuts();
+        QVERIFY(!HotKeyCenter::sharedCenter()->hasHotKey(QStringLiteral("clipScreen")));
+        QVERIFY(!delegate.hotKeyProblems().value(QStringLiteral("clipScreen")).isEmpty());
+        QCOMPARE(delegate.captureScreenMenuItem->shortcut(), QKeySequence());
+    }
+
     void aCombinationHeldElsewhereIsReported()
     {
         OtherKeyClient other;

@@ -205,6 +205,13 @@ void tst_ShellLogoutQuit::logoutGoesOnWhenUnregisteringFails()
     QVERIFY(!left.first().toObject().value("online").toBool());
     QVERIFY(!QFile::exists(userDataFolder() + "/session.json"));
     QTRY_VERIFY(!m_delegate->statusItemPopup()->isEnable());
+    // The next account to sign in finds no agent of this one: nothing linked,
+    // no name or code to show.
+    PZAgentManager* manager = m_delegate->agentManager();
+    QVERIFY(!manager->isRegistered());
+    QCOMPARE(manager->name(), QString());
+    QCOMPARE(manager->passcode(), QString());
+    QCOMPARE(manager->uniqueId(), QString());
 }
 
 bool tst_ShellLogoutQuit::startSlowUpload(int* storedBefore)

@@ -10,6 +10,7 @@
 
 #include "Support/Wayland/WaylandSession.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -132,8 +133,12 @@ private slots:
         ShellDelegate shell;
         shell.setupShortcuts();
         const QString words = shell.preferencesWindowControllerShortcutProblem(nullptr, QStringLiteral("clipScreen"));
+        // Named by this program's own path: the tests' program is no `ravelo` on PATH.
         QCOMPARE(words, QStringLiteral("this desktop offers no global shortcuts service: bind the key in the "
-                                       "desktop's keyboard settings to the command \"ravelo --action clipScreen\""));
+                                       "desktop's keyboard settings to the command \"%1 --action clipScreen\"")
+                            .arg(QCoreApplication::applicationFilePath()));
+        // Nothing is bound: the menu names no key beside the item.
+        QCOMPARE(shell.captureScreenMenuItem->shortcut(), QKeySequence());
         // A key the user has not set gets no words.
         QVERIFY(shell.preferencesWindowControllerShortcutProblem(nullptr, QStringLiteral("uploadFile")).isEmpty());
         UserDefaults::standardUserDefaults()->removeObjectForKey(QStringLiteral("clipScreen"));

@@ -49,6 +49,18 @@ private slots:
         QVERIFY(f.overlay.indicatorField()->isVisibleTo(&f.overlay));
     }
 
+    // Held to the overlay's own size, and to its current border for what is too small.
+    void aFrameIsHeldToTheOverlay()
+    {
+        Fixture f;
+        QCOMPARE(f.overlay.preventBorderFrameFromGettingTooSmallOrTooBig(QRectF(900, 60, 300, 30)), QRectF(900, 94, 100, 112));
+        QCOMPARE(f.overlay.preventBorderFrameFromGettingTooSmallOrTooBig(QRectF(-20, 700, 400, 200)), QRectF(0, 700, 306, 100));
+        // What nothing of its own reads stays as its owner sets it.
+        QVERIFY(!f.overlay.menuVisible());
+        f.overlay.setMenuVisible(true);
+        QVERIFY(f.overlay.menuVisible());
+    }
+
     void dragInsideMovesTheSelection()
     {
         Fixture f;

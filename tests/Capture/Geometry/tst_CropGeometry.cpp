@@ -217,6 +217,29 @@ private slots:
         QCOMPARE(FNCropSelection::toolbarOrigin(QRectF(100, 50, 400, 300), QSizeF(120, 30)), QPointF(240, 60));
     }
 
+    // The selection's border (94, 94, 212, 112) on a screen of 1000 by 800.
+    void boundedTooSmallOrTooBig_data()
+    {
+        QTest::addColumn<QRectF>("candidate");
+        QTest::addColumn<QRectF>("bounded");
+        QTest::newRow("inside, kept") << QRectF(50, 60, 300, 200) << QRectF(50, 60, 300, 200);
+        QTest::newRow("too narrow keeps the border's x and width") << QRectF(500, 60, 40, 200) << QRectF(94, 60, 212, 200);
+        QTest::newRow("too low keeps the border's y and height") << QRectF(50, 500, 300, 10) << QRectF(50, 94, 300, 112);
+        QTest::newRow("left of the screen: from 0 to the border's right") << QRectF(-30, 60, 400, 200)
+                                                                          << QRectF(0, 60, 306, 200);
+        QTest::newRow("below the screen: from 0 to the border's top") << QRectF(50, -20, 300, 400) << QRectF(50, 0, 300, 206);
+        QTest::newRow("past the right edge ends there") << QRectF(900, 60, 300, 200) << QRectF(900, 60, 100, 200);
+        QTest::newRow("past the top ends there") << QRectF(50, 700, 300, 200) << QRectF(50, 700, 300, 100);
+        QTest::newRow("beyond every side: to the border's far edges") << QRectF(-10, -10, 1200, 900) << QRectF(0, 0, 306, 206);
+    }
+    void boundedTooSmallOrTooBig()
+    {
+        QFETCH(QRectF, candidate);
+        QFETCH(QRectF, bounded);
+        const FNCropSelection s = selection();
+        QCOMPARE(s.boundedTooSmallOrTooBig(candidate, QRectF(QPointF(0, 0), screen), screen), bounded);
+    }
+
     void conversions_data()
     {
         QTest::addColumn<QRectF>("bottomLeft");

@@ -66,6 +66,56 @@ private slots:
         QCOMPARE(delegate.preferencesWindowController(), nullptr);
     }
 
+    // A global hot key takes its key from every program: a bare key is not
+    // recorded, Escape leaves the recording with the old shortcut, Backspace
+    // and Delete clear it, a function key may stand alone.
+    void onlyACombinationIsRecorded_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("Escape keeps the old one") << int(Qt::Key_Escape) << 0 << "Ctrl+Alt+K";
+        QTest::newRow("a bare letter") << int(Qt::Key_A) << 0 << "Ctrl+Alt+K";
+        QTest::newRow("Shift and a letter") << int(Qt::Key_A) << int(Qt::ShiftModifier) << "Ctrl+Alt+K";
+        QTest::newRow("a bare Return") << int(Qt::Key_Return) << 0 << "Ctrl+Alt+K";
+        QTest::newRow("Backspace clears it") << int(Qt::Key_Backspace) << 0 << "";
+        QTest::newRow("Delete clears it") << int(Qt::Key_Delete) << 0 << "";
+        QTest::newRow("a function key alone") << int(Qt::Key_F7) << 0 << "F7";
+        QTest::newRow("Super and a letter") << int(Qt::Key_J) << int(Qt::MetaModifier) << "Meta+J";
+        QTest::newRow("Ctrl and Escape") << int(Qt::Key_Escape) << int(Qt::ControlModifier) << "Ctrl+Esc";
+    }
+
+    void onlyACombinationIsRecorded()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, stored);
+        UserDefaults* defaults = UserDefaults::standardUserDefaults();
+        defaults->setObject(QStringLiteral("Ctrl+Alt+K"), QStringLiteral("clipScreen"));
+        CountingShell delegate;
+        delegate.setupShortcuts();
+        delegate.preferencesMenuClick();
+        PZPreferencesWindowController* window = delegate.preferencesWindowController();
+        QVERIFY(window);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        window->selectTab(PZPreferencesRules::Tab::Shortcuts);
+        ShortcutRecorder* clip = window->recorders.value(QStringLiteral("clipScreen"));
+        clip->setFocus();
+        QTRY_VERIFY(clip->hasFocus());
+        QTest::keyClick(clip, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTest::qWait(50);
+        QCOMPARE(HotKeyCenter::shortcutFromValue(defaults->objectForKey(QStringLiteral("clipScreen"))), QKeySequence(stored));
+        QCOMPARE(clip->keySequence(), QKeySequence(stored));
+        QCOMPARE(HotKeyCenter::sharedCenter()->shortcut(QStringLiteral("clipScreen")), QKeySequence(stored));
+        QVERIFY(delegate.hotKeyProblems().isEmpty());
+        // The window stays; Escape ended only the recording.
+        QVERIFY(window->isVisible());
+        if (key == Qt::Key_Escape && !modifiers)
+            QVERIFY(!clip->hasFocus());
+        window->close();
+    }
+
     void aCombinationHeldElsewhereIsShown()
     {
         OtherKeyClient other;

@@ -4,6 +4,7 @@
 #include "Agent/PZAgentInformation.h"
 #include "Agent/PZAgentManager.h"
 #include "Helpers/Views/PZAlertBlocks.h"
+#include "Platform/HotKeyCenter.h"
 #include "Platform/Keychain.h"
 #include "Platform/LoginItems.h"
 #include "Platform/ShortcutRecorder.h"
@@ -65,6 +66,15 @@ void closeSheets()
     for (QWidget* w : QApplication::allWidgets())
         if (auto* alert = qobject_cast<PZAlertBlocks*>(w); alert && alert->isVisible())
             alert->done(0);
+}
+
+// Whether a label has the room its whole text needs, the way it lays it out.
+bool showsWhole(const QLabel* label)
+{
+    const QRect room = label->contentsRect();
+    const int flags = int(label->alignment()) | (label->wordWrap() ? int(Qt::TextWordWrap) : 0);
+    const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, room.width(), 100000), flags, label->text());
+    return needed.width() <= room.width() && needed.height() <= room.height();
 }
 
 // As the user does: the field's text replaced by typing.
@@ -294,6 +304,36 @@ private slots:
         m_delegate.problems.clear();
     }
 
+    // Before any key is recorded, each action names the command a desktop
+    // key binding runs, with this program's own path (the tests' program is
+    // no `ravelo` on PATH), and every line shows whole, the longest notes too.
+    void eachActionNamesItsCommandWhole()
+    {
+        for (const QString& key : PZPreferencesWindowController::shortcutKeys()) {
+            UserDefaults::standardUserDefaults()->removeObjectForKey(key);
+            m_delegate.problems.insert(key, HotKeyCenter::actionCommandAdvice(key));
+        }
+        auto w = window();
+        w->selectTab(PZPreferencesRules::Tab::Shortcuts);
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QWidget* tab = w->tabView->currentWidget();
+        const QString program = QCoreApplication::applicationFilePath();
+        for (const QString& key : PZPreferencesWindowController::shortcutKeys()) {
+            const QString command = program + QStringLiteral(" --action ") + key;
+            const QLabel* shown = nullptr;
+            for (const QLabel* label : tab->findChildren<QLabel*>())
+                if (label->isVisible() && label->text().endsWith(command) && label != w->shortcutNotes.value(key))
+                    shown = label;
+            QVERIFY2(shown, qPrintable(key));
+            QVERIFY2(showsWhole(shown), qPrintable(shown->text()));
+            const QLabel* note = w->shortcutNotes.value(key);
+            QVERIFY(note->isVisible());
+            QVERIFY(note->text().contains(command));
+            QVERIFY2(showsWhole(note), qPrintable(note->text()));
+        }
+        m_delegate.problems.clear();
+    }
+
     void linkUpdateUnlinkReachTheService()
     {
         auto w = window();
@@ -433,6 +473,31 @@ private slots:
         QCOMPARE(keychainCode(), std::optional<QString>(info()->getPreferencesPassCode()));
         QCOMPARE(m_manager->name(), serviceName());
         QVERIFY(serviceCodeIs(m_manager->passcode()));
+        QVERIFY(unlink(w.get()));
+    }
+
+    // One Update sends the code, then the name; the service refuses the code
+    // and takes the name. The code typed still differs: Update is offered again.
+    void aRefusedCodeBesideAnAcceptedNameCanBeSentAgain()
+    {
+        auto w = window();
+        QVERIFY(link(w.get(), QStringLiteral("Desk one"), QStringLiteral("111111")));
+        PZRemoteAgentPreferencesView* tab = w->remoteAgentView;
+        armUpdateFault(QStringLiteral("not now"));
+        retype(tab->passwardTextField, QStringLiteral("222222"));
+        retype(tab->agentNewNameTextField, QStringLiteral("Desk two"));
+        QVERIFY(w->rightButton->isEnabled());
+        QTest::mouseClick(w->rightButton, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(sheetText(), QStringLiteral("update remote agent failed, message(not now)"), 10000);
+        closeSheets();
+        QTRY_COMPARE_WITH_TIMEOUT(m_manager->name(), QStringLiteral("Desk two"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(serviceName(), QStringLiteral("Desk two"), 10000);
+        QVERIFY(serviceCodeIs(QStringLiteral("111111")));
+        QCOMPARE(tab->passwardTextField->text(), QStringLiteral("222222"));
+        QTRY_VERIFY_WITH_TIMEOUT(w->rightButton->isEnabled(), 5000);
+        QTest::mouseClick(w->rightButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(serviceCodeIs(QStringLiteral("222222")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->rightButton->isEnabled(), 5000);
         QVERIFY(unlink(w.get()));
     }
 

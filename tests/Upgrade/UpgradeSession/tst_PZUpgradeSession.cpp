@@ -11,6 +11,7 @@
 #include <QDirIterator>
 #include <QtTest>
 
+#include <csignal>
 #include <sys/stat.h>
 
 namespace {
@@ -233,6 +234,8 @@ private slots:
         QCOMPARE(m_delegate.events.last(), QStringLiteral("finish:1"));
         QTRY_COMPARE_WITH_TIMEOUT(m_fixture.standIn()->state(), QProcess::NotRunning, 20000);
         QCOMPARE(m_fixture.standIn()->exitStatus(), QProcess::CrashExit);
+        // Ended as a quit ends it, with the signal the program quits on, not killed outright.
+        QCOMPARE(m_fixture.standIn()->exitCode(), SIGTERM);
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_fixture.markerPath()), 20000);
         QCOMPARE(PluginPackageFixture::readFile(m_fixture.installedExecutable()), m_fixture.newExecutable());
         const QString prefix = m_fixture.prefix();
