@@ -23,6 +23,8 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 RiZevadoRED* g_instance = nullptr;
 // Crash files are small; anything bigger is not a crash report.
@@ -205,6 +207,7 @@ qint32 RiZevadoRED::signIn(const QString& op, const QJsonObject& args, UserModel
             }
             m_userId = userId;
             m_token = token;
+            m_pushSeq = qint64(reply.result.value(QLatin1String("push_seq")).toDouble());
             if (!CachedSession{m_userId, m_token}.write(m_dataFolder))
                 SdkLog::write(QStringLiteral("could not keep the session in the data folder"));
             m_sessionState = 2;
@@ -289,8 +292,14 @@ void RiZevadoRED::resume()
     args.insert(QLatin1String("user_id"), m_userId);
     args.insert(QLatin1String("token"), m_token);
     args.insert(QLatin1String("app"), m_appName);
+    // Back after a lost connection: what was pushed meanwhile (or into the
+    // connection as it broke) follows the answer. A session restored at start
+    // takes up from now.
+    const bool catchUp = m_pushSeq > 0 && m_conversations->isLoaded();
+    if (catchUp)
+        args.insert(QLatin1String("push_after"), double(m_pushSeq));
     m_connection->request(
-        QStringLiteral("session.resume"), args, [this](const SdkReply& reply) {
+        QStringLiteral("session.resume"), args, [this, catchUp](const SdkReply& reply) {
             if (m_sessionState == 0)
                 return;
             if (reply.code == SdkError::kUnauthorized || reply.code == SdkError::kForbidden) {
@@ -308,6 +317,8 @@ void RiZevadoRED::resume()
                 return;
             }
             setProfile(reply.result.value(QLatin1String("user")).toObject());
+            if (!catchUp)
+                m_pushSeq = std::max(m_pushSeq, qint64(reply.result.value(QLatin1String("push_seq")).toDouble()));
             if (!m_conversations->isLoaded())
                 m_heldPushes.clear();
             m_conversations->load([this](qint32 code) {
@@ -349,6 +360,7 @@ void RiZevadoRED::endSession()
     m_connection->setAutoReconnect(false);
     m_connection->close();
     m_token.clear();
+    m_pushSeq = 0;
     m_profile = {};
     m_conversations->clear();
     if (m_sessionState != 0) {
@@ -367,6 +379,13 @@ void RiZevadoRED::onPush(const QJsonObject& event)
     }
     if (m_sessionState == 0)
         return;
+    const qint64 seq = qint64(event.value(QLatin1String("seq")).toDouble());
+    if (seq > 0) {
+        // Once only, whether it came live or again after a reconnect.
+        if (seq <= m_pushSeq)
+            return;
+        m_pushSeq = seq;
+    }
     const QString json = QString::fromUtf8(QJsonDocument(payload.toObject()).toJson(QJsonDocument::Compact));
     // Before the list is here a push would point at binders the application
     // cannot find yet: it waits for the list.

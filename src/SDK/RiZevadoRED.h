@@ -135,4 +135,7 @@ private:
     // Pushes that came before the list; the oldest go past this many.
     static constexpr qsizetype kMaxHeldPushes = 10000;
     QStringList m_heldPushes;
+    // The number of the last push the service numbered for this session that
+    // came here; a reconnect asks for those after it. 0: none known.
+    qint64 m_pushSeq = 0;
 };

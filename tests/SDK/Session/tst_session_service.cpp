@@ -16,6 +16,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkReply>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -24,6 +27,58 @@
 namespace {
 const QString kApp = QStringLiteral("Ravelo Mac/2.1/305");
 const QString kPassword = QStringLiteral("correct horse 7");
+
+// Between the SDK and the service, byte for byte, until the test makes it
+// lose what the service sends, cut every connection, or refuse new ones.
+class CuttingProxy : public QObject {
+public:
+    QTcpServer server;
+    bool swallowDown = false;
+    bool refuse = false;
+    qint64 swallowed = 0;
+
+    explicit CuttingProxy(quint16 upstream)
+    {
+        connect(&server, &QTcpServer::newConnection, this, [this, upstream] {
+            while (QTcpSocket* client = server.nextPendingConnection()) {
+                client->setParent(this);
+                if (refuse) {
+                    client->abort();
+                    client->deleteLater();
+                    continue;
+                }
+                auto* service = new QTcpSocket(this);
+                m_pairs.append(std::pair<QPointer<QTcpSocket>, QPointer<QTcpSocket>>(client, service));
+                connect(client, &QTcpSocket::readyRead, service, [client, service] { service->write(client->readAll()); });
+                connect(service, &QTcpSocket::readyRead, client, [this, client, service] {
+                    const QByteArray bytes = service->readAll();
+                    if (swallowDown)
+                        swallowed += bytes.size();
+                    else
+                        client->write(bytes);
+                });
+                connect(service, &QTcpSocket::connected, client, [client, service] { service->write(client->readAll()); });
+                connect(client, &QTcpSocket::disconnected, service, &QTcpSocket::disconnectFromHost);
+                connect(service, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+                service->connectToHost(QHostAddress::LocalHost, upstream);
+            }
+        });
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()); }
+    // Both ends of every connection go at once.
+    void cut()
+    {
+        for (const auto& [client, service] : std::exchange(m_pairs, {})) {
+            if (client)
+                client->abort();
+            if (service)
+                service->abort();
+        }
+    }
+
+private:
+    QList<std::pair<QPointer<QTcpSocket>, QPointer<QTcpSocket>>> m_pairs;
+};
 }
 
 class TestSessionService : public QObject, protected SignedInFixture {
@@ -421,6 +476,63 @@ private slots:
         QVERIFY(session.conversations()->registry().board(boardId));
         QVERIFY(!rec.events.contains(QStringLiteral("state:0")));
         QCOMPARE(session.userState(), 2);
+    }
+
+    // A push the service sends as the connection breaks, or while the session
+    // is away, reaches the application once the session is back, once and in
+    // order with what follows.
+    void pushSentAsTheConnectionIsCutArrivesAfterTheReconnect_data()
+    {
+        QTest::addColumn<bool>("intoTheDyingConnection");
+        QTest::newRow("into the connection as it breaks") << true;
+        QTest::newRow("while the session is away") << false;
+    }
+    void pushSentAsTheConnectionIsCutArrivesAfterTheReconnect()
+    {
+        QFETCH(bool, intoTheDyingConnection);
+        QString email;
+        const QString userId = newAccount(&email);
+        CuttingProxy proxy(m_service->port());
+        QVERIFY(proxy.server.listen(QHostAddress::LocalHost));
+        qputenv("RAVELO_SERVICE_URL", proxy.url().toUtf8());
+        QTemporaryDir data;
+        SdkRecorder rec;
+        RiZevadoRED session(kApp, data.path(), &rec);
+        qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());
+        UserRegisterLoginModel login(&rec);
+        QVERIFY(signIn(session, rec, login, email));
+        rec.events.clear();
+        auto push = [&](const QString& id) {
+            QJsonObject payload;
+            payload.insert(QStringLiteral("id"), id);
+            QJsonObject args;
+            args.insert(QStringLiteral("user_id"), userId);
+            args.insert(QStringLiteral("payload"), payload);
+            return m_driver.result(QStringLiteral("driver.sendPush"), args).value(QStringLiteral("sent")).toInt(-1);
+        };
+
+        if (intoTheDyingConnection) {
+            // The service writes it into its end; it never gets out.
+            proxy.swallowDown = true;
+            QCOMPARE(push(QStringLiteral("lost_1")), 1);
+            QTRY_VERIFY_WITH_TIMEOUT(proxy.swallowed > 0, 10000);
+            proxy.cut();
+            proxy.swallowDown = false;
+        } else {
+            proxy.refuse = true;
+            proxy.cut();
+            QTRY_VERIFY_WITH_TIMEOUT(rec.events.contains(QStringLiteral("disconnected")), 10000);
+            QTest::qWait(300);
+            QCOMPARE(push(QStringLiteral("lost_1")), 0);
+            proxy.refuse = false;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(rec.events.contains(QStringLiteral("connected")), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.notifications, (QStringList{"{\"id\":\"lost_1\"}"}), 10000);
+        QCOMPARE(push(QStringLiteral("after_2")), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.notifications.size(), 2, 10000);
+        QTest::qWait(300);
+        QCOMPARE(rec.notifications, (QStringList{"{\"id\":\"lost_1\"}", "{\"id\":\"after_2\"}"}));
+        session.cleanup();
     }
 
     // Last: it stops and restarts the shared service.
