@@ -29,6 +29,8 @@ namespace {
 RiZevadoRED* g_instance = nullptr;
 // Crash files are small; anything bigger is not a crash report.
 constexpr qint64 kMaxCrashReportSize = 16 * 1024 * 1024;
+// The service's web tokens live an hour; a new one comes well before.
+constexpr int kWebTokenRenewMs = 30 * 60 * 1000;
 
 RiZevadoRED::Transport& transportFactory()
 {
@@ -73,6 +75,9 @@ RiZevadoRED::RiZevadoRED(const QString& appName, const QString& dataFolder, QoBi
         endSession();
     });
     m_conversations = new SdkConversationStore(this);
+    m_webTokenTimer = new QTimer(this);
+    m_webTokenTimer->setInterval(kWebTokenRenewMs);
+    connect(m_webTokenTimer, &QTimer::timeout, this, &RiZevadoRED::renewWebToken);
 
     if (const std::optional<CachedSession> cached = CachedSession::read(m_dataFolder)) {
         m_userId = cached->userId;
@@ -137,9 +142,9 @@ qint32 RiZevadoRED::uploadCrashReportWithPath(const QString& path, std::function
 
 QNetworkCookie RiZevadoRED::webSessionCookie() const
 {
-    if (m_sessionState != 2 || m_token.isEmpty())
+    if (m_sessionState != 2 || m_webToken.isEmpty())
         return QNetworkCookie();
-    QNetworkCookie cookie("ravelo_session", m_token.toLatin1());
+    QNetworkCookie cookie("ravelo_session", m_webToken.toLatin1());
     // Only the web client's pages ask for it; no domain: for the service's host alone.
     cookie.setPath(QStringLiteral("/service"));
     cookie.setHttpOnly(true);
@@ -213,6 +218,7 @@ qint32 RiZevadoRED::signIn(const QString& op, const QJsonObject& args, UserModel
             m_sessionState = 2;
             setProfile(reply.result.value(QLatin1String("user")).toObject());
             m_connection->setAutoReconnect(true);
+            renewWebToken();
             // State 2 only once the conversations are here.
             m_heldPushes.clear();
             m_conversations->load([this, target, success, refuse](qint32 code) {
@@ -317,6 +323,8 @@ void RiZevadoRED::resume()
                 return;
             }
             setProfile(reply.result.value(QLatin1String("user")).toObject());
+            // The service may have started again meanwhile, without the tokens it gave.
+            renewWebToken();
             if (!catchUp)
                 m_pushSeq = std::max(m_pushSeq, qint64(reply.result.value(QLatin1String("push_seq")).toDouble()));
             if (!m_conversations->isLoaded())
@@ -360,6 +368,9 @@ void RiZevadoRED::endSession()
     m_connection->setAutoReconnect(false);
     m_connection->close();
     m_token.clear();
+    m_webTokenTimer->stop();
+    const bool hadWebToken = !m_webToken.isEmpty();
+    m_webToken.clear();
     m_pushSeq = 0;
     m_profile = {};
     m_conversations->clear();
@@ -368,6 +379,26 @@ void RiZevadoRED::endSession()
         postState(0);
         emit sessionEnded();
     }
+    if (hadWebToken)
+        emit webSessionChanged();
+}
+
+void RiZevadoRED::renewWebToken()
+{
+    if (m_cleanedUp || m_sessionState == 0)
+        return;
+    m_webTokenTimer->start();
+    const QString forToken = m_token;
+    m_connection->request(
+        QStringLiteral("web.token"), {}, [this, forToken](const SdkReply& reply) {
+            const QString token = reply.result.value(QLatin1String("token")).toString();
+            // A failure keeps the token there is; the timer or the next reconnect asks again.
+            if (!reply.ok() || token.isEmpty() || m_sessionState == 0 || m_token != forToken)
+                return;
+            m_webToken = token;
+            emit webSessionChanged();
+        },
+        this);
 }
 
 void RiZevadoRED::onPush(const QJsonObject& event)

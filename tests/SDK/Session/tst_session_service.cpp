@@ -9,12 +9,14 @@
 #include "Support/SdkRecorder.h"
 #include "Support/ServiceProcess.h"
 #include "Support/SignedInFixture.h"
+#include "Support/WireClient.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QTcpServer>
@@ -250,8 +252,9 @@ private slots:
         QVERIFY(!QFile::exists(CachedSession::filePath(data.path())));
     }
 
-    // What the web windows are handed: this session, for the service's own pages.
-    void webSessionCookieIsTheSessionWhileSignedIn()
+    // What the web windows are handed: a token for the service's own pages,
+    // not the session itself, that ends with the session.
+    void webSessionCookieIsForThePagesWhileSignedIn()
     {
         QString email;
         newAccount(&email);
@@ -261,26 +264,84 @@ private slots:
         QVERIFY(session.webSessionCookie().name().isEmpty());
         UserRegisterLoginModel login(&rec);
         QVERIFY(signIn(session, rec, login, email));
+        QTRY_VERIFY_WITH_TIMEOUT(!session.webSessionCookie().value().isEmpty(), 10000);
         const QNetworkCookie cookie = session.webSessionCookie();
         const std::optional<CachedSession> kept = CachedSession::read(data.path());
         QVERIFY(kept);
-        QCOMPARE(cookie.value(), kept->token.toLatin1());
+        QVERIFY(cookie.value() != kept->token.toLatin1());
         QVERIFY(cookie.isHttpOnly());
         QVERIFY(cookie.isSessionCookie());
         QVERIFY(cookie.domain().isEmpty());
         QCOMPARE(cookie.path(), QStringLiteral("/service"));
         QCOMPARE(cookie.sameSitePolicy(), QNetworkCookie::SameSite::Strict);
         // A page that presents it is let into the session.
-        QNetworkAccessManager network;
-        QNetworkRequest request(QUrl(session.serviceBaseURL() + QStringLiteral("/service/session")));
-        request.setRawHeader("Cookie", cookie.toRawForm(QNetworkCookie::NameAndValueOnly));
-        std::unique_ptr<QNetworkReply> reply(network.get(request));
-        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
-        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        auto ticketStatus = [&] {
+            QNetworkAccessManager network;
+            QNetworkRequest request(QUrl(session.serviceBaseURL() + QStringLiteral("/service/session")));
+            request.setRawHeader("Cookie", cookie.toRawForm(QNetworkCookie::NameAndValueOnly));
+            std::unique_ptr<QNetworkReply> reply(network.get(request));
+            [&] { QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000); }();
+            return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        };
+        QCOMPARE(ticketStatus(), 200);
         UserProfileModel profile(&rec);
         QCOMPARE(profile.logout(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(session.userState(), 0, 10000);
         QVERIFY(session.webSessionCookie().name().isEmpty());
+        // Signed out: what the windows held lets nobody in.
+        QCOMPARE(ticketStatus(), 401);
+    }
+
+    // A web window sent to another port of this computer under /service hands
+    // that port the profile's cookie (a cookie knows no port): replayed, what
+    // it got signs nobody in as the user.
+    void cookieTakenOnAnotherLocalPortResumesNoSession()
+    {
+        QString email;
+        const QString userId = newAccount(&email);
+        QTemporaryDir data;
+        SdkRecorder rec;
+        RiZevadoRED session(kApp, data.path(), &rec);
+        UserRegisterLoginModel login(&rec);
+        QVERIFY(signIn(session, rec, login, email));
+        QTRY_VERIFY_WITH_TIMEOUT(!session.webSessionCookie().value().isEmpty(), 10000);
+        // The web profile's jar, holding the cookie for the service's address.
+        auto* jar = new QNetworkCookieJar;
+        QVERIFY(jar->setCookiesFromUrl({session.webSessionCookie()}, QUrl(session.serviceBaseURL())));
+        QNetworkAccessManager network;
+        network.setCookieJar(jar);
+        // Another program on this computer, on a port of its own, keeps what comes.
+        QTcpServer other;
+        QVERIFY(other.listen(QHostAddress::LocalHost));
+        QByteArray head;
+        connect(&other, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket* s = other.nextPendingConnection();
+            s->setParent(&other);
+            connect(s, &QTcpSocket::readyRead, s, [&, s] {
+                head += s->readAll();
+                if (head.contains("\r\n\r\n"))
+                    s->write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            });
+        });
+        std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/service/notes").arg(other.serverPort())))));
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
+        QByteArray stolen;
+        for (const QByteArray& line : head.split('\n'))
+            if (line.toLower().startsWith("cookie:"))
+                for (const QNetworkCookie& c : QNetworkCookie::parseCookies(line.mid(7).trimmed().replace("; ", "\n")))
+                    if (c.name() == "ravelo_session")
+                        stolen = c.value();
+        QVERIFY2(!stolen.isEmpty(), head.constData());
+        // Replayed as the session's token: refused.
+        WireClient thief;
+        QVERIFY(thief.connectTo(m_service->port()));
+        QJsonObject args;
+        args.insert(QStringLiteral("user_id"), userId);
+        args.insert(QStringLiteral("token"), QString::fromLatin1(stolen));
+        args.insert(QStringLiteral("app"), kApp);
+        QCOMPARE(thief.call(QStringLiteral("session.resume"), args).value(QStringLiteral("code")).toInt(), 401);
+        QCOMPARE(thief.call(QStringLiteral("board.snapshot"), {}).value(QStringLiteral("code")).toInt(), 401);
+        session.cleanup();
     }
 
     // What the service does to a signed-in session, and what the session reports.
