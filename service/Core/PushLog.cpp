@@ -27,6 +27,12 @@ QByteArray PushLog::add(const QString& userId, QByteArrayView payloadJson, qint6
     if (kept.size() >= kKeptPerUser)
         kept.remove(0, kept.size() - kKeptPerUser + 1);
     kept.append(Entry{seq, nowMs, text});
+    // Big pushes are kept fewer: the newest that fit, and always the last one.
+    qsizetype bytes = 0;
+    qsizetype first = kept.size();
+    while (first > 0 && (first == kept.size() || bytes + kept.at(first - 1).text.size() <= kKeptBytesPerUser))
+        bytes += kept.at(--first).text.size();
+    kept.remove(0, first);
     return text;
 }
 

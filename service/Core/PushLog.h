@@ -28,6 +28,7 @@ public:
     QList<Entry> since(const QString& userId, qint64 after, qint64 nowMs) const;
 
     static constexpr qsizetype kKeptPerUser = 256;
+    static constexpr qsizetype kKeptBytesPerUser = 4 * 1024 * 1024;
     static constexpr qint64 kKeptMs = 60 * 60 * 1000;
     static constexpr qsizetype kMaxUsers = 4096;
 
