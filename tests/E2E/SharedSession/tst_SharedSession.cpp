@@ -14,6 +14,8 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <algorithm>
@@ -39,6 +41,7 @@ private slots:
     void binderFromThePopoverIsSignedIn();
     void meetFromThePopoverIsSignedIn();
     void sessionIsInNoFileLogOrScript();
+    void pageOnAnotherLocalPortGetsNoSession();
     void signingOutTakesTheSessionFromTheWebWindows();
     void anotherAccountSeesItsOwnContent();
     void pageSigningOutSignsTheApplicationOut();
@@ -287,6 +290,41 @@ void tst_SharedSession::sessionIsInNoFileLogOrScript()
     QVERIFY(files > 0);
     QVERIFY2(holding.isEmpty(), qPrintable(holding.join(", ")));
     QVERIFY(QDir(m_app->home() + "/.local/share/Ravelo/QtWebEngine").exists());
+}
+
+void tst_SharedSession::pageOnAnotherLocalPortGetsNoSession()
+{
+    // Another program on this computer, on a port of its own, under the
+    // service's path: a web window sent there hands it the profile's cookie
+    // (a cookie knows no port). What it gets signs nobody in as the user.
+    QTcpServer other;
+    QVERIFY(other.listen(QHostAddress::LocalHost));
+    QByteArray head;
+    connect(&other, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket* s = other.nextPendingConnection()) {
+            s->setParent(&other);
+            connect(s, &QTcpSocket::readyRead, s, [&, s] {
+                head += s->readAll();
+                if (head.contains("\r\n\r\n"))
+                    s->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+            });
+        }
+    });
+    QVERIFY(m_page->attach("#/timeline/"));
+    m_page->evaluate(QStringLiteral("location.href = 'http://127.0.0.1:%1/service/elsewhere'; 1").arg(other.serverPort()));
+    QTRY_VERIFY_WITH_TIMEOUT(head.contains("\r\n\r\n"), 20000);
+    QByteArray taken;
+    for (const QByteArray& line : head.split('\n'))
+        if (line.toLower().startsWith("cookie:"))
+            for (const QByteArray& pair : line.mid(7).split(';'))
+                if (pair.trimmed().startsWith("ravelo_session="))
+                    taken = pair.trimmed().mid(15);
+    QVERIFY2(!taken.isEmpty(), head.constData());
+    QVERIFY(taken != m_demoToken.toLatin1());
+    WireClient thief;
+    QVERIFY(thief.connectTo(m_service->port()));
+    QCOMPARE(thief.call("session.resume", {{"user_id", m_demoId}, {"token", QString::fromLatin1(taken)}}).value("code").toInt(), 401);
+    QCOMPARE(thief.call("board.snapshot").value("code").toInt(), 401);
 }
 
 void tst_SharedSession::signingOutTakesTheSessionFromTheWebWindows()
