@@ -97,9 +97,8 @@ void BoardActions::tellGone(const BoardRow& row, const QStringList& userIds)
 
 void BoardActions::push(const QString& userId, const QJsonObject& payload)
 {
-    QJsonObject fields;
-    fields.insert(QLatin1String("payload"), payload);
-    tellUser(userId, QStringLiteral("push"), fields);
+    // Kept even while the user has no channel: a client on its way back asks for it.
+    m_core.pushToUser(userId, QJsonDocument(payload).toJson(QJsonDocument::Compact));
 }
 
 QJsonObject BoardActions::boardJson(const BoardRow& row, const QString& viewerId)

@@ -12,6 +12,7 @@
 #include "service/Stores/TokenStore.h"
 #include "service/Wire/WireMessage.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -19,6 +20,7 @@ ServiceCore::ServiceCore(Options options, QObject* parent)
     : QObject(parent)
     , m_options(std::move(options))
     , m_dispatcher(m_faults)
+    , m_pushes(QDateTime::currentMSecsSinceEpoch())
 {
 }
 
@@ -89,6 +91,11 @@ int ServiceCore::sendToUser(const QString& userId, const QByteArray& text)
     for (ClientSession* s : targets)
         s->send(text);
     return int(targets.size());
+}
+
+int ServiceCore::pushToUser(const QString& userId, QByteArrayView payloadJson)
+{
+    return sendToUser(userId, m_pushes.add(userId, payloadJson, QDateTime::currentMSecsSinceEpoch()));
 }
 
 void ServiceCore::onMessage(ClientSession* session, const QByteArray& text)

@@ -4,6 +4,7 @@
 // ServiceServer puts it on a port.
 #include "service/Wire/ClientSession.h"
 #include "service/Core/ServiceDispatcher.h"
+#include "service/Core/PushLog.h"
 #include "service/Core/ServiceFaults.h"
 
 #include <QList>
@@ -63,6 +64,10 @@ public:
     QList<ClientSession*> sessions() const;
     // Sends to every signed-in channel of the user; returns how many.
     int sendToUser(const QString& userId, const QByteArray& text);
+    // Numbers a push (its payload as JSON text), keeps it for a client that
+    // misses it and sends it to the user's signed-in channels; returns how many.
+    int pushToUser(const QString& userId, QByteArrayView payloadJson);
+    PushLog& pushes() { return m_pushes; }
 
 private:
     void onMessage(ClientSession* session, const QByteArray& text);
@@ -78,5 +83,6 @@ private:
     std::unique_ptr<BoardActions> m_boards;
     ServiceFaults m_faults;
     ServiceDispatcher m_dispatcher;
+    PushLog m_pushes;
     QList<ClientSession*> m_sessions;
 };

@@ -356,17 +356,15 @@ void sendPush(const OpCall& call)
     const QJsonValue payload = call.args().value(QLatin1String("payload"));
     QByteArray text;
     if (payload.isObject()) {
-        QJsonObject fields;
-        fields.insert(QLatin1String("payload"), payload);
-        text = WireMessage::event(QStringLiteral("push"), fields);
+        text = QJsonDocument(payload.toObject()).toJson(QJsonDocument::Compact);
     } else if (payload.isString()) {
         // Exactly as given: may be anything, valid JSON or not.
-        text = "{\"event\":\"push\",\"payload\":" + payload.toString().toUtf8() + "}";
+        text = payload.toString().toUtf8();
     } else {
         return call.fail(ServiceError::kInvalid);
     }
     QJsonObject result;
-    result.insert(QLatin1String("sent"), call.core().sendToUser(*who, text));
+    result.insert(QLatin1String("sent"), call.core().pushToUser(*who, text));
     call.answer(result);
 }
 

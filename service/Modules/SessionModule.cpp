@@ -10,6 +10,7 @@
 #include "service/Stores/TokenStore.h"
 #include "service/Wire/WireMessage.h"
 
+#include <QDateTime>
 #include <QTimer>
 
 void SessionModule::install(ServiceCore&, ServiceDispatcher& d, HttpRoutes&)
@@ -121,6 +122,8 @@ void SessionModule::admit(const OpCall& call, const Account& account, const QStr
     if (issued)
         result.insert(QLatin1String("token"), *token);
     result.insert(QLatin1String("user"), account.profileJson());
+    // Pushes numbered above this are yet to come to this channel.
+    result.insert(QLatin1String("push_seq"), double(call.core().pushes().latest()));
     call.answer(result);
 }
 
@@ -134,8 +137,19 @@ void SessionModule::resume(const OpCall& call)
     const std::optional<Account> account = owner && *owner == userId ? call.core().accounts().byId(userId) : std::nullopt;
     if (!account)
         return call.fail(ServiceError::kUnauthorized);
+    const QJsonValue after = call.args().value(QLatin1String("push_after"));
+    if (!after.isUndefined() && (!after.isDouble() || after.toDouble() < 0 || after.toDouble() > 9007199254740991.0))
+        return call.fail(ServiceError::kInvalid);
     // The session goes on: no new token.
     admit(call, *account, QStringLiteral("resumed"), token);
+    if (after.isUndefined() || !call.session() || !call.session()->isSignedIn())
+        return;
+    // What was pushed while the client was away (or into the connection it
+    // lost) follows the answer, oldest first, before anything new.
+    const QList<PushLog::Entry> missed
+        = call.core().pushes().since(account->id, qint64(after.toDouble()), QDateTime::currentMSecsSinceEpoch());
+    for (const PushLog::Entry& e : missed)
+        call.session()->send(e.text);
 }
 
 void SessionModule::logout(const OpCall& call)

@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 // Accounts tracked at most; beyond it the ones without a recent failure go.
@@ -52,14 +53,25 @@ int SignInBrake::checking(const QString& email, const QObject* connection)
     ++m_checkingAccounts[key];
     if (connection)
         ++m_checkingConnections[connection];
-    return delayAfter(m_policy, std::max(ofAccount, ofConnection) + 1);
+    const int delay = delayAfter(m_policy, std::max(ofAccount, ofConnection) + 1);
+    if (delay == 0)
+        return 0;
+    // An account's slowed tries take their turns one after another, each its
+    // wait after the one before, whichever connections they come on.
+    const qint64 at = now();
+    const qint64 turn = std::max(at, m_accountTurns.value(key)) + delay;
+    m_accountTurns.insert(key, turn);
+    return int(std::min<qint64>(turn - at, std::numeric_limits<int>::max()));
 }
 
 void SignInBrake::settled(const QString& email, const QObject* connection)
 {
     const QString key = keyOf(email);
-    if (--m_checkingAccounts[key] <= 0)
+    if (--m_checkingAccounts[key] <= 0) {
+        // None waiting: the next try's wait follows from the count alone.
         m_checkingAccounts.remove(key);
+        m_accountTurns.remove(key);
+    }
     if (connection && --m_checkingConnections[connection] <= 0)
         m_checkingConnections.remove(connection);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Slows down repeated failed sign-ins, per account (its case-folded e-mail)
 // and per connection, and refuses a connection that keeps failing. An account
-// is never refused: whoever guesses at it only makes each try at it wait, so
-// its owner still gets in, after at most the longest wait. Held in memory
+// is never refused: whoever guesses at it only makes each try at it wait, its
+// tries sent together taking their turns whatever their connections, so its
+// owner still gets in, after the tries before theirs. Held in memory
 // only: a restart forgets every count.
 #include <QHash>
 #include <QList>
@@ -31,7 +32,8 @@ public:
     // A sign-in about to be checked: how long to wait before its password is
     // looked at. Until settled() it counts as a failure of its account and
     // connection, so tries sent together wait in turn and cannot pass the
-    // connection's limit.
+    // connection's limit. An account's slowed tries waiting together are
+    // looked at one after another, each its wait after the previous one.
     int checking(const QString& email, const QObject* connection);
     void settled(const QString& email, const QObject* connection);
     // Counts a failure.
@@ -51,5 +53,7 @@ private:
     QHash<QString, QList<qint64>> m_accounts;
     QHash<const QObject*, int> m_connections;
     QHash<QString, int> m_checkingAccounts;
+    // When the last of an account's slowed tries still waiting is looked at.
+    QHash<QString, qint64> m_accountTurns;
     QHash<const QObject*, int> m_checkingConnections;
 };

@@ -7,6 +7,7 @@
 #include "service/Http/ImmediateExchange.h"
 #include "service/Modules/SessionModule.h"
 #include "service/Modules/WebSessionTickets.h"
+#include "service/Modules/WebTokens.h"
 #include "service/Stores/AccountStore.h"
 #include "service/Stores/TokenStore.h"
 #include "service/Wire/ClientSession.h"
@@ -151,9 +152,10 @@ public:
 // the page's own connection; 401 without a live one. Never to a page elsewhere.
 class SessionRoute : public HttpRoute {
 public:
-    SessionRoute(ServiceCore& core, std::shared_ptr<WebSessionTickets> tickets)
+    SessionRoute(ServiceCore& core, std::shared_ptr<WebSessionTickets> tickets, std::shared_ptr<WebTokens> webTokens)
         : m_core(core)
-        , m_tickets(std::move(tickets)) {}
+        , m_tickets(std::move(tickets))
+        , m_webTokens(std::move(webTokens)) {}
     bool matches(const HttpRequestHead& head) const override
     {
         return head.method == "GET" && head.path == QLatin1String("/service/session");
@@ -169,12 +171,15 @@ private:
         const QByteArray site = head.header("sec-fetch-site");
         if (!site.isEmpty() && site != "same-origin")
             return finished(HttpResponse::text(403, "not for other pages\n"));
-        const QString token = QString::fromLatin1(cookieValue(head, WebClientModule::kSessionCookie));
-        const std::optional<QString> user = token.size() <= 256 ? m_core.tokens().sessionUser(token) : std::nullopt;
-        if (!user)
+        // The cookie holds a web token, never the session itself.
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const QString webToken = QString::fromLatin1(cookieValue(head, WebClientModule::kSessionCookie));
+        const std::optional<WebTokens::Held> held = webToken.size() <= 256 ? m_webTokens->find(webToken, now) : std::nullopt;
+        const std::optional<QString> user = held ? m_core.tokens().sessionUser(held->sessionToken) : std::nullopt;
+        if (!user || *user != held->userId)
             return finished(HttpResponse::json(401, R"({"code":401})"));
         QJsonObject body;
-        body.insert(QLatin1String("ticket"), m_tickets->issue(*user, token, QDateTime::currentMSecsSinceEpoch()));
+        body.insert(QLatin1String("ticket"), m_tickets->issue(*user, held->sessionToken, now));
         return finished(HttpResponse::json(200, QJsonDocument(body).toJson(QJsonDocument::Compact)));
     }
     static HttpResponse finished(HttpResponse response)
@@ -186,6 +191,7 @@ private:
 
     ServiceCore& m_core;
     std::shared_ptr<WebSessionTickets> m_tickets;
+    std::shared_ptr<WebTokens> m_webTokens;
 };
 
 // The page's connection signs in to the session its ticket was given for:
@@ -203,11 +209,28 @@ void signInWithTicket(const OpCall& call, WebSessionTickets& tickets)
     if (!account)
         return call.fail(ServiceError::kUnauthorized);
     SessionModule::admit(call, *account, QStringLiteral("resumed_web"), held->token);
+    if (call.session() && call.session()->isSignedIn())
+        call.session()->setWebPage();
+}
+
+// The desktop application's token for its web windows: a new one each time,
+// for the channel's session. Not for a page's own channel, whose scripts
+// must not hold what reaches the session from elsewhere.
+void webToken(const OpCall& call, WebTokens& tokens)
+{
+    ClientSession* session = call.session();
+    if (session->isWebPage())
+        return call.fail(ServiceError::kForbidden);
+    QJsonObject result;
+    result.insert(QLatin1String("token"), tokens.issue(session->userId(), session->token(), QDateTime::currentMSecsSinceEpoch()));
+    result.insert(QLatin1String("expires_in_ms"), double(WebTokens::kLifetimeMs));
+    call.answer(result);
 }
 }  // namespace
 
 WebClientModule::WebClientModule()
     : m_tickets(std::make_shared<WebSessionTickets>())
+    , m_webTokens(std::make_shared<WebTokens>())
 {
 }
 
@@ -216,9 +239,12 @@ WebClientModule::~WebClientModule() = default;
 void WebClientModule::install(ServiceCore& core, ServiceDispatcher& dispatcher, HttpRoutes& routes)
 {
     routes.add(std::make_unique<WebClientRoute>());
-    routes.add(std::make_unique<SessionRoute>(core, m_tickets));
+    routes.add(std::make_unique<SessionRoute>(core, m_tickets, m_webTokens));
     std::shared_ptr<WebSessionTickets> tickets = m_tickets;
     dispatcher.add(QStringLiteral("web.session"), ServiceDispatcher::Access::Anyone,
                    [tickets](const OpCall& call) { signInWithTicket(call, *tickets); });
+    std::shared_ptr<WebTokens> webTokens = m_webTokens;
+    dispatcher.add(QStringLiteral("web.token"), ServiceDispatcher::Access::SignedIn,
+                   [webTokens](const OpCall& call) { webToken(call, *webTokens); });
     m_ops.install(core, dispatcher, routes);
 }

@@ -22,6 +22,7 @@ void ClientSession::signOut()
 {
     m_userId.clear();
     m_token.clear();
+    m_webPage = false;
 }
 
 void ClientSession::send(const QByteArray& text)

@@ -20,6 +20,10 @@ public:
     QString token() const { return m_token; }
     void signIn(const QString& userId, const QString& token);
     void signOut();
+    // Signed in by a web page through its ticket: its scripts share the
+    // session but are handed none of its secrets.
+    bool isWebPage() const { return m_webPage; }
+    void setWebPage() { m_webPage = true; }
 
     void send(const QByteArray& text);
     void close();
@@ -33,4 +37,5 @@ private:
     Role m_role;
     QString m_userId;
     QString m_token;
+    bool m_webPage = false;
 };

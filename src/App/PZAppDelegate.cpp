@@ -192,6 +192,8 @@ void PZAppDelegate::setupBinderSDK()
     // The SDK's own lines (dropped messages among them) join the log.
     SdkLog::setHandler([](const QString& line) { PZ_LOG("SDK: %@", line); });
     m_binderSDK = std::make_unique<RiZevadoRED>(sdkAppName(), folder, this);
+    // The web windows' token is renewed while signed in: their profile follows.
+    connect(m_binderSDK.get(), &RiZevadoRED::webSessionChanged, this, [this] { m_webClient->sessionChanged(); });
     m_uploadRequestManager->setSession(m_binderSDK.get());
     // What an earlier run left of its uploads goes; the user hears what did not finish.
     const QList<PZUnfinishedUploads::Upload> unfinished

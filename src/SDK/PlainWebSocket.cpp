@@ -18,7 +18,12 @@ constexpr qsizetype kMaxHandshake = 16 * 1024;
 
 constexpr quint16 kProtocolError = 1002;
 constexpr quint16 kTooBig = 1009;
-constexpr quint16 kNormal = 1000;
+
+QByteArray closePayload(quint16 code)
+{
+    const quint16 wire = qToBigEndian(code);
+    return QByteArray(reinterpret_cast<const char*>(&wire), 2);
+}
 
 QByteArray headerValue(const QList<QByteArray>& lines, const QByteArray& name)
 {
@@ -64,6 +69,17 @@ PlainWebSocket::PlainWebSocket(QObject* parent)
 PlainWebSocket::~PlainWebSocket()
 {
     abort();
+}
+
+bool PlainWebSocket::isSendableCloseCode(quint16 code)
+{
+    // Below 1000 unused; 1004 reserved; 1005, 1006 and 1015 only stand for what
+    // no frame said; 1016-2999 kept for the protocol itself.
+    if (code < 1000 || code >= 5000)
+        return false;
+    if (code == 1004 || code == 1005 || code == 1006 || code == 1015)
+        return false;
+    return code < 1016 || code >= 3000;
 }
 
 QByteArray PlainWebSocket::acceptFor(const QByteArray& key)
@@ -237,12 +253,16 @@ void PlainWebSocket::readFrames()
             continue;
         }
         if (opcode == Close) {
-            // Answered with the same code, then the server closes the connection.
-            quint16 code = kNormal;
-            if (payload.size() >= 2)
-                code = qFromBigEndian<quint16>(payload.constData());
-            const quint16 wire = qToBigEndian(code);
-            sendFrame(Close, QByteArray(reinterpret_cast<const char*>(&wire), 2));
+            // Answered with the same code, then the server closes the connection;
+            // a code no endpoint may send is answered as a protocol error.
+            QByteArray answer;
+            if (payload.size() == 1) {
+                answer = closePayload(kProtocolError);
+            } else if (payload.size() >= 2) {
+                const quint16 code = qFromBigEndian<quint16>(payload.constData());
+                answer = closePayload(isSendableCloseCode(code) ? code : kProtocolError);
+            }
+            sendFrame(Close, answer);
             m_state = State::Closing;
             m_socket.disconnectFromHost();
             return;

@@ -29,6 +29,8 @@ public:
 
     // The accept value a server answers a handshake key with.
     static QByteArray acceptFor(const QByteArray& key);
+    // Whether a close frame may carry `code`.
+    static bool isSendableCloseCode(quint16 code);
 
 signals:
     void connected();

@@ -23,10 +23,14 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 RiZevadoRED* g_instance = nullptr;
 // Crash files are small; anything bigger is not a crash report.
 constexpr qint64 kMaxCrashReportSize = 16 * 1024 * 1024;
+// The service's web tokens live an hour; a new one comes well before.
+constexpr int kWebTokenRenewMs = 30 * 60 * 1000;
 
 RiZevadoRED::Transport& transportFactory()
 {
@@ -71,6 +75,9 @@ RiZevadoRED::RiZevadoRED(const QString& appName, const QString& dataFolder, QoBi
         endSession();
     });
     m_conversations = new SdkConversationStore(this);
+    m_webTokenTimer = new QTimer(this);
+    m_webTokenTimer->setInterval(kWebTokenRenewMs);
+    connect(m_webTokenTimer, &QTimer::timeout, this, &RiZevadoRED::renewWebToken);
 
     if (const std::optional<CachedSession> cached = CachedSession::read(m_dataFolder)) {
         m_userId = cached->userId;
@@ -135,9 +142,9 @@ qint32 RiZevadoRED::uploadCrashReportWithPath(const QString& path, std::function
 
 QNetworkCookie RiZevadoRED::webSessionCookie() const
 {
-    if (m_sessionState != 2 || m_token.isEmpty())
+    if (m_sessionState != 2 || m_webToken.isEmpty())
         return QNetworkCookie();
-    QNetworkCookie cookie("ravelo_session", m_token.toLatin1());
+    QNetworkCookie cookie("ravelo_session", m_webToken.toLatin1());
     // Only the web client's pages ask for it; no domain: for the service's host alone.
     cookie.setPath(QStringLiteral("/service"));
     cookie.setHttpOnly(true);
@@ -205,11 +212,13 @@ qint32 RiZevadoRED::signIn(const QString& op, const QJsonObject& args, UserModel
             }
             m_userId = userId;
             m_token = token;
+            m_pushSeq = qint64(reply.result.value(QLatin1String("push_seq")).toDouble());
             if (!CachedSession{m_userId, m_token}.write(m_dataFolder))
                 SdkLog::write(QStringLiteral("could not keep the session in the data folder"));
             m_sessionState = 2;
             setProfile(reply.result.value(QLatin1String("user")).toObject());
             m_connection->setAutoReconnect(true);
+            renewWebToken();
             // State 2 only once the conversations are here.
             m_heldPushes.clear();
             m_conversations->load([this, target, success, refuse](qint32 code) {
@@ -289,8 +298,14 @@ void RiZevadoRED::resume()
     args.insert(QLatin1String("user_id"), m_userId);
     args.insert(QLatin1String("token"), m_token);
     args.insert(QLatin1String("app"), m_appName);
+    // Back after a lost connection: what was pushed meanwhile (or into the
+    // connection as it broke) follows the answer. A session restored at start
+    // takes up from now.
+    const bool catchUp = m_pushSeq > 0 && m_conversations->isLoaded();
+    if (catchUp)
+        args.insert(QLatin1String("push_after"), double(m_pushSeq));
     m_connection->request(
-        QStringLiteral("session.resume"), args, [this](const SdkReply& reply) {
+        QStringLiteral("session.resume"), args, [this, catchUp](const SdkReply& reply) {
             if (m_sessionState == 0)
                 return;
             if (reply.code == SdkError::kUnauthorized || reply.code == SdkError::kForbidden) {
@@ -308,6 +323,10 @@ void RiZevadoRED::resume()
                 return;
             }
             setProfile(reply.result.value(QLatin1String("user")).toObject());
+            // The service may have started again meanwhile, without the tokens it gave.
+            renewWebToken();
+            if (!catchUp)
+                m_pushSeq = std::max(m_pushSeq, qint64(reply.result.value(QLatin1String("push_seq")).toDouble()));
             if (!m_conversations->isLoaded())
                 m_heldPushes.clear();
             m_conversations->load([this](qint32 code) {
@@ -349,6 +368,10 @@ void RiZevadoRED::endSession()
     m_connection->setAutoReconnect(false);
     m_connection->close();
     m_token.clear();
+    m_webTokenTimer->stop();
+    const bool hadWebToken = !m_webToken.isEmpty();
+    m_webToken.clear();
+    m_pushSeq = 0;
     m_profile = {};
     m_conversations->clear();
     if (m_sessionState != 0) {
@@ -356,6 +379,26 @@ void RiZevadoRED::endSession()
         postState(0);
         emit sessionEnded();
     }
+    if (hadWebToken)
+        emit webSessionChanged();
+}
+
+void RiZevadoRED::renewWebToken()
+{
+    if (m_cleanedUp || m_sessionState == 0)
+        return;
+    m_webTokenTimer->start();
+    const QString forToken = m_token;
+    m_connection->request(
+        QStringLiteral("web.token"), {}, [this, forToken](const SdkReply& reply) {
+            const QString token = reply.result.value(QLatin1String("token")).toString();
+            // A failure keeps the token there is; the timer or the next reconnect asks again.
+            if (!reply.ok() || token.isEmpty() || m_sessionState == 0 || m_token != forToken)
+                return;
+            m_webToken = token;
+            emit webSessionChanged();
+        },
+        this);
 }
 
 void RiZevadoRED::onPush(const QJsonObject& event)
@@ -367,6 +410,13 @@ void RiZevadoRED::onPush(const QJsonObject& event)
     }
     if (m_sessionState == 0)
         return;
+    const qint64 seq = qint64(event.value(QLatin1String("seq")).toDouble());
+    if (seq > 0) {
+        // Once only, whether it came live or again after a reconnect.
+        if (seq <= m_pushSeq)
+            return;
+        m_pushSeq = seq;
+    }
     const QString json = QString::fromUtf8(QJsonDocument(payload.toObject()).toJson(QJsonDocument::Compact));
     // Before the list is here a push would point at binders the application
     // cannot find yet: it waits for the list.

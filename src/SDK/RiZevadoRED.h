@@ -14,6 +14,7 @@ class DeliveryQueue;
 class PictureCache;
 class QNetworkCookie;
 class QNetworkAccessManager;
+class QTimer;
 class QoBinderApp;
 class SdkConnection;
 class SdkConversationStore;
@@ -38,8 +39,11 @@ public:
     void cleanup();
     // The cookie that signs the service's own web pages in to this same session
     // (ours): meant for serviceBaseURL() only, HttpOnly, without an expiry (never
-    // kept past the run). Its value is the session's secret: never log it. A
-    // null cookie unless signed in.
+    // kept past the run). Its value is a token of the service's for the web
+    // client's pages alone, short-lived and renewed while signed in, never the
+    // session's own: a cookie reaches every port of its host. Never log it. A
+    // null cookie unless signed in and given one; webSessionChanged() tells
+    // when it changes.
     QNetworkCookie webSessionCookie() const;
 
     // ---- Used by the models (not by the application). ----
@@ -90,12 +94,16 @@ signals:
     void channelResumed();
     // The user is signed out: logout, revocation or a refused kept session.
     void sessionEnded();
+    // webSessionCookie() holds another token (a new one while signed in).
+    void webSessionChanged();
 
 private:
     void onConnectionUp();
     void onConnectionLost();
     void resume();
     void endSession();
+    // Asks the service for a new token for the web windows.
+    void renewWebToken();
     void onPush(const QJsonObject& event);
     // The pushes that came while the list loaded, after the state that shows it.
     void deliverHeldPushes();
@@ -128,6 +136,9 @@ private:
     qint32 m_sessionState = 0;
     QString m_userId;
     QString m_token;
+    // The web windows' token (webSessionCookie), renewed on a timer.
+    QString m_webToken;
+    QTimer* m_webTokenTimer = nullptr;
     QJsonObject m_profile;
     bool m_signingIn = false;
     bool m_loggingOut = false;
@@ -135,4 +146,7 @@ private:
     // Pushes that came before the list; the oldest go past this many.
     static constexpr qsizetype kMaxHeldPushes = 10000;
     QStringList m_heldPushes;
+    // The number of the last push the service numbered for this session that
+    // came here; a reconnect asks for those after it. 0: none known.
+    qint64 m_pushSeq = 0;
 };

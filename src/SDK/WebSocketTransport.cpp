@@ -12,6 +12,9 @@ namespace {
 constexpr qint64 kHardMessageLimit = 64 * 1024 * 1024;
 constexpr int kQuietMs = 20000;
 constexpr int kAnswerMs = 15000;
+// A service on this computer answers at once; one that takes longer to connect
+// and upgrade is not coming, or is feeding its answer a byte at a time.
+constexpr int kHandshakeMs = 10000;
 }
 
 WebSocketTransport::WebSocketTransport(const QUrl& url, QObject* parent)
@@ -24,6 +27,9 @@ WebSocketTransport::WebSocketTransport(const QUrl& url, QObject* parent)
     m_answer.setInterval(kAnswerMs);
     connect(&m_quiet, &QTimer::timeout, this, &WebSocketTransport::onQuiet);
     connect(&m_answer, &QTimer::timeout, this, &WebSocketTransport::onNoAnswer);
+    m_handshake.setSingleShot(true);
+    m_handshake.setInterval(kHandshakeMs);
+    connect(&m_handshake, &QTimer::timeout, this, &WebSocketTransport::onHandshakeTooLong);
     // Whatever comes from the service shows that the channel lives.
     connect(this, &SdkTransport::opened, this, &WebSocketTransport::heardFrom);
     connect(this, &SdkTransport::messageReceived, this, &WebSocketTransport::heardFrom);
@@ -37,6 +43,7 @@ void WebSocketTransport::setKeepAlive(int quietMs, int answerMs)
 
 void WebSocketTransport::heardFrom()
 {
+    m_handshake.stop();
     m_answer.stop();
     if (isOpen())
         m_quiet.start();
@@ -53,12 +60,28 @@ void WebSocketTransport::onQuiet()
     m_answer.start();
 }
 
+void WebSocketTransport::onHandshakeTooLong()
+{
+    if (!m_active || isOpen())
+        return;
+    SdkLog::write(QStringLiteral("the service did not open the connection in time: the attempt is given up"));
+    giveUp();
+}
+
 void WebSocketTransport::onNoAnswer()
 {
     if (!m_active)
         return;
     SdkLog::write(QStringLiteral("the service stopped answering: the connection is given up"));
+    giveUp();
+}
+
+void WebSocketTransport::giveUp()
+{
     // Dropped here, silently, and reported as a loss once.
+    m_handshake.stop();
+    m_quiet.stop();
+    m_answer.stop();
     m_closing = true;
     if (m_plain)
         m_plain->abort();
@@ -114,6 +137,7 @@ void WebSocketTransport::open()
     close();
     m_closing = false;
     m_active = true;
+    m_handshake.start();
     if (m_plain)
         m_plain->open(m_url);
     else
@@ -122,6 +146,7 @@ void WebSocketTransport::open()
 
 void WebSocketTransport::close()
 {
+    m_handshake.stop();
     m_quiet.stop();
     m_answer.stop();
     m_closing = true;
@@ -152,6 +177,7 @@ void WebSocketTransport::onDisconnected()
 {
     if (m_closing || !m_active)
         return;
+    m_handshake.stop();
     m_quiet.stop();
     m_answer.stop();
     m_active = false;

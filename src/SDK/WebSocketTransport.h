@@ -27,6 +27,9 @@ public:
     // within `answerMs` is lost, and closed() says so. A channel can die
     // without the socket hearing of it.
     void setKeepAlive(int quietMs, int answerMs);
+    // An attempt not open within `ms` (connected and its handshake answered)
+    // is given up, and closed() says so.
+    void setHandshakeLimit(int ms) { m_handshake.setInterval(ms); }
 
 private:
     void makeSocket();
@@ -34,6 +37,9 @@ private:
     void heardFrom();
     void onQuiet();
     void onNoAnswer();
+    void onHandshakeTooLong();
+    // Drops the socket silently and reports the loss once.
+    void giveUp();
 
     QUrl m_url;
     std::unique_ptr<PlainWebSocket> m_plain;
@@ -42,4 +48,5 @@ private:
     bool m_active = false;
     QTimer m_quiet;
     QTimer m_answer;
+    QTimer m_handshake;
 };

@@ -14,6 +14,8 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <algorithm>
@@ -39,6 +41,7 @@ private slots:
     void binderFromThePopoverIsSignedIn();
     void meetFromThePopoverIsSignedIn();
     void sessionIsInNoFileLogOrScript();
+    void pageOnAnotherLocalPortGetsNoSession();
     void signingOutTakesTheSessionFromTheWebWindows();
     void anotherAccountSeesItsOwnContent();
     void pageSigningOutSignsTheApplicationOut();
@@ -66,6 +69,8 @@ private:
     QString m_otherId;
     QString m_chatId;
     QString m_demoToken;
+    // The web windows' cookie while the demo account was signed in.
+    QString m_webToken;
 };
 
 void tst_SharedSession::initTestCase()
@@ -255,29 +260,71 @@ void tst_SharedSession::meetFromThePopoverIsSignedIn()
 
 void tst_SharedSession::sessionIsInNoFileLogOrScript()
 {
-    // The profile holds it, for the service's host only, out of the scripts' reach, for this run.
+    // The profile holds a token for the service's pages (never the session
+    // itself: a cookie reaches every port of the host), for the service's
+    // host only, out of the scripts' reach, for this run.
     const QJsonArray cookies = m_page->call("Network.getAllCookies").toObject().value("cookies").toArray();
     QJsonObject held;
-    for (const QJsonValue& c : cookies)
-        if (c.toObject().value("value").toString() == m_demoToken)
+    for (const QJsonValue& c : cookies) {
+        QVERIFY(c.toObject().value("value").toString() != m_demoToken);
+        if (c.toObject().value("name").toString() == "ravelo_session")
             held = c.toObject();
+    }
     QVERIFY2(!held.isEmpty(), QJsonDocument(cookies).toJson().constData());
+    m_webToken = held.value("value").toString();
+    QVERIFY(!m_webToken.isEmpty());
     QCOMPARE(held.value("httpOnly").toBool(), true);
     QCOMPARE(held.value("session").toBool(), true);
     QCOMPARE(held.value("domain").toString(), QUrl(m_service->baseURL()).host());
     for (const QString& page : {QStringLiteral("#/timeline/"), QStringLiteral("api.startMeet")}) {
         QVERIFY(m_page->attach(page));
         const QString visible = m_page->text("document.cookie");
-        QVERIFY2(!visible.contains(m_demoToken) && !visible.contains("ravelo_session"), qPrintable(visible));
-        QVERIFY(!m_page->text("JSON.stringify(localStorage) + JSON.stringify(sessionStorage)").contains(m_demoToken));
+        QVERIFY2(!visible.contains(m_demoToken) && !visible.contains(m_webToken) && !visible.contains("ravelo_session"), qPrintable(visible));
+        const QString stored = m_page->text("JSON.stringify(localStorage) + JSON.stringify(sessionStorage)");
+        QVERIFY(!stored.contains(m_demoToken) && !stored.contains(m_webToken));
     }
     // No file the run wrote holds it (the log, the trace, the web profile's
     // folders), but the SDK's own kept session.
     int files = 0;
-    const QStringList holding = filesHolding(m_demoToken, &files);
+    const QStringList holding = filesHolding(m_demoToken, &files) + filesHolding(m_webToken, &files);
     QVERIFY(files > 0);
     QVERIFY2(holding.isEmpty(), qPrintable(holding.join(", ")));
     QVERIFY(QDir(m_app->home() + "/.local/share/Ravelo/QtWebEngine").exists());
+}
+
+void tst_SharedSession::pageOnAnotherLocalPortGetsNoSession()
+{
+    // Another program on this computer, on a port of its own, under the
+    // service's path: a web window sent there hands it the profile's cookie
+    // (a cookie knows no port). What it gets signs nobody in as the user.
+    QTcpServer other;
+    QVERIFY(other.listen(QHostAddress::LocalHost));
+    QByteArray head;
+    connect(&other, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket* s = other.nextPendingConnection()) {
+            s->setParent(&other);
+            connect(s, &QTcpSocket::readyRead, s, [&, s] {
+                head += s->readAll();
+                if (head.contains("\r\n\r\n"))
+                    s->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+            });
+        }
+    });
+    QVERIFY(m_page->attach("#/timeline/"));
+    m_page->evaluate(QStringLiteral("location.href = 'http://127.0.0.1:%1/service/elsewhere'; 1").arg(other.serverPort()));
+    QTRY_VERIFY_WITH_TIMEOUT(head.contains("\r\n\r\n"), 20000);
+    QByteArray taken;
+    for (const QByteArray& line : head.split('\n'))
+        if (line.toLower().startsWith("cookie:"))
+            for (const QByteArray& pair : line.mid(7).split(';'))
+                if (pair.trimmed().startsWith("ravelo_session="))
+                    taken = pair.trimmed().mid(15);
+    QVERIFY2(!taken.isEmpty(), head.constData());
+    QVERIFY(taken != m_demoToken.toLatin1());
+    WireClient thief;
+    QVERIFY(thief.connectTo(m_service->port()));
+    QCOMPARE(thief.call("session.resume", {{"user_id", m_demoId}, {"token", QString::fromLatin1(taken)}}).value("code").toInt(), 401);
+    QCOMPARE(thief.call("board.snapshot").value("code").toInt(), 401);
 }
 
 void tst_SharedSession::signingOutTakesTheSessionFromTheWebWindows()
@@ -294,6 +341,7 @@ void tst_SharedSession::signingOutTakesTheSessionFromTheWebWindows()
     QVERIFY(page.connectTo(m_service->port()));
     QCOMPARE(page.call("session.resume", {{"user_id", m_demoId}, {"token", m_demoToken}}).value("code").toInt(), 401);
     QCOMPARE(sessionTicketStatus(m_demoToken), 401);
+    QCOMPARE(sessionTicketStatus(m_webToken), 401);
 }
 
 void tst_SharedSession::anotherAccountSeesItsOwnContent()

@@ -9,13 +9,18 @@
 #include "Support/SdkRecorder.h"
 #include "Support/ServiceProcess.h"
 #include "Support/SignedInFixture.h"
+#include "Support/WireClient.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QNetworkReply>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -24,6 +29,58 @@
 namespace {
 const QString kApp = QStringLiteral("Ravelo Mac/2.1/305");
 const QString kPassword = QStringLiteral("correct horse 7");
+
+// Between the SDK and the service, byte for byte, until the test makes it
+// lose what the service sends, cut every connection, or refuse new ones.
+class CuttingProxy : public QObject {
+public:
+    QTcpServer server;
+    bool swallowDown = false;
+    bool refuse = false;
+    qint64 swallowed = 0;
+
+    explicit CuttingProxy(quint16 upstream)
+    {
+        connect(&server, &QTcpServer::newConnection, this, [this, upstream] {
+            while (QTcpSocket* client = server.nextPendingConnection()) {
+                client->setParent(this);
+                if (refuse) {
+                    client->abort();
+                    client->deleteLater();
+                    continue;
+                }
+                auto* service = new QTcpSocket(this);
+                m_pairs.append(std::pair<QPointer<QTcpSocket>, QPointer<QTcpSocket>>(client, service));
+                connect(client, &QTcpSocket::readyRead, service, [client, service] { service->write(client->readAll()); });
+                connect(service, &QTcpSocket::readyRead, client, [this, client, service] {
+                    const QByteArray bytes = service->readAll();
+                    if (swallowDown)
+                        swallowed += bytes.size();
+                    else
+                        client->write(bytes);
+                });
+                connect(service, &QTcpSocket::connected, client, [client, service] { service->write(client->readAll()); });
+                connect(client, &QTcpSocket::disconnected, service, &QTcpSocket::disconnectFromHost);
+                connect(service, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+                service->connectToHost(QHostAddress::LocalHost, upstream);
+            }
+        });
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()); }
+    // Both ends of every connection go at once.
+    void cut()
+    {
+        for (const auto& [client, service] : std::exchange(m_pairs, {})) {
+            if (client)
+                client->abort();
+            if (service)
+                service->abort();
+        }
+    }
+
+private:
+    QList<std::pair<QPointer<QTcpSocket>, QPointer<QTcpSocket>>> m_pairs;
+};
 }
 
 class TestSessionService : public QObject, protected SignedInFixture {
@@ -195,8 +252,9 @@ private slots:
         QVERIFY(!QFile::exists(CachedSession::filePath(data.path())));
     }
 
-    // What the web windows are handed: this session, for the service's own pages.
-    void webSessionCookieIsTheSessionWhileSignedIn()
+    // What the web windows are handed: a token for the service's own pages,
+    // not the session itself, that ends with the session.
+    void webSessionCookieIsForThePagesWhileSignedIn()
     {
         QString email;
         newAccount(&email);
@@ -206,26 +264,84 @@ private slots:
         QVERIFY(session.webSessionCookie().name().isEmpty());
         UserRegisterLoginModel login(&rec);
         QVERIFY(signIn(session, rec, login, email));
+        QTRY_VERIFY_WITH_TIMEOUT(!session.webSessionCookie().value().isEmpty(), 10000);
         const QNetworkCookie cookie = session.webSessionCookie();
         const std::optional<CachedSession> kept = CachedSession::read(data.path());
         QVERIFY(kept);
-        QCOMPARE(cookie.value(), kept->token.toLatin1());
+        QVERIFY(cookie.value() != kept->token.toLatin1());
         QVERIFY(cookie.isHttpOnly());
         QVERIFY(cookie.isSessionCookie());
         QVERIFY(cookie.domain().isEmpty());
         QCOMPARE(cookie.path(), QStringLiteral("/service"));
         QCOMPARE(cookie.sameSitePolicy(), QNetworkCookie::SameSite::Strict);
         // A page that presents it is let into the session.
-        QNetworkAccessManager network;
-        QNetworkRequest request(QUrl(session.serviceBaseURL() + QStringLiteral("/service/session")));
-        request.setRawHeader("Cookie", cookie.toRawForm(QNetworkCookie::NameAndValueOnly));
-        std::unique_ptr<QNetworkReply> reply(network.get(request));
-        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
-        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        auto ticketStatus = [&] {
+            QNetworkAccessManager network;
+            QNetworkRequest request(QUrl(session.serviceBaseURL() + QStringLiteral("/service/session")));
+            request.setRawHeader("Cookie", cookie.toRawForm(QNetworkCookie::NameAndValueOnly));
+            std::unique_ptr<QNetworkReply> reply(network.get(request));
+            [&] { QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000); }();
+            return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        };
+        QCOMPARE(ticketStatus(), 200);
         UserProfileModel profile(&rec);
         QCOMPARE(profile.logout(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(session.userState(), 0, 10000);
         QVERIFY(session.webSessionCookie().name().isEmpty());
+        // Signed out: what the windows held lets nobody in.
+        QCOMPARE(ticketStatus(), 401);
+    }
+
+    // A web window sent to another port of this computer under /service hands
+    // that port the profile's cookie (a cookie knows no port): replayed, what
+    // it got signs nobody in as the user.
+    void cookieTakenOnAnotherLocalPortResumesNoSession()
+    {
+        QString email;
+        const QString userId = newAccount(&email);
+        QTemporaryDir data;
+        SdkRecorder rec;
+        RiZevadoRED session(kApp, data.path(), &rec);
+        UserRegisterLoginModel login(&rec);
+        QVERIFY(signIn(session, rec, login, email));
+        QTRY_VERIFY_WITH_TIMEOUT(!session.webSessionCookie().value().isEmpty(), 10000);
+        // The web profile's jar, holding the cookie for the service's address.
+        auto* jar = new QNetworkCookieJar;
+        QVERIFY(jar->setCookiesFromUrl({session.webSessionCookie()}, QUrl(session.serviceBaseURL())));
+        QNetworkAccessManager network;
+        network.setCookieJar(jar);
+        // Another program on this computer, on a port of its own, keeps what comes.
+        QTcpServer other;
+        QVERIFY(other.listen(QHostAddress::LocalHost));
+        QByteArray head;
+        connect(&other, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket* s = other.nextPendingConnection();
+            s->setParent(&other);
+            connect(s, &QTcpSocket::readyRead, s, [&, s] {
+                head += s->readAll();
+                if (head.contains("\r\n\r\n"))
+                    s->write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            });
+        });
+        std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/service/notes").arg(other.serverPort())))));
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
+        QByteArray stolen;
+        for (const QByteArray& line : head.split('\n'))
+            if (line.toLower().startsWith("cookie:"))
+                for (const QNetworkCookie& c : QNetworkCookie::parseCookies(line.mid(7).trimmed().replace("; ", "\n")))
+                    if (c.name() == "ravelo_session")
+                        stolen = c.value();
+        QVERIFY2(!stolen.isEmpty(), head.constData());
+        // Replayed as the session's token: refused.
+        WireClient thief;
+        QVERIFY(thief.connectTo(m_service->port()));
+        QJsonObject args;
+        args.insert(QStringLiteral("user_id"), userId);
+        args.insert(QStringLiteral("token"), QString::fromLatin1(stolen));
+        args.insert(QStringLiteral("app"), kApp);
+        QCOMPARE(thief.call(QStringLiteral("session.resume"), args).value(QStringLiteral("code")).toInt(), 401);
+        QCOMPARE(thief.call(QStringLiteral("board.snapshot"), {}).value(QStringLiteral("code")).toInt(), 401);
+        session.cleanup();
     }
 
     // What the service does to a signed-in session, and what the session reports.
@@ -421,6 +537,63 @@ private slots:
         QVERIFY(session.conversations()->registry().board(boardId));
         QVERIFY(!rec.events.contains(QStringLiteral("state:0")));
         QCOMPARE(session.userState(), 2);
+    }
+
+    // A push the service sends as the connection breaks, or while the session
+    // is away, reaches the application once the session is back, once and in
+    // order with what follows.
+    void pushSentAsTheConnectionIsCutArrivesAfterTheReconnect_data()
+    {
+        QTest::addColumn<bool>("intoTheDyingConnection");
+        QTest::newRow("into the connection as it breaks") << true;
+        QTest::newRow("while the session is away") << false;
+    }
+    void pushSentAsTheConnectionIsCutArrivesAfterTheReconnect()
+    {
+        QFETCH(bool, intoTheDyingConnection);
+        QString email;
+        const QString userId = newAccount(&email);
+        CuttingProxy proxy(m_service->port());
+        QVERIFY(proxy.server.listen(QHostAddress::LocalHost));
+        qputenv("RAVELO_SERVICE_URL", proxy.url().toUtf8());
+        QTemporaryDir data;
+        SdkRecorder rec;
+        RiZevadoRED session(kApp, data.path(), &rec);
+        qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());
+        UserRegisterLoginModel login(&rec);
+        QVERIFY(signIn(session, rec, login, email));
+        rec.events.clear();
+        auto push = [&](const QString& id) {
+            QJsonObject payload;
+            payload.insert(QStringLiteral("id"), id);
+            QJsonObject args;
+            args.insert(QStringLiteral("user_id"), userId);
+            args.insert(QStringLiteral("payload"), payload);
+            return m_driver.result(QStringLiteral("driver.sendPush"), args).value(QStringLiteral("sent")).toInt(-1);
+        };
+
+        if (intoTheDyingConnection) {
+            // The service writes it into its end; it never gets out.
+            proxy.swallowDown = true;
+            QCOMPARE(push(QStringLiteral("lost_1")), 1);
+            QTRY_VERIFY_WITH_TIMEOUT(proxy.swallowed > 0, 10000);
+            proxy.cut();
+            proxy.swallowDown = false;
+        } else {
+            proxy.refuse = true;
+            proxy.cut();
+            QTRY_VERIFY_WITH_TIMEOUT(rec.events.contains(QStringLiteral("disconnected")), 10000);
+            QTest::qWait(300);
+            QCOMPARE(push(QStringLiteral("lost_1")), 0);
+            proxy.refuse = false;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(rec.events.contains(QStringLiteral("connected")), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.notifications, (QStringList{"{\"id\":\"lost_1\"}"}), 10000);
+        QCOMPARE(push(QStringLiteral("after_2")), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.notifications.size(), 2, 10000);
+        QTest::qWait(300);
+        QCOMPARE(rec.notifications, (QStringList{"{\"id\":\"lost_1\"}", "{\"id\":\"after_2\"}"}));
+        session.cleanup();
     }
 
     // Last: it stops and restarts the shared service.

@@ -1,6 +1,6 @@
 // The ws:// client against Qt's own WebSocket server on loopback: messages of
 // every length form both ways, messages the server splits into frames, pings,
-// a close from the server, a refused port, a message over the limit, a length
+// a close from the server (its code answered only where a frame may carry it), a refused port, a message over the limit, a length
 // that would wrap and a server that answers the handshake wrongly.
 #include "SDK/PlainWebSocket.h"
 
@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QWebSocket>
 #include <QWebSocketServer>
+
+#include <QtEndian>
 
 #include <memory>
 
@@ -26,6 +28,8 @@ private slots:
     void wrongHandshakeAnswerIsRefused();
     void lengthNearTheTopOfItsRangeCloses();
     void abortIsSilent();
+    void closeCodeNoFrameMayCarryIsNotEchoed_data();
+    void closeCodeNoFrameMayCarryIsNotEchoed();
 
 private:
     // Opens `client` to the server and returns the server's end.
@@ -230,6 +234,70 @@ void tst_PlainWebSocket::abortIsSilent()
     QVERIFY(!client.isConnected());
     QTRY_COMPARE_WITH_TIMEOUT(serverGone.size(), 1, 10000);
     QCOMPARE(gone.size(), 0);
+}
+
+void tst_PlainWebSocket::closeCodeNoFrameMayCarryIsNotEchoed_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<int>("answered");
+    auto code = [](quint16 c) {
+        const quint16 wire = qToBigEndian(c);
+        return QByteArray(reinterpret_cast<const char*>(&wire), 2);
+    };
+    QTest::newRow("0") << code(0) << 1002;
+    QTest::newRow("1005, no status") << code(1005) << 1002;
+    QTest::newRow("1006, abnormal") << code(1006) << 1002;
+    QTest::newRow("1015, TLS") << code(1015) << 1002;
+    QTest::newRow("2999, reserved") << code(2999) << 1002;
+    QTest::newRow("one byte") << QByteArray(1, 'x') << 1002;
+    QTest::newRow("1001 is echoed") << code(1001) << 1001;
+    QTest::newRow("4000 is echoed") << (code(4000) + "bye") << 4000;
+    QTest::newRow("no code: none") << QByteArray() << -1;
+}
+
+void tst_PlainWebSocket::closeCodeNoFrameMayCarryIsNotEchoed()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(int, answered);
+    // A server that closes with a code of its choosing and keeps what the client answers.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QByteArray received;
+    bool handshaken = false;
+    connect(&server, &QTcpServer::newConnection, this, [&] {
+        QTcpSocket* socket = server.nextPendingConnection();
+        connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
+            const QByteArray in = socket->readAll();
+            if (handshaken) {
+                received += in;
+                return;
+            }
+            const qsizetype at = in.indexOf("Sec-WebSocket-Key: ");
+            if (at < 0)
+                return;
+            handshaken = true;
+            const QByteArray key = in.mid(at + 19, in.indexOf('\r', at) - at - 19);
+            socket->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                          "Sec-WebSocket-Accept: "
+                          + PlainWebSocket::acceptFor(key) + "\r\n\r\n");
+            socket->write(QByteArray("\x88", 1) + char(payload.size()) + payload);
+        });
+    });
+    PlainWebSocket client;
+    QSignalSpy gone(&client, &PlainWebSocket::disconnected);
+    client.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(server.serverPort())));
+    QTRY_COMPARE_WITH_TIMEOUT(gone.size(), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(received.size() >= 6, 10000);
+    // The client's close frame: masked, its code (if any) first.
+    QCOMPARE(quint8(received.at(0)), quint8(0x88));
+    const int length = quint8(received.at(1)) & 0x7f;
+    QCOMPARE(quint8(received.at(1)) & 0x80, 0x80);
+    QVERIFY(received.size() >= 6 + length);
+    QByteArray frame = received.mid(6, length);
+    for (int i = 0; i < length; ++i)
+        frame[i] = char(frame[i] ^ received.at(2 + i % 4));
+    const int code = length >= 2 ? qFromBigEndian<quint16>(frame.constData()) : -1;
+    QCOMPARE(code, answered);
 }
 
 QTEST_GUILESS_MAIN(tst_PlainWebSocket)

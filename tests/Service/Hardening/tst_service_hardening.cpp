@@ -249,6 +249,69 @@ private slots:
         QVERIFY(!brake.refuses(nullptr));
     }
 
+    // Guesses at one account sent together, each on a connection of its own,
+    // are looked at one after another: the last waits for all the waits before it.
+    void guessesAtOnceOnManyConnectionsTakeTurns()
+    {
+        SignInBrake::Policy policy;
+        SignInBrake brake(policy);
+        constexpr int kGuesses = 100;
+        std::vector<std::unique_ptr<QObject>> connections;
+        qint64 owed = 0;
+        int last = 0;
+        for (int i = 0; i < kGuesses; ++i) {
+            connections.push_back(std::make_unique<QObject>());
+            const int wait = brake.checking(QStringLiteral("victim@ravelo.test"), connections.back().get());
+            owed += SignInBrake::delayAfter(policy, i + 1);
+            // Each waits at least its own delay past the one before (the clock may move a little).
+            QVERIFY2(wait >= last + SignInBrake::delayAfter(policy, i + 1) - 50, qPrintable(QString::number(i)));
+            last = wait;
+        }
+        QVERIFY(last >= owed - 100);
+        QVERIFY(owed > 300 * 1000);
+        // Another account is not held up by them.
+        QObject other;
+        QCOMPARE(brake.checking(QStringLiteral("other@ravelo.test"), &other), 0);
+    }
+
+    // The same against the service: guesses on many connections at once
+    // finish no sooner than their waits one after another, and the owner gets in.
+    void parallelGuessesOnManyConnectionsAreSlowed()
+    {
+        constexpr int kGuesses = 16;
+        QTemporaryDir dir;
+        ServiceAssembly::Options o;
+        o.dataFolder = dir.path();
+        o.testControl = true;
+        o.signInBrake.firstDelayMs = 40;
+        o.signInBrake.maxDelayMs = 80;
+        ServiceAssembly service(o);
+        service.start();
+        ServiceServer server(service.core(), service.routes());
+        QVERIFY(server.listen(0));
+        Channel control(server.port(), "/control");
+        QVERIFY(!newAccount(control, "many@ravelo.test", "right one").isEmpty());
+        std::vector<std::unique_ptr<Channel>> channels;
+        for (int i = 0; i < kGuesses; ++i) {
+            channels.push_back(std::make_unique<Channel>(server.port(), "/ws"));
+            QVERIFY(channels.back()->isOpen());
+        }
+        int owed = 0;
+        for (int i = 1; i <= kGuesses; ++i)
+            owed += SignInBrake::delayAfter(o.signInBrake, i);
+        QElapsedTimer clock;
+        clock.start();
+        QList<QPair<Channel*, qint64>> sent;
+        for (auto& c : channels)
+            sent.append({c.get(), c->send("session.login", login("many@ravelo.test", "guess"))});
+        QVERIFY(QTest::qWaitFor([&] { return std::all_of(sent.begin(), sent.end(), [](const auto& s) { return s.first->hasAnswer(s.second); }); }, kWaitMs));
+        QVERIFY2(clock.elapsed() >= owed, qPrintable(QStringLiteral("%1 ms, owed %2").arg(clock.elapsed()).arg(owed)));
+        for (const auto& s : sent)
+            QCOMPARE(s.first->codeOf(s.second), 401);
+        Channel owner(server.port(), "/ws");
+        QCOMPARE(owner.code("session.login", login("many@ravelo.test", "right one")), 0);
+    }
+
     void oneConnectionGuessingManyAccountsIsRefused()
     {
         Running r;

@@ -414,6 +414,7 @@ void tst_service_web_client::pageGetsTheCookiesSessionOnly_data()
     QTest::newRow("no cookie") << "" << QByteArray("same-origin") << 401;
     QTest::newRow("a made-up session") << "ravelo_session=0123abcd" << QByteArray("same-origin") << 401;
     QTest::newRow("an ended session") << "revoked" << QByteArray("same-origin") << 401;
+    QTest::newRow("the session token itself") << "session" << QByteArray("same-origin") << 401;
 }
 
 void tst_service_web_client::pageGetsTheCookiesSessionOnly()
@@ -429,10 +430,15 @@ void tst_service_web_client::pageGetsTheCookiesSessionOnly()
     const QJsonObject signedIn = app.call("session.login", {{"email", dana.email}, {"password", dana.password}});
     QCOMPARE(code(signedIn), 0);
     const QString token = result(signedIn).value("token").toString();
+    const QString webToken = result(app.call("web.token")).value("token").toString();
+    QVERIFY(!webToken.isEmpty());
+    QVERIFY(webToken != token);
     if (cookie == "revoked")
         QCOMPARE(code(app.call("session.logout")), 0);
     QList<QPair<QByteArray, QByteArray>> headers;
     if (cookie == "live" || cookie == "revoked")
+        headers.append({"Cookie", "ravelo_page=x; ravelo_session=" + webToken.toLatin1()});
+    else if (cookie == "session")
         headers.append({"Cookie", "ravelo_page=x; ravelo_session=" + token.toLatin1()});
     else if (!cookie.isEmpty())
         headers.append({"Cookie", cookie.toLatin1()});
@@ -452,11 +458,18 @@ void tst_service_web_client::pageGetsTheCookiesSessionOnly()
     QVERIFY(!result(pageIn).contains("token"));
     QVERIFY(!QJsonDocument(pageIn).toJson().contains(token.toLatin1()));
     QCOMPARE(code(page.call("board.snapshot")), 0);
+    // The page's scripts get no web token of their own, and the one the cookie
+    // holds signs no channel in as the application's session.
+    QCOMPARE(code(page.call("web.token")), 403);
+    WireClient elsewhere;
+    QVERIFY(elsewhere.connectTo(m_service->port()));
+    QCOMPARE(code(elsewhere.call("session.resume", {{"user_id", dana.userId}, {"token", webToken}})), 401);
 }
 
 void tst_service_web_client::ticketSignsInOnce()
 {
-    const auto [ticket, status] = sessionTicket({{"Cookie", "ravelo_session=" + m_tokens.value("Ben").toLatin1()}});
+    const QString webToken = result(m_benClient.call("web.token")).value("token").toString();
+    const auto [ticket, status] = sessionTicket({{"Cookie", "ravelo_session=" + webToken.toLatin1()}});
     QCOMPARE(status, 200);
     WireClient first, second, third;
     QVERIFY(first.connectTo(m_service->port()) && second.connectTo(m_service->port()) && third.connectTo(m_service->port()));
@@ -486,7 +499,8 @@ void tst_service_web_client::signingOutEndsTheSharedSession()
     const QString token = result(signedIn).value("token").toString();
     // The same account signed in elsewhere, in a session of its own.
     QVERIFY(elsewhere.signIn(eve.email, eve.password));
-    const auto [ticket, status] = sessionTicket({{"Cookie", "ravelo_session=" + token.toLatin1()}});
+    const QString webToken = result(app.call("web.token")).value("token").toString();
+    const auto [ticket, status] = sessionTicket({{"Cookie", "ravelo_session=" + webToken.toLatin1()}});
     QCOMPARE(status, 200);
     QCOMPARE(code(page.call("web.session", {{"ticket", ticket}})), 0);
 
@@ -500,7 +514,7 @@ void tst_service_web_client::signingOutEndsTheSharedSession()
     WireClient later;
     QVERIFY(later.connectTo(m_service->port()));
     QCOMPARE(code(later.call("session.resume", {{"user_id", eve.userId}, {"token", token}})), 401);
-    QCOMPARE(sessionTicket({{"Cookie", "ravelo_session=" + token.toLatin1()}}).second, 401);
+    QCOMPARE(sessionTicket({{"Cookie", "ravelo_session=" + webToken.toLatin1()}}).second, 401);
     QVERIFY(elsewhere.named("session.revoked").isEmpty());
     QCOMPARE(code(elsewhere.call("board.snapshot")), 0);
 }
