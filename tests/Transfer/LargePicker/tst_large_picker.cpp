@@ -8,12 +8,17 @@
 #include "Transfer/PZSelectionTopicCellView.h"
 #include "Transfer/PZTopicSelectionTableView.h"
 #include "Transfer/PZTopicSelectionViewController.h"
+#include "Transfer/PZTopicSelectionWindowController.h"
+#include "Transfer/PZUploadFileWindowController.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 const QString kPassword = QStringLiteral("correct horse 7");
@@ -117,6 +122,46 @@ private slots:
         picker.searchField()->clear();
         QTRY_COMPARE(picker.contentArray().size(), qsizetype(kBinders));
         QVERIFY(cellsOf(picker).size() <= inSight);
+    }
+
+    // The windows the picker is shown in, loaded before they are shown.
+    void theWindowsPickersMakeAScreenful_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("save to binder") << "save";
+        QTest::newRow("binder selection") << "selection";
+    }
+    void theWindowsPickersMakeAScreenful()
+    {
+        QFETCH(QString, window);
+        QImage clip(64, 64, QImage::Format_RGB32);
+        clip.fill(Qt::darkGreen);
+        std::unique_ptr<PZUploadFileWindowController> save;
+        std::unique_ptr<PZTopicSelectionWindowController> selection;
+        PZTopicSelectionViewController* picker = nullptr;
+        QWidget* shown = nullptr;
+        if (window == QLatin1String("save")) {
+            save = std::make_unique<PZUploadFileWindowController>(clip);
+            shown = save->window();
+            picker = save->topicSelectionViewController();
+            save->show();
+        } else {
+            selection = std::make_unique<PZTopicSelectionWindowController>();
+            picker = selection->topicSelectionViewController();
+            shown = selection->window();
+            selection->showWindow();
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(shown));
+        QTRY_COMPARE_WITH_TIMEOUT(picker->contentArray().size(), qsizetype(kBinders), 60000);
+        QVERIFY2(cellsOf(*picker).size() < screenful(), qPrintable(QString::number(cellsOf(*picker).size())));
+        if (save) {
+            // The binder page, then the next clip's reset.
+            QTest::mouseClick(save->actionButton(), Qt::LeftButton);
+            QCOMPARE(save->currentView(), save->topicListView());
+            QVERIFY(cellsOf(*picker).size() < screenful());
+            save->setUploadImage(clip);
+            QVERIFY(cellsOf(*picker).size() < screenful());
+        }
     }
 };
 
