@@ -219,6 +219,7 @@ void PZUploadFileWindowController::setSaveToLocal(bool saveToLocal)
 void PZUploadFileWindowController::setUploadvideoFile(const QString& path)
 {
     m_uploadvideoFile = path;
+    m_savedToLocal = false;
     window();
     m_commentInputView->clear();
     pausePlayer();
@@ -395,6 +396,7 @@ void PZUploadFileWindowController::copyMovieTo(const QString& path)
                                                {localizedString(QStringLiteral("OK"))}, {});
         return;
     }
+    m_savedToLocal = true;
     PZRevealInFolder::reveal(path);
 }
 
