@@ -196,14 +196,18 @@ void PZAppDelegate::setupBinderSDK()
     connect(m_binderSDK.get(), &RiZevadoRED::webSessionChanged, this, [this] { m_webClient->sessionChanged(); });
     m_uploadRequestManager->setSession(m_binderSDK.get());
     // What an earlier run left of its uploads goes; the user hears what did not finish.
-    const QList<PZUnfinishedUploads::Upload> unfinished
-        = PZUnfinishedUploads::takeLeftovers(m_binderSDK->getResourceTempFolder());
+    QList<PZUnfinishedUploads::Upload> unfinished = PZUnfinishedUploads::takeLeftovers(m_binderSDK->getResourceTempFolder());
+    // And of its recordings: what still plays goes where the user finds it,
+    // told of once, with its upload where one did not finish.
+    const QStringList kept = PZUnfinishedUploads::noteKeptMovies(
+        unfinished, PZRecordingHandOff::takeLeftovers(m_binderSDK->getResourceTempFolder()));
     if (!unfinished.isEmpty()) {
         PZ_LOG("unfinished uploads: %d", int(unfinished.size()));
         // Only what the service does not hold: a run may die after the last byte.
         m_unfinishedUploadCheck = std::make_unique<PZUnfinishedUploadCheck>(
-            m_binderSDK.get(), unfinished, [](const QList<PZUnfinishedUploads::Upload>& left) {
+            m_binderSDK.get(), unfinished, [this, unfinished](const QList<PZUnfinishedUploads::Upload>& left) {
                 PZ_LOG("uploads the service does not hold: %d", int(left.size()));
+                tellKeptRecordings(PZUnfinishedUploads::keptMoviesNotIn(unfinished, left));
                 if (left.isEmpty())
                     return;
                 PZAlertBlocks::showSheetModalForWindow(nullptr, localizedString(QStringLiteral("An upload did not finish")),
@@ -211,8 +215,7 @@ void PZAppDelegate::setupBinderSDK()
                                                        {localizedString(QStringLiteral("OK"))}, nullptr);
             });
     }
-    // And of its recordings: what still plays goes where the user finds it.
-    tellKeptRecordings(PZRecordingHandOff::takeLeftovers(m_binderSDK->getResourceTempFolder()));
+    tellKeptRecordings(kept);
 
     const qint32 state = RiZevadoRED::sharedInstance() ? RiZevadoRED::sharedInstance()->userState() : RZUserStateSignedOut;
     if (state == RZUserStateSignedOut)

@@ -39,7 +39,13 @@ public:
     // suggested name, and the saving itself (a place the user chose).
     virtual bool canSaveFailed() const { return false; }
     virtual QString failedFileName() const { return {}; }
-    virtual void saveFailedTo(const QString& path) { Q_UNUSED(path) }
+    // False when nothing was saved, with the reason in `error` when a copy failed.
+    virtual bool saveFailedTo(const QString& path, QString* error = nullptr)
+    {
+        Q_UNUSED(path)
+        Q_UNUSED(error)
+        return false;
+    }
 
 signals:
     void titleChanged(const QString& title);

@@ -1,7 +1,10 @@
 #include "Transfer/PZProgressWindowPresenter.h"
 
+#include "Helpers/Views/PZAlertBlocks.h"
+#include "Platform/LocalizedString.h"
 #include "Transfer/PZBaseTask.h"
 #include "Transfer/PZProgressWindowStack.h"
+#include "Transfer/PZSaveToLocal.h"
 #include "Transfer/PZUploadProgressWindowController.h"
 
 #include <QFileDialog>
@@ -83,9 +86,14 @@ void PZProgressWindowPresenter::uploadProgressWindowSaveLocol(PZUploadProgressWi
     panel->setAttribute(Qt::WA_DeleteOnClose);
     shown->savePanel = panel;
     QPointer<PZBaseTask> task = shown->task;
-    connect(panel, &QFileDialog::fileSelected, this, [task](const QString& path) {
-        if (task)
-            task->saveFailedTo(path);
+    QPointer<QWidget> window = controller->window();
+    connect(panel, &QFileDialog::fileSelected, this, [task, window](const QString& path) {
+        QString error;
+        if (!task || task->saveFailedTo(path, &error) || error.isEmpty() || !window)
+            return;
+        PZAlertBlocks::showSheetModalForWindow(window, PZSaveToLocal::failureMessage(path),
+                                               PZSaveToLocal::failureDetail(error), PZAlertBlocks::Warning,
+                                               {localizedString(QStringLiteral("OK"))}, {});
     });
     panel->open();
 }

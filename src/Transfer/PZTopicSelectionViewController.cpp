@@ -60,31 +60,23 @@ void PZTopicSelectionViewController::loadView()
     m_searchField = new QLineEdit(m_view.get());
     m_searchField->setPlaceholderText(localizedString(QStringLiteral("Search")));
     m_searchField->setClearButtonEnabled(true);
-    // The shadow scroll view scrolls the list; the table is as tall as its rows.
+    // The table scrolls its own rows, so that only those in sight get views;
+    // the shadow scroll view around it draws the bands over them.
     m_scrollView = new YRShadowScrollView(m_view.get());
-    m_scrollView->setWidgetResizable(true);
-    m_scrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scrollView->shadowView()->setHidenBottomShadow(true);
     m_tableView = new PZTopicSelectionTableView;
     m_tableView->setFrameShape(QFrame::NoFrame);
-    m_tableView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_tableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_tableView->setRowHeight(PZSelectionTopicCellView::kRowHeight);
     m_tableView->setDataSource(this);
     m_tableView->setDelegate(this);
     m_tableView->setExtendedDelegate(this);
     m_tableView->setMouseDelegate(this);
-    m_scrollView->setWidget(m_tableView);
+    m_scrollView->setScrollingDocument(m_tableView);
     layout->addWidget(m_searchField);
     layout->addWidget(m_scrollView, 1);
     connect(m_searchField, &QLineEdit::textChanged, this, &PZTopicSelectionViewController::searchTextDidChange);
     reloadTable();
-}
-
-void PZTopicSelectionViewController::fitTableToContent()
-{
-    if (m_tableView)
-        m_tableView->setMinimumHeight(m_tableView->contentHeight());
 }
 
 void PZTopicSelectionViewController::reloadData(const QList<CUserBoardPtr>& conversations)
@@ -107,7 +99,6 @@ void PZTopicSelectionViewController::reloadTable()
 {
     if (m_tableView)
         m_tableView->reloadData();
-    fitTableToContent();
 }
 
 QList<CUserBoardPtr> PZTopicSelectionViewController::selectedBoard() const
@@ -126,9 +117,10 @@ void PZTopicSelectionViewController::deselectAll()
         m_searchField->clear();
     }
     m_contentArray = m_allArray;
+    // At the top first: the reload then makes cells for the first rows alone.
+    if (m_tableView)
+        m_tableView->verticalScrollBar()->setValue(0);
     reloadTable();
-    if (m_scrollView)
-        m_scrollView->verticalScrollBar()->setValue(0);
     QList<qint64> rows;
     for (qint64 i = 0; i < m_contentArray.size(); ++i)
         if (m_contentArray.at(i)->isSelected) {
@@ -289,7 +281,6 @@ void PZTopicSelectionViewController::onConversationDeleted(const CUserBoardPtr& 
         m_contentArray.removeAt(row);
         if (m_tableView)
             m_tableView->removeRows(row, 1);
-        fitTableToContent();
     }
     const qint64 all = indexOfAllConversation(board);
     if (all >= 0)

@@ -75,8 +75,6 @@ private:
     void startNewSearchQuery();
     void queryForIdentitiesByName(const QString& text);
     void reloadTable();
-    // The table grows with its rows, so the scroll view around it scrolls them.
-    void fitTableToContent();
     void updateCell(PZSelectionTopicCellView* cell, const CUserBoardPtr& board);
     qint64 indexOfConversation(const CUserBoardPtr& board) const;
     qint64 indexOfAllConversation(const CUserBoardPtr& board) const;

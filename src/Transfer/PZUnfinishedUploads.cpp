@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -63,6 +64,22 @@ QString quotedList(const QStringList& names)
     for (const QString& n : names)
         quoted.append(QStringLiteral("\u201C%1\u201D").arg(n));
     return quoted.join(QStringLiteral(", "));
+}
+
+// The recorder's movie has a name of its own making, and this start moved it
+// into the videos folder under another: the user hears the name it has now.
+QString recordingSentence(const PZUnfinishedUploads::Upload& u, const QString& binders)
+{
+    const QString what = localizedString(QStringLiteral("your screen recording"));
+    const QString sentence = binders.isEmpty()
+        ? StringFormat::fill(localizedString(QStringLiteral("The upload of %@ did not finish.")), what)
+        : StringFormat::fill(localizedString(QStringLiteral("The upload of %@ to %@ did not finish.")), what, binders);
+    if (u.keptAs.isEmpty())
+        return sentence + QLatin1Char(' ') + localizedString(QStringLiteral("The movie could not be kept."));
+    return sentence + QLatin1Char(' ')
+        + StringFormat::fill(localizedString(QStringLiteral(
+                                 "It was saved as \u201C%@\u201D: choose Upload File... in the menu to send it from there.")),
+                             u.keptAs);
 }
 }  // namespace
 
@@ -164,11 +181,38 @@ QList<PZUnfinishedUploads::Upload> PZUnfinishedUploads::takeLeftovers(const QStr
     return out;
 }
 
+QStringList PZUnfinishedUploads::noteKeptMovies(QList<Upload>& uploads, const QMap<QString, QString>& kept)
+{
+    QStringList unclaimed = kept.values();
+    for (Upload& u : uploads) {
+        if (u.kind != Kind::Recording || u.names.isEmpty())
+            continue;
+        u.keptAs = kept.value(u.names.first());
+        unclaimed.removeAll(u.keptAs);
+    }
+    return unclaimed;
+}
+
+QStringList PZUnfinishedUploads::keptMoviesNotIn(const QList<Upload>& uploads, const QList<Upload>& left)
+{
+    QStringList out;
+    for (const Upload& u : uploads) {
+        const bool told = std::any_of(left.begin(), left.end(), [&](const Upload& l) { return l.keptAs == u.keptAs; });
+        if (!u.keptAs.isEmpty() && !told)
+            out.append(u.keptAs);
+    }
+    return out;
+}
+
 QString PZUnfinishedUploads::noticeText(const QList<Upload>& uploads)
 {
     QStringList lines;
     for (const Upload& u : uploads) {
         const QString binders = quotedList(u.binders);
+        if (u.kind == Kind::Recording) {
+            lines.append(recordingSentence(u, binders));
+            continue;
+        }
         QString what;
         if (u.kind == Kind::Clip || u.names.isEmpty())
             what = localizedString(QStringLiteral("a screen clip"));

@@ -5,6 +5,7 @@
 // whatever an earlier run left there is removed, and the notes say what the
 // user is told.
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +26,7 @@ public:
         QStringList binders;   // the target binders' names
         QList<Part> parts;     // once the requests are made: every file to every binder
         qint64 startedMs = 0;  // when the upload began (this machine's clock)
+        QString keptAs;        // a recording's movie, where this start kept it; not in the note
     };
 
     // Writes the note of the upload working in `workFolder` (readable by the user only).
@@ -34,6 +36,13 @@ public:
     // Removes every work folder and note in `tempFolder` (links are removed,
     // never followed) and returns what the notes said.
     static QList<Upload> takeLeftovers(const QString& tempFolder);
+    // A recording's movie is kept at the same start under another name
+    // (`kept`: new paths by the names the notes know): each recording upload
+    // learns where its movie now is, so that it is told of once, with the
+    // upload. The kept paths no upload claims.
+    static QStringList noteKeptMovies(QList<Upload>& uploads, const QMap<QString, QString>& kept);
+    // The movies of `uploads` that are not among `left`: told of as any kept movie.
+    static QStringList keptMoviesNotIn(const QList<Upload>& uploads, const QList<Upload>& left);
     // What the user is told of them; empty for none.
     static QString noticeText(const QList<Upload>& uploads);
 

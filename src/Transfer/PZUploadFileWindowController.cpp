@@ -11,6 +11,7 @@
 #include "Transfer/PZCommentHeight.h"
 #include "Transfer/PZMovieDuration.h"
 #include "Transfer/PZRevealInFolder.h"
+#include "Transfer/PZSaveToLocal.h"
 #include "Transfer/PZTopicSelectionViewController.h"
 #include "Transfer/PZUploadFileWindow.h"
 #include "Transfer/PZUploadRequestManager.h"
@@ -218,6 +219,7 @@ void PZUploadFileWindowController::setSaveToLocal(bool saveToLocal)
 void PZUploadFileWindowController::setUploadvideoFile(const QString& path)
 {
     m_uploadvideoFile = path;
+    m_savedToLocal = false;
     window();
     m_commentInputView->clear();
     pausePlayer();
@@ -386,10 +388,15 @@ void PZUploadFileWindowController::copyMovieTo(const QString& path)
 {
     if (path.isEmpty() || m_uploadvideoFile.isEmpty())
         return;
-    if (isFilePathExist(path))
-        QFile::remove(path);
-    if (!copyFilePath(m_uploadvideoFile, path))
+    QString error;
+    if (!PZSaveToLocal::copy(m_uploadvideoFile, path, &error)) {
+        PZ_LOG_ERROR("can't save to [%@]: %@", path, error);
+        PZAlertBlocks::showSheetModalForWindow(m_window.get(), PZSaveToLocal::failureMessage(path),
+                                               PZSaveToLocal::failureDetail(error), PZAlertBlocks::Warning,
+                                               {localizedString(QStringLiteral("OK"))}, {});
         return;
+    }
+    m_savedToLocal = true;
     PZRevealInFolder::reveal(path);
 }
 

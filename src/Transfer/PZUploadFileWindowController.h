@@ -52,6 +52,8 @@ public:
     bool saveToLocal() const { return m_saveToLocal; }
     QImage uploadImage() const { return m_uploadImage; }
     QString uploadvideoFile() const { return m_uploadvideoFile; }
+    // Whether this movie was saved with Save To Local.
+    bool savedToLocal() const { return m_savedToLocal; }
 
     // The parts of the window, for the callers' tests.
     QWidget* currentView() const { return m_currentView; }
@@ -99,6 +101,7 @@ private:
     QImage m_uploadImage;
     QString m_uploadvideoFile;
     bool m_saveToLocal = false;
+    bool m_savedToLocal = false;
     int m_type = 0;
     bool m_slidingAway = false;
 

@@ -9,6 +9,7 @@
 #include "SDK/SdkFunctions.h"
 #include "Transfer/PZFolderZipper.h"
 #include "Transfer/PZRevealInFolder.h"
+#include "Transfer/PZSaveToLocal.h"
 #include "Transfer/PZSdkUploadChannel.h"
 #include "Transfer/PZUnfinishedUploads.h"
 #include "Transfer/PZTransferProgress.h"
@@ -501,29 +502,31 @@ QString PZUploadTask::failedFileName() const
     return m_taskType == Image ? QStringLiteral("untitle.png") : QStringLiteral("untitle.mov");
 }
 
-void PZUploadTask::saveFailedTo(const QString& path)
+bool PZUploadTask::saveFailedTo(const QString& path, QString* error)
 {
     if (path.isEmpty() || !canSaveFailed())
-        return;
-    if (QFileInfo::exists(path))
-        removeFilePath(path);
-    bool saved = false;
+        return false;
+    // Every failed request sends the same picture or movie: the first one there is saved.
+    QString source;
     for (const PZUploadRequestPtr& r : std::as_const(m_failedRequestArray)) {
-        QString source;
         if (auto image = std::dynamic_pointer_cast<PZUploadImageRequest>(r))
             source = image->imageFilePath;
         else if (auto movie = std::dynamic_pointer_cast<PZUploadMoviceRequest>(r))
             source = movie->moviceFilePath;
-        if (!source.isEmpty() && copyFilePath(source, path))
-            saved = true;
+        if (!source.isEmpty() && QFileInfo::exists(source))
+            break;
     }
-    if (!saved || !QFileInfo::exists(path)) {
-        PZ_LOG_ERROR("can't save to [%@]", path);
-        return;
+    QString reason;
+    if (!PZSaveToLocal::copy(source, path, &reason)) {
+        PZ_LOG_ERROR("can't save to [%@]: %@", path, reason);
+        if (error)
+            *error = reason;
+        return false;
     }
     setFailed(false);
     PZUnfinishedUploads::remove(m_workFolder);
     PZRevealInFolder::reveal(path);
     if (m_delegate)
         m_delegate->uploadTaskSuccess(this);
+    return true;
 }

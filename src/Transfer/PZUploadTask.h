@@ -70,8 +70,9 @@ public:
     void retry() override;
     bool canSaveFailed() const override;
     QString failedFileName() const override;
-    // Success once the file is there; a failed save keeps the task waiting.
-    void saveFailedTo(const QString& path) override;
+    // Success once the file is there; a failed save keeps the task waiting and
+    // what was at `path` as it was.
+    bool saveFailedTo(const QString& path, QString* error = nullptr) override;
 
     // Copies or zips the chosen items into `folder` (one subfolder each, so
     // equal names never meet); the prepared paths in the order they finished.

@@ -591,6 +591,9 @@ QStringList PZRecordScreenControllerEx::cleanup()
             PZKeptRecordings::removeWithPictures(movie);
         }
     }
+    // And the one still waiting in the save window.
+    if (const QString saved = m_handOff.keepUnsavedMovie(); !saved.isEmpty())
+        kept.append(saved);
     // At once: quit may leave no later turn of the loop for a deferred delete.
     m_run->destroyNow();
     takeDownWindows();

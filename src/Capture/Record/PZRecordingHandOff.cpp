@@ -70,7 +70,7 @@ void PZRecordingHandOff::showMicrophoneLost()
         QStringLiteral("The microphone was lost, so the recording was stopped. What was recorded until then is kept.")));
 }
 
-QStringList PZRecordingHandOff::takeLeftovers(const QString& folder)
+QMap<QString, QString> PZRecordingHandOff::takeLeftovers(const QString& folder)
 {
     return PZKeptRecordings::takeLeftovers(folder);
 }
@@ -91,6 +91,22 @@ void PZRecordingHandOff::showMovie(const QString& path, bool saveToLocal)
     }
     m_window->setUploadRequestManager(m_uploadRequestManager);
     m_window->show();
+}
+
+QString PZRecordingHandOff::keepUnsavedMovie()
+{
+    const QString movie = m_window ? m_window->uploadvideoFile() : QString();
+    // A movie handed to an upload goes when the uploads end.
+    if (movie.isEmpty() || !QFileInfo::exists(movie) || m_handedOver.contains(movie))
+        return QString();
+    if (m_window->savedToLocal()) {
+        PZKeptRecordings::removeWithPictures(movie);
+        return QString();
+    }
+    const QString target = PZKeptRecordings::keep(movie);
+    if (!target.isEmpty())
+        PZKeptRecordings::removeWithPictures(movie);
+    return target;
 }
 
 void PZRecordingHandOff::handedOver()

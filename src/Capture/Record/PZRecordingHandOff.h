@@ -3,6 +3,7 @@
 // told; one cut at the size limit first shows that alert; a kept movie goes
 // to the save-to-binder window, made on the first movie and reused for the
 // next ones.
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -36,12 +37,18 @@ public:
     static void showMicrophoneLost();
 
     // What an earlier run left of its recordings in `folder` goes; the movies
-    // that still play are moved to the videos folder first: their new paths.
-    static QStringList takeLeftovers(const QString& folder);
+    // that still play are moved to the videos folder first: their new paths by
+    // their names in `folder`.
+    static QMap<QString, QString> takeLeftovers(const QString& folder);
     // "Your screen recording was saved as …"; empty for none.
     static QString keptNotice(const QStringList& kept);
 
     void showMovie(const QString& path, bool saveToLocal);
+    // At quit or sign-out: the movie the save window still holds goes where a
+    // kept movie goes, as the user never let it go; one already saved with
+    // Save To Local is removed instead, as it would come back as a second
+    // copy. The kept path, empty for none.
+    QString keepUnsavedMovie();
     // Fronts the save window when it is visible.
     void raiseWindow();
     PZUploadFileWindowController* window() const { return m_window; }

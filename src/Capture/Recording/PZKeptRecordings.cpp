@@ -62,9 +62,9 @@ void PZKeptRecordings::removeWithPictures(const QString& movie)
     }
 }
 
-QStringList PZKeptRecordings::takeLeftovers(const QString& folder)
+QMap<QString, QString> PZKeptRecordings::takeLeftovers(const QString& folder)
 {
-    QStringList kept;
+    QMap<QString, QString> kept;
     if (folder.isEmpty())
         return kept;
     // Names matched by hand: a name filter would compile a regular expression.
@@ -76,7 +76,7 @@ QStringList PZKeptRecordings::takeLeftovers(const QString& folder)
         if (!entry.isSymLink() && plays(entry.filePath())) {
             const QString target = keep(entry.filePath(), entry.lastModified());
             if (!target.isEmpty())
-                kept.append(target);
+                kept.insert(entry.fileName(), target);
         }
         removeWithPictures(entry.filePath());
     }

@@ -4,6 +4,7 @@
 // when taken). At a start, what an earlier run left of its recordings in the
 // private folder goes: a movie that still plays is kept so, the rest is removed.
 #include <QDateTime>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -17,8 +18,8 @@ public:
     static bool plays(const QString& movie);
     // Keeps the playable movies of the recorder's naming ("<GUID>.mov") in
     // `folder`, removes the rest with their pictures ("<GUID>.jpg", "<GUID>.png");
-    // the paths of the kept ones.
-    static QStringList takeLeftovers(const QString& folder);
+    // the new paths of the kept ones by their names there.
+    static QMap<QString, QString> takeLeftovers(const QString& folder);
     // The movie of a recording (by its name) and what was made of it beside it.
     static void removeWithPictures(const QString& movie);
     // "Your recording was saved as …" for the kept paths; empty for none.

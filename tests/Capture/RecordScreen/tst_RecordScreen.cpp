@@ -39,6 +39,8 @@
 #include "Support/TestAccount.h"
 #include "Transfer/PZTopicSelectionTableView.h"
 #include "Transfer/PZTopicSelectionViewController.h"
+#include "Transfer/PZRevealInFolder.h"
+#include "Transfer/PZUnfinishedUploads.h"
 #include "Transfer/PZUploadFileWindowController.h"
 #include "Transfer/PZUploadRequestManager.h"
 #include "Modules/PZWebClientLoader.h"
@@ -202,6 +204,9 @@ private slots:
     void quitSignOutOrSignalRightAfterStop_data();
     void quitSignOutOrSignalRightAfterStop();
     void whatAnEarlierRunLeftIsKeptOrRemoved();
+    void aRecordingsUnfinishedUploadIsToldOnceWithItsNewName();
+    void aMovieLeftInTheSaveWindowIsKeptOnce_data();
+    void aMovieLeftInTheSaveWindowIsKeptOnce();
     void stopRightAfterTheMicrophoneIsLost_data();
     void stopRightAfterTheMicrophoneIsLost();
     // Last: the sound server is gone for good for this process.
@@ -220,6 +225,9 @@ private:
         return QDir(videosFolder()).entryList({QStringLiteral("recording *.mov")}, QDir::Files, QDir::Name);
     }
     static QString shownAlertText();
+    // Every alert shown, its message and informative text.
+    static QStringList shownAlertTexts();
+    static void closeAlerts();
     PZRecordScreenControllerEx* recorder() const { return m_shell ? m_shell->recordScreenController() : nullptr; }
 
     QTemporaryDir m_dir;
@@ -271,6 +279,22 @@ QString tst_RecordScreen::shownAlertText()
         if (auto* alert = qobject_cast<PZAlertBlocks*>(window); alert && alert->isVisible())
             return alert->text() + QLatin1Char('\n') + alert->informativeText();
     return QString();
+}
+
+QStringList tst_RecordScreen::shownAlertTexts()
+{
+    QStringList out;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* alert = qobject_cast<PZAlertBlocks*>(window); alert && alert->isVisible())
+            out << alert->text() + QLatin1Char('\n') + alert->informativeText();
+    return out;
+}
+
+void tst_RecordScreen::closeAlerts()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (qobject_cast<PZAlertBlocks*>(window))
+            window->close();
 }
 
 void tst_RecordScreen::cleanupTestCase()
@@ -1036,9 +1060,12 @@ void tst_RecordScreen::whatAnEarlierRunLeftIsKeptOrRemoved()
         RecorderDesk::secondsOf(controller->toolbarWindowController()->durationTextField()->text()) >= 2, kWait);
     QVERIFY(RecorderDesk::clickAt(RecorderDesk::globalCentre(controller->toolbarWindowController()->stopButton())));
     QTRY_COMPARE_WITH_TIMEOUT(controller->state(), State::Idle, kWait);
-    const QString finished = controller->recordFileName();
-    QVERIFY(MovieProbe::read(finished).opened);
-    const QString folder = QFileInfo(finished).path();
+    const QString recorded = controller->recordFileName();
+    QVERIFY(MovieProbe::read(recorded).opened);
+    const QString folder = QFileInfo(recorded).path();
+    // A movie the save window still holds is kept at quit: the earlier run's is another.
+    const QString finished = QDir(folder).filePath(QStringLiteral("0A1B2C3D-0000-4000-8000-0000000F1115.mov"));
+    QVERIFY(QFile::copy(recorded, finished));
     const QString cut = QDir(folder).filePath(QStringLiteral("0A1B2C3D-0000-4000-8000-00000000C0DE.mov"));
     {
         QFile whole(finished);
@@ -1056,7 +1083,7 @@ void tst_RecordScreen::whatAnEarlierRunLeftIsKeptOrRemoved()
     // Not the recorder's: stays.
     const QString other = QDir(folder).filePath(QStringLiteral("holiday.mov"));
     QVERIFY(QFile::copy(finished, other));
-    controller->uploadFileWindowController()->window()->close();
+    controller->uploadFileWindowController()->cancleButtonClick();
     m_shell->uploadRequestManager()->cancelAllTask();
     m_shell->applicationWillTerminate();
     m_shell.reset();
@@ -1077,6 +1104,142 @@ void tst_RecordScreen::whatAnEarlierRunLeftIsKeptOrRemoved()
     for (QWidget* window : QApplication::topLevelWidgets())
         if (qobject_cast<PZAlertBlocks*>(window))
             window->close();
+}
+
+void tst_RecordScreen::aRecordingsUnfinishedUploadIsToldOnceWithItsNewName()
+{
+    QVERIFY(launchSignedIn(200LL * 1024 * 1024));
+    QDir(videosFolder()).removeRecursively();
+    startSelection();
+    PZRecordScreenControllerEx* controller = recorder();
+    startRecordingAndWait();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        RecorderDesk::secondsOf(controller->toolbarWindowController()->durationTextField()->text()) >= 2, kWait);
+    QVERIFY(RecorderDesk::clickAt(RecorderDesk::globalCentre(controller->toolbarWindowController()->stopButton())));
+    QTRY_COMPARE_WITH_TIMEOUT(controller->state(), State::Idle, kWait);
+    const QString finished = controller->recordFileName();
+    const QString folder = QFileInfo(finished).path();
+    // A run that died while it sent a movie into the binder left the movie and the upload's note.
+    const QString left = QDir(folder).filePath(QStringLiteral("0A1B2C3D-0000-4000-8000-0000000000AA.mov"));
+    QVERIFY(QFile::copy(finished, left));
+    PZUnfinishedUploads::Upload note;
+    note.kind = PZUnfinishedUploads::Kind::Recording;
+    note.names = {QFileInfo(left).fileName()};
+    note.binders = {QStringLiteral("Recordings")};
+    note.parts = {{m_binderId, QFileInfo(left).fileName(), QFileInfo(left).size()}};
+    note.startedMs = QDateTime::currentMSecsSinceEpoch();
+    QVERIFY(PZUnfinishedUploads::write(QDir(folder).filePath(QStringLiteral("upload-died")), note));
+    controller->uploadFileWindowController()->cancleButtonClick();
+    m_shell->applicationWillTerminate();
+    m_shell.reset();
+    closeAlerts();
+
+    QVERIFY(launchSignedIn(200LL * 1024 * 1024));
+    QVERIFY(!QFile::exists(left));
+    const QStringList kept = keptMovies();
+    QCOMPARE(kept.size(), 1);
+    const QString keptPath = QDir(videosFolder()).filePath(kept.first());
+    // Told once, by the upload's notice, with the name the movie has now.
+    QTRY_VERIFY_WITH_TIMEOUT(shownAlertTexts().join(u'\n').contains(QStringLiteral("did not finish")), kWait);
+    QTest::qWait(500);
+    const QStringList alerts = shownAlertTexts();
+    QCOMPARE(alerts.size(), 1);
+    QVERIFY2(alerts.first().contains(keptPath), qPrintable(alerts.first()));
+    QVERIFY2(!alerts.first().contains(QFileInfo(left).fileName()), qPrintable(alerts.first()));
+    QVERIFY2(alerts.first().contains(QStringLiteral("Upload File")), qPrintable(alerts.first()));
+    closeAlerts();
+}
+
+void tst_RecordScreen::aMovieLeftInTheSaveWindowIsKeptOnce_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("savedToLocal");
+    QTest::newRow("quit") << "quit" << false;
+    QTest::newRow("sign-out") << "sign-out" << false;
+    QTest::newRow("saved to local, then quit") << "quit" << true;
+    QTest::newRow("saved to local, then sign-out") << "sign-out" << true;
+}
+
+void tst_RecordScreen::aMovieLeftInTheSaveWindowIsKeptOnce()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, savedToLocal);
+    PZRevealInFolder::setRevealer([](const QString&) {});
+    // Save To Local is offered for a movie cut at the size limit.
+    QVERIFY(launchSignedIn(savedToLocal ? kBusyCap : 200LL * 1024 * 1024));
+    QDir(videosFolder()).removeRecursively();
+    std::unique_ptr<NoiseWindow> noise;
+    std::unique_ptr<AlertAnswerer> limit;
+    if (savedToLocal) {
+        noise = std::make_unique<NoiseWindow>(kCentred);
+        noise->show();
+        QVERIFY(QTest::qWaitForWindowExposed(noise.get()));
+        limit = std::make_unique<AlertAnswerer>(PZAlertBlocks::kFirstButtonReturn);
+    }
+    startSelection();
+    QPointer<PZRecordScreenControllerEx> controller = recorder();
+    startRecordingAndWait();
+    if (!savedToLocal) {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            RecorderDesk::secondsOf(controller->toolbarWindowController()->durationTextField()->text()) >= 2, kWait);
+        QVERIFY(RecorderDesk::clickAt(RecorderDesk::globalCentre(controller->toolbarWindowController()->stopButton())));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(controller->state(), State::Idle, 120000);
+    if (limit)
+        QCOMPARE(limit->message, QStringLiteral("reach the maximum file size"));
+    limit.reset();
+    PZUploadFileWindowController* save = controller->uploadFileWindowController();
+    QVERIFY(save);
+    QTRY_VERIFY(save->window()->isVisible());
+    const QString movie = save->uploadvideoFile();
+    QVERIFY(QFile::exists(movie));
+    const QString local = m_dir.filePath(QStringLiteral("saved here.mov"));
+    QFile::remove(local);
+    if (savedToLocal) {
+        QCOMPARE(save->actionButton()->text(), QStringLiteral("Save To Local"));
+        QTest::mouseClick(save->actionButton(), Qt::LeftButton);
+        QPointer<QFileDialog> panel = save->savePanel();
+        QVERIFY(panel);
+        emit panel->fileSelected(local);
+        panel->close();
+        QVERIFY(MovieProbe::read(local).opened);
+        // Still in the window, which the user leaves open.
+        QVERIFY(save->window()->isVisible());
+    }
+    const int notices = int(m_notifications->shown().size());
+
+    if (how == QLatin1String("quit")) {
+        m_shell->applicationWillTerminate();
+    } else {
+        AlertAnswerer yes(PZAlertBlocks::kFirstButtonReturn);
+        m_shell->logoutMenuClick();
+        QTRY_COMPARE_WITH_TIMEOUT(m_shell->userState(), 0, kWait);
+        QCOMPARE(yes.message, QStringLiteral("Do you want to logout?"));
+    }
+    QTRY_VERIFY(!controller);
+    // Nothing left in the private folder for the next start to bring back.
+    QVERIFY(!QFile::exists(movie));
+    if (savedToLocal) {
+        // The user has it where they saved it: not a second time in the videos.
+        QCOMPARE(keptMovies(), QStringList());
+        QVERIFY(MovieProbe::read(local).opened);
+        QTest::qWait(300);
+        QCOMPARE(int(m_notifications->shown().size()), notices);
+        QVERIFY2(shownAlertTexts().isEmpty(), qPrintable(shownAlertTexts().join(u'\n')));
+        return;
+    }
+    // In the videos folder at once, and the user told where.
+    const QStringList kept = keptMovies();
+    QCOMPARE(kept.size(), 1);
+    const QString keptPath = QDir(videosFolder()).filePath(kept.first());
+    QVERIFY(MovieProbe::read(keptPath).opened);
+    if (how == QLatin1String("quit")) {
+        QTRY_COMPARE(int(m_notifications->shown().size()), notices + 1);
+        QVERIFY2(m_notifications->last().body.contains(keptPath), qPrintable(m_notifications->last().body));
+    } else {
+        QTRY_VERIFY(shownAlertText().contains(keptPath));
+        closeAlerts();
+    }
 }
 
 int main(int argc, char** argv)

@@ -268,7 +268,9 @@ private slots:
         auto* scroll = view->findChild<YRShadowScrollView*>();
         QVERIFY(scroll);
         QCOMPARE(scroll->widget(), picker.tableView());
-        QScrollBar* bar = scroll->verticalScrollBar();
+        // The table scrolls its own rows under the shadow.
+        QCOMPARE(scroll->scrollingDocument(), picker.tableView());
+        QScrollBar* bar = picker.tableView()->verticalScrollBar();
         QTRY_VERIFY(bar->maximum() > 0);
         YRShadowView* shadow = scroll->shadowView();
         // At the top: nothing hidden above; below, the band is off.

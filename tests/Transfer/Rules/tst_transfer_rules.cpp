@@ -2,6 +2,7 @@
 #include "Transfer/PZDownloadFileName.h"
 #include "Transfer/PZProgressWindowStack.h"
 #include "Transfer/PZTransferProgress.h"
+#include "Transfer/PZUnfinishedUploads.h"
 
 #include <QTemporaryDir>
 #include <QTextBoundaryFinder>
@@ -231,6 +232,44 @@ private slots:
     {
         const QString logged = PZDownloadFileName::urlForLog(QUrl(QStringLiteral("https://u:p@h/files/a.pdf?token=secret#frag")));
         QCOMPARE(logged, QStringLiteral("https://h/files/a.pdf"));
+    }
+
+    // A recording's movie kept at the start under its new name is told of once:
+    // with its upload when the service lacks it, as a kept movie when it holds it.
+    void aKeptRecordingIsToldOfOnce_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::newRow("the service lacks the upload") << false;
+        QTest::newRow("the service holds the upload") << true;
+    }
+    void aKeptRecordingIsToldOfOnce()
+    {
+        QFETCH(bool, held);
+        using U = PZUnfinishedUploads;
+        const QString guid = QStringLiteral("0A1B2C3D-0000-4000-8000-0000000000AA.mov");
+        const QString kept = QStringLiteral("/home/u/Videos/recording 2026-12-20 10.00.00.mov");
+        const QString other = QStringLiteral("/home/u/Videos/recording 2026-12-20 11.00.00.mov");
+        QList<U::Upload> uploads(2);
+        uploads[0].kind = U::Kind::Recording;
+        uploads[0].names = {guid};
+        uploads[0].binders = {QStringLiteral("Plans")};
+        uploads[1].names = {QStringLiteral("report.pdf")};
+        const QStringList unclaimed = U::noteKeptMovies(
+            uploads, {{guid, kept}, {QStringLiteral("0A1B2C3D-0000-4000-8000-0000000000BB.mov"), other}});
+        QCOMPARE(unclaimed, QStringList{other});
+        QCOMPARE(uploads[0].keptAs, kept);
+        QVERIFY(uploads[1].keptAs.isEmpty());
+
+        const QList<U::Upload> left = held ? QList<U::Upload>{uploads[1]} : uploads;
+        QCOMPARE(U::keptMoviesNotIn(uploads, left), held ? QStringList{kept} : QStringList());
+        const QString notice = U::noticeText(left);
+        QCOMPARE(notice.contains(kept), !held);
+        QVERIFY(!notice.contains(guid));
+        if (!held)
+            QCOMPARE(notice.section(QLatin1Char('\n'), 0, 0),
+                     QStringLiteral("The upload of your screen recording to \u201CPlans\u201D did not finish. It was saved "
+                                    "as \u201C%1\u201D: choose Upload File... in the menu to send it from there.")
+                         .arg(kept));
     }
 };
 

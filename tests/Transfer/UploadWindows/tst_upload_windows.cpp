@@ -12,6 +12,7 @@
 #include "SDK/UserRegisterLoginModel.h"
 #include "Support/AlertAnswerer.h"
 #include "Support/ClickBinder.h"
+#include "Support/FileSizeLimit.h"
 #include "Support/PrivateHome.h"
 #include "Support/SdkRecorder.h"
 #include "Support/ServiceProcess.h"
@@ -470,6 +471,55 @@ private slots:
         c.window()->close();
         QVERIFY(manager.taskArray().isEmpty());
         QCOMPARE(uploads().size(), before);
+    }
+
+    // The copy fails: the file the user had at the chosen place stays as it
+    // was, nothing is left beside it, and the window says so.
+    void aFailedSaveToLocalKeepsWhatWasThere_data()
+    {
+        QTest::addColumn<QString>("why");
+        QTest::newRow("the disk is full") << "full";
+        QTest::newRow("the movie is gone") << "gone";
+    }
+    void aFailedSaveToLocalKeepsWhatWasThere()
+    {
+        QFETCH(QString, why);
+        const QString movie = m_files.filePath(QStringLiteral("unsaved %1.mov").arg(why));
+        QVERIFY(makeMovie(movie, QStringLiteral("1")));
+        QTemporaryDir chosen;
+        const QString target = chosen.filePath(QStringLiteral("kept.mov"));
+        QVERIFY(writeBytes(target, "older file"));
+        m_revealed.clear();
+
+        PZUploadFileWindowController c(movie, true);
+        c.show();
+        QVERIFY(QTest::qWaitForWindowExposed(c.window()));
+        QTest::mouseClick(c.actionButton(), Qt::LeftButton);
+        QPointer<QFileDialog> panel = c.savePanel();
+        QVERIFY(panel);
+        if (why == QLatin1String("gone")) {
+            QVERIFY(QFile::remove(movie));
+            emit panel->fileSelected(target);
+        } else {
+            const FileSizeLimit full(1024);
+            QVERIFY(full.isSet());
+            emit panel->fileSelected(target);
+        }
+        panel->close();
+        QTRY_VERIFY(!c.savePanel());
+
+        QCOMPARE(readAll(target), QByteArray("older file"));
+        QCOMPARE(QDir(chosen.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("kept.mov")});
+        QVERIFY(m_revealed.isEmpty());
+        PZAlertBlocks* alert = nullptr;
+        QTRY_VERIFY((alert = alertOn(c.window(), QStringLiteral("The file could not be saved as \u201Ckept.mov\u201D."))));
+        QVERIFY2(alert->informativeText().contains(QStringLiteral("What was there before is kept.")),
+                 qPrintable(alert->informativeText()));
+        alert->buttonWithCode(PZAlertBlocks::kFirstButtonReturn)->click();
+        // Still on the preview page: the user may choose another place.
+        QVERIFY(c.window()->isVisible());
+        QCOMPARE(c.currentView(), c.previewView());
     }
 
     void cancelDeletesTheRecording()

@@ -2,10 +2,12 @@
 // with an SDK session signed in here: content read back from the service,
 // failures with Try again and Save To Local, cancels, and the binder picker.
 #include "Helpers/Utilities/ZipFileRender.h"
+#include "Helpers/Views/PZAlertBlocks.h"
 #include "Helpers/Views/PZButton.h"
 #include "SDK/CachedSession.h"
 #include "SDK/RiZevadoRED.h"
 #include "SDK/UserRegisterLoginModel.h"
+#include "Support/FileSizeLimit.h"
 #include "Support/PrivateHome.h"
 #include "Support/SdkRecorder.h"
 #include "Support/ServiceProcess.h"
@@ -42,6 +44,15 @@
 namespace {
 const QString kPassword = QStringLiteral("correct horse 7");
 constexpr qint64 kMiB = 1024 * 1024;
+
+// The shown alert on `window` saying that `name` could not be saved, if any.
+PZAlertBlocks* failureAlertOn(QWidget* window, const QString& name)
+{
+    for (PZAlertBlocks* alert : window->findChildren<PZAlertBlocks*>())
+        if (alert->isVisible() && alert->text() == QStringLiteral("The file could not be saved as \u201C%1\u201D.").arg(name))
+            return alert;
+    return nullptr;
+}
 
 QByteArray randomBytes(qint64 size)
 {
@@ -319,22 +330,43 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(task->isFailed(), 30000);
         PZUploadProgressWindowController* window = windows.windowFor(task);
 
-        // A place that cannot be written: nothing is reported, the task waits.
-        QTest::mouseClick(window->saveLocolButton(), Qt::LeftButton);
-        QPointer<QFileDialog> panel = windows.savePanelFor(task);
-        QVERIFY(panel);
+        // A place that cannot be written, and a disk that fills during the
+        // copy over a file the user has: the window says so, the task waits,
+        // and the file there stays as it was.
         const QString unwritable = m_files.filePath(QStringLiteral("no such folder/shot.png"));
-        emit panel->fileSelected(unwritable);
-        panel->close();
-        QTest::qWait(600);
-        QCOMPARE(manager.taskArray().size(), 1);
-        QVERIFY(task->isFailed());
-        QVERIFY(m_revealed.isEmpty());
+        const QString existing = m_files.filePath(QStringLiteral("older shot.png"));
+        QFile older(existing);
+        QVERIFY(older.open(QIODevice::WriteOnly) && older.write("older file") == 10);
+        older.close();
+        for (const QString& place : {unwritable, existing}) {
+            QTRY_VERIFY(!windows.savePanelFor(task));
+            QTest::mouseClick(window->saveLocolButton(), Qt::LeftButton);
+            QPointer<QFileDialog> panel = windows.savePanelFor(task);
+            QVERIFY(panel);
+            if (place == existing) {
+                const FileSizeLimit full(16);
+                QVERIFY(full.isSet());
+                emit panel->fileSelected(place);
+            } else {
+                emit panel->fileSelected(place);
+            }
+            panel->close();
+            PZAlertBlocks* alert = nullptr;
+            QTRY_VERIFY(alert = failureAlertOn(window->window(), QFileInfo(place).fileName()));
+            alert->buttonWithCode(PZAlertBlocks::kFirstButtonReturn)->click();
+            QCOMPARE(manager.taskArray().size(), 1);
+            QVERIFY(task->isFailed());
+            QVERIFY(m_revealed.isEmpty());
+        }
+        older.open(QIODevice::ReadOnly);
+        QCOMPARE(older.readAll(), QByteArray("older file"));
+        QCOMPARE(QDir(m_files.path()).entryList({QStringLiteral("*shot*")}, QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("older shot.png")});
 
         const QString target = m_files.filePath(QStringLiteral("saved shot.png"));
         QTRY_VERIFY(!windows.savePanelFor(task));
         QTest::mouseClick(window->saveLocolButton(), Qt::LeftButton);
-        panel = windows.savePanelFor(task);
+        QPointer<QFileDialog> panel = windows.savePanelFor(task);
         QVERIFY(panel);
         bool existedWhenReported = false;
         connect(&manager, &PZUploadRequestManager::taskRemoved, this, [&] { existedWhenReported = QFileInfo::exists(target); });

@@ -1,6 +1,8 @@
 #include "Helpers/Views/YRShadowScrollView.h"
 
+#include <QListView>
 #include <QScrollBar>
+#include <QStringListModel>
 #include <QTest>
 
 class TestYRShadowScrollView : public QObject {
@@ -68,6 +70,39 @@ private slots:
         scroll.show();
         scroll.resize(320, 240);
         QCOMPARE(scroll.shadowView()->geometry(), QRect(0, 0, 320, 240));
+    }
+
+    void aDocumentThatScrollsItselfStaysTheViewportsSize()
+    {
+        YRShadowScrollView scroll;
+        scroll.resize(200, 100);
+        QStringListModel model;
+        QStringList rows;
+        for (int i = 0; i < 1000; ++i)
+            rows << QString::number(i);
+        model.setStringList(rows);
+        auto* list = new QListView;
+        list->setFrameShape(QFrame::NoFrame);
+        list->setModel(&model);
+        scroll.setScrollingDocument(list);
+        scroll.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&scroll));
+        QCOMPARE(scroll.widget(), list);
+        // Not as tall as its rows: the list scrolls them itself.
+        QCOMPARE(list->height(), scroll.viewport()->height());
+        QCOMPARE(scroll.verticalScrollBar()->maximum(), 0);
+        QScrollBar* bar = list->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        YRShadowView* shadow = scroll.shadowView();
+        // Over the list's viewport, its scroll bar left clear.
+        QCOMPARE(shadow->geometry(), QRect(list->viewport()->mapTo(&scroll, QPoint(0, 0)), list->viewport()->size()));
+        QCOMPARE(shadow->topBandAlpha(), 0.0f);
+        QCOMPARE(shadow->bottomBandAlpha(), 1.0f);
+        bar->setValue(bar->maximum());
+        QCOMPARE(shadow->topBandAlpha(), 1.0f);
+        QCOMPARE(shadow->bottomBandAlpha(), 0.0f);
+        scroll.resize(300, 150);
+        QCOMPARE(shadow->geometry(), QRect(list->viewport()->mapTo(&scroll, QPoint(0, 0)), list->viewport()->size()));
     }
 
     void bottomBandIsDrawnAlongTheBottomEdge()
