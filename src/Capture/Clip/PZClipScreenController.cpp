@@ -8,7 +8,7 @@
 #include "Capture/Shades/PZClipShadeSetup.h"
 #include "Capture/Shades/PZClipShadeWindow.h"
 #include "Capture/Clip/PZClipToolbarViewController.h"
-#include "Capture/Shades/PZWindowSystem.h"
+#include "Platform/WindowSystem.h"
 #include "Helpers/Categories/ImageScreenshot.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Platform/DesktopSession.h"
@@ -43,7 +43,7 @@ PZClipScreenController::~PZClipScreenController()
 QScreen* PZClipScreenController::mainScreen()
 {
     const QWindow* focus = QGuiApplication::focusWindow();
-    if (focus && focus->screen() && PZWindowSystem::isOnCaptureRoot(focus->screen()))
+    if (focus && focus->screen() && WindowSystem::isOnCaptureRoot(focus->screen()))
         return focus->screen();
     return QGuiApplication::primaryScreen();
 }
@@ -117,7 +117,7 @@ void PZClipScreenController::showShades(QScreen* screen, const QHash<QScreen*, Q
     // without our windows, which the server keeps from then on. A shade that
     // paints its own picture is clipped from it: the server need not keep
     // every window's picture, which slows every window that maps.
-    if (ScreenCapture::shared().isAvailable() && PZWindowSystem::hasCompositor(screen))
+    if (ScreenCapture::shared().isAvailable() && WindowSystem::hasCompositor(screen))
         ScreenCapture::shared().prepare();
 
     const PZClipShadeSetup setup(
