@@ -8,7 +8,7 @@
 #include "Capture/Clip/PZClipScreenController.h"
 #include "Capture/Clip/PZClipScreenControllerDelegate.h"
 #include "Capture/Shades/PZClipShadeWindow.h"
-#include "Capture/Shades/PZWindowSystem.h"
+#include "Platform/WindowSystem.h"
 #include "Capture/Recording/PZScreenFrameSource.h"
 #include "Platform/HotKeyCenter.h"
 #include "Platform/ScreenCapture.h"
@@ -169,7 +169,7 @@ bool timeHotKey(benchmark::State& state)
         return false;
     }
     // Until the server has put the painted picture on the screen.
-    PZWindowSystem::sync();
+    WindowSystem::sync();
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     cancelClip();
     return true;
@@ -267,7 +267,7 @@ void floorHotKeyToMinimalWindowPainted(benchmark::State& state)
             state.SkipWithError("the minimal window never showed");
             return;
         }
-        PZWindowSystem::sync();
+        WindowSystem::sync();
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         floorShade.reset();
         settle();

@@ -1,10 +1,8 @@
 #pragma once
-// Global hot keys: key combinations pressed anywhere on the X display, grabbed
-// on the root window (with every NumLock/CapsLock variant, so a lit lock key
-// does not switch them off); in a Wayland session bound through the desktop's
-// GlobalShortcuts portal. Each hot key has an identifier (the user-defaults
-// key its shortcut is stored under) and a handler run on the main thread.
-#include <QAbstractNativeEventFilter>
+// Global hot keys: key combinations pressed anywhere on the desktop, bound by
+// the back end of the session's kind (HotKeyBackEnd). Each hot key has an
+// identifier (the user-defaults key its shortcut is stored under) and a
+// handler run on the main thread.
 #include <QHash>
 #include <QKeySequence>
 #include <QObject>
@@ -12,9 +10,9 @@
 #include <QVariant>
 #include <functional>
 
-class PortalGlobalShortcuts;
+class HotKeyBackEnd;
 
-class HotKeyCenter : public QObject, public QAbstractNativeEventFilter {
+class HotKeyCenter : public QObject {
     Q_OBJECT
 public:
     using Handler = std::function<void()>;
@@ -23,7 +21,7 @@ public:
     ~HotKeyCenter() override;
     static HotKeyCenter* sharedCenter();
 
-    // Empty when hot keys work (an X11 display); otherwise why not.
+    // Empty when hot keys work; otherwise why not.
     QString unavailableReason() const { return m_reason; }
     bool isAvailable() const { return m_reason.isEmpty(); }
 
@@ -46,34 +44,20 @@ public:
     // The key without modifiers ("K") and the modifiers of the first combination.
     static QString keyCodeText(const QKeySequence& shortcut);
     static Qt::KeyboardModifiers modifierMask(const QKeySequence& shortcut);
-
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+    // Where the desktop binds no keys for us: how the user binds one to the action.
+    static QString actionCommandAdvice(const QString& identifier);
 
 signals:
     void hotKeyPressed(const QString& identifier);
 
 private:
-    struct Grab {
+    struct Key {
         QKeySequence shortcut;
-        quint8 keycode = 0;
-        quint16 modifiers = 0;
         Handler handler;
     };
-    void ungrab(quint8 keycode, quint16 modifiers);
-    QList<quint16> lockVariants(quint16 modifiers) const;
-    void readLockMasks();
-    void bindAtPortal();
+    void fire(const QString& identifier);
 
-public:
-    // Where the desktop binds no keys for us: how the user binds one to the action.
-    static QString actionCommandAdvice(const QString& identifier);
-
-private:
-    PortalGlobalShortcuts* m_portal = nullptr;
-
+    HotKeyBackEnd* m_backEnd = nullptr;
     QString m_reason;
-    void* m_connection = nullptr;  // xcb_connection_t*
-    quint32 m_root = 0;
-    quint16 m_numLockMask = 0;
-    QHash<QString, Grab> m_keys;
+    QHash<QString, Key> m_keys;
 };

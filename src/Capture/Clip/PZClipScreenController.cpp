@@ -8,13 +8,13 @@
 #include "Capture/Shades/PZClipShadeSetup.h"
 #include "Capture/Shades/PZClipShadeWindow.h"
 #include "Capture/Clip/PZClipToolbarViewController.h"
-#include "Capture/Shades/PZWindowSystem.h"
+#include "Platform/WindowSystem.h"
 #include "Helpers/Categories/ImageScreenshot.h"
 #include "Helpers/Utilities/PZLogTrace.h"
-#include "Platform/DesktopSession.h"
 #include "Platform/EventMonitor.h"
-#include "Platform/PortalScreenshot.h"
+#include "Platform/ScreenAccess.h"
 #include "Platform/ScreenCapture.h"
+#include "Platform/ScreenPictureSource.h"
 #include "Platform/Sound.h"
 #include "Transfer/PZUploadFileWindowController.h"
 
@@ -43,7 +43,7 @@ PZClipScreenController::~PZClipScreenController()
 QScreen* PZClipScreenController::mainScreen()
 {
     const QWindow* focus = QGuiApplication::focusWindow();
-    if (focus && focus->screen() && PZWindowSystem::isOnCaptureRoot(focus->screen()))
+    if (focus && focus->screen() && WindowSystem::isOnCaptureRoot(focus->screen()))
         return focus->screen();
     return QGuiApplication::primaryScreen();
 }
@@ -71,7 +71,7 @@ void PZClipScreenController::clipRectangleScreen(QScreen* screen)
 
     // A Wayland desktop lets no X client read the screen: the shades paint a
     // picture the Screenshot portal takes first, before any shade shows.
-    if (DesktopSession::isWayland() && !coversEveryScreen(shown)) {
+    if (ScreenAccess::forSession().picturesTakenFirst && !coversEveryScreen(shown)) {
         takeDesktopPicture();
         return;
     }
@@ -91,14 +91,14 @@ void PZClipScreenController::takeDesktopPicture()
 {
     m_awaitingPicture = true;
     if (!m_desktopPicture) {
-        m_desktopPicture = new PortalScreenshot(this);
-        connect(m_desktopPicture, &PortalScreenshot::taken, this, [this](const QImage& picture) {
+        m_desktopPicture = ScreenPictureSource::forSession(this);
+        connect(m_desktopPicture, &ScreenPictureSource::taken, this, [this](const QHash<QScreen*, QImage>& pictures) {
             if (!m_awaitingPicture)
                 return;
             m_awaitingPicture = false;
-            showShades(m_screen, PortalScreenshot::partsForScreens(picture));
+            showShades(m_screen, pictures);
         });
-        connect(m_desktopPicture, &PortalScreenshot::failed, this, [this](const QString& reason) {
+        connect(m_desktopPicture, &ScreenPictureSource::failed, this, [this](const QString& reason) {
             if (!m_awaitingPicture)
                 return;
             m_awaitingPicture = false;
@@ -117,7 +117,7 @@ void PZClipScreenController::showShades(QScreen* screen, const QHash<QScreen*, Q
     // without our windows, which the server keeps from then on. A shade that
     // paints its own picture is clipped from it: the server need not keep
     // every window's picture, which slows every window that maps.
-    if (ScreenCapture::shared().isAvailable() && PZWindowSystem::hasCompositor(screen))
+    if (ScreenCapture::shared().isAvailable() && WindowSystem::hasCompositor(screen))
         ScreenCapture::shared().prepare();
 
     const PZClipShadeSetup setup(

@@ -22,7 +22,7 @@
 class EventMonitor;
 class PZUploadFileWindowController;
 class PZUploadRequestManager;
-class PortalScreenshot;
+class ScreenPictureSource;
 class Sound;
 
 class PZClipScreenController : public QObject, public PZClipToolbarViewControllerDelegate {
@@ -90,7 +90,7 @@ private:
     PZClipShadeKeeper m_keptShades;
     Sound* m_audioPlayer = nullptr;
     QPointer<QVariantAnimation> m_animation;
-    PortalScreenshot* m_desktopPicture = nullptr;
+    ScreenPictureSource* m_desktopPicture = nullptr;
     // A clip waits for the desktop portal's picture before its shades show.
     bool m_awaitingPicture = false;
     PZUploadFileWindowController* m_uploadFileWindowController = nullptr;

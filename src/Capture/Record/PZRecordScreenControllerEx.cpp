@@ -21,11 +21,11 @@
 #include "Capture/Recording/PZStreamSources.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Helpers/Views/CircleCounterView.h"
-#include "Platform/DesktopSession.h"
+#include "Platform/ScreenAccess.h"
 #include "Platform/EventMonitor.h"
 #include "Platform/LocalizedString.h"
 #include "Platform/PortalScreenCast.h"
-#include "Platform/PortalScreenshot.h"
+#include "Platform/ScreenPictureSource.h"
 #include "SDK/RiZevadoRED.h"
 #include "SDK/SdkFunctions.h"
 
@@ -100,17 +100,17 @@ void PZRecordScreenControllerEx::takeDesktopPicture(QScreen* screen)
 {
     if (m_desktopPicture)
         return;
-    auto* shot = new PortalScreenshot(this);
+    auto* shot = ScreenPictureSource::forSession(this);
     m_desktopPicture = shot;
     const QPointer<QScreen> chosen(screen);
-    connect(shot, &PortalScreenshot::taken, this, [this, shot, chosen](const QImage& picture) {
+    connect(shot, &ScreenPictureSource::taken, this, [this, shot, chosen](const QHash<QScreen*, QImage>& pictures) {
         shot->deleteLater();
         m_desktopPictureAsked = true;
-        m_desktopPictures = PortalScreenshot::partsForScreens(picture);
+        m_desktopPictures = pictures;
         recordScreen(chosen);
     });
     // Without the picture the shades show as they would have: dark around the selection.
-    connect(shot, &PortalScreenshot::failed, this, [this, shot, chosen](const QString& reason) {
+    connect(shot, &ScreenPictureSource::failed, this, [this, shot, chosen](const QString& reason) {
         shot->deleteLater();
         m_desktopPictureAsked = true;
         PZ_LOG_ERROR("the screen could not be taken through the desktop portal: %@", reason);
@@ -167,13 +167,13 @@ void PZRecordScreenControllerEx::recordScreen(QScreen* screen)
     }
     // A Wayland desktop streams its screen only through its portal: whether it
     // will is known before the user chooses anything.
-    if (DesktopSession::isWayland() && !m_screenCast) {
+    if (ScreenAccess::forSession().streamGrantedFirst && !m_screenCast) {
         checkScreenStream(screen);
         return;
     }
     // Nor can XWayland read the screen: the shades paint the Screenshot
     // portal's picture, taken before any of them shows.
-    if (DesktopSession::isWayland() && !m_desktopPictureAsked) {
+    if (ScreenAccess::forSession().picturesTakenFirst && !m_desktopPictureAsked) {
         takeDesktopPicture(screen);
         return;
     }
@@ -273,7 +273,7 @@ void PZRecordScreenControllerEx::recordToolbarViewControllerStartNote(PZRecordTo
     m_toolbarWindowController->changeToStatus(0);
     // A Wayland desktop's stream shows our windows too: the toolbar stands
     // outside the selection where the screen has room for it.
-    if (DesktopSession::isWayland() && m_selectedScreen) {
+    if (ScreenAccess::forSession().streamShowsOurWindows && m_selectedScreen) {
         QWidget* bar = m_toolbarWindowController->window();
         const QWidget* chosen = m_cropOverlayView->contentView();
         if (const auto place = PZRecordToolbarPlacement::outsideSelection(
@@ -369,7 +369,7 @@ void PZRecordScreenControllerEx::counterDownFinished(CircleCounterView* view)
     // XWayland keeps showing what a window last drew where its shape cuts it
     // away: the selection's shade would freeze the selection on screen and in
     // the stream. It goes with the others, its frame with it.
-    if (DesktopSession::isWayland() && m_mainShadeWindow)
+    if (ScreenAccess::forSession().cutShapesKeepTheirPicture && m_mainShadeWindow)
         m_mainShadeWindow->hide();
     m_timerDuration->start();
     setState(State::WaitingForWriter);

@@ -38,7 +38,7 @@ class PZRecordToolbarWindowController;
 class PZUploadFileWindowController;
 class PZUploadRequestManager;
 class PortalScreenCast;
-class PortalScreenshot;
+class ScreenPictureSource;
 class QTimer;
 class QVariantAnimation;
 class RiZevadoRED;
@@ -167,7 +167,7 @@ private:
     QPointer<PortalScreenCast> m_screenCast;
     // The desktop's picture for the shades to paint (Wayland), asked once per choice.
     bool m_desktopPictureAsked = false;
-    QPointer<PortalScreenshot> m_desktopPicture;
+    QPointer<ScreenPictureSource> m_desktopPicture;
     QHash<QScreen*, QImage> m_desktopPictures;
     bool m_cleaningUp = false;
     int m_cleanups = 0;

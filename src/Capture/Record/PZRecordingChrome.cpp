@@ -6,7 +6,7 @@
 #include "Capture/Record/PZRecordScreenRules.h"
 #include "Capture/Record/PZRecordToolbarViewController.h"
 #include "Capture/Record/PZRecordToolbarWindowController.h"
-#include "Capture/Shades/PZWindowSystem.h"
+#include "Platform/WindowSystem.h"
 #include "Helpers/Views/CircleCounterView.h"
 #include "Helpers/Views/CircleDownCounter.h"
 #include "Helpers/Views/PZButton.h"
@@ -99,7 +99,7 @@ void PZRecordingChrome::uncoverSelection(const QList<PZClipShadeWindow*>& shades
         else
             shade->setUncoveredRect(selection);
     }
-    PZWindowSystem::sync();
+    WindowSystem::sync();
 }
 
 void PZRecordingChrome::takeDown(QPointer<QVariantAnimation>& dimming, QPointer<CircleCounterView>& countdown,

@@ -3,7 +3,7 @@
 #include "Capture/Shades/FNResizeableCropOverlayView.h"
 #include "Capture/Shades/PZClipBackdrop.h"
 #include "Capture/Shades/PZShadeStacking.h"
-#include "Capture/Shades/PZWindowSystem.h"
+#include "Platform/WindowSystem.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Platform/MemoryPages.h"
 #include "Threading/ParallelFor.h"
@@ -49,7 +49,7 @@ PZClipShadeWindow::PZClipShadeWindow(QScreen* screen, QWidget* parent)
         setScreen(screen);
         setGeometry(screen->geometry());
     }
-    m_paintsBackdrop = !PZWindowSystem::hasCompositor(screen);
+    m_paintsBackdrop = !WindowSystem::hasCompositor(screen);
     if (m_paintsBackdrop) {
         setAttribute(Qt::WA_OpaquePaintEvent);
     } else {
@@ -71,7 +71,7 @@ bool PZClipShadeWindow::fitsScreen(QScreen* screen) const
 {
     const QWindow* window = windowHandle();
     return screen && m_screen == screen && window && window->screen() == screen && geometry() == screen->geometry()
-        && m_paintsBackdrop == !PZWindowSystem::hasCompositor(screen);
+        && m_paintsBackdrop == !WindowSystem::hasCompositor(screen);
 }
 
 void PZClipShadeWindow::resetOverlay()
@@ -141,7 +141,7 @@ void PZClipShadeWindow::showEvent(QShowEvent* event)
     m_serverDims = false;
     m_serverFrameShown = false;
     // Taken before the window maps, so the shade is not in it.
-    if (m_paintsBackdrop && m_backdrop.isNull() && m_screen && PZWindowSystem::isOnCaptureRoot(m_screen)
+    if (m_paintsBackdrop && m_backdrop.isNull() && m_screen && WindowSystem::isOnCaptureRoot(m_screen)
         && ScreenCapture::shared().isAvailable()) {
         // Into memory a recent clip left, the grab is quick and the paint
         // needs no later fetch; into fresh memory it is slow, and the copy
@@ -204,10 +204,10 @@ void PZClipShadeWindow::showServerFrame()
         return;
     m_serverFrameShown = true;
     // The map went through Qt's connection, the dimming goes through ours.
-    PZWindowSystem::sync();
+    WindowSystem::sync();
     const QWidget* content = m_overlay->contentView();
     const QRect clear = content ? content->geometry().translated(m_overlay->mapTo(this, QPoint())) : QRect();
-    PZWindowSystem::dimInPlace(winId(), rect(), clear, m_overlay->overlayAlpha());
+    WindowSystem::dimInPlace(winId(), rect(), clear, m_overlay->overlayAlpha());
 }
 
 QImage* PZClipShadeWindow::windowBuffer()
@@ -237,13 +237,13 @@ void PZClipShadeWindow::makeKeyAndOrderFront()
     if (m_serverDims && !m_serverFrameShown) {
         showServerFrame();
         // Mapped now: keys pressed before the first paint come here too.
-        PZWindowSystem::setInputFocus(winId());
+        WindowSystem::setInputFocus(winId());
     }
     if (QWindow* window = windowHandle()) {
         window->removeEventFilter(this);
         window->installEventFilter(this);
         if (window->isExposed())
-            PZWindowSystem::setInputFocus(winId());
+            WindowSystem::setInputFocus(winId());
     }
 }
 
@@ -283,7 +283,7 @@ void PZClipShadeWindow::hideShades(const QList<PZClipShadeWindow*>& shades)
     }
     // A capture goes through a connection of its own: the server must have
     // taken the shades off before it looks.
-    PZWindowSystem::sync();
+    WindowSystem::sync();
 }
 
 void PZClipShadeWindow::removeShades(QList<PZClipShadeWindow*>& shades)
@@ -298,7 +298,7 @@ bool PZClipShadeWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == windowHandle() && event->type() == QEvent::Expose && keyShade() == this
         && windowHandle()->isExposed()) {
-        PZWindowSystem::setInputFocus(winId());
+        WindowSystem::setInputFocus(winId());
     }
     if (watched == m_overlay && event->type() == QEvent::Paint) {
         paintOverlayWithBackdrop(static_cast<QPaintEvent*>(event)->region());

@@ -2,7 +2,7 @@
 
 #include "Capture/Shades/FNCropCoordinates.h"
 #include "Capture/Shades/FNResizeableCropOverlayView.h"
-#include "Capture/Shades/PZWindowSystem.h"
+#include "Platform/WindowSystem.h"
 #include "Helpers/Views/CircleCounterView.h"
 #include "Helpers/Views/CircleDownCounter.h"
 #include "Helpers/Views/PZIndicatorView.h"
@@ -22,7 +22,7 @@ PZCropOverlayWindow::PZCropOverlayWindow(const QRect& frame, QWidget* parent)
     if (QWindow* window = windowHandle()) {
         window->installEventFilter(this);
         if (window->isExposed())
-            PZWindowSystem::setInputFocus(winId());
+            WindowSystem::setInputFocus(winId());
     }
 }
 
@@ -30,7 +30,7 @@ bool PZCropOverlayWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
         windowHandle()->removeEventFilter(this);
-        PZWindowSystem::setInputFocus(winId());
+        WindowSystem::setInputFocus(winId());
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -10,7 +10,7 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from planted import copy_folders, run_cases, write_files  # noqa: E402
 
 CHECK, SOURCE = sys.argv[1], sys.argv[2]
-KEPT_FILE = "src/Capture/Shades/PZWindowSystem.cpp"
+KEPT_FILE = "src/Capture/Recording/PZScreenFrameSource.cpp"
 CASES = [
     ("the tree as it is", None, None, True, "looked up only by their owners"),
     ("a feature reaches another folder's object", "src/Agent/Planted.cpp",
@@ -27,7 +27,7 @@ CASES = [
     ("a constant table is no shared object", "src/Agent/PZPlanted.h", "#pragma once\nclass PZPlanted {\npublic:\n"
      "    static const QStringList& names();\n};\n", True, "looked up only by their owners"),
     ("a kept place that no longer looks up", KEPT_FILE, "\n", False,
-     f"{KEPT_FILE} no longer reaches X11Display::shared()"),
+     f"{KEPT_FILE} no longer reaches X11Display::current()"),
 ]
 
 

@@ -1,4 +1,4 @@
-#include "Capture/Shades/PZWindowSystem.h"
+#include "Platform/WindowSystem.h"
 
 #include "Platform/DesktopSession.h"
 #include "Platform/SystemLibrary.h"
@@ -44,13 +44,13 @@ const RenderLibrary& renderLibrary()
 
 }  // namespace
 
-bool PZWindowSystem::isOnCaptureRoot(const QScreen* screen)
+bool WindowSystem::isOnCaptureRoot(const QScreen* screen)
 {
     const QScreen* primary = QGuiApplication::primaryScreen();
     return screen && primary && primary->virtualSiblings().contains(const_cast<QScreen*>(screen));
 }
 
-bool PZWindowSystem::hasCompositor(const QScreen* screen)
+bool WindowSystem::hasCompositor(const QScreen* screen)
 {
     // Under XWayland the compositor blends our windows, but the shades paint
     // the portal's picture so that the clip is cut from what they show.
@@ -65,19 +65,19 @@ bool PZWindowSystem::hasCompositor(const QScreen* screen)
     return atom != None && XGetSelectionOwner(dpy, atom) != None;
 }
 
-xcb_connection_t* PZWindowSystem::qtConnection()
+xcb_connection_t* WindowSystem::qtConnection()
 {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
 }
 
-void PZWindowSystem::sync()
+void WindowSystem::sync()
 {
     if (xcb_connection_t* connection = qtConnection())
         std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
 
-void PZWindowSystem::setInputFocus(unsigned long window)
+void WindowSystem::setInputFocus(unsigned long window)
 {
     xcb_connection_t* connection = qtConnection();
     if (!connection || !window)
@@ -86,7 +86,7 @@ void PZWindowSystem::setInputFocus(unsigned long window)
     xcb_flush(connection);
 }
 
-void PZWindowSystem::dimInPlace(unsigned long window, const QRect& bounds, const QRect& clear, double alpha)
+void WindowSystem::dimInPlace(unsigned long window, const QRect& bounds, const QRect& clear, double alpha)
 {
     X11Display& connection = X11Display::shared();
     Display* dpy = connection.display();

@@ -6,7 +6,7 @@ class QRect;
 class QScreen;
 struct xcb_connection_t;
 
-class PZWindowSystem {
+class WindowSystem {
 public:
     // False off X11, in a Wayland session, and for screens of another X screen
     // than the default one.

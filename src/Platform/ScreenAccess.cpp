@@ -1,0 +1,13 @@
+#include "Platform/ScreenAccess.h"
+
+ScreenAccess ScreenAccess::forKind(DesktopSession::Kind kind)
+{
+    ScreenAccess access;
+    if (kind == DesktopSession::Kind::Wayland) {
+        access.picturesTakenFirst = true;
+        access.streamGrantedFirst = true;
+        access.streamShowsOurWindows = true;
+        access.cutShapesKeepTheirPicture = true;
+    }
+    return access;
+}
