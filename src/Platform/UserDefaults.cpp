@@ -76,7 +76,9 @@ void UserDefaults::keepWhatCanBeRead(const QString& filePath)
         + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QSaveFile aside(copy);
     QSaveFile rewritten(filePath);
-    if (!aside.open(QIODevice::WriteOnly) || aside.write(bytes) != bytes.size() || !aside.commit()) {
+    // The copy holds what the settings do (the agent's token): no one reads it who may not read them.
+    if (!aside.open(QIODevice::WriteOnly) || !aside.setPermissions(file.permissions()) || aside.write(bytes) != bytes.size()
+        || !aside.commit()) {
         qWarning("the settings file %s is damaged and no copy of it could be kept: it is left as it is", qPrintable(filePath));
         return;
     }

@@ -110,6 +110,8 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(stored);
         }
+        // Only this user may read it (it holds the agent's token): so may its copy.
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0600) == 0);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("settings file .*Ravelo.conf was damaged")));
         {
             UserDefaults defaults(path);
@@ -121,6 +123,9 @@ private slots:
             QFile copy(defaults.damagedCopy());
             QVERIFY(copy.open(QIODevice::ReadOnly));
             QCOMPARE(copy.readAll(), stored);
+            struct stat st;
+            QVERIFY(::stat(QFile::encodeName(copy.fileName()).constData(), &st) == 0);
+            QCOMPARE(st.st_mode & 0777, 0600u);
         }
         QSettings again(path, QSettings::IniFormat);
         QCOMPARE(again.status(), QSettings::NoError);
