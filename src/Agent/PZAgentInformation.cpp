@@ -6,6 +6,7 @@
 #include "Helpers/Utilities/PZSystemInfo.h"
 #include "Platform/Bundle.h"
 #include "Platform/Keychain.h"
+#include "Platform/LocalizedString.h"
 #include "Platform/LoginItems.h"
 #include "Platform/Paths.h"
 #include "Platform/StringFormat.h"
@@ -49,6 +50,27 @@ QString PZAgentInformation::keychainService()
 QString PZAgentInformation::keychainAccount()
 {
     return QStringLiteral("agent-access-code");
+}
+
+QString PZAgentInformation::settingsNotice(const UserDefaults& defaults)
+{
+    if (defaults.isUnreadable())
+        return StringFormat::fill(
+            localizedString(QStringLiteral("Ravelo cannot read its settings file %@. Until it can (check who owns the file and "
+                                           "who may read it), Ravelo starts without your settings, leaves the file as it is, "
+                                           "and this computer stays out of reach of your devices.")),
+            defaults.filePath());
+    if (!defaults.damagedCopy().isEmpty())
+        return StringFormat::fill(
+            localizedString(QStringLiteral("Ravelo's settings file %@ was damaged. What could be read of it is kept; "
+                                           "the file as it was is saved as %@.")),
+            defaults.filePath(), defaults.damagedCopy());
+    return QString();
+}
+
+bool PZAgentInformation::settingsUnreadable() const
+{
+    return m_defaults->isUnreadable();
 }
 
 PZAgentInformation::PZAgentInformation(UserDefaults* settings)

@@ -19,6 +19,12 @@ public:
     // Reads and writes `defaults` (not owned), which must outlive it.
     explicit PZAgentInformation(UserDefaults* defaults);
 
+    // What the user is told at the start about a settings file that cannot
+    // be read, or that was damaged and kept only in part; empty when whole.
+    static QString settingsNotice(const UserDefaults& defaults);
+    // The settings could not be read: the registration they hold is unknown.
+    bool settingsUnreadable() const;
+
     // Keychain item of the access code.
     static QString keychainService();
     static QString keychainAccount();

@@ -181,6 +181,11 @@ void PZAppDelegate::applicationDidFinishLaunching()
     setupBinderSDK();
     setUpCrashCatcher();
     setUpShareExtension();
+    // Settings that could not be read, or only in part, are told once.
+    const QString settingsNotice = PZAgentInformation::settingsNotice(*UserDefaults::standardUserDefaults());
+    if (!settingsNotice.isEmpty())
+        PZAlertBlocks::showSheetModalForWindow(nullptr, localizedString(QStringLiteral("Your settings")), settingsNotice,
+                                               PZAlertBlocks::Warning, {localizedString(QStringLiteral("OK"))}, nullptr);
 }
 
 void PZAppDelegate::setupBinderSDK()
@@ -374,7 +379,8 @@ void PZAppDelegate::startAgentOrShowSetUp()
         agentManager()->startAgentWithName(name, info->getPreferencesPassCode(), this);
         return;
     }
-    if (info->disableAgent())
+    // Settings that cannot be read hold a registration of their own: none is made over it.
+    if (info->disableAgent() || info->settingsUnreadable())
         return;
     if (m_setUpAgentWindowController)
         m_setUpAgentWindowController->deleteLater();

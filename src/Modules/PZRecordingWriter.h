@@ -30,8 +30,11 @@ public:
     virtual bool start(QString* error) = 0;
     virtual QString lastError() const = 0;
     // An append was refused as it would take the finished file past the size
-    // limit: nothing more is taken, and finish() ends the movie within it.
+    // limit, or past the room on its disk: nothing more is taken, and finish()
+    // ends the movie within it.
     virtual bool isFull() const = 0;
+    // Full as the disk had no more room: the movie still ends whole with what it has.
+    virtual bool isDiskFull() const = 0;
 
     // Interleaved samples in the format given to addAudio, at `microseconds`
     // from the start: a gap before them is filled with silence, and what would

@@ -37,14 +37,27 @@ public:
     // damaged on disk). Then nothing is written to it in this run, so whatever
     // it holds (the agent's registration) is still there once it is readable.
     bool isUnreadable() const { return m_unreadable; }
+    // Where the file was kept as it was when it held lines that could not be
+    // read (damaged on disk, written over): the settings are the lines that
+    // could, and the file holds them. Empty when it was whole.
+    QString damagedCopy() const { return m_damagedCopy; }
+
+    // The lines of a settings file that can be read: text that is a section,
+    // a setting, a comment or empty. `dropped` says whether any was left out.
+    static QByteArray readableLines(const QByteArray& bytes, bool* dropped);
 
 signals:
     // Lets controls bound to a key follow changes made elsewhere.
     void valueChanged(const QString& key);
 
 private:
+    // Far more than settings take: a larger file is not read here.
+    static constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
+
     bool refusesWrites(const QString& key) const;
+    void keepWhatCanBeRead(const QString& filePath);
 
     std::unique_ptr<QSettings> m_settings;
     bool m_unreadable = false;
+    QString m_damagedCopy;
 };

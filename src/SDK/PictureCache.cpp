@@ -3,6 +3,7 @@
 #include "SDK/HttpConnection.h"
 #include "SDK/SdkConfig.h"
 #include "SDK/SdkLog.h"
+#include "SDK/SdkPictureFilter.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -32,8 +33,13 @@ QString PictureCache::localPath(const QString& remote)
     if (!servicePath.match(remote).hasMatch() || remote.contains(QLatin1String("..")))
         return {};
     const QString path = filePathFor(remote);
-    if (QFileInfo(path).isFile())
+    const QFileInfo file(path);
+    if (file.isSymLink() && !SdkPictureFilter(m_folder).isOwn(path)) {
+        // Planted: neither read nor written through; the picture is fetched anew.
+        QFile::remove(path);
+    } else if (file.isFile()) {
         return path;
+    }
     if (!m_fetching.contains(remote)) {
         auto* connection = new HttpConnection(this, remote, this);
         m_fetching.insert(remote, connection);

@@ -34,7 +34,15 @@ bool SdkPictureFilter::isOwn(const QString& text) const
     // The cache is flat; a path with "..", "." or doubled slashes is not one it made.
     if (QDir::cleanPath(*path) != *path)
         return false;
-    return QFileInfo(*path).path() == m_folder;
+    const QFileInfo file(*path);
+    if (file.path() != m_folder)
+        return false;
+    // The cache makes no links: one planted there may lead anywhere, so it
+    // counts only where it ends, and a dangling one not at all.
+    if (!file.isSymLink())
+        return true;
+    const QString target = file.canonicalFilePath();
+    return !target.isEmpty() && QFileInfo(target).path() == QFileInfo(m_folder).canonicalFilePath();
 }
 
 bool SdkPictureFilter::isForeign(QStringView key, const QJsonValue& value) const

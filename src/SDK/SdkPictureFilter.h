@@ -11,7 +11,8 @@ class SdkPictureFilter {
 public:
     explicit SdkPictureFilter(const QString& cacheFolder);
 
-    // Whether the text names a file directly inside the cache folder.
+    // Whether the text names a file directly inside the cache folder, with a
+    // link there followed to where it ends.
     bool isOwn(const QString& text) const;
     // The object with every picture field that is neither empty nor own
     // removed, at any depth.

@@ -46,6 +46,9 @@ public:
         return m_app.start(env);
     }
 
+    // What the program runs with: a later launch given it finds this one running.
+    QProcessEnvironment environment(const QString& serviceURL) const { return m_app.environment(serviceURL); }
+
     // Ends the process (terminated, killed when it lingers) and echoes the rest of its trace.
     void stop() { m_app.stop(); }
     QProcess& process() { return m_app.process(); }

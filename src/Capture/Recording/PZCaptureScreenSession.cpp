@@ -505,6 +505,11 @@ void PZCaptureScreenSession::checkFreeSpace()
     m_spaceChecked.start();
     if (hasRoomToRecord(QFileInfo(m_filePath).absolutePath()))
         return;
+    diskFullReached();
+}
+
+void PZCaptureScreenSession::diskFullReached()
+{
     unsigned none = NoError;
     if (!m_errorCode.compare_exchange_strong(none, DiskFull))
         return;
@@ -536,7 +541,9 @@ void PZCaptureScreenSession::sizeLimitReached()
 void PZCaptureScreenSession::writerRefused()
 {
     // A writer that is full ends the movie at the limit, with what it has.
-    if (m_writer->isFull())
+    if (m_writer->isDiskFull())
+        diskFullReached();
+    else if (m_writer->isFull())
         sizeLimitReached();
     else
         writerFailed();

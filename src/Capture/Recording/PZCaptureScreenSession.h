@@ -115,6 +115,8 @@ private:
     void sizeLimitReached();
     void writerRefused();
     void checkFreeSpace();
+    // The movie's disk has no more room: the movie stops with what it has.
+    void diskFullReached();
     void writerFailed();
     void checkDrained();
     void endAudioSide();

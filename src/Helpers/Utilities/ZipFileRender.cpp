@@ -119,6 +119,13 @@ bool extractCurrent(const Unzip& zip, unzFile archive, const QString& target)
 
 }  // namespace
 
+std::optional<QString> ZipFileRender::entryName(const char* buffer, quint64 room, quint64 length)
+{
+    if (length > room)
+        return std::nullopt;
+    return QString::fromUtf8(buffer, qsizetype(length));
+}
+
 bool ZipFileRender::unzipFile(const QString& archivePath, const QString& directory)
 {
     const Unzip* zip = unzip();
@@ -133,18 +140,17 @@ bool ZipFileRender::unzipFile(const QString& archivePath, const QString& directo
     bool allExtracted = QDir().mkpath(root);
     int status = allExtracted ? zip->goToFirstFile(archive) : UNZ_END_OF_LIST_OF_FILE;
     while (status == UNZ_OK) {
-        // The library copies at most the buffer's size and ends the name only
-        // when it is shorter: a longer name is refused, never read unended.
         char name[4096];
         unz_file_info64 info;
         if (zip->currentFileInfo64(archive, &info, name, sizeof name - 1, nullptr, 0, nullptr, 0) != UNZ_OK) {
             allExtracted = false;
             break;
         }
-        const bool tooLong = info.size_filename >= sizeof name;
-        const QString entry = QString::fromUtf8(name, tooLong ? 0 : qsizetype(info.size_filename));
-        const QString relative = tooLong ? QString() : safeRelativePath(entry);
-        if (tooLong) {
+        // A longer name is refused, never read past what the library wrote.
+        const std::optional<QString> named = entryName(name, sizeof name - 1, info.size_filename);
+        const QString entry = named.value_or(QString());
+        const QString relative = named ? safeRelativePath(entry) : QString();
+        if (!named) {
             PZ_LOG_ERROR("refused zip entry with a name of %d bytes", int(info.size_filename));
             allExtracted = false;
         } else if (relative.isEmpty()) {

@@ -24,6 +24,8 @@ public:
     // fit, none does: the movie ends there.
     bool admit(qint64 bytes, qint64 fileBytes, qint64 heldBytes);
     bool isFull() const { return m_full; }
+    // The samples let in so far.
+    qint64 samples() const { return m_samples; }
 
 private:
     qint64 m_limit = 0;

@@ -1,5 +1,6 @@
 #include "ModuleBodies/MovieWriter/MovieWriter.h"
 
+#include "ModuleBodies/MovieWriter/MovieFileReserve.h"
 #include "ModuleBodies/MovieWriter/MovieSizeBudget.h"
 #include "ModuleBodies/MovieWriter/YuvPicture.h"
 
@@ -56,6 +57,7 @@ struct MovieWriter::Private {
 
     qint64 sizeLimit = 0;
     MovieSizeBudget budget;
+    MovieFileReserve reserve;
     AVPacket* packet = nullptr;
 
     ~Private()
@@ -98,13 +100,19 @@ bool MovieWriter::fail(const QString& reason)
 
 bool MovieWriter::refuseWhenFull()
 {
-    m_error = QStringLiteral("the movie has reached its size limit");
+    m_error = isDiskFull() ? QStringLiteral("the disk of the movie is full")
+                           : QStringLiteral("the movie has reached its size limit");
     return false;
 }
 
 bool MovieWriter::isFull() const
 {
-    return d->budget.isFull();
+    return d->budget.isFull() || isDiskFull();
+}
+
+bool MovieWriter::isDiskFull() const
+{
+    return d->reserve.isDiskFull();
 }
 
 void MovieWriter::setSizeLimit(qint64 bytes)
@@ -116,7 +124,11 @@ bool MovieWriter::admit(const AVPacket* packet)
 {
     // The picture held back is written at the latest by finish().
     const qint64 held = d->pendingVideo ? d->pendingVideo->size : 0;
-    return d->budget.admit(packet->size, avio_tell(d->format->pb), held);
+    const qint64 written = avio_tell(d->format->pb);
+    if (!d->budget.admit(packet->size, written, held))
+        return false;
+    // The packet, the one held back and the index of all are on the disk already.
+    return d->reserve.hold(written + held + packet->size + d->budget.trailerBound(d->budget.samples()));
 }
 
 bool MovieWriter::open(const QString& path, QString* error)
@@ -133,6 +145,7 @@ bool MovieWriter::open(const QString& path, QString* error)
         *error = QStringLiteral("cannot create %1: %2").arg(path, avError(result));
         return false;
     }
+    d->reserve.open(path);
     d->packet = av_packet_alloc();
     return true;
 }
@@ -465,6 +478,7 @@ bool MovieWriter::finish()
     avio_flush(d->format->pb);
     const int ioError = d->format->pb->error;
     avio_closep(&d->format->pb);
+    d->reserve.close();
     if (result < 0 || ioError < 0)
         return fail(QStringLiteral("the movie could not be finished: %1").arg(avError(result < 0 ? result : ioError)));
     m_status = Status::Completed;
@@ -475,6 +489,7 @@ void MovieWriter::discard()
 {
     if (d->format && d->format->pb)
         avio_closep(&d->format->pb);
+    d->reserve.close();
     // Only a plain file of ours: the path may name a device.
     const QFileInfo file(d->path);
     if (!d->path.isEmpty() && file.isFile() && !file.isSymLink())

@@ -40,9 +40,11 @@ public:
     bool start(QString* error);
     Status status() const { return m_status.load(); }
     QString lastError() const { return m_error; }
-    // A packet did not fit the size limit: nothing more is taken, and finish()
-    // ends the movie with what it has.
+    // A packet did not fit the size limit, or the disk: nothing more is taken,
+    // and finish() ends the movie with what it has.
     bool isFull() const;
+    // Full as the disk had no more room for it.
+    bool isDiskFull() const;
 
     // Interleaved samples in the format given to addAudio.
     bool appendAudio(const void* samples, int frames);

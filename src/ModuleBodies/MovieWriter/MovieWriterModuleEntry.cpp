@@ -23,6 +23,7 @@ public:
     bool start(QString* error) override { return m_writer.start(error); }
     QString lastError() const override { return m_writer.lastError(); }
     bool isFull() const override { return m_writer.isFull(); }
+    bool isDiskFull() const override { return m_writer.isDiskFull(); }
     bool appendAudioAt(const void* samples, int frames, qint64 microseconds) override
     {
         return m_writer.appendAudioAt(samples, frames, microseconds);

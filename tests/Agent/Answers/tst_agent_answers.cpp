@@ -411,6 +411,47 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(leftInTemporaryFolder(), QStringList(), 5000);
     }
 
+    // A shared folder and one beside it whose name starts with its name: the
+    // one beside is out of reach, named with "..", through a link inside, or
+    // as the shared folder's name run on.
+    void aFolderBesideWithTheSameStartIsOutOfReach_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("code");
+        const QString list = QStringLiteral("list_folder");
+        const QString fetch = QStringLiteral("upload_resource");
+        QTest::newRow("fetch: dot-dot") << fetch << "Shared/../SharedMore/secret.txt" << 404;
+        QTest::newRow("fetch: through a link") << fetch << "Shared/link-beside/secret.txt" << 404;
+        QTest::newRow("fetch: the name run on") << fetch << "SharedMore/secret.txt" << 404;
+        QTest::newRow("list: dot-dot") << list << "Shared/../SharedMore" << 404;
+        QTest::newRow("list: through a link") << list << "Shared/link-beside" << 404;
+        QTest::newRow("fetch: inside") << fetch << "Shared/inside.txt" << 200;
+    }
+    void aFolderBesideWithTheSameStartIsOutOfReach()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, path);
+        QFETCH(int, code);
+        const QDir outer(m_keyring.folder());
+        const QString shared = outer.filePath(QStringLiteral("Shared"));
+        if (!QFileInfo::exists(shared)) {
+            writeFile(outer.filePath(QStringLiteral("Shared/inside.txt")), "inside\n");
+            writeFile(outer.filePath(QStringLiteral("SharedMore/secret.txt")), "beside\n");
+            QVERIFY(QFile::link(outer.filePath(QStringLiteral("SharedMore")), outer.filePath(QStringLiteral("Shared/link-beside"))));
+        }
+        info()->setPreferencesFolders({QVariantMap{{"name", "Shared"}, {"path", shared}}});
+        const QJsonObject answer = request(kind, path);
+        if (code == 200) {
+            QCOMPARE(answer.value(QStringLiteral("type")).toString(), QStringLiteral("file"));
+            QCOMPARE(fileOf(answer), QByteArray("inside\n"));
+        } else {
+            QCOMPARE(answer.value(QStringLiteral("type")).toString(), QStringLiteral("error"));
+            QCOMPARE(answer.value(QStringLiteral("code")).toInt(), code);
+            QVERIFY(fileOf(answer).isEmpty());
+        }
+    }
+
     void aLargeFileArrivesWholeAndItsProgressIsKnown()
     {
         const QJsonObject answer = request(QStringLiteral("upload_resource"), QStringLiteral("Shared/big.bin"));

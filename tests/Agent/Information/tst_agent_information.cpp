@@ -236,6 +236,10 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be read: .* is not stored")));
         PZAgentInformation info(defaults.get());
         QVERIFY(!info.isRegistered());
+        // The user hears which file, and that the registration in it waits.
+        QVERIFY(info.settingsUnreadable());
+        const QString notice = PZAgentInformation::settingsNotice(*defaults);
+        QVERIFY2(notice.contains(path) && notice.contains(QLatin1String("out of reach")), qPrintable(notice));
         QVERIFY(!LoginItems::isPresent());
         QVERIFY(QFile::exists(launchAgent));
         defaults.reset();
@@ -243,6 +247,30 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), stored);
         QFile::remove(launchAgent);
+    }
+
+    // Settings damaged on disk: the registration that can be read stays, so
+    // this computer is the same agent, and the user hears where the damaged
+    // file was kept.
+    void damagedSettingsKeepTheRegistration()
+    {
+        freshDefaults();
+        const QString path = UserDefaults::standardFilePath();
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[General]\nFirstInstall=1\nStartupMode=0\n[\xc3(\xff\x01]\nMacAgentName=Desk\nMacAgentId=agent-7\n"
+                       "MacAgentToken=token-7\nMacUserId=user-7\nMacUserName=Ann\nMacUserEmail=ann@example.test\n");
+        }
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("settings file .* was damaged")));
+        UserDefaults* defaults = UserDefaults::standardUserDefaults();
+        PZAgentInformation info(defaults);
+        QVERIFY(info.isRegistered());
+        QCOMPARE(info.getPreferencesAgentId(), QStringLiteral("agent-7"));
+        QVERIFY(!info.settingsUnreadable());
+        const QString notice = PZAgentInformation::settingsNotice(*defaults);
+        QVERIFY2(notice.contains(path) && notice.contains(defaults->damagedCopy()) && !defaults->damagedCopy().isEmpty(),
+                 qPrintable(notice));
     }
 
     void devicePathsMapToLocalPaths_data()

@@ -36,6 +36,23 @@
 
 namespace {
 const QString kPassword = QStringLiteral("ring test pass 5");
+
+// Counts the ring windows that come on screen while it lives: a ring that
+// another replaces at once has still been shown, and heard.
+class RingShows : public QObject {
+public:
+    RingShows() { qApp->installEventFilter(this); }
+    ~RingShows() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<PZMeetRingRequestWindow*>(watched))
+            ++count;
+        return false;
+    }
+};
 constexpr int kWait = 30000;
 // A flood takes the service and the timeline a while on a loaded machine.
 constexpr int kFloodWait = 240000;
@@ -327,6 +344,7 @@ void tst_MeetRing::aFloodOfMeetsRingsOnceForTheLatest()
 {
     QFETCH(int, count);
     const int played = g_sound->playedSounds();
+    RingShows shows;
     const QStringList keys = startMeets(QStringLiteral("Flood"), count);
     QCOMPARE(keys.size(), count);
     const QString latest = keys.last();
@@ -338,6 +356,9 @@ void tst_MeetRing::aFloodOfMeetsRingsOnceForTheLatest()
     QCOMPARE(m_delegate->sessionKey(), latest);
     // One sound stream at a time, whatever came before.
     QCOMPARE(g_sound->mostAtOnce(), 1);
+    // Once: not every meet of the flood in its turn, each window replacing the one before.
+    QTest::qWait(1500);
+    QCOMPARE(shows.count, 1);
 
     // Still answering: a call to the service and back through the timeline.
     dismiss(latest);

@@ -1,12 +1,32 @@
 // Logs numbered lines on a thread of its own while the main thread loads the
 // modules named on the command line; prints how many lines it wrote, how many
-// found no tracer, and how many modules' lines found none.
+// found no tracer, how many modules' lines found none, and how often the
+// tracer was opened (the log's own opens pass through dlopen below: a tracer
+// opened again shows, whether or not a line fell into the gap).
 #include "Helpers/Utilities/PZLogTrace.h"
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <dlfcn.h>
 #include <thread>
+
+namespace {
+std::atomic<int> g_tracerOpens{0};
+}
+
+// Every dlopen of the program and of the modules bound to it comes here.
+extern "C" void* dlopen(const char* file, int mode)
+{
+    using Open = void* (*)(const char*, int);
+    static const Open real = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "dlopen"));
+    void* handle = real(file, mode);
+    const char* tracer = "plztracer.bundle";
+    const size_t length = file ? std::strlen(file) : 0;
+    if (handle && length >= std::strlen(tracer) && std::strcmp(file + length - std::strlen(tracer), tracer) == 0)
+        ++g_tracerOpens;
+    return handle;
+}
 
 int main(int argc, char** argv)
 {
@@ -35,6 +55,6 @@ int main(int argc, char** argv)
     }
     loaded = true;
     logger.join();
-    std::printf("%d %d %d\n", written.load(), lost.load(), modulesLost);
+    std::printf("%d %d %d %d\n", written.load(), lost.load(), modulesLost, g_tracerOpens.load());
     return 0;
 }

@@ -135,9 +135,12 @@ void tst_LogTrace::loadingModulesKeepsTheOneTracer()
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitCode(), 0);
     const QStringList results = QString::fromUtf8(process.readAllStandardOutput()).trimmed().split(u' ');
-    QCOMPARE(results.size(), 3);
+    QCOMPARE(results.size(), 4);
     const int written = results.at(0).toInt();
     QVERIFY(written >= 2000);
+    // Opened at the start only: a module that opens it again leaves a gap
+    // in which a line finds no tracer, however seldom one falls into it.
+    QCOMPARE(results.at(3), QStringLiteral("1"));
     // No call found the tracer gone, the thread's or a module's.
     QCOMPARE(results.at(1), QStringLiteral("0"));
     QCOMPARE(results.at(2), QStringLiteral("0"));

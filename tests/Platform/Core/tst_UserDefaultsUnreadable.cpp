@@ -4,7 +4,9 @@
 #include "Platform/UserDefaults.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -79,6 +81,59 @@ private slots:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), kStored);
+    }
+
+    // Damaged on disk, or written over in part: the settings that can be read
+    // stay (the agent's registration among them) and can be written, and the
+    // file as it was is kept beside it.
+    void damagedFileKeepsWhatCanBeRead_data()
+    {
+        QTest::addColumn<QByteArray>("damage");
+        QTest::newRow("a section's name of damage") << QByteArray("[\xc3(\xff junk]\n");
+        static const char noText[] = "\x8f\x00[\xc3(\xff junk\n";
+        QTest::newRow("no text amid the settings") << QByteArray(noText, sizeof noText - 1);
+        QTest::newRow("a setting's name of damage") << QByteArray("\xc3(\xff=junk\n");
+        QByteArray noise(4096, Qt::Uninitialized);
+        QRandomGenerator random(5);
+        for (char& c : noise)
+            c = char(random.bounded(256));
+        QTest::newRow("random bytes") << noise + '\n';
+    }
+    void damagedFileKeepsWhatCanBeRead()
+    {
+        QFETCH(QByteArray, damage);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Ravelo.conf"));
+        const QByteArray stored = "[General]\nFirstInstall=1\n" + damage + "MacAgentId=agent-7\nMacAgentToken=token-7\n";
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(stored);
+        }
+        // Only this user may read it (it holds the agent's token): so may its copy.
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0600) == 0);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("settings file .*Ravelo.conf was damaged")));
+        {
+            UserDefaults defaults(path);
+            QVERIFY(!defaults.isUnreadable());
+            QCOMPARE(defaults.stringForKey(QStringLiteral("MacAgentId")), QStringLiteral("agent-7"));
+            QCOMPARE(defaults.stringForKey(QStringLiteral("MacAgentToken")), QStringLiteral("token-7"));
+            defaults.setInteger(1, QStringLiteral("StartupMode"));
+            QVERIFY(defaults.synchronize());
+            QFile copy(defaults.damagedCopy());
+            QVERIFY(copy.open(QIODevice::ReadOnly));
+            QCOMPARE(copy.readAll(), stored);
+            struct stat st;
+            QVERIFY(::stat(QFile::encodeName(copy.fileName()).constData(), &st) == 0);
+            QCOMPARE(st.st_mode & 0777, 0600u);
+        }
+        QSettings again(path, QSettings::IniFormat);
+        QCOMPARE(again.status(), QSettings::NoError);
+        QCOMPARE(again.value(QStringLiteral("MacAgentId")).toString(), QStringLiteral("agent-7"));
+        QCOMPARE(again.value(QStringLiteral("MacAgentToken")).toString(), QStringLiteral("token-7"));
+        QCOMPARE(again.value(QStringLiteral("StartupMode")).toInt(), 1);
+        // Told once: opened again, the file is whole.
+        QVERIFY(UserDefaults(path).damagedCopy().isEmpty());
     }
 
     void readableFileIsNotUnreadable()

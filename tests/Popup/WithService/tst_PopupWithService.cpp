@@ -9,6 +9,7 @@
 #include "Helpers/Views/PZCursorButton.h"
 #include "Helpers/Views/PZSearchField.h"
 #include "Helpers/Views/PZTableView.h"
+#include "Helpers/Views/UWGroupChatPicView.h"
 #include "Platform/DockTile.h"
 #include "Platform/Popover.h"
 #include "Platform/StatusItem.h"
@@ -27,6 +28,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QImage>
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDir>
@@ -94,6 +98,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
 
+    void aLinkInThePictureCacheIsNotDrawn();
     void listsTheDemoBindersInOrder();
     void commentMovesItsBinderToTheTop();
     void acceptOnAnInvitationJoins();
@@ -102,6 +107,9 @@ private slots:
     void clickOnTheSearchFieldShowsTheResults();
 
 private:
+    // Before the start: a chat's member gets a picture, and a link planted in
+    // the picture cache where it will be kept leads to the user's key instead.
+    void plantALinkInThePictureCache(const QString& userData);
     PZStatusItemPopupTopViewController* top() const
     {
         return qobject_cast<PZStatusItemPopupTopViewController*>(m_delegate->statusItemPopup()->viewController());
@@ -125,6 +133,9 @@ private:
     QDBusConnection m_listener{QString()};
     QList<QDBusMessage> m_dockUpdates;
     QString m_demoId;
+    QString m_plantedChat;
+    QString m_key;
+    QByteArray m_keyBytes;
 };
 
 QString tst_PopupWithService::userId(const QString& email)
@@ -223,6 +234,9 @@ void tst_PopupWithService::initTestCase()
     // Sign in on the application's own data folder, as an earlier run did.
     const QString userData = qEnvironmentVariable("XDG_DATA_HOME") + "/Ravelo/User";
     QVERIFY(EarlierSession::signIn(kDemoEmail, m_service->demoPassword(), 10000, userData));
+    plantALinkInThePictureCache(userData);
+    if (QTest::currentTestFailed())
+        return;
 
     m_delegate = std::make_unique<PZAppDelegate>();
     m_delegate->applicationWillFinishLaunching();
@@ -234,6 +248,80 @@ void tst_PopupWithService::initTestCase()
     m_delegate->statusItemPopup()->showPopover();
     QVERIFY(QTest::qWaitForWindowExposed(m_delegate->statusItemPopup()->popover()));
     QTRY_VERIFY_WITH_TIMEOUT(timeline()->model()->numberOfRows() > 0, 20000);
+}
+
+void tst_PopupWithService::plantALinkInThePictureCache(const QString& userData)
+{
+    for (const QJsonValue& value : serviceBoards()) {
+        const QJsonObject board = value.toObject();
+        const QJsonArray members = board.value("members").toArray();
+        if (board.value("is_private").toBool() && members.size() == 2 && isListed(board))
+            m_plantedChat = board.value("id").toString();
+    }
+    QVERIFY(!m_plantedChat.isEmpty());
+    QString other;
+    for (const QJsonValue& value : serviceBoards())
+        if (value.toObject().value("id").toString() == m_plantedChat)
+            for (const QJsonValue& member : value.toObject().value("members").toArray())
+                if (member.toObject().value("id").toString() != m_demoId)
+                    other = member.toObject().value("id").toString();
+    QVERIFY(!other.isEmpty());
+    // The member's own picture: blue.
+    QImage face(48, 48, QImage::Format_RGB32);
+    face.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(face.save(&buffer, "PNG"));
+    QCOMPARE(m_driver.call("driver.setPicture", {{"user_id", other}, {"data", QString::fromLatin1(png.toBase64())}})
+                 .value("code")
+                 .toInt(),
+             0);
+    QString remote;
+    for (const QJsonValue& value : serviceBoards())
+        if (value.toObject().value("id").toString() == m_plantedChat)
+            for (const QJsonValue& member : value.toObject().value("members").toArray())
+                if (member.toObject().value("id").toString() == other)
+                    remote = member.toObject().value("picture_url").toString();
+    QVERIFY(remote.startsWith("/pictures/"));
+    // The key, here a picture (red) so that drawing it would show.
+    m_key = m_dir.filePath("ssh/id_rsa");
+    QVERIFY(QDir().mkpath(QFileInfo(m_key).path()));
+    QImage key(48, 48, QImage::Format_RGB32);
+    key.fill(Qt::red);
+    QVERIFY(key.save(m_key, "PNG"));
+    QFile keyFile(m_key);
+    QVERIFY(keyFile.open(QIODevice::ReadOnly));
+    m_keyBytes = keyFile.readAll();
+    const QString cache = userData + "/cache";
+    QVERIFY(QDir().mkpath(cache));
+    const QString kept = cache + "/" + QString::fromLatin1(QCryptographicHash::hash(remote.toUtf8(), QCryptographicHash::Sha256).toHex());
+    QVERIFY(QFile::link(m_key, kept));
+}
+
+// The chat's row draws the member's own picture, or none, never the key.
+void tst_PopupWithService::aLinkInThePictureCacheIsNotDrawn()
+{
+    QVERIFY(qobject_cast<PZTimeLineTopicCellView*>(rowView(m_plantedChat)));
+    // The row's view as it is now: an update may give the row another.
+    const auto drawn = [this](QRgb colour) {
+        auto* cell = qobject_cast<PZTimeLineTopicCellView*>(rowView(m_plantedChat));
+        if (!cell)
+            return false;
+        for (const QImage& image : cell->groupChatPicView()->images())
+            if (!image.isNull() && image.pixel(image.width() / 2, image.height() / 2) == colour)
+                return true;
+        return false;
+    };
+    const QRgb own = QColor(Qt::blue).rgb();
+    const QRgb planted = QColor(Qt::red).rgb();
+    // The member's picture arrives from the service in its time.
+    QTRY_VERIFY_WITH_TIMEOUT(drawn(own) || drawn(planted), 20000);
+    QVERIFY2(!drawn(planted), "the row drew the file the link leads to");
+    QVERIFY(drawn(own));
+    QFile key(m_key);
+    QVERIFY(key.open(QIODevice::ReadOnly));
+    QCOMPARE(key.readAll(), m_keyBytes);
 }
 
 void tst_PopupWithService::cleanupTestCase()

@@ -2,7 +2,9 @@
 // SDK's own cache, at any depth; the rest of the record is untouched.
 #include "SDK/SdkPictureFilter.h"
 
+#include <QFile>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -46,6 +48,38 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, own);
         QCOMPARE(SdkPictureFilter(kCache).isOwn(text), own);
+    }
+
+    // Someone who can write into the cache leaves a link there: it is the
+    // file it leads to that would be drawn.
+    void linksInTheCache_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("own");
+        QTest::newRow("to a key elsewhere") << QStringLiteral("home/.ssh/id_rsa") << false;
+        QTest::newRow("dangling") << QStringLiteral("home/not-there") << false;
+        QTest::newRow("to the cache folder") << QStringLiteral("cache") << false;
+        QTest::newRow("to a cached file") << QStringLiteral("cache/0123abcd") << true;
+    }
+    void linksInTheCache()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, own);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("cache")) && QDir(dir.path()).mkpath(QStringLiteral("home/.ssh")));
+        for (const char* name : {"cache/0123abcd", "home/.ssh/id_rsa"}) {
+            QFile file(dir.filePath(QString::fromLatin1(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
+        }
+        const QString link = dir.filePath(QStringLiteral("cache/planted"));
+        QVERIFY(QFile::link(dir.filePath(target), link));
+        const SdkPictureFilter filter(dir.filePath(QStringLiteral("cache")));
+        QCOMPARE(filter.isOwn(link), own);
+        QCOMPARE(filter.isOwn(QUrl::fromLocalFile(link).toString()), own);
+        // The same folder reached through a link of its own is still the cache.
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("cache")), dir.filePath(QStringLiteral("alias"))));
+        QCOMPARE(SdkPictureFilter(dir.filePath(QStringLiteral("alias"))).isOwn(dir.filePath(QStringLiteral("alias/planted"))), own);
+        QVERIFY(SdkPictureFilter(dir.filePath(QStringLiteral("alias"))).isOwn(dir.filePath(QStringLiteral("alias/0123abcd"))));
     }
 
     void records_data()

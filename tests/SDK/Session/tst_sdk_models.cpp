@@ -13,6 +13,7 @@
 #include "service/ServiceAssembly.h"
 #include "service/Wire/ServiceLog.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -169,6 +170,67 @@ private slots:
         QCOMPARE(board->getBoardMembers().first()->getProfilePicture(), kept ? QUrl::fromLocalFile(path) : QUrl());
         QCOMPARE(contacts.size(), 1);
         QCOMPARE(contacts.first()->getProfilePicture2x(), kept ? QUrl::fromLocalFile(path) : QUrl());
+    }
+
+    // Someone who can write into the picture cache leaves a link where a
+    // member's picture will be kept, to the user's key. The member goes
+    // without a picture, and the key is neither read nor written.
+    void aLinkInThePictureCacheIsNotFollowed()
+    {
+        QTemporaryDir data;
+        QTemporaryDir home;
+        const QString key = home.filePath(QStringLiteral("id_rsa"));
+        const QByteArray before("-----BEGIN OPENSSH PRIVATE KEY-----\n");
+        {
+            QFile file(key);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(before) == before.size());
+        }
+        const QString remote = QStringLiteral("/pictures/planted");
+        const QString cached = data.filePath(QStringLiteral("cache/")
+                                             + QString::fromLatin1(QCryptographicHash::hash(remote.toUtf8(), QCryptographicHash::Sha256).toHex()));
+        QVERIFY(QDir(data.path()).mkpath(QStringLiteral("cache")));
+        QVERIFY(QFile::link(key, cached));
+
+        ServiceCore* core = &m_service->core();
+        RiZevadoRED::setTransportFactory([core, remote]() -> SdkTransport* {
+            return new InProcessTransport([core, remote](auto deliver, auto drop) {
+                const auto planting = [deliver, remote](const QByteArray& text) {
+                    QJsonObject message = QJsonDocument::fromJson(text).object();
+                    QJsonObject result = message.value("result").toObject();
+                    if (!result.contains("boards"))
+                        return deliver(text);
+                    QJsonArray boards = result.value("boards").toArray();
+                    boards.append(QJsonObject{{"id", "B-planted"},
+                                              {"name", "Planted"},
+                                              {"members", QJsonArray{QJsonObject{{"id", "U-planted"}, {"name", "Pat"}, {"picture_url", remote}}}}});
+                    result.insert("boards", boards);
+                    message.insert("result", result);
+                    deliver(QJsonDocument(message).toJson(QJsonDocument::Compact));
+                };
+                QPointer<LocalChannel> channel = LocalChannel::open(*core, planting, drop);
+                return InProcessTransport::Link{
+                    [channel](const QByteArray& text) { if (channel) channel->receive(text); },
+                    [channel] { if (channel) channel->hangUp(); }};
+            });
+        });
+        SdkRecorder rec;
+        auto session = newSession(rec, data);
+        UserRegisterLoginModel login(&rec);
+        const bool signedIn = signIn(*session, login);
+        ConversationRecorder conversations;
+        UserContactModel model(&conversations);
+        const CUserBoardPtr board = model.getUserBoardByBoardId(QStringLiteral("B-planted"));
+        const QUrl picture = board && !board->getBoardMembers().isEmpty() ? board->getBoardMembers().first()->getProfilePicture() : QUrl();
+        session->cleanup();
+        useServiceChannel();
+        QVERIFY(signedIn);
+
+        QVERIFY(board);
+        QCOMPARE(picture, QUrl());
+        QVERIFY(!QFileInfo(cached).isSymLink());
+        QFile after(key);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), before);
     }
 
     void cleanupStopsQueuedCallbacks_data()

@@ -438,6 +438,10 @@ private slots:
         QTest::newRow("outside the installed layout") << testing << QByteArray("2.2.0") << "layout" << 3;
         QTest::newRow("package is a link") << testing << QByteArray("2.2.0") << "link" << 3;
         QTest::newRow("no prefix") << testing << QByteArray("2.2.0") << "no prefix" << 2;
+        // Its work is done in a private folder of its own, never in the
+        // user's folder beside the package, where the user's processes could
+        // change it between the check and the install.
+        QTest::newRow("package in a folder it may not write") << testing << QByteArray("2.2.0") << "read-only" << 0;
     }
 
     void helperChecksOnItsOwn()
@@ -466,7 +470,11 @@ private slots:
         const QString prefix = fault == QLatin1String("no prefix") ? work + QStringLiteral("/none") : m_fixture.prefix();
         const QMap<QString, QByteArray> before = filesBelow(m_fixture.prefix());
         QVERIFY(qEnvironmentVariableIsSet("RAVELO_SIGNING_PUBLIC_KEY"));
+        if (fault == QLatin1String("read-only"))
+            QCOMPARE(::chmod(QFile::encodeName(work).constData(), 0555), 0);
         const HelperRun run = runHelper(helper, {given, given + QStringLiteral(".sig"), prefix});
+        if (fault == QLatin1String("read-only"))
+            QCOMPARE(::chmod(QFile::encodeName(work).constData(), 0755), 0);
         QVERIFY2(run.exitCode == exitCode, run.output.constData());
         if (exitCode == 0) {
             QCOMPARE(PluginPackageFixture::readFile(m_fixture.installedExecutable()), m_fixture.newExecutable());

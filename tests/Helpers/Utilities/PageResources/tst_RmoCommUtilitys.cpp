@@ -221,6 +221,34 @@ private slots:
                  (QStringList{QStringLiteral("after.txt"), QStringLiteral("before.txt")}));
     }
 
+    // The name as the library leaves it: what it wrote, then bytes it did
+    // not write (here a readable run of them, so that a name read past its
+    // room would show them). Only a name that fits is read, and only its own.
+    void entryNameIsReadOnlyWithinItsRoom_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("empty") << 0 << true;
+        QTest::newRow("short") << 10 << true;
+        QTest::newRow("filling the room") << 4095 << true;
+        QTest::newRow("one byte more") << 4096 << false;
+        QTest::newRow("5000 bytes") << 5000 << false;
+        QTest::newRow("the largest the archive holds") << 0xffff << false;
+    }
+    void entryNameIsReadOnlyWithinItsRoom()
+    {
+        QFETCH(int, length);
+        QFETCH(bool, read);
+        constexpr int kRoom = 4095;
+        QByteArray buffer = QByteArray("long/").repeated(kRoom / 5) + QByteArray(kRoom % 5, 'n');
+        QCOMPARE(buffer.size(), kRoom);
+        buffer += QByteArray("/../../escaped.txt").repeated(4000);
+        const std::optional<QString> name = ZipFileRender::entryName(buffer.constData(), kRoom, quint64(length));
+        QCOMPARE(name.has_value(), read);
+        if (read)
+            QCOMPARE(*name, QString::fromLatin1(buffer.left(length)));
+    }
+
     void unzipNeverWritesThroughLinks()
     {
         QTemporaryDir dir;
