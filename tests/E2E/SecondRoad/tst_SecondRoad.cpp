@@ -204,10 +204,10 @@ void tst_SecondRoad::preferencesTakeTheShortcutAndStartAtLogin()
     m_driver.click(recorder.extents.center());
     m_driver.key("ctrl+alt+r");
     QTRY_COMPARE_WITH_TIMEOUT(appSetting("recordScreen"), QStringLiteral("Ctrl+Alt+R"), 10000);
-    // Nothing else claims it: no note under the field.
+    // Nothing else claims it: no note under the field, only the command to bind.
     nodes = screen();
     QVERIFY(find(nodes, [&](const AccessibleNode& n) {
-                return n.role == "label" && n.isShowing() && !n.name.isEmpty() && n.extents.left() >= recorder.extents.left() && n.extents.top() > recorder.extents.bottom() && n.extents.top() < recorder.extents.bottom() + 20;
+                return n.role == "label" && n.isShowing() && !n.name.isEmpty() && !n.name.startsWith(QStringLiteral("Command: ")) && n.extents.left() >= recorder.extents.left() && n.extents.top() > recorder.extents.bottom() && n.extents.top() < recorder.extents.bottom() + 45;
             }).path.isEmpty());
 }
 
