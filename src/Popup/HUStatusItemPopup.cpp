@@ -118,6 +118,12 @@ void HUStatusItemPopup::setViewController(QWidget* viewController)
     m_popover->setContentWidget(viewController);
 }
 
+void HUStatusItemPopup::setMenu(QMenu* menu)
+{
+    m_menu = menu;
+    m_statusItem->setHostMenu(menu);
+}
+
 void HUStatusItemPopup::setContentSize(const QSize& size)
 {
     m_popover->setContentSize(size);
@@ -168,7 +174,7 @@ void HUStatusItemPopup::showPopoverAnimated(bool animated)
     if (m_popover->isShown())
         return;
     g_shouldBecomeKeyWindow = true;
-    m_popover->showRelativeTo(m_statusItem->geometry());
+    m_popover->showRelativeTo(m_statusItem->anchor());
     if (!m_popover->isShown())
         return;
     if (canBecomeKeyWindow(m_popover)) {
