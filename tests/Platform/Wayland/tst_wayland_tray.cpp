@@ -159,6 +159,35 @@ private slots:
         popup.hidePopover();
     }
 
+    // A click on the desktop, away from every window of ours, closes it.
+    void popoverClosesOnAClickElsewhere()
+    {
+        // The pointer is on the seat before the popover opens, as a real one is.
+        QProcess pointer;
+        pointer.start(QStringLiteral("python3"), {QStringLiteral(RAVELO_SOURCE_DIR "/tests/Support/Wayland/virtual-pointer.py")});
+        QVERIFY(answered(pointer));
+        auto* content = new QWidget;
+        HUStatusItemPopup popup(content, logo());
+        popup.setContentSize(QSize(200, 150));
+        popup.setEnable(true);
+        QString service;
+        QVERIFY(QTest::qWaitFor([&] { return !(service = itemService()).isEmpty(); }, 20000));
+        QVERIFY(activate(service, QPoint(700, 12)));
+        QTRY_VERIFY_WITH_TIMEOUT(popup.popover()->isShown(), 10000);
+        QVERIFY(QTest::qWaitForWindowExposed(popup.popover()));
+        // A click inside keeps it.
+        const QPoint inside = popup.popover()->frameGeometry().center();
+        pointer.write(QStringLiteral("move %1 %2\nclick\n").arg(inside.x()).arg(inside.y()).toLatin1());
+        QVERIFY(answered(pointer) && answered(pointer));
+        QTest::qWait(300);
+        QVERIFY(popup.popover()->isShown());
+        pointer.write("move 200 600\nclick\n");
+        QVERIFY(answered(pointer) && answered(pointer));
+        QTRY_VERIFY_WITH_TIMEOUT(!popup.popover()->isShown(), 5000);
+        pointer.closeWriteChannel();
+        QVERIFY(pointer.waitForFinished(5000));
+    }
+
     // The host shows the item's own menu itself (a right click in waybar);
     // the popup's menu is that menu.
     void thePopupsMenuIsTheItemsMenu()
@@ -228,6 +257,14 @@ private:
                         QStringLiteral("/StatusNotifierItem"), QStringLiteral("--method"),
                         QStringLiteral("org.kde.StatusNotifierItem.Activate"), QString::number(point.x()),
                         QString::number(point.y())});
+    }
+
+    // The next "ok" of the virtual pointer.
+    static bool answered(QProcess& pointer)
+    {
+        if (!QTest::qWaitFor([&] { return pointer.canReadLine() || pointer.state() == QProcess::NotRunning; }, 10000))
+            return false;
+        return pointer.readLine().trimmed() == "ok";
     }
 
     // The whole menu the host would show for the item, as gdbus prints it;
