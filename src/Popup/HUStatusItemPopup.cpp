@@ -367,5 +367,5 @@ void HUStatusItemPopup::push()
     const QImage icon = m_reminderShown ? withReminder(m_shownImage, m_reminderImage) : m_shownImage;
     m_statusItem->setHighlighted(m_active);
     m_statusItem->setImageAndText(icon, m_text);
-    m_statusItem->setToolTip(m_text);
+    m_statusItem->setToolTip(HUStatusItemPopupRules::toolTip(m_text));
 }

@@ -188,6 +188,27 @@ private slots:
         QVERIFY(pointer.waitForFinished(5000));
     }
 
+    // What waybar shows on hovering the icon: the program and the count.
+    void toolTipNamesTheProgramAndTheCount()
+    {
+        auto* content = new QWidget;
+        HUStatusItemPopup popup(content, logo());
+        popup.setEnable(true);
+        popup.updateText(QStringLiteral("7"), logo());
+        QString service;
+        QVERIFY(QTest::qWaitFor([&] { return !(service = itemService()).isEmpty(); }, 20000));
+        QString out;
+        QVERIFY(QTest::qWaitFor([&] {
+            return callBus({QStringLiteral("--dest"), service, QStringLiteral("--object-path"),
+                            QStringLiteral("/StatusNotifierItem"), QStringLiteral("--method"),
+                            QStringLiteral("org.freedesktop.DBus.Properties.Get"),
+                            QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("ToolTip")},
+                           &out)
+                && out.contains(QLatin1String("Ravelo: 7 unread"));
+        },
+                                10000));
+    }
+
     // The host shows the item's own menu itself (a right click in waybar);
     // the popup's menu is that menu.
     void thePopupsMenuIsTheItemsMenu()
