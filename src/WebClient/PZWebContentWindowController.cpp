@@ -12,6 +12,7 @@
 #include "Platform/LocalizedString.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Workspace.h"
+#include "Platform/X11Display.h"
 #include "Search/PZGlobalSearchResultBannerController.h"
 #include "WebClient/PZSegmentedControl.h"
 #include "WebClient/PZWebBridgeScript.h"
@@ -28,7 +29,9 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWebChannel>
@@ -41,6 +44,8 @@
 namespace {
 const QString kTitle = QStringLiteral("Ravelo");
 constexpr int kSearchDelayMs = 500;
+// How long after the window lost the focus the window manager is asked why.
+constexpr int kFocusSettleMs = 50;
 }  // namespace
 
 PZWebContentWindowController::PZWebContentWindowController(NotificationCenter* center)
@@ -636,10 +641,29 @@ void PZWebContentWindowController::onSearchTextChanged()
 
 bool PZWebContentWindowController::eventFilter(QObject* watched, QEvent* event)
 {
-    // A menu or completer popping up keeps the edit going.
-    if (watched == m_globalSearchbar && event->type() == QEvent::FocusOut
-        && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
-        onSearchEditingFinished();
+    if (watched == m_globalSearchbar && event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::ActiveWindowFocusReason) {
+            // Through XWayland a tiling compositor activates the banner as it
+            // maps and so takes the X focus from this window, though its keys
+            // still come to our windows: the field's window takes it back.
+            // Asked a moment later, when the window manager has said which
+            // window it made active.
+            QTimer::singleShot(kFocusSettleMs, this, [this, field = QPointer<QWidget>(m_globalSearchbar)] {
+                if (!field || field != m_globalSearchbar || field->hasFocus())
+                    return;
+                const QWidget* banner = m_searchBanner && m_searchBanner->isBannerVisible() ? m_searchBanner->window() : nullptr;
+                if (banner && X11Display::shared().activeWindow() == banner->winId()) {
+                    X11Display::shared().setInputFocus(field->window()->winId());
+                    return;
+                }
+                onSearchEditingFinished();
+            });
+        } else if (reason != Qt::PopupFocusReason) {
+            // A menu or completer popping up keeps the edit going.
+            onSearchEditingFinished();
+        }
+    }
     return QObject::eventFilter(watched, event);
 }
 
