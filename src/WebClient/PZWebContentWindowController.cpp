@@ -46,6 +46,8 @@ const QString kTitle = QStringLiteral("Ravelo");
 constexpr int kSearchDelayMs = 500;
 // How long after the window lost the focus the window manager is asked why.
 constexpr int kFocusSettleMs = 50;
+// How long the window's key state must hold before the page is told of it.
+constexpr int kKeySettleMs = 200;
 }  // namespace
 
 PZWebContentWindowController::PZWebContentWindowController(NotificationCenter* center)
@@ -559,14 +561,34 @@ void PZWebContentWindowController::windowWillClose()
 void PZWebContentWindowController::windowDidBecomeKey()
 {
     PZ_LOG_ENTRY();
-    fireJsWindowVisibilityChangeEvent(true);
+    tellPageWindowVisibility(true);
     if (m_delegate)
         m_delegate->webContentWindowControllerWillDidBecomeKey(this);
 }
 
 void PZWebContentWindowController::windowDidResignKey()
 {
-    fireJsWindowVisibilityChangeEvent(false);
+    tellPageWindowVisibility(false);
+}
+
+void PZWebContentWindowController::tellPageWindowVisibility(bool visible)
+{
+    // Told once the key state has settled: a window that loses it and gets
+    // it back at once (through XWayland a tiling compositor activates our
+    // pop-ups as they map) was never out of the user's sight.
+    m_keyNow = visible;
+    if (!m_visibilityTimer) {
+        m_visibilityTimer = std::make_unique<QTimer>();
+        m_visibilityTimer->setSingleShot(true);
+        m_visibilityTimer->setInterval(kKeySettleMs);
+        connect(m_visibilityTimer.get(), &QTimer::timeout, this, [this] {
+            if (m_toldVisible == m_keyNow)
+                return;
+            m_toldVisible = m_keyNow;
+            fireJsWindowVisibilityChangeEvent(m_keyNow);
+        });
+    }
+    m_visibilityTimer->start();
 }
 
 // Toolbar.

@@ -9,6 +9,7 @@
 #include "Support/Wayland/WaylandSession.h"
 #include "WebClient/PZWebContentManager.h"
 #include "WebClient/PZWebContentWindowController.h"
+#include "WebClient/PZWebPage.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -72,6 +73,15 @@ private slots:
         QVERIFY(type(QStringLiteral("s")));
         QTRY_COMPARE(field->text(), QStringLiteral("plans"));
         QVERIFY(banner->isBannerVisible());
+        // Nor did the page hear of the window going out of sight.
+        QVariant events;
+        bool answered = false;
+        window->page()->runJavaScript(QStringLiteral("raveloWebClient.events.join(',')"), [&](const QVariant& value) {
+            events = value;
+            answered = true;
+        });
+        QTRY_VERIFY(answered);
+        QVERIFY2(!events.toString().contains(QLatin1String("AgentWindowVisibility:hide")), qPrintable(events.toString()));
     }
 
 private:
