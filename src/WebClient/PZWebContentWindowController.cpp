@@ -46,7 +46,7 @@ const QString kTitle = QStringLiteral("Ravelo");
 constexpr int kSearchDelayMs = 500;
 // How long after the window lost the focus the window manager is asked why.
 constexpr int kFocusSettleMs = 50;
-// How long the window's key state must hold before the page is told of it.
+// How long a loss of the key must hold before the page is told of it.
 constexpr int kKeySettleMs = 200;
 }  // namespace
 
@@ -573,22 +573,29 @@ void PZWebContentWindowController::windowDidResignKey()
 
 void PZWebContentWindowController::tellPageWindowVisibility(bool visible)
 {
-    // Told once the key state has settled: a window that loses it and gets
-    // it back at once (through XWayland a tiling compositor activates our
-    // pop-ups as they map) was never out of the user's sight.
-    m_keyNow = visible;
+    // The loss of the key is told once it has held a moment: a window that
+    // gets it back at once (through XWayland a tiling compositor activates
+    // our pop-ups as they map) was never out of the user's sight.
     if (!m_visibilityTimer) {
         m_visibilityTimer = std::make_unique<QTimer>();
         m_visibilityTimer->setSingleShot(true);
         m_visibilityTimer->setInterval(kKeySettleMs);
         connect(m_visibilityTimer.get(), &QTimer::timeout, this, [this] {
-            if (m_toldVisible == m_keyNow)
+            if (m_toldVisible == false)
                 return;
-            m_toldVisible = m_keyNow;
-            fireJsWindowVisibilityChangeEvent(m_keyNow);
+            m_toldVisible = false;
+            fireJsWindowVisibilityChangeEvent(false);
         });
     }
-    m_visibilityTimer->start();
+    if (!visible) {
+        m_visibilityTimer->start();
+        return;
+    }
+    m_visibilityTimer->stop();
+    if (m_toldVisible == true)
+        return;
+    m_toldVisible = true;
+    fireJsWindowVisibilityChangeEvent(true);
 }
 
 // Toolbar.

@@ -200,8 +200,7 @@ private:
     std::unique_ptr<PZModalOverlayController> m_modalOverlayController;
     QPointer<PZWebPopUpViewController> m_popupViewController;
     std::unique_ptr<QTimer> m_queryStartTimer;
-    // The key state the page was last told, and the one to tell it.
+    // The key state the page was last told; the timer holds back a loss.
     std::unique_ptr<QTimer> m_visibilityTimer;
     std::optional<bool> m_toldVisible;
-    bool m_keyNow = false;
 };
