@@ -104,6 +104,10 @@
           });
         };
         draw(views.binder(data, options), 'binder:' + boardId);
+        // The header names the binder as the popover does, not by its id.
+        var name = views.binderTitle(data.board || {});
+        text('title', name);
+        document.title = name + ' \u2014 Ravelo';
         var target = document.querySelector('.highlighted');
         if (target)
           target.scrollIntoView({ block: 'center' });

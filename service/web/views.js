@@ -277,6 +277,7 @@
 
   window.raveloViews = {
     el: el, clear: clear, when: when, message: message, signInForm: signInForm, timeline: timeline, binder: binder,
-    meet: meet, meetList: meetList, team: team, chatPicker: chatPicker, list: list, binderLink: binderLink
+    meet: meet, meetList: meetList, team: team, chatPicker: chatPicker, list: list, binderLink: binderLink,
+    binderTitle: binderTitle
   };
 })();

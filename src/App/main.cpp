@@ -2,6 +2,7 @@
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Modules/PZWebClientLoader.h"
 #include "Modules/PZWebEngineGraphics.h"
+#include "Platform/DesktopSession.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/PosixSignalWatcher.h"
 #include "Platform/URLEventSource.h"
@@ -47,10 +48,10 @@ int main(int argc, char* argv[])
     // The stored developer-extras flag never turns into a debugging port.
     qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
     // The windows need X11 placement (a popover by the tray icon, a shade over
-    // each screen): on Wayland they run through XWayland, and the platform
-    // layer takes the screen and the hot keys through the desktop's portals.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    // each screen): on Wayland they run through XWayland, whatever Wayland
+    // platform the desktop asks Qt for, and the platform layer takes the
+    // screen and the hot keys through the desktop's portals.
+    qputenv("QT_QPA_PLATFORM", DesktopSession::qtPlatformFor(qgetenv("QT_QPA_PLATFORM")));
     if (argc == 2 && PZWebHostClient::hostArguments() == QStringList{QString::fromLocal8Bit(argv[1])})
         return runWebHost(argc, argv);
 

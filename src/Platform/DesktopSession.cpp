@@ -1,5 +1,6 @@
 #include "Platform/DesktopSession.h"
 
+#include <QList>
 #include <QtGlobal>
 
 DesktopSession::Kind DesktopSession::kindFrom(const QString& sessionType, const QString& waylandDisplay)
@@ -15,4 +16,14 @@ DesktopSession::Kind DesktopSession::kindFrom(const QString& sessionType, const 
 DesktopSession::Kind DesktopSession::current()
 {
     return kindFrom(qEnvironmentVariable("XDG_SESSION_TYPE"), qEnvironmentVariable("WAYLAND_DISPLAY"));
+}
+
+QByteArray DesktopSession::qtPlatformFor(const QByteArray& requested)
+{
+    // A list ("wayland;xcb") is tried in order: any Wayland entry in it counts.
+    for (const QByteArray& entry : requested.split(';')) {
+        if (entry.trimmed().toLower().startsWith("wayland"))
+            return QByteArrayLiteral("xcb");
+    }
+    return requested.trimmed().isEmpty() ? QByteArrayLiteral("xcb") : requested;
 }

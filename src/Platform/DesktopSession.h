@@ -3,6 +3,7 @@
 // XWayland on either (see ARCHITECTURE.md); what a Wayland session does not
 // let an X client do (read the screen, grab keys, record) goes through the
 // desktop portals instead.
+#include <QByteArray>
 #include <QString>
 
 class DesktopSession {
@@ -16,4 +17,8 @@ public:
     // From this process's environment.
     static Kind current();
     static bool isWayland() { return current() == Kind::Wayland; }
+    // The Qt platform to run on for QT_QPA_PLATFORM's value: XWayland's "xcb"
+    // for none and for any that names Wayland (its windows have no global
+    // positions); any other (offscreen, a test's) as given.
+    static QByteArray qtPlatformFor(const QByteArray& requested);
 };

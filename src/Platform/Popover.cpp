@@ -1,5 +1,6 @@
 #include "Platform/Popover.h"
 
+#include "Platform/DesktopSession.h"
 #include "Platform/EventMonitor.h"
 #include "Platform/PopoverPlacement.h"
 
@@ -22,6 +23,28 @@ Popover::Popover(QWidget* parent)
 Popover::~Popover()
 {
     EventMonitor::removeMonitor(m_focusMonitor);
+    delete m_outside;
+}
+
+void Popover::showOutsideCatcher()
+{
+    // Through XWayland the pointer grab reaches only X windows: a click on the
+    // desktop or a native window never comes here. An invisible window under
+    // the popover over every screen is an X window for such a click, which
+    // the popup then takes as one outside it. Of the tool-tip kind, so that
+    // the compositor gives it no keyboard.
+    if (!DesktopSession::isWayland())
+        return;
+    if (!m_outside) {
+        m_outside = new QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint);
+        m_outside->setAttribute(Qt::WA_TranslucentBackground);
+        m_outside->setAttribute(Qt::WA_ShowWithoutActivating);
+    }
+    QRect desktop;
+    for (const QScreen* screen : QGuiApplication::screens())
+        desktop = desktop.united(screen->geometry());
+    m_outside->setGeometry(desktop);
+    m_outside->show();
 }
 
 void Popover::setContentWidget(QWidget* content)
@@ -63,6 +86,7 @@ void Popover::showRelativeTo(const QRect& anchor)
     }
     emit willShow();
     setGeometry(frame);
+    showOutsideCatcher();
     show();
     raise();
     activateWindow();
@@ -98,5 +122,7 @@ void Popover::closed()
         return;
     m_open = false;
     EventMonitor::removeMonitor(m_focusMonitor);
+    if (m_outside)
+        m_outside->hide();
     emit didClose();
 }

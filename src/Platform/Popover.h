@@ -42,7 +42,11 @@ protected:
 private:
     void closed();
 
+    void showOutsideCatcher();
+
     QPointer<QWidget> m_content;
+    // On a Wayland desktop only: see showOutsideCatcher().
+    QPointer<QWidget> m_outside;
     QSize m_contentSize{320, 480};
     EventMonitor* m_focusMonitor = nullptr;
     bool m_open = false;

@@ -35,3 +35,11 @@ QRect PopoverPlacement::frameAtPoint(const QPoint& point, const QSize& size, con
     // A zero-width anchor puts the point at the horizontal centre.
     return frameUnderAnchor(QRect(point, QSize(0, 1)), size, screen);
 }
+
+QRect PopoverPlacement::trayAnchor(const std::optional<QPoint>& hostPoint, const QRect& screen, int iconSize)
+{
+    const QSize size(iconSize, iconSize);
+    if (hostPoint)
+        return QRect(*hostPoint - QPoint(iconSize / 2, iconSize / 2), size);
+    return QRect(QPoint(screen.right() - iconSize + 1, screen.top()), size);
+}

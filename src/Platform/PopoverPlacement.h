@@ -5,6 +5,8 @@
 #include <QRect>
 #include <QSize>
 
+#include <optional>
+
 namespace PopoverPlacement {
 
 // Centred under the anchor; above it when there is no room below (a tray at
@@ -12,6 +14,10 @@ namespace PopoverPlacement {
 QRect frameUnderAnchor(const QRect& anchor, const QSize& size, const QRect& screen);
 // The same with a point (the pointer) as the anchor.
 QRect frameAtPoint(const QPoint& point, const QSize& size, const QRect& screen);
+// The icon-sized square a tray icon's popover hangs from when the tray does not
+// tell where the icon is: centred on the point the host gave, else in the top
+// right corner of `screen`.
+QRect trayAnchor(const std::optional<QPoint>& hostPoint, const QRect& screen, int iconSize);
 // Moves `frame` inside `screen`; a frame larger than the screen keeps its top left on it.
 QRect clampToScreen(const QRect& frame, const QRect& screen);
 

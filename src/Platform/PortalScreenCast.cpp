@@ -115,16 +115,20 @@ void PortalScreenCast::start()
 }
 
 void PortalScreenCast::request(const QString& method, const QVariantList& arguments, const QVariantMap& options,
-                               const std::function<void(const QVariantMap&)>& next, const QString& step)
+                               const std::function<void(const QVariantMap&)>& next, const QString& step,
+                               const QString& refusal)
 {
     auto* call = new PortalRequest(m_bus, this);
     connect(call, &PortalRequest::answered, this, [call, next](const QVariantMap& results) {
         call->deleteLater();
         next(results);
     });
-    connect(call, &PortalRequest::failed, this, [this, call, step](const QString& reason) {
+    connect(call, &PortalRequest::failed, this, [this, call, step, refusal](const QString& reason) {
         call->deleteLater();
-        fail(QStringLiteral("%1: %2").arg(step, reason));
+        // The portal's "other" answer says nothing of its cause; a step that
+        // knows the likely one tells it instead.
+        const bool refused = reason == PortalRequest::responseReason(2);
+        fail(QStringLiteral("%1: %2").arg(step, refused && !refusal.isEmpty() ? refusal : reason));
     });
     call->call(kInterface, method, arguments, options, kStepTimeoutMilliseconds);
 }
@@ -167,7 +171,10 @@ void PortalScreenCast::startStream()
             }
             openRemote(stream);
         },
-        QStringLiteral("the desktop did not start the stream of the screen"));
+        QStringLiteral("the desktop did not start the stream of the screen"),
+        QStringLiteral("its portal back end could not stream the screen (the wlroots one, on sway and the like, "
+                       "needs a graphics card's render node for that). Record on an X11 session, or on a desktop "
+                       "whose portal streams the screen"));
 }
 
 void PortalScreenCast::openRemote(const Stream& stream)

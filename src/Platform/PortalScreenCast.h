@@ -52,8 +52,9 @@ signals:
     void failed(const QString& reason);
 
 private:
+    // `refusal`: what to tell, after `step`, when the portal answers 2 ("other").
     void request(const QString& method, const QVariantList& arguments, const QVariantMap& options,
-                 const std::function<void(const QVariantMap&)>& next, const QString& step);
+                 const std::function<void(const QVariantMap&)>& next, const QString& step, const QString& refusal = QString());
     void createSession();
     void selectSources();
     void startStream();

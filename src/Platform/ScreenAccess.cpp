@@ -8,6 +8,7 @@ ScreenAccess ScreenAccess::forKind(DesktopSession::Kind kind)
         access.streamGrantedFirst = true;
         access.streamShowsOurWindows = true;
         access.cutShapesKeepTheirPicture = true;
+        access.focusTakenBack = true;
     }
     return access;
 }

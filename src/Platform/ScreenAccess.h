@@ -19,6 +19,9 @@ struct ScreenAccess {
     // What a window last drew stays shown where its shape cuts it away (XWayland):
     // a shade cut open over the selection would freeze it.
     bool cutShapesKeepTheirPicture = false;
+    // The window manager takes the X focus back from a window without its
+    // frame (XWayland): a shade grabs the keyboard to get its keys.
+    bool focusTakenBack = false;
 
     static ScreenAccess forKind(DesktopSession::Kind kind);
     static ScreenAccess forSession() { return forKind(DesktopSession::current()); }

@@ -4,8 +4,11 @@
 #include "Platform/StatusNotifierHost.h"
 #include "Platform/X11Display.h"
 
+#include "Platform/PopoverPlacement.h"
+
 #include <QApplication>
 #include <QCursor>
+#include <QDBusMessage>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -17,6 +20,9 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
+
+// Exported by QtDBus (declared only in its private headers).
+void qDBusAddSpyHook(void (*)(const QDBusMessage&));
 
 namespace {
 
@@ -39,6 +45,40 @@ QString noTrayReason()
             .arg(platform);
     return QStringLiteral("no system tray host runs on this display or session bus; the icon is shown in a small "
                           "window at the top right of the screen");
+}
+
+// Where the last StatusNotifierItem host said it was clicked, until an
+// activation takes it.
+std::optional<QPoint>& pendingHostPoint()
+{
+    static std::optional<QPoint> point;
+    return point;
+}
+
+// Qt's tray drops the coordinates of the host's Activate(x, y),
+// SecondaryActivate(x, y) and ContextMenu(x, y); QtDBus's message spies see
+// each incoming call on the main thread just before it is delivered.
+void seeTrayCall(const QDBusMessage& message)
+{
+    static const QStringList members{QStringLiteral("Activate"), QStringLiteral("SecondaryActivate"),
+                                     QStringLiteral("ContextMenu")};
+    if (message.interface() != QLatin1String("org.kde.StatusNotifierItem") || !members.contains(message.member()))
+        return;
+    const QVariantList arguments = message.arguments();
+    if (arguments.size() != 2)
+        return;
+    const QPoint point(arguments.at(0).toInt(), arguments.at(1).toInt());
+    // Hosts that do not know where the icon is send 0, 0.
+    pendingHostPoint() = point.isNull() ? std::nullopt : std::optional<QPoint>(point);
+}
+
+void watchTrayCalls()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    qDBusAddSpyHook(seeTrayCall);
 }
 
 }  // namespace
@@ -73,25 +113,34 @@ void StatusItem::build(Backend backend)
     m_slot = QSize();
     if (backend == Backend::Tray) {
         m_reason.clear();
+        watchTrayCalls();
         m_tray = new QSystemTrayIcon(this);
         connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            m_hostPoint = pendingHostPoint();
+            pendingHostPoint().reset();
+            // Where the host clicked; an embedded icon's own clicks come with
+            // the pointer, and without either, the corner the popover hangs from.
+            const QPoint at = m_hostPoint ? *m_hostPoint : m_tray->geometry().isValid() ? QCursor::pos()
+                                                                                        : anchor().bottomLeft();
             switch (reason) {
             case QSystemTrayIcon::Trigger:
             case QSystemTrayIcon::DoubleClick:
-                emit clicked(Qt::LeftButton, QCursor::pos());
+                emit clicked(Qt::LeftButton, at);
                 break;
             case QSystemTrayIcon::Context:
-                emit clicked(Qt::RightButton, QCursor::pos());
+                emit clicked(Qt::RightButton, at);
                 break;
             case QSystemTrayIcon::MiddleClick:
-                emit clicked(Qt::MiddleButton, QCursor::pos());
+                emit clicked(Qt::MiddleButton, at);
                 break;
             case QSystemTrayIcon::Unknown:
                 break;
             }
         });
         m_tray->setToolTip(m_toolTip);
-        m_tray->setContextMenu(m_menu);
+        // Qt serves the icon to such a host when one runs, else embeds it.
+        m_servedByHost = StatusNotifierHost::isRegistered();
+        m_tray->setContextMenu(trayMenu());
     } else {
         m_reason = isTrayAvailable() ? QStringLiteral("the window was chosen instead of the tray") : noTrayReason();
         m_window = new StatusItemWindow();
@@ -170,11 +219,25 @@ void StatusItem::setHighlighted(bool highlighted)
     render();
 }
 
+QMenu* StatusItem::trayMenu() const
+{
+    if (m_menu)
+        return m_menu;
+    return m_servedByHost ? m_hostMenu.data() : nullptr;
+}
+
+void StatusItem::setHostMenu(QMenu* menu)
+{
+    m_hostMenu = menu;
+    if (m_tray)
+        m_tray->setContextMenu(trayMenu());
+}
+
 void StatusItem::setContextMenu(QMenu* menu)
 {
     m_menu = menu;
     if (m_tray)
-        m_tray->setContextMenu(menu);
+        m_tray->setContextMenu(trayMenu());
     if (m_window)
         m_window->setContextMenu(menu);
 }
@@ -246,6 +309,18 @@ QRect StatusItem::geometry() const
     if (m_tray)
         return m_tray->geometry();
     return m_window->isVisible() ? m_window->frameGeometry() : QRect();
+}
+
+QRect StatusItem::anchor() const
+{
+    const QRect icon = geometry();
+    if (icon.isValid() || !m_tray)
+        return icon;
+    const QPoint reference = m_hostPoint.value_or(QPoint());
+    QScreen* screen = m_hostPoint ? QGuiApplication::screenAt(reference) : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return PopoverPlacement::trayAnchor(m_hostPoint, screen ? screen->geometry() : QRect(), kIconHeight);
 }
 
 QImage StatusItem::compose(const QImage& image, const QString& text, bool enabled, bool highlighted,

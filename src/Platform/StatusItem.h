@@ -11,6 +11,8 @@
 #include <QRect>
 #include <QString>
 
+#include <optional>
+
 class QMenu;
 class QSystemTrayIcon;
 class StatusItemWindow;
@@ -44,6 +46,10 @@ public:
     void setHighlighted(bool highlighted);
     // Shown on a right click (the click is reported all the same); not owned.
     void setContextMenu(QMenu* menu);
+    // The menu a StatusNotifierItem host shows itself, where it asks the item
+    // for one (its right click); an embedded icon and the window keep their
+    // clicks. The context menu, when set, comes first. Not owned.
+    void setHostMenu(QMenu* menu);
 
     QImage image() const { return m_image; }
     QString text() const { return m_text; }
@@ -61,6 +67,11 @@ public:
     bool canSeeFirstPaint() const;
     // Global rectangle of the icon on screen; empty when the tray does not tell.
     QRect geometry() const;
+    // What a window opened from the icon hangs from: the icon where the tray
+    // tells, else where a StatusNotifierItem host said it was clicked last,
+    // else the top right corner of the primary screen (XWayland's pointer
+    // is not where the user clicked a Wayland bar).
+    QRect anchor() const;
     // The icon as drawn (image, then text beside it).
     QImage renderedImage() const { return m_rendered; }
 
@@ -90,6 +101,7 @@ private:
     void render();
     void build(Backend backend);
     void followTrayHost();
+    QMenu* trayMenu() const;
 
     Backend m_backend = Backend::Window;
     QString m_reason;
@@ -103,7 +115,10 @@ private:
     bool m_painted = false;
     bool m_watchingPaint = false;
     QPointer<QMenu> m_menu;
+    QPointer<QMenu> m_hostMenu;
+    bool m_servedByHost = false;
     QSize m_slot;
+    std::optional<QPoint> m_hostPoint;
     QSystemTrayIcon* m_tray = nullptr;
     StatusItemWindow* m_window = nullptr;
 };

@@ -104,15 +104,18 @@ void URLEventSource::acceptConnections()
 
 void URLEventSource::handleMessage(const QByteArray& line)
 {
+    // Carried out once the socket's handler has returned: an action may open a
+    // modal window whose loop sees the launch hang up and its socket go.
+    auto later = [this](auto emitIt) { QMetaObject::invokeMethod(this, emitIt, Qt::QueuedConnection); };
     if (line == "reopen") {
-        emit reopenRequested();
+        later([this] { emit reopenRequested(); });
     } else if (line.startsWith("action ")) {
         const QString action = QString::fromLatin1(line.mid(7));
         if (isActionName(action))
-            emit actionRequested(action);
+            later([this, action] { emit actionRequested(action); });
     } else if (line.startsWith("url ")) {
         const QString url = QString::fromUtf8(line.mid(4));
         if (!url.isEmpty())
-            emit urlReceived(url);
+            later([this, url] { emit urlReceived(url); });
     }
 }

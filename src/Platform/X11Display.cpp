@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QtGlobal>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xcomposite.h>
 #include <atomic>
@@ -114,6 +115,36 @@ int X11Display::takeErrorCount()
     if (m_display)
         XSync(m_display, False);
     return errorCount.exchange(0);
+}
+
+unsigned long X11Display::activeWindow()
+{
+    Display* dpy = display();
+    if (!dpy)
+        return 0;
+    const Atom property = XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    unsigned long window = 0;
+    if (XGetWindowProperty(dpy, rootWindow(), property, 0, 1, False, XA_WINDOW, &type, &format, &count, &left, &data)
+            == Success
+        && type == XA_WINDOW && format == 32 && count == 1)
+        window = *reinterpret_cast<unsigned long*>(data);
+    if (data)
+        XFree(data);
+    return window;
+}
+
+void X11Display::setInputFocus(unsigned long window)
+{
+    Display* dpy = display();
+    if (!dpy || !window)
+        return;
+    XSetInputFocus(dpy, window, RevertToParent, CurrentTime);
+    XFlush(dpy);
 }
 
 bool X11Display::hasTrayHost()

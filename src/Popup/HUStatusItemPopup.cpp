@@ -118,6 +118,12 @@ void HUStatusItemPopup::setViewController(QWidget* viewController)
     m_popover->setContentWidget(viewController);
 }
 
+void HUStatusItemPopup::setMenu(QMenu* menu)
+{
+    m_menu = menu;
+    m_statusItem->setHostMenu(menu);
+}
+
 void HUStatusItemPopup::setContentSize(const QSize& size)
 {
     m_popover->setContentSize(size);
@@ -168,7 +174,7 @@ void HUStatusItemPopup::showPopoverAnimated(bool animated)
     if (m_popover->isShown())
         return;
     g_shouldBecomeKeyWindow = true;
-    m_popover->showRelativeTo(m_statusItem->geometry());
+    m_popover->showRelativeTo(m_statusItem->anchor());
     if (!m_popover->isShown())
         return;
     if (canBecomeKeyWindow(m_popover)) {
@@ -361,5 +367,5 @@ void HUStatusItemPopup::push()
     const QImage icon = m_reminderShown ? withReminder(m_shownImage, m_reminderImage) : m_shownImage;
     m_statusItem->setHighlighted(m_active);
     m_statusItem->setImageAndText(icon, m_text);
-    m_statusItem->setToolTip(m_text);
+    m_statusItem->setToolTip(HUStatusItemPopupRules::toolTip(m_text));
 }

@@ -73,8 +73,9 @@ public:
     // Not owned; a QObject delegate is dropped when it is destroyed.
     void setDelegate(HUStatusItemPopupDelegate* delegate);
     HUStatusItemPopupDelegate* delegate() const;
-    // Shown at the pointer on a middle click; not owned.
-    void setMenu(QMenu* menu) { m_menu = menu; }
+    // Shown on a middle click, and by a tray host that shows the item's menu
+    // itself; not owned.
+    void setMenu(QMenu* menu);
 
     // The popover window takes focus only while it is being shown, so its
     // search field gets the typing then and never steals it otherwise. Any

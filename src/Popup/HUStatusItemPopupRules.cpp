@@ -35,3 +35,10 @@ Look lookFor(bool enabled, bool active)
 }
 
 }  // namespace HUStatusItemPopupRules
+
+QString HUStatusItemPopupRules::toolTip(const QString& countText)
+{
+    if (countText.isEmpty())
+        return QStringLiteral("Ravelo");
+    return QStringLiteral("Ravelo: %1 unread").arg(countText);
+}

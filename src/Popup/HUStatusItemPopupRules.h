@@ -2,6 +2,7 @@
 // The status item's rules as plain functions: spinner frames, sizes and
 // which image the icon shows.
 #include <QImage>
+#include <QString>
 
 namespace HUStatusItemPopupRules {
 
@@ -22,5 +23,9 @@ enum class Look { Normal,
                   Disabled };
 // Alternate while enabled and active, normal while enabled, else disabled.
 Look lookFor(bool enabled, bool active);
+
+// The tray's tool tip: the program, and the unread count the icon shows ("7",
+// "99+") when it shows one.
+QString toolTip(const QString& countText);
 
 }  // namespace HUStatusItemPopupRules

@@ -12,6 +12,7 @@
 #include "Platform/LocalizedString.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Workspace.h"
+#include "Platform/X11Display.h"
 #include "Search/PZGlobalSearchResultBannerController.h"
 #include "WebClient/PZSegmentedControl.h"
 #include "WebClient/PZWebBridgeScript.h"
@@ -28,7 +29,9 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWebChannel>
@@ -41,6 +44,10 @@
 namespace {
 const QString kTitle = QStringLiteral("Ravelo");
 constexpr int kSearchDelayMs = 500;
+// How long after the window lost the focus the window manager is asked why.
+constexpr int kFocusSettleMs = 50;
+// How long a loss of the key must hold before the page is told of it.
+constexpr int kKeySettleMs = 200;
 }  // namespace
 
 PZWebContentWindowController::PZWebContentWindowController(NotificationCenter* center)
@@ -554,14 +561,41 @@ void PZWebContentWindowController::windowWillClose()
 void PZWebContentWindowController::windowDidBecomeKey()
 {
     PZ_LOG_ENTRY();
-    fireJsWindowVisibilityChangeEvent(true);
+    tellPageWindowVisibility(true);
     if (m_delegate)
         m_delegate->webContentWindowControllerWillDidBecomeKey(this);
 }
 
 void PZWebContentWindowController::windowDidResignKey()
 {
-    fireJsWindowVisibilityChangeEvent(false);
+    tellPageWindowVisibility(false);
+}
+
+void PZWebContentWindowController::tellPageWindowVisibility(bool visible)
+{
+    // The loss of the key is told once it has held a moment: a window that
+    // gets it back at once (through XWayland a tiling compositor activates
+    // our pop-ups as they map) was never out of the user's sight.
+    if (!m_visibilityTimer) {
+        m_visibilityTimer = std::make_unique<QTimer>();
+        m_visibilityTimer->setSingleShot(true);
+        m_visibilityTimer->setInterval(kKeySettleMs);
+        connect(m_visibilityTimer.get(), &QTimer::timeout, this, [this] {
+            if (m_toldVisible == false)
+                return;
+            m_toldVisible = false;
+            fireJsWindowVisibilityChangeEvent(false);
+        });
+    }
+    if (!visible) {
+        m_visibilityTimer->start();
+        return;
+    }
+    m_visibilityTimer->stop();
+    if (m_toldVisible == true)
+        return;
+    m_toldVisible = true;
+    fireJsWindowVisibilityChangeEvent(true);
 }
 
 // Toolbar.
@@ -636,10 +670,29 @@ void PZWebContentWindowController::onSearchTextChanged()
 
 bool PZWebContentWindowController::eventFilter(QObject* watched, QEvent* event)
 {
-    // A menu or completer popping up keeps the edit going.
-    if (watched == m_globalSearchbar && event->type() == QEvent::FocusOut
-        && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
-        onSearchEditingFinished();
+    if (watched == m_globalSearchbar && event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::ActiveWindowFocusReason) {
+            // Through XWayland a tiling compositor activates the banner as it
+            // maps and so takes the X focus from this window, though its keys
+            // still come to our windows: the field's window takes it back.
+            // Asked a moment later, when the window manager has said which
+            // window it made active.
+            QTimer::singleShot(kFocusSettleMs, this, [this, field = QPointer<QWidget>(m_globalSearchbar)] {
+                if (!field || field != m_globalSearchbar || field->hasFocus())
+                    return;
+                const QWidget* banner = m_searchBanner && m_searchBanner->isBannerVisible() ? m_searchBanner->window() : nullptr;
+                if (banner && X11Display::shared().activeWindow() == banner->winId()) {
+                    X11Display::shared().setInputFocus(field->window()->winId());
+                    return;
+                }
+                onSearchEditingFinished();
+            });
+        } else if (reason != Qt::PopupFocusReason) {
+            // A menu or completer popping up keeps the edit going.
+            onSearchEditingFinished();
+        }
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -19,6 +19,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 
 class PZGlobalSearchResultBannerController;
 class PZModalOverlayController;
@@ -99,6 +100,7 @@ public:
     void jsPostMessage(const QVariant& message);
     void fireJsWindowVisibilityChangeEvent(bool visible);
     void fireJSAgentNativeActionEvent(const QString& action);
+    void tellPageWindowVisibility(bool visible);
 
     // Window events (from the window).
     bool windowShouldClose();
@@ -198,4 +200,7 @@ private:
     std::unique_ptr<PZModalOverlayController> m_modalOverlayController;
     QPointer<PZWebPopUpViewController> m_popupViewController;
     std::unique_ptr<QTimer> m_queryStartTimer;
+    // The key state the page was last told; the timer holds back a loss.
+    std::unique_ptr<QTimer> m_visibilityTimer;
+    std::optional<bool> m_toldVisible;
 };

@@ -8,6 +8,7 @@
 #include "Platform/MemoryPages.h"
 #include "Threading/ParallelFor.h"
 #include "Platform/RootSharedMemory.h"
+#include "Platform/ScreenAccess.h"
 #include "Platform/ScreenCapture.h"
 #include "Platform/ServerScreenCopy.h"
 
@@ -163,8 +164,21 @@ void PZClipShadeWindow::showEvent(QShowEvent* event)
     PZShadeStacking::shared().watch(this);
 }
 
+void PZClipShadeWindow::takeKeyboard()
+{
+    WindowSystem::setInputFocus(winId());
+    // Through XWayland the compositor's window manager puts the X focus back
+    // where it had it, so a window of ours without its frame never holds it;
+    // the compositor gives the shade its keyboard on the map, and the grab
+    // brings those keys here.
+    if (ScreenAccess::forSession().focusTakenBack)
+        grabKeyboard();
+}
+
 void PZClipShadeWindow::hideEvent(QHideEvent* event)
 {
+    if (QWidget::keyboardGrabber() == this)
+        releaseKeyboard();
     PZShadeStacking::shared().unwatch(this);
     QWidget::hideEvent(event);
 }
@@ -237,13 +251,13 @@ void PZClipShadeWindow::makeKeyAndOrderFront()
     if (m_serverDims && !m_serverFrameShown) {
         showServerFrame();
         // Mapped now: keys pressed before the first paint come here too.
-        WindowSystem::setInputFocus(winId());
+        takeKeyboard();
     }
     if (QWindow* window = windowHandle()) {
         window->removeEventFilter(this);
         window->installEventFilter(this);
         if (window->isExposed())
-            WindowSystem::setInputFocus(winId());
+            takeKeyboard();
     }
 }
 
@@ -298,7 +312,7 @@ bool PZClipShadeWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == windowHandle() && event->type() == QEvent::Expose && keyShade() == this
         && windowHandle()->isExposed()) {
-        WindowSystem::setInputFocus(winId());
+        takeKeyboard();
     }
     if (watched == m_overlay && event->type() == QEvent::Paint) {
         paintOverlayWithBackdrop(static_cast<QPaintEvent*>(event)->region());

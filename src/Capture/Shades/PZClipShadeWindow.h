@@ -65,6 +65,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void takeKeyboard();
     void makeOverlay();
     // The picture of the screen taken at once, the shade not yet mapped.
     void takeScreenNow();

@@ -8,6 +8,7 @@
 #include "Platform/StatusItemWindow.h"
 #include "Platform/UserDefaults.h"
 
+#include "Support/AppProcess.h"
 #include "Support/Wayland/WaylandSession.h"
 
 #include <QAction>
@@ -16,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -142,6 +144,30 @@ private slots:
         // A key the user has not set gets no words.
         QVERIFY(shell.preferencesWindowControllerShortcutProblem(nullptr, QStringLiteral("uploadFile")).isEmpty());
         UserDefaults::standardUserDefaults()->removeObjectForKey(QStringLiteral("clipScreen"));
+    }
+
+    // What a Wayland desktop often sets for every Qt program: the program
+    // goes through XWayland all the same, so its popover and shades keep
+    // their places instead of becoming tiled windows.
+    void theProgramRunsThroughXWayland_data()
+    {
+        QTest::addColumn<QString>("platform");
+        QTest::newRow("wayland") << "wayland";
+        QTest::newRow("a list") << "wayland-egl;xcb";
+    }
+
+    void theProgramRunsThroughXWayland()
+    {
+        QFETCH(QString, platform);
+        QTemporaryDir dir;
+        AppProcess app(dir.path(), RAVELO_APP_PATH, TRACER_PATH);
+        QProcessEnvironment env = app.environment(QStringLiteral("http://127.0.0.1:9"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        QVERIFY(app.start(env, {}, QProcess::SeparateChannels));
+        QVERIFY(!app.waitForTrace(QStringLiteral("status item shown")).isEmpty());
+        const QByteArray maps = app.maps();
+        QVERIFY2(maps.contains("/libqxcb.so"), "not on the xcb platform");
+        QVERIFY(!maps.contains("/libQt6WaylandClient.so"));
     }
 
 private:

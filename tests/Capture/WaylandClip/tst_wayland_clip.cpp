@@ -200,6 +200,29 @@ private slots:
         }
     }
 
+    // Escape pressed on the compositor's keyboard leaves the clip: no
+    // picture, the shades gone. The keyboard (a virtual one) is on the seat
+    // before the clip starts, as a real one is.
+    void escapeLeavesTheClip()
+    {
+        QProcess keyboard;
+        keyboard.start(QStringLiteral("wtype"), {QStringLiteral("-s"), QStringLiteral("6000"), QStringLiteral("-k"), QStringLiteral("Escape")});
+        QVERIFY(keyboard.waitForStarted());
+        QTest::qWait(500);
+        ShellDelegate shell;
+        shell.captureScreenMenuItem->setEnabled(true);
+        shell.captureScreenMenuItem->trigger();
+        PZClipScreenController* controller = shell.clipScreenController();
+        QVERIFY(controller);
+        QTRY_VERIFY_WITH_TIMEOUT(RecorderDesk::visibleShades().size() == QGuiApplication::screens().size(), 5000);
+        QSignalSpy captured(controller, &PZClipScreenController::imageCaptured);
+        QVERIFY(keyboard.waitForFinished(10000));
+        QCOMPARE(keyboard.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(RecorderDesk::visibleShades().isEmpty(), 5000);
+        QVERIFY(!controller->isSelecting());
+        QCOMPARE(captured.count(), 0);
+    }
+
 private:
     WaylandSession& m_session;
     ColourWindowProcess m_window;

@@ -95,6 +95,9 @@ private slots:
         // Session and source choice went through; the stream's start did not.
         QVERIFY2(reason.startsWith(QLatin1String("the desktop did not start the stream of the screen: ")),
                  qPrintable(reason));
+        // The likely cause and a way out, not the portal's bare refusal.
+        QVERIFY2(reason.contains(QLatin1String("render node")) && reason.contains(QLatin1String("X11 session")),
+                 qPrintable(reason));
         // The wlr portal offers the pointer drawn into the frames.
         QCOMPARE(cast.cursorMode(), uint(PortalScreenCast::Embedded));
         // Nothing comes later.

@@ -9,6 +9,7 @@
 #include "Support/Wayland/WaylandSession.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QScreen>
@@ -121,6 +122,110 @@ private slots:
                  "the popover is not on screen");
     }
 
+    // The host's click lands in the bar, not where XWayland last saw the
+    // pointer: the popover hangs under the point the host gives, or in the
+    // top right corner when the host gives none.
+    void popoverHangsFromTheHostsPoint_data()
+    {
+        QTest::addColumn<QPoint>("click");
+        QTest::addColumn<int>("expectedCentreX");
+        QTest::newRow("host point") << QPoint(700, 12) << 700;
+        // What a host sends that does not know where it was clicked.
+        QTest::newRow("no point") << QPoint(0, 0) << -1;
+    }
+
+    void popoverHangsFromTheHostsPoint()
+    {
+        QFETCH(QPoint, click);
+        QFETCH(int, expectedCentreX);
+        auto* content = new QWidget;
+        HUStatusItemPopup popup(content, logo());
+        popup.setContentSize(QSize(200, 150));
+        popup.setEnable(true);
+        QString service;
+        QVERIFY(QTest::qWaitFor([&] { return !(service = itemService()).isEmpty(); }, 20000));
+        // XWayland's pointer, far from the bar.
+        QCursor::setPos(300, 600);
+        QVERIFY(activate(service, click));
+        QTRY_VERIFY_WITH_TIMEOUT(popup.popover()->isShown(), 10000);
+        const QRect frame = popup.popover()->frameGeometry();
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        if (expectedCentreX < 0)
+            QCOMPARE(frame.right(), screen.right());
+        else
+            QVERIFY2(qAbs(frame.center().x() - expectedCentreX) <= 2, qPrintable(QString::number(frame.center().x())));
+        QVERIFY2(frame.top() >= click.y() && frame.top() <= StatusItem::kIconHeight + 10,
+                 qPrintable(QString::number(frame.top())));
+        popup.hidePopover();
+    }
+
+    // A click on the desktop, away from every window of ours, closes it.
+    void popoverClosesOnAClickElsewhere()
+    {
+        // The pointer is on the seat before the popover opens, as a real one is.
+        QProcess pointer;
+        pointer.start(QStringLiteral("python3"), {QStringLiteral(RAVELO_SOURCE_DIR "/tests/Support/Wayland/virtual-pointer.py")});
+        QVERIFY(answered(pointer));
+        auto* content = new QWidget;
+        HUStatusItemPopup popup(content, logo());
+        popup.setContentSize(QSize(200, 150));
+        popup.setEnable(true);
+        QString service;
+        QVERIFY(QTest::qWaitFor([&] { return !(service = itemService()).isEmpty(); }, 20000));
+        QVERIFY(activate(service, QPoint(700, 12)));
+        QTRY_VERIFY_WITH_TIMEOUT(popup.popover()->isShown(), 10000);
+        QVERIFY(QTest::qWaitForWindowExposed(popup.popover()));
+        // A click inside keeps it.
+        const QPoint inside = popup.popover()->frameGeometry().center();
+        pointer.write(QStringLiteral("move %1 %2\nclick\n").arg(inside.x()).arg(inside.y()).toLatin1());
+        QVERIFY(answered(pointer) && answered(pointer));
+        QTest::qWait(300);
+        QVERIFY(popup.popover()->isShown());
+        pointer.write("move 200 600\nclick\n");
+        QVERIFY(answered(pointer) && answered(pointer));
+        QTRY_VERIFY_WITH_TIMEOUT(!popup.popover()->isShown(), 5000);
+        pointer.closeWriteChannel();
+        QVERIFY(pointer.waitForFinished(5000));
+    }
+
+    // What waybar shows on hovering the icon: the program and the count.
+    void toolTipNamesTheProgramAndTheCount()
+    {
+        auto* content = new QWidget;
+        HUStatusItemPopup popup(content, logo());
+        popup.setEnable(true);
+        popup.updateText(QStringLiteral("7"), logo());
+        QString service;
+        QVERIFY(QTest::qWaitFor([&] { return !(service = itemService()).isEmpty(); }, 20000));
+        QString out;
+        QVERIFY(QTest::qWaitFor([&] {
+            return callBus({QStringLiteral("--dest"), service, QStringLiteral("--object-path"),
+                            QStringLiteral("/StatusNotifierItem"), QStringLiteral("--method"),
+                            QStringLiteral("org.freedesktop.DBus.Properties.Get"),
+                            QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("ToolTip")},
+                           &out)
+                && out.contains(QLatin1String("Ravelo: 7 unread"));
+        },
+                                10000));
+    }
+
+    // The host shows the item's own menu itself (a right click in waybar);
+    // the popup's menu is that menu.
+    void thePopupsMenuIsTheItemsMenu()
+    {
+        auto* content = new QWidget;
+        HUStatusItemPopup popup(content, logo());
+        QMenu menu;
+        menu.addAction(QStringLiteral("Capture Screen"));
+        menu.addAction(QStringLiteral("Quit Ravelo"));
+        popup.setMenu(&menu);
+        QString service;
+        QVERIFY(QTest::qWaitFor([&] { return !(service = itemService()).isEmpty(); }, 20000));
+        const QString layout = menuLayout(service);
+        QVERIFY2(layout.contains(QLatin1String("Capture Screen")) && layout.contains(QLatin1String("Quit Ravelo")),
+                 qPrintable(layout));
+    }
+
     void menuEntriesRunOurActions()
     {
         StatusItem item;
@@ -167,6 +272,48 @@ private slots:
     }
 
 private:
+    static bool activate(const QString& service, const QPoint& point)
+    {
+        return callBus({QStringLiteral("--dest"), service, QStringLiteral("--object-path"),
+                        QStringLiteral("/StatusNotifierItem"), QStringLiteral("--method"),
+                        QStringLiteral("org.kde.StatusNotifierItem.Activate"), QString::number(point.x()),
+                        QString::number(point.y())});
+    }
+
+    // The next "ok" of the virtual pointer.
+    static bool answered(QProcess& pointer)
+    {
+        if (!QTest::qWaitFor([&] { return pointer.canReadLine() || pointer.state() == QProcess::NotRunning; }, 10000))
+            return false;
+        return pointer.readLine().trimmed() == "ok";
+    }
+
+    // The whole menu the host would show for the item, as gdbus prints it;
+    // empty while the item has none.
+    QString menuLayout(const QString& service)
+    {
+        QString menuPath;
+        const bool hasMenu = QTest::qWaitFor([&] {
+            QString out;
+            if (callBus({QStringLiteral("--dest"), service, QStringLiteral("--object-path"),
+                         QStringLiteral("/StatusNotifierItem"), QStringLiteral("--method"),
+                         QStringLiteral("org.freedesktop.DBus.Properties.Get"), QStringLiteral("org.kde.StatusNotifierItem"),
+                         QStringLiteral("Menu")},
+                        &out))
+                menuPath = QRegularExpression(QStringLiteral("objectpath '([^']+)'")).match(out).captured(1);
+            return !menuPath.isEmpty() && menuPath != QLatin1String("/NO_DBUSMENU");
+        },
+                                             10000);
+        if (!hasMenu)
+            return QString();
+        QString layout;
+        callBus({QStringLiteral("--dest"), service, QStringLiteral("--object-path"), menuPath, QStringLiteral("--method"),
+                 QStringLiteral("com.canonical.dbusmenu.GetLayout"), QStringLiteral("--"), QStringLiteral("0"),
+                 QStringLiteral("-1"), QStringLiteral("[]")},
+                &layout);
+        return layout;
+    }
+
     // The bar: the top 30 rows of the output, right half, where the tray sits.
     static QRect barArea(const QImage& shot) { return QRect(shot.width() / 2, 0, shot.width() / 2, 30); }
 

@@ -259,7 +259,7 @@ void tst_HUStatusItemPopup::unreadTextInTheIconAndToolTip()
     m_popup->updateText(QStringLiteral("3"), m_normal);
     QCOMPARE(m_popup->text(), QStringLiteral("3"));
     QCOMPARE(m_popup->statusItem()->text(), QStringLiteral("3"));
-    QCOMPARE(m_popup->statusItem()->toolTip(), QStringLiteral("3"));
+    QCOMPARE(m_popup->statusItem()->toolTip(), QStringLiteral("Ravelo: 3 unread"));
     // In the tray the count is drawn inside the slot; in the window beside the icon.
     if (m_popup->statusItem()->backend() == StatusItem::Backend::Tray) {
         QCOMPARE(m_popup->statusItem()->renderedImage().size(), plain.size());
@@ -272,7 +272,7 @@ void tst_HUStatusItemPopup::unreadTextInTheIconAndToolTip()
 
     m_popup->updateText(QString(), m_normal);
     QCOMPARE(m_popup->statusItem()->text(), QString());
-    QCOMPARE(m_popup->statusItem()->toolTip(), QString());
+    QCOMPARE(m_popup->statusItem()->toolTip(), QStringLiteral("Ravelo"));
     QCOMPARE(m_popup->statusItemLength(), 22);
     QCOMPARE(m_popup->statusItem()->renderedImage().width(), plain.width());
 }

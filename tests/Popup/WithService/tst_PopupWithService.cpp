@@ -446,7 +446,7 @@ void tst_PopupWithService::unreadTotalReachesStatusItemAndDock()
     QVERIFY(total > 0);
     StatusItem* item = m_delegate->statusItemPopup()->statusItem();
     QTRY_COMPARE_WITH_TIMEOUT(item->text(), QString::number(total), 10000);
-    QCOMPARE(item->toolTip(), QString::number(total));
+    QCOMPARE(item->toolTip(), QStringLiteral("Ravelo: %1 unread").arg(total));
     QTRY_COMPARE_WITH_TIMEOUT(lastDockCount(), total, 10000);
 }
 

@@ -131,6 +131,7 @@ private slots:
     void cleanup();
 
     void openBoardOpensAndThenReusesTheNormalWindow();
+    void aBindersHeaderNamesIt();
     void joinMeetOpensAMeetWindowWithoutToolbar();
     void meetEndedInThePageHidesAndClosesTheWindow();
     void meetEndedForAGuestIsToldBeforeTheClose();
@@ -280,6 +281,23 @@ void tst_WebContentManager::openBoardOpensAndThenReusesTheNormalWindow()
     m_manager->openBoard(QStringLiteral("B2"));
     QCOMPARE(m_manager->workWindowControllers().size(), 1);
     QVERIFY(waitForView(window, QStringLiteral("Binder B2")));
+}
+
+void tst_WebContentManager::aBindersHeaderNamesIt()
+{
+    m_manager->openTimeline();
+    PZWebContentWindowController* window = onlyWindow();
+    QVERIFY(window);
+    QVERIFY(signInPage(window));
+    const QString first = QStringLiteral("(function () { var a = document.querySelector('a.binder-name');"
+                                         " return a ? [decodeURIComponent(a.hash.replace('#/timeline/', '')), a.textContent] : null; })()");
+    QStringList binder;
+    QVERIFY(QTest::qWaitFor([&] { return (binder = js(window, first).toStringList()).size() == 2; }, 15000));
+    QVERIFY(!binder.at(1).isEmpty());
+    m_manager->openBoard(binder.at(0));
+    const QString drawn = QStringLiteral("raveloWebClient.drawn");
+    QVERIFY(QTest::qWaitFor([&] { return js(window, drawn).toString() == QLatin1String("binder:") + binder.at(0); }, 15000));
+    QCOMPARE(js(window, QStringLiteral("document.getElementById('title').textContent")).toString(), binder.at(1));
 }
 
 void tst_WebContentManager::joinMeetOpensAMeetWindowWithoutToolbar()
