@@ -86,6 +86,11 @@ void WindowSystem::setInputFocus(unsigned long window)
     xcb_flush(connection);
 }
 
+unsigned long WindowSystem::activeWindow()
+{
+    return X11Display::shared().activeWindow();
+}
+
 void WindowSystem::dimInPlace(unsigned long window, const QRect& bounds, const QRect& clear, double alpha)
 {
     X11Display& connection = X11Display::shared();

@@ -22,6 +22,8 @@ public:
     // moved later (a window of ours went away); without a window manager
     // nothing else would do it.
     static void setInputFocus(unsigned long window);
+    // The window the window manager has made active; 0 for none.
+    static unsigned long activeWindow();
     // Has the server darken what a mapped window of ours shows, in place, as
     // black paint of `alpha` would, outside `clear` (window coordinates):
     // a window whose background is None still shows the screen it covered.

@@ -138,15 +138,6 @@ unsigned long X11Display::activeWindow()
     return window;
 }
 
-void X11Display::setInputFocus(unsigned long window)
-{
-    Display* dpy = display();
-    if (!dpy || !window)
-        return;
-    XSetInputFocus(dpy, window, RevertToParent, CurrentTime);
-    XFlush(dpy);
-}
-
 bool X11Display::hasTrayHost()
 {
     Display* dpy = display();

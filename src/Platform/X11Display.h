@@ -28,8 +28,6 @@ public:
     bool hasTrayHost();
     // The window the window manager has made active (_NET_ACTIVE_WINDOW); 0 for none.
     unsigned long activeWindow();
-    // Gives `window` the input focus.
-    void setInputFocus(unsigned long window);
 
     // Errors of requests made since the last call; resets the count.
     int takeErrorCount();

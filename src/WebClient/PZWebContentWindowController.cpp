@@ -12,7 +12,7 @@
 #include "Platform/LocalizedString.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Workspace.h"
-#include "Platform/X11Display.h"
+#include "Platform/WindowSystem.h"
 #include "Search/PZGlobalSearchResultBannerController.h"
 #include "WebClient/PZSegmentedControl.h"
 #include "WebClient/PZWebBridgeScript.h"
@@ -682,8 +682,8 @@ bool PZWebContentWindowController::eventFilter(QObject* watched, QEvent* event)
                 if (!field || field != m_globalSearchbar || field->hasFocus())
                     return;
                 const QWidget* banner = m_searchBanner && m_searchBanner->isBannerVisible() ? m_searchBanner->window() : nullptr;
-                if (banner && X11Display::shared().activeWindow() == banner->winId()) {
-                    X11Display::shared().setInputFocus(field->window()->winId());
+                if (banner && WindowSystem::activeWindow() == banner->winId()) {
+                    WindowSystem::setInputFocus(field->window()->winId());
                     return;
                 }
                 onSearchEditingFinished();
