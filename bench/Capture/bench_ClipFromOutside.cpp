@@ -9,7 +9,7 @@
 // may be the X server's own (the screen dimmed in place), before its picture
 // has come over and its own paint drawn the selection: the time until the
 // selection's frame shows on the screen, when the shade is interactive, is
-// printed too, beside the same floor (which draws everything in one paint).
+// printed too.
 //
 // Figures: the first clip after the program has been idle (--idle seconds,
 // 30 by default, --rounds times) and clip after clip a second apart (--warm
@@ -22,11 +22,11 @@
 // does and shows a new full-screen window painting it dimmed. The program and
 // the floors idle at the same time and are timed one after the other, which
 // goes first turning with each round, each on a 4K X server of its own, so
-// that what one lets go of in the server does not feed or starve another. --load N runs stress-ng with N CPU
-// workers and one memory worker beside them, on the cores the bench itself
-// may use. Beside the figures: the page faults the X server took between the
-// hot key and the dimmed shade, which fresh memory of the server's costs (a
-// screen's copy is eight thousand pages).
+// that what one lets go of in the server does not feed or starve another.
+// --load N runs stress-ng with N CPU workers and one memory worker beside
+// them, on the cores the bench itself may use. Beside the figures: the page
+// faults the X server took between the hot key and the dimmed shade, which
+// fresh memory of the server's costs (a screen's copy is eight thousand pages).
 #include "Helpers/Utilities/PZProductIdentity.h"
 #include "Platform/ScreenCapture/PrivateXServer.h"
 #include "SDK/RiZevadoRED.h"
