@@ -9,19 +9,24 @@
 // may be the X server's own (the screen dimmed in place), before its picture
 // has come over and its own paint drawn the selection: the time until the
 // selection's frame shows on the screen, when the shade is interactive, is
-// printed too, beside the same floor (which draws everything in one paint).
+// printed too.
 //
 // Figures: the first clip after the program has been idle (--idle seconds,
 // 30 by default, --rounds times) and clip after clip a second apart (--warm
-// clips), each beside the floor of the same run: bench_floor_clip, a minimal
-// Qt program that on its own global key grabs the screen as plain Qt does and
-// shows a new full-screen window painting it dimmed. The program and the floor
-// idle at the same time and are timed one after the other, which goes first
-// alternating. --load N runs stress-ng with N CPU workers and one memory
-// worker beside them, on the cores the bench itself may use. Beside the
-// figures: the page faults the X server took between the hot key and the
-// dimmed shade, which fresh memory of the server's costs (a screen's copy is
-// eight thousand pages).
+// clips), each beside two floors of the same run: bench_floor_clip_copy, a
+// plain X program that on its global key copies the screen into a server
+// pixmap and shows it in a window dimmed with the selection's frame drawn,
+// nothing kept between keys and no picture fetched (what a shade costs the X
+// server alone: the floor both budgets are measured against), and
+// bench_floor_clip, a minimal Qt program that grabs the screen as plain Qt
+// does and shows a new full-screen window painting it dimmed. The program and
+// the floors idle at the same time and are timed one after the other, which
+// goes first turning with each round, each on a 4K X server of its own, so
+// that what one lets go of in the server does not feed or starve another.
+// --load N runs stress-ng with N CPU workers and one memory worker beside
+// them, on the cores the bench itself may use. Beside the figures: the page
+// faults the X server took between the hot key and the dimmed shade, which
+// fresh memory of the server's costs (a screen's copy is eight thousand pages).
 #include "Helpers/Utilities/PZProductIdentity.h"
 #include "Platform/ScreenCapture/PrivateXServer.h"
 #include "SDK/RiZevadoRED.h"
@@ -49,6 +54,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -69,8 +75,36 @@ constexpr int kSelectionBandWidth = 800 + 40;
 constexpr int kSelectionBandHeight = 40;
 constexpr int kTimeoutMs = 10000;
 
+// The screen of the clip being timed, and its server.
 Display* g_dpy = nullptr;
 pid_t g_server = -1;
+
+// Each program clips on an X server of its own: they share no server memory,
+// so none meets the others' frees.
+struct PrivateScreen {
+    std::unique_ptr<PrivateXServer> server;
+    Display* dpy = nullptr;
+};
+
+bool openScreen(PrivateScreen& screen)
+{
+    screen.server = std::make_unique<PrivateXServer>(std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24");
+    if (screen.server->display().empty())
+        return false;
+    screen.dpy = XOpenDisplay(screen.server->display().c_str());
+    if (!screen.dpy)
+        return false;
+    XSetWindowBackground(screen.dpy, DefaultRootWindow(screen.dpy), kDesktop);
+    XClearWindow(screen.dpy, DefaultRootWindow(screen.dpy));
+    XSync(screen.dpy, False);
+    return true;
+}
+
+void use(const PrivateScreen& screen)
+{
+    g_dpy = screen.dpy;
+    g_server = screen.server->pid();
+}
 std::map<std::string, std::vector<double>> g_samples;
 
 unsigned long probe()
@@ -316,17 +350,12 @@ int main(int argc, char** argv)
             load = value;
     }
     QCoreApplication app(argc, argv);
-    const PrivateXServer server(std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24");
-    if (server.display().empty())
+    PrivateScreen ours;
+    PrivateScreen copyScreen;
+    PrivateScreen qtScreen;
+    if (!openScreen(ours) || !openScreen(copyScreen) || !openScreen(qtScreen))
         return 1;
-    qputenv("DISPLAY", QByteArray::fromStdString(server.display()));
-    g_server = server.pid();
-    g_dpy = XOpenDisplay(server.display().c_str());
-    if (!g_dpy)
-        return 1;
-    XSetWindowBackground(g_dpy, DefaultRootWindow(g_dpy), kDesktop);
-    XClearWindow(g_dpy, DefaultRootWindow(g_dpy));
-    XSync(g_dpy, False);
+    qputenv("DISPLAY", QByteArray::fromStdString(ours.server->display()));
 
     QTemporaryDir dir;
     ServiceProcess service(dir.path() + "/service");
@@ -352,7 +381,7 @@ int main(int argc, char** argv)
     env.insert("XDG_RUNTIME_DIR", home + "/run");
     env.insert("RAVELO_SERVICE_URL", service.baseURL());
     env.insert("RAVELO_TEST_TRACER_OUT", trace);
-    env.insert("DISPLAY", QString::fromStdString(server.display()));
+    env.insert("DISPLAY", QString::fromStdString(ours.server->display()));
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.remove("RAVELO_MODULE_PATH");
     env.remove("RAVELO_DEFAULTS_FILE");
@@ -374,9 +403,15 @@ int main(int argc, char** argv)
     }
 
     QProcess floor;
+    env.insert("DISPLAY", QString::fromStdString(qtScreen.server->display()));
     floor.setProcessEnvironment(env);
     floor.start(QStringLiteral(FLOOR_PATH), {});
     floor.waitForStarted();
+    QProcess copyFloor;
+    env.insert("DISPLAY", QString::fromStdString(copyScreen.server->display()));
+    copyFloor.setProcessEnvironment(env);
+    copyFloor.start(QStringLiteral(COPY_FLOOR_PATH), {});
+    copyFloor.waitForStarted();
 
     QProcess stress;
     if (load > 0) {
@@ -388,7 +423,12 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    if (!firstClip(XK_k) || !firstClip(XK_j)) {
+    const auto on = [](const PrivateScreen& screen, const std::function<bool()>& clip) {
+        use(screen);
+        return clip();
+    };
+    if (!on(ours, [] { return firstClip(XK_k); }) || !on(qtScreen, [] { return firstClip(XK_j); })
+        || !on(copyScreen, [] { return firstClip(XK_l); })) {
         std::fprintf(stderr, "the first clip of ravelo or of the floor never showed\n");
         stop(stress);
         return 1;
@@ -401,44 +441,61 @@ int main(int argc, char** argv)
     bool ok = true;
     for (int i = 0; ok && i < warm; ++i) {
         idle(1000);
-        ok = timeClip("warm", XK_k, true);
+        ok = on(ours, [] { return timeClip("warm", XK_k, true); });
         idle(1000);
-        ok = ok && timeClip("floor warm", XK_j);
+        ok = ok && on(qtScreen, [] { return timeClip("floor warm", XK_j); });
+        idle(1000);
+        ok = ok && on(copyScreen, [] { return timeClip("copy floor warm", XK_l, true); });
     }
     for (int i = 0; ok && i < rounds; ++i) {
         idle(idleSeconds * 1000);
-        if (i % 2 == 0)
-            ok = timeClip("after idle", XK_k, true) && timeClip("floor after idle", XK_j);
-        else
-            ok = timeClip("floor after idle", XK_j) && timeClip("after idle", XK_k, true);
+        const std::vector<std::function<bool()>> subjects = {
+            [&] { return on(ours, [] { return timeClip("after idle", XK_k, true); }); },
+            [&] { return on(copyScreen, [] { return timeClip("copy floor after idle", XK_l, true); }); },
+            [&] { return on(qtScreen, [] { return timeClip("floor after idle", XK_j); }); },
+        };
+        for (size_t k = 0; ok && k < subjects.size(); ++k)
+            ok = subjects[(size_t(i) + k) % subjects.size()]();
         if (ok) {
             const std::vector<double>& faults = g_samples["after idle server faults"];
-            std::printf("round %d: after idle %.1f ms (interactive %.1f ms, X server page faults %.0f), floor %.1f ms\n",
+            std::printf("round %d: after idle %.1f ms (interactive %.1f ms, X server page faults %.0f), copy floor %.1f ms "
+                        "(interactive %.1f ms, faults %.0f), Qt floor %.1f ms\n",
                         i + 1, g_samples["after idle"].back(), g_samples["after idle interactive"].back(),
-                        faults.empty() ? -1.0 : faults.back(), g_samples["floor after idle"].back());
+                        faults.empty() ? -1.0 : faults.back(), g_samples["copy floor after idle"].back(),
+                        g_samples["copy floor after idle interactive"].back(),
+                        g_samples["copy floor after idle server faults"].empty() ? -1.0 : g_samples["copy floor after idle server faults"].back(),
+                        g_samples["floor after idle"].back());
         }
         std::fflush(stdout);
     }
     stop(stress);
     if (!ok)
         std::fprintf(stderr, "a clip never showed or never went\n");
-    std::printf("\nHot key to the shade painted on the screen, beside the minimal Qt program:\n");
-    printBesideFloor("first clip after idle", "after idle", "floor after idle");
-    printBesideFloor("clip after clip", "warm", "floor warm");
-    std::printf("\nHot key to the selection drawn (the shade interactive), beside the same floor:\n");
-    printBesideFloor("first clip after idle", "after idle interactive", "floor after idle");
-    printBesideFloor("clip after clip", "warm interactive", "floor warm");
+    std::printf("\nHot key to the shade painted on the screen, beside the copy floor (plain X):\n");
+    printBesideFloor("first clip after idle", "after idle", "copy floor after idle");
+    printBesideFloor("clip after clip", "warm", "copy floor warm");
+    std::printf("\nHot key to the selection drawn (the shade interactive), beside the copy floor's frame drawn:\n");
+    printBesideFloor("first clip after idle", "after idle interactive", "copy floor after idle interactive");
+    printBesideFloor("clip after clip", "warm interactive", "copy floor warm interactive");
+    std::printf("\nThe same beside the minimal Qt program (which draws everything in one paint):\n");
+    printBesideFloor("shade, first clip after idle", "after idle", "floor after idle");
+    printBesideFloor("shade, clip after clip", "warm", "floor warm");
+    printBesideFloor("selection, first clip after idle", "after idle interactive", "floor after idle");
+    printBesideFloor("selection, clip after clip", "warm interactive", "floor warm");
     std::printf("\nX server page faults from the hot key to the dimmed shade (median):\n");
     for (const auto& [what, figure] : {std::pair{"first clip after idle", "after idle"}, std::pair{"clip after clip", "warm"}}) {
         const std::vector<double>& ours = g_samples[std::string(figure) + " server faults"];
         const std::vector<double>& floors = g_samples["floor " + std::string(figure) + " server faults"];
-        if (ours.empty() || floors.empty())
+        const std::vector<double>& copies = g_samples["copy floor " + std::string(figure) + " server faults"];
+        if (ours.empty() || floors.empty() || copies.empty())
             std::printf("%-40s no figure\n", what);
         else
-            std::printf("%-40s %6.0f  floor %6.0f\n", what, median(ours), median(floors));
+            std::printf("%-40s %6.0f  copy floor %6.0f  Qt floor %6.0f\n", what, median(ours), median(copies), median(floors));
     }
+    stop(copyFloor);
     stop(floor);
     stop(ravelo);
-    XCloseDisplay(g_dpy);
+    for (PrivateScreen* screen : {&ours, &copyScreen, &qtScreen})
+        XCloseDisplay(screen->dpy);
     return ok ? 0 : 1;
 }

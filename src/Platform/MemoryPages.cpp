@@ -1,5 +1,8 @@
 #include "Platform/MemoryPages.h"
 
+#include "Platform/ParallelFor.h"
+
+#include <algorithm>
 #include <cstdint>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -16,4 +19,21 @@ bool MemoryPages::populate(void* memory, size_t size)
     const uintptr_t begin = reinterpret_cast<uintptr_t>(memory) / page * page;
     const uintptr_t end = reinterpret_cast<uintptr_t>(memory) + size;
     return madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE) == 0;
+}
+
+void MemoryPages::populateInParts(void* memory, size_t size, int parts)
+{
+    if (!memory || size == 0 || parts <= 1) {
+        populate(memory, size);
+        return;
+    }
+    static const auto page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t pages = (size + page - 1) / page;
+    auto* start = static_cast<char*>(memory);
+    parallelFor(parts, [&](int part) {
+        const size_t first = pages * size_t(part) / size_t(parts) * page;
+        const size_t last = std::min(size, pages * size_t(part + 1) / size_t(parts) * page);
+        if (last > first)
+            populate(start + first, last - first);
+    });
 }

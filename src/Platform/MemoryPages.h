@@ -9,4 +9,7 @@ public:
     // Makes every page of the range present and writable; its contents stay.
     // False when the kernel cannot do it in one call (nothing is done then).
     static bool populate(void* memory, size_t size);
+    // The same over `parts` threads, each a run of whole pages: the kernel
+    // takes faults of one range on several cores at once.
+    static void populateInParts(void* memory, size_t size, int parts);
 };

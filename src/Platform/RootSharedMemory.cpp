@@ -297,7 +297,7 @@ QImage RootSharedMemory::grab(const QRect& rect, bool opaque, unsigned long draw
             if (part == 0)
                 taken = XShmGetImage(dpy, drawable ? Drawable(drawable) : DefaultRootWindow(dpy), image, rect.x(), rect.y(), AllPlanes);
             else
-                MemoryPages::populate(segment->info.shmaddr, segment->size);
+                MemoryPages::populateInParts(segment->info.shmaddr, segment->size, 3);
         });
         connection.takeErrorCount();
         if (taken) {

@@ -250,7 +250,7 @@ QImage ScreenCapture::grabRect(const QRect& rect, TopByte topByte)
     return result;
 }
 
-QImage ScreenCapture::imageRectangleScreen(const QRect& rect, const QList<quint32>& exceptWindows)
+QImage ScreenCapture::imageRectangleScreen(const QRect& rect, const QList<quint32>& exceptWindows, TopByte topByte)
 {
     m_lastHid = false;
     if (rect.isNull() || rect.isEmpty() || !isAvailable())
@@ -267,7 +267,7 @@ QImage ScreenCapture::imageRectangleScreen(const QRect& rect, const QList<quint3
         }
     }
     if (excludedFrames.isEmpty())
-        return grabRect(rect);
+        return grabRect(rect, topByte);
 
     prepare();
     if (m_redirected) {

@@ -34,8 +34,9 @@ public:
     QImage grabRect(const QRect& rect, TopByte topByte = TopByte::Opaque);
     // The same composed of the on-screen windows, leaving out the windows of this
     // process whose numbers are listed; other processes' windows always stay.
-    // A null or empty rect gives a null image.
-    QImage imageRectangleScreen(const QRect& rect, const QList<quint32>& exceptWindows);
+    // A null or empty rect gives a null image. With nothing to leave out, the
+    // top byte as `topByte` says; else opaque.
+    QImage imageRectangleScreen(const QRect& rect, const QList<quint32>& exceptWindows, TopByte topByte = TopByte::Opaque);
 
     // A part of `drawable` (of the root's depth) through the socket, on the
     // calling thread's connection; its top byte as `topByte` says. Null on failure.

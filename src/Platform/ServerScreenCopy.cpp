@@ -28,6 +28,7 @@ struct Kept {
     // Counts the uses, so that a later one cancels the release.
     quint64 uses = 0;
     bool hooked = false;
+    bool widened = false;
 };
 
 Kept& kept()
@@ -88,6 +89,28 @@ void keep(X11Display& connection, const QSize& size, unsigned long pixmap)
     });
 }
 
+// An X server on glibc's allocator gives the free top of its heap back to
+// the system once it grows past twice the largest block the server has
+// unmapped, and takes it again a page at a time. A clip lets go of two
+// screens' worth together, this copy and its shade window's backing pixmap
+// (which the window never draws into): just past that mark, so after every
+// clip the server gave both back and wrote the next clip's copy into fresh
+// pages, where a program showing one copy reuses it. A pixmap just under
+// 32 MiB, the largest block whose unmapping moves the mark, made and freed
+// once and never drawn (the server touches none of its pages), moves the
+// mark to 64 MiB: the server then keeps a clip's freed memory for the next.
+void widenServerHeap(Display* dpy, Window root, int depth)
+{
+    if (kept().widened)
+        return;
+    kept().widened = true;
+    constexpr unsigned kWidth = 4096;
+    // 4 bytes a pixel, a page and the pixmap's header left below 32 MiB.
+    constexpr unsigned kHeight = (32u * 1024 * 1024 - 8192) / (kWidth * 4);
+    const Pixmap wide = XCreatePixmap(dpy, root, kWidth, kHeight, unsigned(depth));
+    XFreePixmap(dpy, wide);
+}
+
 }  // namespace
 
 ServerScreenCopy::ServerScreenCopy(const QRect& rect)
@@ -99,7 +122,10 @@ ServerScreenCopy::ServerScreenCopy(const QRect& rect)
         return;
     const Window root = connection.rootWindow();
     const int screen = DefaultScreen(dpy);
-    Pixmap pixmap = keepsPixmaps(connection) ? Pixmap(takeKept(rect.size())) : None;
+    const bool keeps = keepsPixmaps(connection);
+    if (keeps)
+        widenServerHeap(dpy, root, DefaultDepth(dpy, screen));
+    Pixmap pixmap = keeps ? Pixmap(takeKept(rect.size())) : None;
     if (pixmap == None)
         pixmap = XCreatePixmap(dpy, root, unsigned(rect.width()), unsigned(rect.height()), unsigned(DefaultDepth(dpy, screen)));
     XGCValues values{};

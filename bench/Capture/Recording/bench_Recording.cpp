@@ -16,7 +16,11 @@
 #include <QThread>
 #include <QTimer>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -65,42 +69,102 @@ bool waitFor(const std::function<bool()>& condition, int milliseconds = 30000)
     return true;
 }
 
-// A window of another client over the whole screen, its stripes moving every
-// 100 ms: what the recorder meets on a user's screen.
+// A window of another client over the whole screen showing a desktop that
+// changes every 100 ms, as the recorder meets a user's screen: a picture
+// twice the screen's size (soft colours with grain, panels, lines of text)
+// held in the server, of which the window shows a part that pans, with a
+// window dragged across it and a line of text that changes. Drawn by the
+// server from the pixmap: the bench's own process spends next to nothing.
 class Painter {
 public:
     explicit Painter(Display* display)
         : m_display(display)
     {
         const int screen = DefaultScreen(m_display);
-        m_window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 1920, 1080, 0,
-                                       BlackPixel(m_display, screen), BlackPixel(m_display, screen));
+        const Window root = DefaultRootWindow(m_display);
+        m_window = XCreateSimpleWindow(m_display, root, 0, 0, kWidth, kHeight, 0, BlackPixel(m_display, screen),
+                                       BlackPixel(m_display, screen));
         XSetWindowAttributes attributes{};
         attributes.override_redirect = True;
         XChangeWindowAttributes(m_display, m_window, CWOverrideRedirect, &attributes);
+        m_desktop = XCreatePixmap(m_display, root, kWidth * 2, kHeight * 2, unsigned(DefaultDepth(m_display, screen)));
+        m_gc = XCreateGC(m_display, m_window, 0, nullptr);
+        drawDesktop(DefaultVisual(m_display, screen), DefaultDepth(m_display, screen));
         XMapRaised(m_display, m_window);
         XSync(m_display, False);
     }
     ~Painter()
     {
+        XFreeGC(m_display, m_gc);
+        XFreePixmap(m_display, m_desktop);
         XDestroyWindow(m_display, m_window);
         XFlush(m_display);
     }
     void paint()
     {
-        GC gc = XCreateGC(m_display, m_window, 0, nullptr);
-        for (int x = 0; x < 1920; x += 120) {
-            XSetForeground(m_display, gc, ((x / 120 + m_step) % 2) ? 0xc04020 : 0x2040c0);
-            XFillRectangle(m_display, m_window, gc, x, 0, 120, 1080);
-        }
-        XFreeGC(m_display, gc);
-        XFlush(m_display);
         ++m_step;
+        // Pans slowly across the picture, as a scrolled page or a moved view.
+        const int x = (m_step * 7) % kWidth;
+        const int y = (m_step * 3) % kHeight;
+        XCopyArea(m_display, m_desktop, m_window, m_gc, x, y, kWidth, kHeight, 0, 0);
+        // A window dragged across, its content from elsewhere in the picture.
+        const int wx = (m_step * 23) % (kWidth - 640);
+        const int wy = 200 + (m_step * 11) % (kHeight - 680);
+        XCopyArea(m_display, m_desktop, m_window, m_gc, kWidth + 100, kHeight + 100, 640, 480, wx, wy);
+        XSetForeground(m_display, m_gc, 0x202020);
+        XFillRectangle(m_display, m_window, m_gc, 0, 0, kWidth, 24);
+        XSetForeground(m_display, m_gc, 0xf0f0f0);
+        const QByteArray clock = QByteArray("step ") + QByteArray::number(m_step) + "  " + QByteArray::number(m_step * 97 % 10007);
+        XDrawString(m_display, m_window, m_gc, 12, 17, clock.constData(), int(clock.size()));
+        XFlush(m_display);
     }
 
 private:
+    static constexpr int kWidth = 1920;
+    static constexpr int kHeight = 1080;
+
+    void drawDesktop(Visual* visual, int depth)
+    {
+        const int width = kWidth * 2;
+        const int height = kHeight * 2;
+        XImage* image = XCreateImage(m_display, visual, unsigned(depth), ZPixmap, 0, nullptr, unsigned(width),
+                                     unsigned(height), 32, 0);
+        image->data = static_cast<char*>(std::malloc(size_t(image->bytes_per_line) * size_t(height)));
+        quint32 noise = 12345;
+        for (int y = 0; y < height; ++y) {
+            auto* row = reinterpret_cast<quint32*>(image->data + qsizetype(y) * image->bytes_per_line);
+            for (int x = 0; x < width; ++x) {
+                noise = noise * 1664525u + 1013904223u;
+                const int grain = int(noise >> 28) - 8;
+                const int r = 128 + int(90 * std::sin(x * 0.004 + y * 0.001)) + grain;
+                const int g = 128 + int(80 * std::sin(y * 0.006 - x * 0.002 + 1.0)) + grain;
+                const int b = 128 + int(70 * std::sin((x + y) * 0.003 + 2.0)) + grain;
+                row[x] = quint32(std::clamp(r, 0, 255) << 16 | std::clamp(g, 0, 255) << 8 | std::clamp(b, 0, 255));
+            }
+        }
+        XPutImage(m_display, m_desktop, m_gc, image, 0, 0, 0, 0, unsigned(width), unsigned(height));
+        XDestroyImage(image);
+        // Panels of text, as documents, mail and terminals hold.
+        for (int panel = 0; panel < 12; ++panel) {
+            const int px = 60 + (panel % 4) * 940;
+            const int py = 80 + (panel / 4) * 700;
+            XSetForeground(m_display, m_gc, panel % 3 == 0 ? 0xfafafa : panel % 3 == 1 ? 0x1e1e2e
+                                                                                       : 0xeef2f8);
+            XFillRectangle(m_display, m_desktop, m_gc, px, py, 860, 620);
+            XSetForeground(m_display, m_gc, panel % 3 == 1 ? 0xd0d0d0 : 0x303030);
+            for (int line = 0; line < 40; ++line) {
+                QByteArray text;
+                for (int word = 0; word < 14; ++word)
+                    text += QByteArray("lorem ipsum dolor sit amet consectetur adipiscing elit").mid((line * 7 + word * 5 + panel) % 40, 3 + (word + line) % 7) + ' ';
+                XDrawString(m_display, m_desktop, m_gc, px + 16, py + 24 + line * 15, text.constData(), int(text.size()));
+            }
+        }
+    }
+
     Display* m_display;
     Window m_window = 0;
+    Pixmap m_desktop = 0;
+    GC m_gc = nullptr;
     int m_step = 0;
 };
 

@@ -40,7 +40,9 @@ QImage PZScreenFrameSource::capture()
 {
     if (!m_open)
         return {};
-    QImage image = ScreenCapture::current().imageRectangleScreen(m_rect, m_exceptWindows);
+    // The movie's colour conversion reads no top byte: setting it would be a
+    // pass over every picture for nothing.
+    QImage image = ScreenCapture::current().imageRectangleScreen(m_rect, m_exceptWindows, ScreenCapture::TopByte::AsServed);
     if (!image.isNull()) {
         image = image.convertToFormat(QImage::Format_RGB32);
         if (const auto pointer = PointerLocation::current())

@@ -207,7 +207,7 @@ void PZClipShadeWindow::fetchBackdrop(const std::function<QImage()>& fetch, QIma
             m_backdrop = fetch();
             m_backdropOpaque = false;
         } else {
-            MemoryPages::populate(buffer->bits(), size_t(buffer->sizeInBytes()));
+            MemoryPages::populateInParts(buffer->bits(), size_t(buffer->sizeInBytes()), 3);
         }
     });
 }

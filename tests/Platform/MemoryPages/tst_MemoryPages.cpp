@@ -44,10 +44,15 @@ void tst_MemoryPages::everyPageIsPresentAndKeepsWhatItHeld_data()
     QTest::addColumn<bool>("shared");
     QTest::addColumn<int>("pages");
     QTest::addColumn<int>("offset");
-    QTest::newRow("private, a few pages") << false << 5 << 0;
-    QTest::newRow("private, from inside a page") << false << 5 << 100;
-    QTest::newRow("shared, a screen's worth") << true << 8100 << 0;
-    QTest::newRow("shared, from inside a page") << true << 3 << 64;
+    // 1: in one call; more: on that many threads.
+    QTest::addColumn<int>("parts");
+    QTest::newRow("private, a few pages") << false << 5 << 0 << 1;
+    QTest::newRow("private, from inside a page") << false << 5 << 100 << 1;
+    QTest::newRow("shared, a screen's worth") << true << 8100 << 0 << 1;
+    QTest::newRow("shared, from inside a page") << true << 3 << 64 << 1;
+    QTest::newRow("shared, a screen's worth in three parts") << true << 8100 << 0 << 3;
+    QTest::newRow("shared, from inside a page in three parts") << true << 8101 << 200 << 3;
+    QTest::newRow("private, more parts than pages") << false << 2 << 10 << 4;
 }
 
 void tst_MemoryPages::everyPageIsPresentAndKeepsWhatItHeld()
@@ -55,6 +60,7 @@ void tst_MemoryPages::everyPageIsPresentAndKeepsWhatItHeld()
     QFETCH(bool, shared);
     QFETCH(int, pages);
     QFETCH(int, offset);
+    QFETCH(int, parts);
     const size_t size = size_t(pages) * page();
     char* memory = nullptr;
     if (shared) {
@@ -72,8 +78,12 @@ void tst_MemoryPages::everyPageIsPresentAndKeepsWhatItHeld()
     memory[size - 1] = 'z';
     QCOMPARE(presentPages(memory, size), size_t(pages > 1 ? 2 : 1));
 
-    if (!MemoryPages::populate(memory + offset, size - size_t(offset)))
-        QSKIP("this kernel cannot populate a range in one call");
+    if (parts == 1) {
+        if (!MemoryPages::populate(memory + offset, size - size_t(offset)))
+            QSKIP("this kernel cannot populate a range in one call");
+    } else {
+        MemoryPages::populateInParts(memory + offset, size - size_t(offset), parts);
+    }
 
     QCOMPARE(presentPages(memory, size), size_t(pages));
     QCOMPARE(memory[offset], 'a');

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QProcess>
+#include <QBackingStore>
 #include <QWidget>
 #include <QtTest>
 #include <memory>
@@ -49,6 +50,34 @@ QRgb pixelAt(const QImage& capture, const QPoint& global)
     return capture.pixel(global - kCaptureRect.topLeft()) | 0xff000000u;
 }
 
+pid_t g_server = -1;
+
+// The minor page faults the process has taken so far, -1 when unknown.
+long minorFaults(pid_t pid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !file.open(QIODevice::ReadOnly))
+        return -1;
+    // After the command's closing parenthesis: the state, then minflt as the eighth field.
+    const QByteArray stat = file.readAll();
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 7 ? fields.at(7).toLong() : -1;
+}
+
+bool pixmapExists(unsigned long pixmap)
+{
+    Window root = None;
+    int x = 0;
+    int y = 0;
+    unsigned width = 0;
+    unsigned height = 0;
+    unsigned border = 0;
+    unsigned depth = 0;
+    const bool found = XGetGeometry(X11Display::shared().display(), pixmap, &root, &x, &y, &width, &height, &border, &depth);
+    X11Display::shared().takeErrorCount();
+    return found;
+}
+
 }  // namespace
 
 class tst_ScreenCapture : public QObject {
@@ -66,6 +95,7 @@ private slots:
     void theScreensSegmentOutlivesASmallerOne();
     void idleMemoryIsLetGoOfAfterAWhile();
     void aServerCopyHoldsTheScreenAndItsMemoryStaysAWhile();
+    void aCopyLetGoOfWithAShadeLeavesTheServerItsMemory();
 
 private:
     std::unique_ptr<QProcess> m_otherProcess;
@@ -275,19 +305,7 @@ void tst_ScreenCapture::idleMemoryIsLetGoOfAfterAWhile()
 
 void tst_ScreenCapture::aServerCopyHoldsTheScreenAndItsMemoryStaysAWhile()
 {
-    Display* dpy = X11Display::shared().display();
-    const auto exists = [dpy](unsigned long pixmap) {
-        Window root = None;
-        int x = 0;
-        int y = 0;
-        unsigned width = 0;
-        unsigned height = 0;
-        unsigned border = 0;
-        unsigned depth = 0;
-        const bool found = XGetGeometry(dpy, pixmap, &root, &x, &y, &width, &height, &border, &depth);
-        X11Display::shared().takeErrorCount();
-        return found;
-    };
+    const auto exists = pixmapExists;
     const QPoint spot = kOursARect.center() - kCaptureRect.topLeft();
     unsigned long first = 0;
     {
@@ -312,6 +330,36 @@ void tst_ScreenCapture::aServerCopyHoldsTheScreenAndItsMemoryStaysAWhile()
     QTRY_VERIFY_WITH_TIMEOUT(!exists(first), 60000);
 }
 
+void tst_ScreenCapture::aCopyLetGoOfWithAShadeLeavesTheServerItsMemory()
+{
+    // As a clip: a window over the whole screen, whose backing pixmap the
+    // server holds, and a copy of the screen, both let go of after it.
+    const QRect screen = X11Display::shared().rootBounds();
+    auto shade = std::make_unique<QWidget>(nullptr, Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint);
+    shade->setGeometry(screen);
+    shade->show();
+    QVERIFY(QTest::qWaitForWindowExposed(shade.get()));
+    QTRY_COMPARE(shade->backingStore()->size(), screen.size());
+    unsigned long first = 0;
+    {
+        const ServerScreenCopy copy(screen);
+        QVERIFY(!copy.isNull());
+        first = copy.pixmap();
+    }
+    shade.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(!pixmapExists(first), 60000);
+
+    // The next copy is written into memory the server kept, not into pages
+    // it maps afresh one at a time.
+    const long before = minorFaults(g_server);
+    QVERIFY(before >= 0);
+    const ServerScreenCopy again(screen);
+    QVERIFY(!again.isNull());
+    const long taken = minorFaults(g_server) - before;
+    const long pages = long(screen.width()) * screen.height() * 4 / 4096;
+    QVERIFY2(taken < pages / 4, qPrintable(QStringLiteral("the server took %1 fresh pages for a copy of %2").arg(taken).arg(pages)));
+}
+
 int main(int argc, char** argv)
 {
     const PrivateXServer server("800x600x24", qEnvironmentVariable("RAVELO_TEST_XVFB_ARGS").toStdString());
@@ -321,6 +369,7 @@ int main(int argc, char** argv)
     }
     qputenv("DISPLAY", QByteArray::fromStdString(server.display()));
     qputenv("QT_QPA_PLATFORM", "xcb");
+    g_server = server.pid();
     QApplication app(argc, argv);
     tst_ScreenCapture test;
     return QTest::qExec(&test, argc, argv);
