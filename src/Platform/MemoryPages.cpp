@@ -1,6 +1,6 @@
 #include "Platform/MemoryPages.h"
 
-#include "Platform/ParallelFor.h"
+#include "Threading/ParallelFor.h"
 
 #include <algorithm>
 #include <cstdint>
