@@ -84,7 +84,7 @@ void SdkConversationStore::onPictureReady(const QString& remote, const QString& 
 
 void SdkConversationStore::load(std::function<void(qint32)> done)
 {
-    m_pageBoards = QJsonArray();
+    m_seenBoards.clear();
     m_firstPage = QJsonObject();
     m_heldEvents.clear();
     m_holdingEvents = false;
@@ -106,27 +106,31 @@ void SdkConversationStore::requestPage(quint64 generation, const QString& after,
             if (!reply.ok() || (!next.isEmpty() && next <= after)) {
                 m_holdingEvents = false;
                 m_heldEvents.clear();
-                m_pageBoards = QJsonArray();
+                m_seenBoards.clear();
+                m_firstPage = QJsonObject();
+                // A first list cut short is no list: what came of it goes.
+                if (!m_loaded)
+                    m_registry.clear();
                 const qint32 code = reply.ok() ? qint32(SdkError::kServiceError) : reply.code;
                 SdkLog::write(QStringLiteral("could not load the conversations (%1)").arg(code));
                 done(code);
                 flushOutbox();
                 return;
             }
-            if (after.isEmpty())
+            // Each page is taken in as it comes: the pages' JSON is never
+            // held at once, which for a large account is hundreds of megabytes.
+            applyBoards(reply.result.value(QLatin1String("boards")).toArray(), m_loaded);
+            if (after.isEmpty()) {
+                // The first page also holds the contacts and teams, taken after the last.
                 m_firstPage = reply.result;
-            for (const QJsonValue& v : reply.result.value(QLatin1String("boards")).toArray())
-                m_pageBoards.append(v);
+                m_firstPage.remove(QLatin1String("boards"));
+            }
             if (!next.isEmpty()) {
                 // What changes from here on may be missing from the pages read so far.
                 m_holdingEvents = true;
                 return requestPage(generation, next, done);
             }
-            QJsonObject snapshot = m_firstPage;
-            snapshot.insert(QLatin1String("boards"), m_pageBoards);
-            m_pageBoards = QJsonArray();
-            m_firstPage = QJsonObject();
-            applySnapshot(snapshot, m_loaded);
+            applyRest(std::exchange(m_firstPage, {}), m_loaded);
             m_loaded = true;
             m_holdingEvents = false;
             const QList<std::function<void()>> held = std::exchange(m_heldEvents, {});
@@ -154,15 +158,14 @@ void SdkConversationStore::clear()
     m_loaded = false;
     m_holdingEvents = false;
     m_heldEvents.clear();
-    m_pageBoards = QJsonArray();
+    m_seenBoards.clear();
     m_firstPage = QJsonObject();
     m_sending = false;
 }
 
-void SdkConversationStore::applySnapshot(const QJsonObject& snapshot, bool report)
+void SdkConversationStore::applyBoards(const QJsonArray& boards, bool report)
 {
-    QSet<QString> seen;
-    for (const QJsonValue& v : snapshot.value(QLatin1String("boards")).toArray()) {
+    for (const QJsonValue& v : boards) {
         const QJsonObject json = withLocalPictures(v.toObject());
         const CUserBoardPtr before = m_registry.board(json.value(QLatin1String("id")).toString());
         const QJsonObject old = before ? before->toJson() : QJsonObject();
@@ -170,10 +173,15 @@ void SdkConversationStore::applySnapshot(const QJsonObject& snapshot, bool repor
         const CUserBoardPtr board = m_registry.updateBoard(json, &created);
         if (!board)
             continue;
-        seen.insert(board->getBoardId());
+        m_seenBoards.insert(board->getBoardId());
         if (report && (created || board->toJson() != old))
             announceBoard(created ? QStringLiteral("created") : QStringLiteral("updated"), board);
     }
+}
+
+void SdkConversationStore::applyRest(const QJsonObject& snapshot, bool report)
+{
+    const QSet<QString> seen = std::exchange(m_seenBoards, {});
     for (const CUserBoardPtr& board : m_registry.boards()) {
         if (seen.contains(board->getBoardId()))
             continue;

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QJsonObject>
 #include <QObject>
+#include <QSet>
 
 #include <functional>
 
@@ -46,7 +47,10 @@ private:
     // Change events that come between the snapshot's pages wait for the last
     // one: a page read earlier may be older than they are.
     void deliverEvent(std::function<void()> apply);
-    void applySnapshot(const QJsonObject& snapshot, bool report);
+    // One page's binders, taken in as it comes.
+    void applyBoards(const QJsonArray& boards, bool report);
+    // After the last page: the binders no page held go; contacts and teams.
+    void applyRest(const QJsonObject& snapshot, bool report);
     // The binder with each member's picture as the local file the cache
     // holds; a picture not there yet is fetched and filled in when it comes.
     QJsonObject withLocalPictures(const QJsonObject& board);
@@ -66,7 +70,9 @@ private:
     bool m_loaded = false;
     bool m_holdingEvents = false;
     QList<std::function<void()>> m_heldEvents;
-    QJsonArray m_pageBoards;
+    // The binders the pages of the load under way have held so far.
+    QSet<QString> m_seenBoards;
+    // The first page's contacts and teams, without its binders.
     QJsonObject m_firstPage;
     quint64 m_generation = 0;
     bool m_sending = false;
