@@ -119,7 +119,7 @@ CBoardUserPtr SdkObjectRegistry::updateMember(const QJsonObject& json, const QSt
     ++m_boardsRevision;
     setCreated(created, false);
     const QString boardId = SdkJson::boardIdOf(json, parentBoardId);
-    const QString userId = idOf(json);
+    const QString userId = SdkJson::shared(idOf(json));
     if (boardId.isEmpty() || userId.isEmpty())
         return nullptr;
     CBoardUserPtr& slot = m_binders[boardId].members[userId];
