@@ -3,7 +3,8 @@
 // the program alone) from a cached session of an account with --binders
 // binders (100,000 by default) on the local service. Figures, from outside the
 // program through its trace and /proc:
-//   - start to the signed-in state, and to the timeline's list filled;
+//   - start to the signed-in state, to the timeline's list filled, and to the
+//     program idle (the whole list in);
 //   - start to the first notification of a push sent as soon as the service
 //     has the program's channel, and whether every push sent while the list
 //     loads is told;
@@ -31,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <unistd.h>
 #include <string>
 
 namespace {
@@ -108,6 +110,18 @@ qint64 residentKilobytes(qint64 pid)
             return line.mid(6).trimmed().split(' ').value(0).toLongLong();
     }
     return -1;
+}
+
+// The CPU time the process has had, in clock ticks; -1 when unknown.
+qint64 cpuTicks(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray stat = file.readAll();
+    // After the command's closing parenthesis: state first, utime and stime the 12th and 13th.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields.at(11).toLongLong() + fields.at(12).toLongLong() : -1;
 }
 
 int countIn(const QString& trace, const char* needle)
@@ -287,8 +301,20 @@ int main(int argc, char** argv)
             return sent == kPushes && filledMs >= 0 && countIn(trace, "json = ") >= kPushes;
         },
         300000);
-    // The memory once the loading is over and the event loop idles.
-    QThread::msleep(3000);
+    // The list may still come in after the program is usable: the memory is
+    // read once the program idles (under 5 % of a core over a second).
+    double idleMs = -1;
+    qint64 lastTicks = cpuTicks(ravelo.processId());
+    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+    while (clock.elapsed() < 600000) {
+        QThread::msleep(1000);
+        const qint64 ticks = cpuTicks(ravelo.processId());
+        if (ticks < 0 || (ticks - lastTicks) * 20 < ticksPerSecond) {
+            idleMs = double(clock.nsecsElapsed()) / 1e6 - 1000;
+            break;
+        }
+        lastTicks = ticks;
+    }
     const qint64 rssKb = residentKilobytes(ravelo.processId());
     const int told = countIn(trace, "json = ");
     stop(ravelo);
@@ -298,6 +324,7 @@ int main(int argc, char** argv)
     std::printf("start to signed in        %9.0f ms\n", signedInMs);
     std::printf("start to the list filled  %9.0f ms\n", filledMs);
     std::printf("start to first notification %7.0f ms\n", firstNotificationMs);
+    std::printf("start to the program idle %9.0f ms (the whole list in)\n", idleMs);
     std::printf("pushes told             %6d of %d%s\n", told, kPushes, settled ? "" : " (timed out)");
     std::printf("resident                  %9.1f MB (%.2f kB a binder over the floor)  floor: minimal Qt tray program %.1f MB\n",
                 double(rssKb) / 1024, double(rssKb - floorKb) / binders, double(floorKb) / 1024);
