@@ -13,7 +13,7 @@
 // program with a line edit over a list view of as many names, handing the
 // matches to the list after the same pause, typed into and watched alike.
 // Keys of about as many matches are typed in turn, so each query is a new
-// search: nearly every binder, a tenth of them, and about a hundred.
+// search: every binder or half of them, a tenth, and about a hundred.
 #include "Helpers/Utilities/PZProductIdentity.h"
 #include "Platform/ScreenCapture/PrivateXServer.h"
 #include "SDK/RiZevadoRED.h"
@@ -52,8 +52,8 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int kPauseMs = 250;
 constexpr int kTimeoutMs = 10000;
-// Below the popover's toolbar (45 px) and the floor's line edit.
-constexpr int kResultsTop = 60;
+// Below the popover's toolbar (45 px), with the section headers and their counts.
+constexpr int kResultsTop = 46;
 constexpr int kResultsHeight = 240;
 const QString kPassword = QStringLiteral("search pass 4");
 const QStringList kWords{"Plan", "Review", "Design", "Budget", "Launch", "Sales", "Roadmap", "Hiring", "Ops", "Team"};
@@ -183,6 +183,20 @@ void keepScreen(const char* name)
     XDestroyImage(image);
 }
 
+void keepArea(const QRect& area, const QByteArray& before, const QByteArray& after, const QString& key)
+{
+    const QString folder = qEnvironmentVariable("RAVELO_BENCH_SHOTS");
+    if (folder.isEmpty() || before.size() != after.size())
+        return;
+    static int kept = 0;
+    ++kept;
+    const int stride = int(before.size() / area.height());
+    for (const auto& [bytes, name] : {std::pair{&before, "before"}, std::pair{&after, "after"}}) {
+        QImage shot(reinterpret_cast<const uchar*>(bytes->constData()), area.width(), area.height(), stride, QImage::Format_RGB32);
+        shot.save(QStringLiteral("%1/slow-%2-%3-%4.png").arg(folder).arg(kept).arg(key).arg(QLatin1String(name)));
+    }
+}
+
 // Types `key` over what the field holds and times the last key to the
 // results changing on the screen, less the pause; -1 when they never did.
 double timeQuery(const QRect& results, const QString& key, int timeoutMs = kTimeoutMs)
@@ -194,9 +208,16 @@ double timeQuery(const QRect& results, const QString& key, int timeoutMs = kTime
     typeText(key.right(1));
     QElapsedTimer waited;
     waited.start();
+    QByteArray seen;
     while (waited.elapsed() < timeoutMs) {
-        if (grab(results) != before)
-            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() - kPauseMs;
+        seen = grab(results);
+        if (seen != before) {
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() - kPauseMs;
+            // A slow one is kept as what the area showed before and after, to tell what it waited for.
+            if (ms > 100)
+                keepArea(results, before, seen, key);
+            return ms;
+        }
         QThread::usleep(300);
     }
     if (timeoutMs == kTimeoutMs)
@@ -210,7 +231,9 @@ struct Keys {
     QString b;
 };
 
-const std::vector<Keys> kKeys{{"nearly all match", QStringLiteral("e"), QStringLiteral("a")},
+// Each pair shows different rows or counts at the top: two keys whose first
+// frames look alike would be timed to the next change (the service's page).
+const std::vector<Keys> kKeys{{"all or half match", QStringLiteral(" "), QStringLiteral("e")},
                               {"a tenth match", QStringLiteral("plan"), QStringLiteral("sales")},
                               {"about a hundred match", QStringLiteral("plan 12"), QStringLiteral("sales 12")}};
 
@@ -255,6 +278,10 @@ void printBesideFloor(int binders, const Keys& keys)
                 keys.what, median(values), *std::min_element(values.begin(), values.end()),
                 *std::max_element(values.begin(), values.end()), values.size(), median(base),
                 *std::max_element(base.begin(), base.end()));
+    std::printf("         in typing order:");
+    for (const double value : values)
+        std::printf(" %.0f", value);
+    std::printf("\n");
     std::fflush(stdout);
 }
 
