@@ -42,6 +42,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <unistd.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -80,6 +81,18 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs)
         QThread::msleep(5);
     }
     return true;
+}
+
+// The CPU time the process has had, in clock ticks; -1 when unknown.
+qint64 cpuTicks(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray stat = file.readAll();
+    // After the command's closing parenthesis: state first, utime and stime the 12th and 13th.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields.at(11).toLongLong() + fields.at(12).toLongLong() : -1;
 }
 
 bool traced(const QString& trace, const char* needle)
@@ -253,7 +266,9 @@ bool timeQueries(const std::string& who, const QPoint& field, const QRect& resul
             if (ms < -kPauseMs)
                 return false;
             g_samples[who + " " + keys.what].push_back(ms);
-            QThread::msleep(300);
+            // The service's page of the query is in before the next one is typed:
+            // a late one would change the area while the next is timed.
+            QThread::msleep(1500);
         }
     }
     return true;
@@ -393,7 +408,16 @@ bool runAccount(ServiceProcess& service, DriverClient& driver, const QString& ro
         stop(trayer);
         return false;
     }
-    QThread::msleep(1000);
+    // The list may still come in after sign-in: the typing starts once the
+    // program idles (under 5 % of a core over a second), the whole list in.
+    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+    for (qint64 last = cpuTicks(ravelo.processId()); last >= 0;) {
+        QThread::msleep(1000);
+        const qint64 ticks = cpuTicks(ravelo.processId());
+        if (ticks < 0 || (ticks - last) * 20 < ticksPerSecond)
+            break;
+        last = ticks;
+    }
     // Its icon in the tray.
     QRect item;
     for (const QRect& rect : windowsOf(ravelo.processId())) {
