@@ -260,7 +260,7 @@ bool timeQueries(const std::string& who, const QPoint& field, const QRect& resul
         // The first search of a key pair fills what the rest replace; it may
         // show what the last pair showed, so it is neither timed nor waited for long.
         timeQuery(results, keys.a, 2000);
-        QThread::msleep(500);
+        QThread::msleep(1500);
         for (int i = 0; i < rounds; ++i) {
             const double ms = timeQuery(results, i % 2 ? keys.a : keys.b);
             if (ms < -kPauseMs)
