@@ -100,11 +100,13 @@ qint32 BoardListViewModel::searchBoardWithKeyword(const QString& key, qint32 sta
             QList<CUserBoardPtr> boards;
             for (const QJsonValue& v : reply.result.value(QLatin1String("boards")).toArray()) {
                 const QJsonObject json = v.toObject();
-                // A hit the list does not hold yet is kept out of the list: it arrives as "created".
+                // A hit the list holds is the list's own object, kept current by
+                // the change events: applying the answer to it would count as a
+                // change of the list, and every search after it would index the
+                // whole list again. A hit the list does not hold yet is kept out
+                // of the list: it arrives as "created".
                 CUserBoardPtr board = registry.board(json.value(QLatin1String("id")).toString());
-                if (board)
-                    board->applyJson(json, &registry);
-                else
+                if (!board)
                     board = CUserBoard::fromJson(json);
                 if (board)
                     boards.append(board);

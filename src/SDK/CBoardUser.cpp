@@ -7,7 +7,7 @@ using namespace Qt::Literals::StringLiterals;
 CBoardUser::CBoardUser(const QString& boardId, const QString& userId)
     : SdkObject(Kind::BoardUser)
     , m_boardId(boardId)
-    , m_id(userId)
+    , m_id(SdkJson::shared(userId))
 {
 }
 
@@ -27,13 +27,13 @@ void CBoardUser::applyJson(const QJsonObject& json)
     SdkJson::read(json, "online"_L1, m_online);
     SdkJson::read(json, "is_group"_L1, m_isGroup);
     SdkJson::read(json, "is_team"_L1, m_isTeam);
-    SdkJson::read(json, "group_name"_L1, m_groupName);
+    SdkJson::readShared(json, "group_name"_L1, m_groupName);
     SdkJson::read(json, "access_type"_L1, m_accessType);
-    SdkJson::read(json, "first_name"_L1, m_firstName);
-    SdkJson::read(json, "last_name"_L1, m_lastName);
-    SdkJson::read(json, "name"_L1, m_name);
-    SdkJson::read(json, "email"_L1, m_email);
-    SdkJson::readPicture(json, "picture"_L1, m_picture);
+    SdkJson::readShared(json, "first_name"_L1, m_firstName);
+    SdkJson::readShared(json, "last_name"_L1, m_lastName);
+    SdkJson::readShared(json, "name"_L1, m_name);
+    SdkJson::readShared(json, "email"_L1, m_email);
+    SdkJson::readSharedPicture(json, "picture"_L1, m_picture);
     SdkJson::read(json, "facebook_id"_L1, m_facebookId);
 }
 

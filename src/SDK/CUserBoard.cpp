@@ -31,7 +31,7 @@ void CUserBoard::applyJson(const QJsonObject& json, SdkObjectRegistry* registry)
     SdkJson::read(json, "meet_started"_L1, m_meetStarted);
     SdkJson::read(json, "meet_ended"_L1, m_meetEnded);
     SdkJson::read(json, "session_key"_L1, m_sessionKey);
-    SdkJson::read(json, "owner_id"_L1, m_ownerId);
+    SdkJson::readShared(json, "owner_id"_L1, m_ownerId);
     SdkJson::read(json, "is_owner"_L1, m_isOwner);
     SdkJson::read(json, "start_time"_L1, m_startTime);
     SdkJson::read(json, "created_time"_L1, m_createdTime);

@@ -84,14 +84,28 @@ void SdkConversationStore::onPictureReady(const QString& remote, const QString& 
 
 void SdkConversationStore::load(std::function<void(qint32)> done)
 {
-    m_pageBoards = QJsonArray();
+    m_seenBoards.clear();
     m_firstPage = QJsonObject();
     m_heldEvents.clear();
     m_holdingEvents = false;
-    requestPage(m_generation, QString(), std::move(done));
+    // Called once: a first list reports after its first page, a reload after its last.
+    auto once = std::make_shared<std::function<void(qint32)>>(std::move(done));
+    requestPage(m_generation, QString(), !m_loaded, [once](qint32 code) {
+        if (const std::function<void(qint32)> done = std::exchange(*once, {}))
+            done(code);
+    });
 }
 
-void SdkConversationStore::requestPage(quint64 generation, const QString& after, std::function<void(qint32)> done)
+void SdkConversationStore::releaseHeldEvents()
+{
+    m_holdingEvents = false;
+    const QList<std::function<void()>> held = std::exchange(m_heldEvents, {});
+    for (const std::function<void()>& apply : held)
+        apply();
+}
+
+void SdkConversationStore::requestPage(quint64 generation, const QString& after, bool first,
+                                       std::function<void(qint32)> done)
 {
     QJsonObject args;
     args.insert(QLatin1String("size"), kPageSize);
@@ -99,39 +113,59 @@ void SdkConversationStore::requestPage(quint64 generation, const QString& after,
         args.insert(QLatin1String("after"), after);
     m_session->connection()->request(
         QStringLiteral("board.snapshot"), args,
-        [this, generation, after, done](const SdkReply& reply) {
+        [this, generation, after, first, done](const SdkReply& reply) {
             if (generation != m_generation)
                 return done(SdkError::kInvalid);
             const QString next = reply.result.value(QLatin1String("next")).toString();
             if (!reply.ok() || (!next.isEmpty() && next <= after)) {
-                m_holdingEvents = false;
-                m_heldEvents.clear();
-                m_pageBoards = QJsonArray();
                 const qint32 code = reply.ok() ? qint32(SdkError::kServiceError) : reply.code;
                 SdkLog::write(QStringLiteral("could not load the conversations (%1)").arg(code));
+                m_seenBoards.clear();
+                m_firstPage = QJsonObject();
+                if (first && !after.isEmpty()) {
+                    // The session is up with the pages read so far: the changes
+                    // held meanwhile are newer than them, and the next connect reads the list again.
+                    releaseHeldEvents();
+                    flushOutbox();
+                    return;
+                }
+                m_holdingEvents = false;
+                m_heldEvents.clear();
+                // A first list that never came is no list.
+                if (first)
+                    m_registry.clear();
                 done(code);
                 flushOutbox();
                 return;
             }
-            if (after.isEmpty())
-                m_firstPage = reply.result;
-            for (const QJsonValue& v : reply.result.value(QLatin1String("boards")).toArray())
-                m_pageBoards.append(v);
+            // Each page is taken in as it comes: the pages' JSON is never
+            // held at once, which for a large account is hundreds of megabytes.
+            // After a first list's first page the live models hear of the binders
+            // of each page as created, so they fill as the pages come.
+            applyBoards(reply.result.value(QLatin1String("boards")).toArray(), m_loaded);
+            if (after.isEmpty()) {
+                if (first) {
+                    applyPeople(reply.result, false);
+                    m_loaded = true;
+                } else {
+                    // The first page also holds the contacts and teams, taken after the last.
+                    m_firstPage = reply.result;
+                    m_firstPage.remove(QLatin1String("boards"));
+                }
+            }
             if (!next.isEmpty()) {
                 // What changes from here on may be missing from the pages read so far.
                 m_holdingEvents = true;
-                return requestPage(generation, next, done);
+                // A first list can be used from its first page on.
+                if (first && after.isEmpty())
+                    done(0);
+                return requestPage(generation, next, first, done);
             }
-            QJsonObject snapshot = m_firstPage;
-            snapshot.insert(QLatin1String("boards"), m_pageBoards);
-            m_pageBoards = QJsonArray();
-            m_firstPage = QJsonObject();
-            applySnapshot(snapshot, m_loaded);
+            dropUnseenBoards(m_loaded && !first);
+            if (!first)
+                applyPeople(std::exchange(m_firstPage, {}), true);
             m_loaded = true;
-            m_holdingEvents = false;
-            const QList<std::function<void()>> held = std::exchange(m_heldEvents, {});
-            for (const std::function<void()>& apply : held)
-                apply();
+            releaseHeldEvents();
             done(0);
             flushOutbox();
         },
@@ -154,15 +188,14 @@ void SdkConversationStore::clear()
     m_loaded = false;
     m_holdingEvents = false;
     m_heldEvents.clear();
-    m_pageBoards = QJsonArray();
+    m_seenBoards.clear();
     m_firstPage = QJsonObject();
     m_sending = false;
 }
 
-void SdkConversationStore::applySnapshot(const QJsonObject& snapshot, bool report)
+void SdkConversationStore::applyBoards(const QJsonArray& boards, bool report)
 {
-    QSet<QString> seen;
-    for (const QJsonValue& v : snapshot.value(QLatin1String("boards")).toArray()) {
+    for (const QJsonValue& v : boards) {
         const QJsonObject json = withLocalPictures(v.toObject());
         const CUserBoardPtr before = m_registry.board(json.value(QLatin1String("id")).toString());
         const QJsonObject old = before ? before->toJson() : QJsonObject();
@@ -170,10 +203,15 @@ void SdkConversationStore::applySnapshot(const QJsonObject& snapshot, bool repor
         const CUserBoardPtr board = m_registry.updateBoard(json, &created);
         if (!board)
             continue;
-        seen.insert(board->getBoardId());
+        m_seenBoards.insert(board->getBoardId());
         if (report && (created || board->toJson() != old))
             announceBoard(created ? QStringLiteral("created") : QStringLiteral("updated"), board);
     }
+}
+
+void SdkConversationStore::dropUnseenBoards(bool report)
+{
+    const QSet<QString> seen = std::exchange(m_seenBoards, {});
     for (const CUserBoardPtr& board : m_registry.boards()) {
         if (seen.contains(board->getBoardId()))
             continue;
@@ -181,7 +219,10 @@ void SdkConversationStore::applySnapshot(const QJsonObject& snapshot, bool repor
         if (report)
             announceBoard(QStringLiteral("deleted"), board);
     }
+}
 
+void SdkConversationStore::applyPeople(const QJsonObject& snapshot, bool report)
+{
     QSet<QString> contacts;
     for (const QJsonValue& v : snapshot.value(QLatin1String("contacts")).toArray()) {
         const QJsonObject json = v.toObject();

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QJsonObject>
 #include <QObject>
+#include <QSet>
 
 #include <functional>
 
@@ -25,10 +26,13 @@ public:
     const SdkObjectRegistry& registry() const { return m_registry; }
     bool isLoaded() const { return m_loaded; }
 
-    // Fetches the snapshot page by page; the first load of a session reports
-    // nothing, a reload (after a reconnect) reports what changed meanwhile.
-    // `done` runs once with 0, or with the code of a failed fetch (nothing
-    // applied then).
+    // Fetches the snapshot page by page. The first load of a session reports
+    // its first page's binders to nobody and runs `done` with them; the binders
+    // of the pages after it are reported as created. A reload (after a
+    // reconnect) reports what changed meanwhile and runs `done` after its last
+    // page. `done` runs once with 0, or with the code of a failed fetch
+    // (nothing applied then: a first list failing after its first page keeps
+    // what came and logs it).
     void load(std::function<void(qint32 code)> done);
     // Forgets everything (sign-out).
     void clear();
@@ -42,11 +46,18 @@ public:
     static constexpr int kPageSize = 500;
 
 private:
-    void requestPage(quint64 generation, const QString& after, std::function<void(qint32)> done);
+    // `first`: the session's first list, reported as soon as its first page is in.
+    void requestPage(quint64 generation, const QString& after, bool first, std::function<void(qint32)> done);
     // Change events that come between the snapshot's pages wait for the last
     // one: a page read earlier may be older than they are.
     void deliverEvent(std::function<void()> apply);
-    void applySnapshot(const QJsonObject& snapshot, bool report);
+    // One page's binders, taken in as it comes.
+    void applyBoards(const QJsonArray& boards, bool report);
+    // After the last page: the binders no page held go.
+    void dropUnseenBoards(bool report);
+    // The contacts and teams of the first page.
+    void applyPeople(const QJsonObject& snapshot, bool report);
+    void releaseHeldEvents();
     // The binder with each member's picture as the local file the cache
     // holds; a picture not there yet is fetched and filled in when it comes.
     QJsonObject withLocalPictures(const QJsonObject& board);
@@ -66,7 +77,9 @@ private:
     bool m_loaded = false;
     bool m_holdingEvents = false;
     QList<std::function<void()>> m_heldEvents;
-    QJsonArray m_pageBoards;
+    // The binders the pages of the load under way have held so far.
+    QSet<QString> m_seenBoards;
+    // The first page's contacts and teams, without its binders.
     QJsonObject m_firstPage;
     quint64 m_generation = 0;
     bool m_sending = false;

@@ -1,5 +1,7 @@
 #include "SDK/SdkJson.h"
 
+#include <QSet>
+
 #include <QDir>
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -151,6 +153,36 @@ bool SdkJson::readPicture(const QJsonObject& json, QLatin1StringView key, QStrin
     return true;
 }
 
+QString SdkJson::shared(const QString& text)
+{
+    if (text.isEmpty())
+        return text;
+    thread_local QSet<QString> kept;
+    const auto it = kept.constFind(text);
+    if (it != kept.cend())
+        return *it;
+    kept.insert(text);
+    return text;
+}
+
+bool SdkJson::readShared(const QJsonObject& json, QLatin1StringView key, QString& out)
+{
+    QString text;
+    if (!read(json, key, text))
+        return false;
+    out = shared(text);
+    return true;
+}
+
+bool SdkJson::readSharedPicture(const QJsonObject& json, QLatin1StringView key, QString& out)
+{
+    QString path;
+    if (!readPicture(json, key, path))
+        return false;
+    out = shared(path);
+    return true;
+}
+
 void SdkJson::put(QJsonObject& json, QLatin1StringView key, const QString& value) { json.insert(key, value); }
 void SdkJson::put(QJsonObject& json, QLatin1StringView key, bool value) { json.insert(key, value); }
 void SdkJson::put(QJsonObject& json, QLatin1StringView key, qint32 value) { json.insert(key, value); }
@@ -187,7 +219,8 @@ QUrl SdkJson::pictureUrl(const QString& path)
 QString SdkJson::boardIdOf(const QJsonObject& json, const QString& parentBoardId)
 {
     QString own;
-    if (read(json, QLatin1StringView("board_id"), own) && !own.isEmpty())
+    // The parent's own text when it is the same: one copy for the binder's objects.
+    if (read(json, QLatin1StringView("board_id"), own) && !own.isEmpty() && own != parentBoardId)
         return own;
     return parentBoardId;
 }

@@ -23,6 +23,12 @@ public:
     static bool read(const QJsonObject& json, QLatin1StringView key, QStringList& out);
     // A cached picture: an absolute local path or a file:// URL, stored as a path.
     static bool readPicture(const QJsonObject& json, QLatin1StringView key, QString& out);
+    // A person's name, address, id or picture, which a large account repeats in
+    // each of its binders: one copy of each text is kept and shared. Only for
+    // such values: the kept texts are never let go.
+    static bool readShared(const QJsonObject& json, QLatin1StringView key, QString& out);
+    static bool readSharedPicture(const QJsonObject& json, QLatin1StringView key, QString& out);
+    static QString shared(const QString& text);
 
     static std::optional<qint64> toInt64(const QJsonValue& value);
     static std::optional<quint64> toUInt64(const QJsonValue& value);

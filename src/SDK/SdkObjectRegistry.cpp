@@ -25,6 +25,13 @@ QList<Ptr> valuesOf(const QHash<QString, Ptr>& hash)
     return hash.values();
 }
 
+template <typename Map, typename Key>
+typename Map::mapped_type valueIn(const Map& map, const Key& key)
+{
+    const auto it = map.find(key);
+    return it == map.end() ? typename Map::mapped_type() : it->second;
+}
+
 }  // namespace
 
 CUserBoardPtr SdkObjectRegistry::updateBoard(const QJsonObject& json, bool* created)
@@ -112,7 +119,7 @@ CBoardUserPtr SdkObjectRegistry::updateMember(const QJsonObject& json, const QSt
     ++m_boardsRevision;
     setCreated(created, false);
     const QString boardId = SdkJson::boardIdOf(json, parentBoardId);
-    const QString userId = idOf(json);
+    const QString userId = SdkJson::shared(idOf(json));
     if (boardId.isEmpty() || userId.isEmpty())
         return nullptr;
     CBoardUserPtr& slot = m_binders[boardId].members[userId];
@@ -128,7 +135,7 @@ CBoardUserPtr SdkObjectRegistry::updateMember(const QJsonObject& json, const QSt
 CBoardUserPtr SdkObjectRegistry::member(const QString& boardId, const QString& userId) const
 {
     const auto it = m_binders.constFind(boardId);
-    return it == m_binders.cend() ? nullptr : it->members.value(userId);
+    return it == m_binders.cend() ? nullptr : valueIn(it->members, userId);
 }
 
 CObjectFeedPtr SdkObjectRegistry::updateFeed(const QJsonObject& json, const QString& parentBoardId, bool* created)
@@ -153,7 +160,7 @@ CObjectFeedPtr SdkObjectRegistry::updateFeed(const QJsonObject& json, const QStr
 CObjectFeedPtr SdkObjectRegistry::feed(const QString& boardId, qint64 sequence) const
 {
     const auto it = m_binders.constFind(boardId);
-    return it == m_binders.cend() ? nullptr : it->feeds.value(sequence);
+    return it == m_binders.cend() ? nullptr : valueIn(it->feeds, sequence);
 }
 
 CBoardPagePtr SdkObjectRegistry::updatePage(const QJsonObject& json, const QString& parentBoardId, bool* created)
@@ -178,7 +185,7 @@ CBoardPagePtr SdkObjectRegistry::updatePage(const QJsonObject& json, const QStri
 CBoardPagePtr SdkObjectRegistry::page(const QString& boardId, qint64 sequence) const
 {
     const auto it = m_binders.constFind(boardId);
-    return it == m_binders.cend() ? nullptr : it->pages.value(sequence);
+    return it == m_binders.cend() ? nullptr : valueIn(it->pages, sequence);
 }
 
 CBoardTodoPtr SdkObjectRegistry::updateTodo(const QJsonObject& json, const QString& parentBoardId, bool* created)
@@ -201,7 +208,7 @@ CBoardTodoPtr SdkObjectRegistry::updateTodo(const QJsonObject& json, const QStri
 CBoardTodoPtr SdkObjectRegistry::todo(const QString& boardId, qint64 sequence) const
 {
     const auto it = m_binders.constFind(boardId);
-    return it == m_binders.cend() ? nullptr : it->todos.value(sequence);
+    return it == m_binders.cend() ? nullptr : valueIn(it->todos, sequence);
 }
 
 void SdkObjectRegistry::clear()

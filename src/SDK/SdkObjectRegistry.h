@@ -13,6 +13,8 @@
 #include <QJsonObject>
 #include <QList>
 
+#include <unordered_map>
+
 class SdkObjectRegistry {
 public:
     SdkObjectRegistry() = default;
@@ -61,12 +63,17 @@ public:
     static CBoardTodoPtr resolveTodo(SdkObjectRegistry* registry, const QJsonObject& json, const QString& parentBoardId);
 
 private:
+    // A binder mostly holds one or two members and its last feed: a QHash
+    // would take a table of 128 slots for each of them, two kilobytes a
+    // binder. A node map takes a small table and one node an object.
+    template <typename Key, typename Ptr>
+    using Objects = std::unordered_map<Key, Ptr>;
     struct Binder {
         CUserBoardPtr board;
-        QHash<QString, CBoardUserPtr> members;
-        QHash<qint64, CObjectFeedPtr> feeds;
-        QHash<qint64, CBoardPagePtr> pages;
-        QHash<qint64, CBoardTodoPtr> todos;
+        Objects<QString, CBoardUserPtr> members;
+        Objects<qint64, CObjectFeedPtr> feeds;
+        Objects<qint64, CBoardPagePtr> pages;
+        Objects<qint64, CBoardTodoPtr> todos;
     };
 
     QHash<QString, Binder> m_binders;

@@ -309,8 +309,9 @@ void PZGlobalSearchResultViewController::globalSearchBoardWithKeyword()
     const qint32 code = m_boardListViewModel->searchBoardWithKeyword(m_searchContentKey, qint32(m_haveLoadedBinderCount),
                                                                      Rules::kPageSize);
     if (code == SdkError::kInvalid) {
-        PZ_LOG("search Board With Keyword=%@ failed", m_searchContentKey);
-        endPage();
+        // The key is the user's words: its length says enough.
+        PZ_LOG("search Board With a key of %d characters failed", int(m_searchContentKey.size()));
+        endPage(true);
         return;
     }
     m_awaitingPage = true;
@@ -318,9 +319,12 @@ void PZGlobalSearchResultViewController::globalSearchBoardWithKeyword()
     m_awaitingStart = m_haveLoadedBinderCount;
 }
 
-void PZGlobalSearchResultViewController::endPage()
+void PZGlobalSearchResultViewController::endPage(bool failed)
 {
     m_awaitingPage = false;
+    // With nothing listed the label is all the user sees: a failed page ends it too.
+    if (failed && m_sectionArray.isEmpty())
+        m_messageTextField->setText(localizedString(QStringLiteral("No search result")));
     // A More row left spinning could never be clicked again.
     if (const PZGlobalSearchResultSectionItemPtr section = boardSectionItem()) {
         if (!section->allSubItems.isEmpty()) {
@@ -406,10 +410,10 @@ void PZGlobalSearchResultViewController::onBoardSearchRequestSuccess(const QList
 void PZGlobalSearchResultViewController::onBoardSearchRequestFailed(qint32 code, const QString& message,
                                                                     const QString& keyword)
 {
-    PZ_LOG("code=%d, message=%@, keyword=%@", code, message, keyword);
+    PZ_LOG("code=%d, message=%@, key of %d characters", code, message, int(keyword.size()));
     if (!m_awaitingPage || keyword != m_awaitingKey || keyword != m_searchContentKey)
         return;
-    endPage();
+    endPage(true);
 }
 
 void PZGlobalSearchResultViewController::moreButtonClick(const IndexPath& path)

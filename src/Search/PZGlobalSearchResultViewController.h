@@ -126,7 +126,8 @@ private:
     void globalSearchBoardWithKeyword();
     void updateContentSize();
     void showOrHiddenResultTable();
-    void endPage();
+    // `failed`: the page was not answered.
+    void endPage(bool failed = false);
     PZGlobalSearchResultSectionItemPtr boardSectionItem() const;
     qint64 boardSectionIndex() const;
     PZGlobalSearchResultEntryPtr entryAt(qint64 row, qint64 section) const;

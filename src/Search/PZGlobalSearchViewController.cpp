@@ -167,7 +167,7 @@ void PZGlobalSearchViewController::globalSearchBoardWithKeyword()
     const qint32 code = m_boardListViewModel->searchBoardWithKeyword(m_searchContentKey, qint32(m_haveLoadedBinderCount),
                                                                      Rules::kPageSize);
     if (code == SdkError::kInvalid) {
-        PZ_LOG("search Board With Keyword=%@ failed", m_searchContentKey);
+        PZ_LOG("search Board With a key of %d characters failed", int(m_searchContentKey.size()));
         showProgress(false);
         showMessageWhenEmpty();
     }
@@ -209,7 +209,7 @@ void PZGlobalSearchViewController::onBoardSearchRequestSuccess(const QList<CUser
 
 void PZGlobalSearchViewController::onBoardSearchRequestFailed(qint32 code, const QString& message, const QString& keyword)
 {
-    PZ_LOG("code=%d, message=%@, keyword=%@", code, message, keyword);
+    PZ_LOG("code=%d, message=%@, key of %d characters", code, message, int(keyword.size()));
     showProgress(false);
     showMessageWhenEmpty();
 }

@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 #include <memory>
 
 namespace {
@@ -162,8 +164,8 @@ private slots:
         contacts->cleanup();
     }
 
-    // A list far above one message's bound comes in pages; a push sent while
-    // it loads is shown after it.
+    // A list far above one message's bound comes in pages, usable from the
+    // first on; a push sent while it loads is shown once the session is up.
     void largeListAndAPushDuringItsLoad_data()
     {
         QTest::addColumn<bool>("restored");
@@ -191,11 +193,13 @@ private slots:
         drive(QStringLiteral("driver.armFault"), args({{"op", QStringLiteral("board.snapshot")}, {"kind", QStringLiteral("delay")}, {"ms", 1500}}));
 
         int atStateTwo = -1;
+        // A model made at state 2, as the popover's is: it hears of the rest as they come.
+        ConversationRecorder later;
+        std::unique_ptr<UserContactModel> laterModel;
         me->rec.onEvent = [&](const QString& e) {
             if (e == QLatin1String("state:2")) {
-                UserContactModel contacts(nullptr);
-                atStateTwo = int(contacts.getConversations().size());
-                contacts.cleanup();
+                laterModel = std::make_unique<UserContactModel>(&later);
+                atStateTwo = int(laterModel->getConversations().size());
             }
         };
         if (restored) {
@@ -213,14 +217,27 @@ private slots:
             20000));
         QVERIFY(me->session->userState() != 2);
         QVERIFY(QTest::qWaitFor([&] { return me->session->userState() == 2; }, 90000));
-        QCOMPARE(atStateTwo, count + 1);
+        // Usable from the first page on: a list of one page is whole, a long one comes in after.
+        if (count < 100)
+            QCOMPARE(atStateTwo, count + 1);
+        else
+            QVERIFY2(atStateTwo > 0 && atStateTwo < count + 1, qPrintable(QString::number(atStateTwo)));
         QTRY_COMPARE_WITH_TIMEOUT(me->rec.notifications.size(), 1, 10000);
         QCOMPARE(payloadOf(me->rec.notifications.first()), payload);
-        // Shown after the list, which is what lets the application find its binder.
+        // Shown once the session is up with its first page.
         QVERIFY(me->rec.events.indexOf(QStringLiteral("state:2")) < me->rec.events.indexOf(QStringLiteral("notification")));
-        UserContactModel contacts(nullptr);
-        QVERIFY(contacts.getUserBoardByBoardId(shared));
-        contacts.cleanup();
+        // Every binder of the later pages is told to the live model once, as created.
+        QTRY_COMPARE_WITH_TIMEOUT(int(later.boards.size()), count + 1 - atStateTwo, 60000);
+        QCOMPARE(int(std::count_if(later.events.cbegin(), later.events.cend(),
+                                   [](const QString& e) { return e.startsWith(QLatin1String("created:")); })),
+                 count + 1 - atStateTwo);
+        QSet<QString> ids;
+        for (const CUserBoardPtr& b : std::as_const(later.boards))
+            ids.insert(b->getBoardId());
+        QCOMPARE(int(ids.size()), count + 1 - atStateTwo);
+        QCOMPARE(int(laterModel->getConversations().size()), count + 1);
+        QVERIFY(laterModel->getUserBoardByBoardId(shared));
+        laterModel->cleanup();
         me->rec.onEvent = nullptr;
     }
 

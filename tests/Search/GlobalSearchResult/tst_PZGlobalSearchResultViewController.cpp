@@ -81,9 +81,10 @@ void tst_PZGlobalSearchResultViewController::search_data()
     QTest::addColumn<QStringList>("atOnce");
     QTest::addColumn<QStringList>("later");
     QTest::addColumn<QString>("message");
-    // Without a service the page is refused: the busy state ends, the label keeps its text.
+    // Without a service the page is refused: the busy state ends, and with
+    // nothing listed the label says so instead of "Searching...".
     QTest::newRow("key, no service") << "plans" << QStringList{"started", "height 100"}
-                                     << QStringList{"finished", "height 100"} << "Searching...";
+                                     << QStringList{"finished", "height 100"} << "No search result";
     QTest::newRow("empty key") << "" << QStringList{"height 100"} << QStringList{} << "Searching...";
 }
 

@@ -184,6 +184,8 @@ private:
 
     QTemporaryDir m_serviceData;
     QTemporaryDir m_sdkData;
+    // The log lines, as the test tracer beside the executable writes them.
+    QString m_tracePath = m_sdkData.filePath(QStringLiteral("trace.log"));
     std::unique_ptr<ServiceProcess> m_service;
     DriverClient m_driver;
     SdkRecorder m_rec;
@@ -225,6 +227,7 @@ QString tst_GlobalSearchWithService::newAccount(const QString& first, QString* e
 void tst_GlobalSearchWithService::initTestCase()
 {
     QVERIFY(m_serviceData.isValid());
+    qputenv("RAVELO_TEST_TRACER_OUT", QFile::encodeName(m_tracePath));
     m_service = std::make_unique<ServiceProcess>(m_serviceData.path());
     QVERIFY(m_service->start());
     qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());
@@ -372,8 +375,8 @@ void tst_GlobalSearchWithService::nothingFoundSaysSo_data()
     QTest::addColumn<bool>("serviceFails");
     QTest::addColumn<QString>("message");
     QTest::newRow("empty page") << false << QStringLiteral("No search result");
-    // A failed page is no answer: the label keeps its text.
-    QTest::newRow("page failed") << true << QStringLiteral("Searching...");
+    // A failed page ends the search all the same: nothing is left "Searching...".
+    QTest::newRow("page failed") << true << QStringLiteral("No search result");
 }
 
 void tst_GlobalSearchWithService::nothingFoundSaysSo()
@@ -394,6 +397,12 @@ void tst_GlobalSearchWithService::nothingFoundSaysSo()
     QVERIFY(!results->resultTableView()->isVisible());
     QCOMPARE(results->contentHeight(), PZGlobalSearchResultViewController::kEmptyHeight);
     QCOMPARE(m_ui.height, PZGlobalSearchResultViewController::kEmptyHeight);
+    // What the user typed is theirs: the log has lines, never the key.
+    QFile trace(m_tracePath);
+    QVERIFY(trace.open(QIODevice::ReadOnly));
+    const QByteArray lines = trace.readAll();
+    QVERIFY(lines.contains("onBoardSearchRequest"));
+    QVERIFY2(!lines.contains("heron"), lines.constData());
 }
 
 void tst_GlobalSearchWithService::moreStepsThroughEveryBinderOnce()
