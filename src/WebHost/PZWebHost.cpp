@@ -9,8 +9,6 @@
 #include "WebHost/PZWebHostChannel.h"
 #include "WebHost/PZWebHostSearchForwarder.h"
 
-#include <algorithm>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -73,9 +71,14 @@ bool PZWebHost::isConnected() const
 
 void PZWebHost::onMessage(const PZWebHostMessage::Message& message)
 {
-    ++m_received;
     const QString& name = message.name;
     const QVariantList& args = message.args;
+    if (name == QLatin1String("ping")) {
+        // Not counted: the program's count of what it sent leaves pings out.
+        m_channel->send(QStringLiteral("pong"));
+        return;
+    }
+    ++m_received;
     if (name == QLatin1String("session")) {
         m_session = PZWebSession{args.value(0).toUrl(), args.value(1).toByteArray()};
         m_userId = args.value(2).toString();
@@ -168,11 +171,20 @@ void PZWebHost::checkState()
         m_stateSent = true;
         m_channel->send(QStringLiteral("state"), {opened, inMeet});
     }
+    // What the program tells the user if this process dies with them.
+    const QList<PZWebClient::Window> windows = web ? web->windows() : QList<PZWebClient::Window>();
+    if (windows != m_windowsSent) {
+        m_windowsSent = windows;
+        QVariantList rows;
+        for (const PZWebClient::Window& window : windows)
+            rows << QVariant(QVariantList{window.title, window.boardId, window.inMeet});
+        m_channel->send(QStringLiteral("windows"), {QVariant(rows)});
+    }
     // The program counts them among its transfers: quitting or signing out asks first.
-    const int downloads = runningDownloads();
+    const QStringList downloads = runningDownloads();
     if (downloads != m_downloadsSent) {
         m_downloadsSent = downloads;
-        m_channel->send(QStringLiteral("downloads"), {downloads});
+        m_channel->send(QStringLiteral("downloads"), {int(downloads.size()), downloads});
     }
     // A download outlives its page: its window stays until the user closes it.
     if ((web && web->hasWindows()) || !m_transfers->taskArray().isEmpty()) {
@@ -188,13 +200,14 @@ void PZWebHost::checkState()
     m_channel->send(QStringLiteral("idle"), {m_received});
 }
 
-int PZWebHost::runningDownloads() const
+QStringList PZWebHost::runningDownloads() const
 {
     // As the transfer manager counts: a failed download's window only waits to be closed.
-    const QList<PZBaseTask*> tasks = m_transfers->taskArray();
-    return int(std::count_if(tasks.cbegin(), tasks.cend(), [](const PZBaseTask* task) {
-        return task && !(qobject_cast<const PZDownloadTask*>(task) && task->isFailed());
-    }));
+    QStringList names;
+    for (const PZBaseTask* task : m_transfers->taskArray())
+        if (task && !(qobject_cast<const PZDownloadTask*>(task) && task->isFailed()))
+            names << task->title();
+    return names;
 }
 
 void PZWebHost::webContentManagerDidEnterMeet(PZWebContentManager*)

@@ -5,13 +5,16 @@
 // its last window and its last download have gone. The attachments the pages
 // serve download here, shown in the transfer manager's own progress windows.
 // A closed socket ends it too.
+#include "Modules/PZWebClient.h"
 #include "Modules/PZWebContentManagerDelegate.h"
 #include "Modules/PZWebContentWindowControllerActionsDelegate.h"
 #include "Modules/PZWebSession.h"
 #include "WebHost/PZWebHostMessage.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <memory>
@@ -35,6 +38,8 @@ public:
     void webContentManagerDidEnterMeet(PZWebContentManager*) override;
     void webContentManagerDidLeaveMeet(PZWebContentManager*) override;
     void webContentManagerDidDidBecomeKey(PZWebContentManager*) override;
+    // The host's own windows are never lost to it.
+    void webContentManagerDidLoseWindows(PZWebContentManager*, const QList<PZWebClient::Window>&, const QStringList&) override {}
     void webContentWindowControllerClipFullScreen(PZWebContentWindowController*) override;
     void webContentWindowControllerClipRectangleScreen(PZWebContentWindowController*) override;
     void webContentWindowControllerRecordScreen(PZWebContentWindowController*) override;
@@ -49,7 +54,8 @@ private:
     void report(const QString& name);
     // Tells the program the windows' state when it changed, and that the host is idle once no window is left.
     void checkState();
-    int runningDownloads() const;
+    // The names of the downloads running.
+    QStringList runningDownloads() const;
 
     NotificationCenter* m_center;
     std::unique_ptr<PZUploadRequestManager> m_transfers;
@@ -66,5 +72,6 @@ private:
     bool m_opened = false;
     bool m_inMeet = false;
     bool m_stateSent = false;
-    int m_downloadsSent = 0;
+    QStringList m_downloadsSent;
+    QList<PZWebClient::Window> m_windowsSent;
 };

@@ -1,13 +1,17 @@
 #include "WebHost/PZWebHostClient.h"
 
 #include "Helpers/Utilities/PZLogTrace.h"
+#include "Modules/PZWebClientPartFolders.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/Paths.h"
 #include "WebHost/PZWebHostChannel.h"
 #include "WebHost/PZWebHostSearchAnswerer.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 
 #include <algorithm>
+#include <utility>
 
 #include <csignal>
 #include <fcntl.h>
@@ -18,6 +22,14 @@
 namespace {
 // More than a host could be running; a count above it is the host's fault.
 constexpr int kMaxDownloads = 10000;
+// What the host names its windows and downloads with is kept within these.
+constexpr int kMaxNamed = 100;
+constexpr int kMaxNameLength = 500;
+
+QString boundedName(const QVariant& value)
+{
+    return value.toString().left(kMaxNameLength);
+}
 }  // namespace
 
 struct PZWebHostClient::Host {
@@ -25,6 +37,8 @@ struct PZWebHostClient::Host {
     std::unique_ptr<PZWebHostChannel> channel;
     // Messages sent; the host's "idle" counts those it has read.
     quint64 sent = 0;
+    // Since the host last said anything.
+    QElapsedTimer heard;
 };
 
 PZWebHostClient::PZWebHostClient(QString program, NotificationCenter* center, std::function<QString()> pictureFolder)
@@ -39,6 +53,7 @@ PZWebHostClient::PZWebHostClient(QString program, NotificationCenter* center, st
         m_center->addObserver(this, QStringLiteral("kNetworkConnectedNotification"),
                               [this](const Notification&) { send(QStringLiteral("network"), {true}); });
     }
+    connect(&m_alive, &QTimer::timeout, this, &PZWebHostClient::checkAlive);
 }
 
 PZWebHostClient::~PZWebHostClient()
@@ -65,6 +80,30 @@ QStringList PZWebHostClient::hostArguments()
 qint64 PZWebHostClient::hostProcessId() const
 {
     return m_host ? m_host->process->processId() : 0;
+}
+
+void PZWebHostClient::setAnswerTimeout(int ms)
+{
+    m_answerTimeoutMs = std::max(ms, 100);
+    if (m_alive.isActive())
+        m_alive.start(m_answerTimeoutMs / 4);
+}
+
+void PZWebHostClient::checkAlive()
+{
+    if (!m_host) {
+        m_alive.stop();
+        return;
+    }
+    const qint64 silent = m_host->heard.elapsed();
+    if (silent >= m_answerTimeoutMs) {
+        PZ_LOG_ERROR("the web host has not answered for %lld ms; it is ended", qlonglong(silent));
+        onHostGone(false);
+        return;
+    }
+    // Not counted among the requests: the host leaves pings out of its count too.
+    if (silent >= m_answerTimeoutMs / 4)
+        m_host->channel->send(QStringLiteral("ping"));
 }
 
 bool PZWebHostClient::ensureHost()
@@ -118,7 +157,9 @@ bool PZWebHostClient::ensureHost()
             m_host->channel->drain();
         onHostGone(false);
     });
+    host->heard.start();
     m_host = std::move(host);
+    m_alive.start(m_answerTimeoutMs / 4);
     sendSession();
     return true;
 }
@@ -244,9 +285,21 @@ void PZWebHostClient::globalSearchResultViewControllerOpenTeamWithTeamId(PZGloba
 void PZWebHostClient::onMessage(const PZWebHostMessage::Message& message)
 {
     const QString& name = message.name;
+    if (m_host)
+        m_host->heard.start();
     if (m_search->take(message))
         return;
-    if (name == QLatin1String("state")) {
+    if (name == QLatin1String("pong")) {
+        // Alive; nothing more.
+    } else if (name == QLatin1String("windows")) {
+        QList<Window> windows;
+        const QVariantList rows = message.args.value(0).toList();
+        for (qsizetype i = 0; i < rows.size() && i < kMaxNamed; ++i) {
+            const QVariantList row = rows.at(i).toList();
+            windows << Window{boundedName(row.value(0)), boundedName(row.value(1)), row.value(2).toBool()};
+        }
+        m_windows = windows;
+    } else if (name == QLatin1String("state")) {
         m_opened = message.args.value(0).toBool();
         m_inMeet = message.args.value(1).toBool();
     } else if (name == QLatin1String("downloads")) {
@@ -254,6 +307,11 @@ void PZWebHostClient::onMessage(const PZWebHostMessage::Message& message)
         if (downloads != m_downloads)
             PZ_LOG("downloads running in the web host: %d", downloads);
         m_downloads = downloads;
+        QStringList names;
+        const QStringList said = message.args.value(1).toStringList();
+        for (qsizetype i = 0; i < said.size() && i < kMaxNamed; ++i)
+            names << said.at(i).left(kMaxNameLength);
+        m_downloadNames = names;
     } else if (name == QLatin1String("idle")) {
         // Idle only when it has read everything sent: a request still on its
         // way makes a window, and the host says idle again once that one goes.
@@ -292,9 +350,12 @@ void PZWebHostClient::onHostGone(bool expected)
     if (!m_host)
         return;
     std::unique_ptr<Host> host = std::move(m_host);
+    m_alive.stop();
     host->channel->disconnect(this);
     host->process->disconnect(this);
     const bool wasInMeet = m_inMeet;
+    const QList<Window> windows = std::exchange(m_windows, {});
+    const QStringList downloads = std::exchange(m_downloadNames, {});
     m_opened = false;
     m_inMeet = false;
     // Its downloads ended with it.
@@ -304,6 +365,15 @@ void PZWebHostClient::onHostGone(bool expected)
         host->channel->flush(1000);
     } else {
         PZ_LOG_ERROR("the web host ended without its windows closing");
+        // Dead, hung or broken: what is left of it is ended, so that nothing
+        // writes into its downloads' part folders any more, then they go.
+        if (host->process->state() != QProcess::NotRunning) {
+            host->process->kill();
+            host->process->waitForFinished(3000);
+        }
+        const int removed = PZWebClientPartFolders::removeAllBut(Paths::downloadsFolder());
+        PZ_LOG("the web host left %d windows and %d downloads; %d part folders removed", int(windows.size()),
+               int(downloads.size()), removed);
     }
     host->channel->close();
     // It may be reporting right now (this runs from its own signal).
@@ -319,5 +389,7 @@ void PZWebHostClient::onHostGone(bool expected)
     }
     if (wasInMeet && m_delegate)
         m_delegate->webContentManagerDidLeaveMeet(nullptr);
+    if (!expected && (!windows.isEmpty() || !downloads.isEmpty()) && m_delegate)
+        m_delegate->webContentManagerDidLoseWindows(nullptr, windows, downloads);
     emit hostEnded(expected);
 }

@@ -15,6 +15,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
 
 #include <memory>
 
@@ -38,6 +40,9 @@ public:
 
     // The running host's process id, else 0.
     qint64 hostProcessId() const;
+    // A host that answers nothing for this long is taken for hung, and ended.
+    static constexpr int kAnswerTimeoutMs = 20000;
+    void setAnswerTimeout(int ms);
 
     void setDelegate(PZWebContentManagerDelegate* delegate) override { m_delegate = delegate; }
     void setActionsDelegate(PZWebContentWindowControllerActionsDelegate* delegate) override { m_actionsDelegate = delegate; }
@@ -52,6 +57,8 @@ public:
 
     bool isOpened() const override { return m_opened; }
     bool isBingInMeet() const override { return m_inMeet; }
+    // As the host last reported; none once it has gone.
+    QList<Window> windows() const override { return m_windows; }
     bool hasWindows() const override { return m_host != nullptr; }
     // As the host last reported; none once it has gone.
     int runningDownloads() const override { return m_downloads; }
@@ -80,7 +87,8 @@ public:
     void globalSearchResultViewControllerOpenTeamWithTeamId(PZGlobalSearchResultViewController*, const QString& teamId) override;
 
 signals:
-    // A host ended: `expected` when it ended with its last window.
+    // A host ended: `expected` when it ended with its last window; else it
+    // died, hung or sent what is not a message, and was ended.
     void hostEnded(bool expected);
 
 private:
@@ -94,6 +102,8 @@ private:
     void sendSession();
     void onMessage(const PZWebHostMessage::Message& message);
     void onHostGone(bool expected);
+    // Asks the host for a sign of life; none in time ends it.
+    void checkAlive();
 
     QString m_program;
     NotificationCenter* m_center;
@@ -109,4 +119,8 @@ private:
     bool m_opened = false;
     bool m_inMeet = false;
     int m_downloads = 0;
+    QList<Window> m_windows;
+    QStringList m_downloadNames;
+    QTimer m_alive;
+    int m_answerTimeoutMs = kAnswerTimeoutMs;
 };

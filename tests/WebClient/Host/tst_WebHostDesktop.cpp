@@ -5,7 +5,9 @@
 // binder's member with a picture shows it in the search's row, not the
 // default; a download running in a web window makes quitting ask first, and
 // once it has ended quitting asks nothing; signing out while it runs asks
-// the same, stops it and signs out. Each test starts a program of its own,
+// the same, stops it and signs out; a web host killed mid-download leaves the
+// program running, which says what went, removes the download's part folder
+// and opens the window again. Each test starts a program of its own,
 // signed in, its timeline drawn in the web host.
 #include "PageInspector.h"
 #include "Support/AppProcess.h"
@@ -18,6 +20,7 @@
 #include <QBuffer>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QRandomGenerator>
@@ -27,6 +30,8 @@
 #include <QTest>
 
 #include <memory>
+
+#include <csignal>
 
 namespace {
 
@@ -61,6 +66,7 @@ private slots:
     void toolbarSearchShowsAMembersPicture();
     void quitAsksWhileAWebDownloadRuns();
     void signOutAsksAndStopsAWebDownload();
+    void killedHostIsToldAndOpensAgain();
 
 private:
     using Screen = QList<AccessibleNode>;
@@ -437,6 +443,60 @@ void tst_WebHostDesktop::signOutAsksAndStopsAWebDownload()
     QVERIFY2(find(nodes, isSlowProgress).path.isEmpty(), qPrintable("the download's window stayed:\n" + AccessibleTree::describe(nodes)));
     QVERIFY(!m_app->waitForTrace("the web host ends with its last window", 30000).isEmpty());
     QVERIFY(m_app->process().state() == QProcess::Running);
+}
+
+void tst_WebHostDesktop::killedHostIsToldAndOpensAgain()
+{
+    const QByteArray bytes = serveSlowFile();
+    QVERIFY(!bytes.isEmpty());
+    startSlowDownload();
+    if (QTest::currentTestFailed())
+        return;
+    auto partFolders = [this] {
+        return QDir(downloadsFolder()).entryList({QStringLiteral(".ravelo-download-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    QVERIFY2(!partFolders().isEmpty(), "the download writes into no part folder");
+    // The host has told the program of its window and its download.
+    QTRY_VERIFY_WITH_TIMEOUT(traceText().contains("downloads running in the web host: 1"), 30000);
+
+    QCOMPARE(::kill(pid_t(m_hostPid), SIGKILL), 0);
+    // The program lives on and says what went: the timeline's window and the download.
+    auto told = [](const AccessibleNode& n) { return n.shownText() == QLatin1String("The web windows closed unexpectedly"); };
+    Screen nodes = waitForScreen([&](const Screen& s) { return !find(s, told).path.isEmpty(); });
+    const AccessibleNode notice = find(nodes, told);
+    QVERIFY2(!notice.path.isEmpty(), qPrintable("nobody was told:\n" + AccessibleTree::describe(nodes)));
+    const Screen alert = AccessibleTree::inWindow(nodes, notice.window);
+    auto says = [&alert](const QString& what) {
+        return !find(alert, [&what](const AccessibleNode& n) { return n.shownText().contains(what); }).path.isEmpty();
+    };
+    QVERIFY2(says(QStringLiteral("Timeline")), qPrintable("the window lost is not named:\n" + AccessibleTree::describe(alert)));
+    QVERIFY2(says(kSlowFile), qPrintable("the download lost is not named:\n" + AccessibleTree::describe(alert)));
+    QVERIFY(m_app->process().state() == QProcess::Running);
+    QVERIFY2(partFolders().isEmpty(), qPrintable("part folders left: " + partFolders().join(", ")));
+    QVERIFY(!QFileInfo::exists(QDir(downloadsFolder()).filePath(kSlowFile)));
+
+    // Opened again, the timeline shows in a new host.
+    const AccessibleNode again = find(alert, [](const AccessibleNode& n) { return n.role == "push button" && n.name == "Open Again"; });
+    QVERIFY2(!again.path.isEmpty(), qPrintable("nothing offers to open it again:\n" + AccessibleTree::describe(alert)));
+    m_driver.click(again.extents.center());
+    QElapsedTimer waited;
+    waited.start();
+    qint64 next = 0;
+    const QRegularExpression started(QStringLiteral("the web host started: pid (\\d+)"));
+    while (!next && waited.elapsed() < 30000) {
+        for (auto it = started.globalMatch(traceText()); it.hasNext();) {
+            const qint64 pid = it.next().captured(1).toLongLong();
+            if (pid != m_hostPid)
+                next = pid;
+        }
+        if (!next)
+            QTest::qWait(100);
+    }
+    QVERIFY2(next > 0, "no new web host was started");
+    m_hostPid = next;
+    m_page = std::make_unique<PageInspector>(m_inspectorPort);
+    QTRY_VERIFY_WITH_TIMEOUT(m_page->attach("#/timeline?"), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_page->text("window.raveloWebClient ? raveloWebClient.drawn : ''"), QStringLiteral("timeline"), 30000);
 }
 
 QTEST_GUILESS_MAIN(tst_WebHostDesktop)

@@ -6,6 +6,7 @@
 // its downloads no longer counted.
 #include "Modules/PZWebContentManagerDelegate.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/Paths.h"
 #include "WebHost/PZWebHostChannel.h"
 #include "WebHost/PZWebHostClient.h"
 #include "WebHost/PZWebHostMessage.h"
@@ -14,6 +15,12 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QtEndian>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <csignal>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -25,10 +32,23 @@ namespace {
 struct MeetReports : PZWebContentManagerDelegate {
     int entered = 0;
     int left = 0;
+    int told = 0;
+    QList<PZWebClient::Window> lostWindows;
+    QStringList lostDownloads;
     void webContentManagerDidEnterMeet(PZWebContentManager*) override { ++entered; }
     void webContentManagerDidLeaveMeet(PZWebContentManager*) override { ++left; }
     void webContentManagerDidDidBecomeKey(PZWebContentManager*) override {}
+    void webContentManagerDidLoseWindows(PZWebContentManager*, const QList<PZWebClient::Window>& windows,
+                                         const QStringList& downloads) override
+    {
+        ++told;
+        lostWindows = windows;
+        lostDownloads = downloads;
+    }
 };
+
+const QString kLostTitle = QStringLiteral("Design review \u2014 Ravelo");
+const QString kLostDownload = QStringLiteral("slow.bin");
 
 QByteArray lengthOnly(quint32 length)
 {
@@ -48,6 +68,10 @@ int runScriptedHost()
     quint64 read = 0;
     QObject::connect(&channel, &PZWebHostChannel::closed, &app, [] { ::_exit(4); });
     QObject::connect(&channel, &PZWebHostChannel::messageReceived, &app, [&](const PZWebHostMessage::Message& m) {
+        if (m.name == "ping") {
+            channel.send("pong");
+            return;
+        }
         ++read;
         if (m.name == "openTimeline") {
             // Idle as if said before this request was read: the program keeps the host.
@@ -67,6 +91,26 @@ int runScriptedHost()
         } else if (m.name == "showAndOrderFrontWindow") {
             // What no host would say is taken for none.
             channel.send("downloads", {-5});
+        } else if (m.name == "openBoard") {
+            // A window and a download, then the host breaks as asked.
+            const QVariantList rows{QVariant(QVariantList{kLostTitle, m.args.value(0), false}),
+                                    QVariant(QVariantList{QString(), QString(), true})};
+            channel.send("windows", {QVariant(rows)});
+            channel.send("downloads", {1, QStringList{kLostDownload}});
+            channel.flush(5000);
+            const QString how = m.args.value(0).toString();
+            if (how == "garbage") {
+                // What is no message, and the host lives on.
+                const QByteArray junk = lengthOnly(PZWebHostMessage::kMaxFrameBytes + 7) + "junk";
+                if (::write(PZWebHostClient::kHostDescriptor, junk.constData(), size_t(junk.size())) != junk.size())
+                    ::_exit(5);
+            } else if (how == "hang") {
+                // Reads nothing and answers nothing again.
+                for (;;)
+                    ::pause();
+            } else {
+                ::kill(::getpid(), SIGSEGV);
+            }
         } else if (m.name == "quit") {
             app.quit();
         }
@@ -85,6 +129,8 @@ private slots:
     void hostIsLetGoOnlyOnceItHasReadEverything();
     void hostThatDiesIsNoticed();
     void downloadsCountUntilTheHostDies();
+    void brokenHostIsEndedAndTold_data();
+    void brokenHostIsEndedAndTold();
 };
 
 void tst_WebHostChannel::frames_data()
@@ -199,10 +245,78 @@ void tst_WebHostChannel::downloadsCountUntilTheHostDies()
     QCOMPARE(client.runningDownloads(), 0);
 }
 
+void tst_WebHostChannel::brokenHostIsEndedAndTold_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("crashes") << QStringLiteral("b-crash");
+    QTest::newRow("sends garbage") << QStringLiteral("garbage");
+    QTest::newRow("hangs") << QStringLiteral("hang");
+}
+
+void tst_WebHostChannel::brokenHostIsEndedAndTold()
+{
+    QFETCH(QString, how);
+    // The part folders a download of the host left, and one that is no folder of ours.
+    const QDir downloads(Paths::downloadsFolder());
+    QVERIFY(downloads.mkpath(".ravelo-download-left"));
+    QFile part(downloads.filePath(".ravelo-download-left/slow.bin"));
+    QVERIFY(part.open(QIODevice::WriteOnly));
+    part.write("part");
+    part.close();
+    QTemporaryDir elsewhere;
+    QVERIFY(QFile(elsewhere.filePath("kept")).open(QIODevice::WriteOnly));
+    QFile::remove(downloads.filePath(".ravelo-download-link"));
+    QVERIFY(QFile::link(elsewhere.path(), downloads.filePath(".ravelo-download-link")));
+
+    NotificationCenter center;
+    MeetReports reports;
+    PZWebHostClient client(QCoreApplication::applicationFilePath(), &center, {});
+    client.setAnswerTimeout(1500);
+    client.setDelegate(&reports);
+    QSignalSpy ended(&client, &PZWebHostClient::hostEnded);
+    client.openBoard(how);
+    const qint64 pid = client.hostProcessId();
+    QVERIFY(pid > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 20000);
+    QCOMPARE(ended.first().value(0).toBool(), false);
+    // Whatever it did, the host is gone: nothing of it writes on.
+    QVERIFY(::kill(pid_t(pid), 0) != 0);
+    // The user is told which windows and downloads went.
+    QCOMPARE(reports.told, 1);
+    QCOMPARE(reports.lostWindows.size(), 2);
+    QCOMPARE(reports.lostWindows.at(0).title, kLostTitle);
+    QCOMPARE(reports.lostWindows.at(0).boardId, how);
+    QVERIFY(reports.lostWindows.at(1).inMeet);
+    QCOMPARE(reports.lostDownloads, QStringList{kLostDownload});
+    QVERIFY(!client.hasWindows());
+    QVERIFY(client.windows().isEmpty());
+    QCOMPARE(client.runningDownloads(), 0);
+    // Its part folders are gone; a link is not followed.
+    QVERIFY(!downloads.exists(".ravelo-download-left"));
+    QVERIFY(QFile::exists(elsewhere.filePath("kept")));
+    QFile::remove(downloads.filePath(".ravelo-download-link"));
+    // The next request starts a new host.
+    client.openTimeline();
+    QVERIFY(client.hostProcessId() > 0);
+    QVERIFY(client.hostProcessId() != pid);
+    QTRY_VERIFY_WITH_TIMEOUT(client.isOpened(), 20000);
+    client.closeAllWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 2, 20000);
+    QCOMPARE(ended.at(1).value(0).toBool(), true);
+    // A host that ends with its windows closed loses nothing.
+    QCOMPARE(reports.told, 1);
+}
+
 int main(int argc, char** argv)
 {
     if (argc == 2 && PZWebHostClient::hostArguments() == QStringList{QString::fromLocal8Bit(argv[1])})
         return runScriptedHost();
+    // The downloads folder the client clears is the test's own.
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit());
     QCoreApplication app(argc, argv);
     tst_WebHostChannel test;
     return QTest::qExec(&test, argc, argv);
