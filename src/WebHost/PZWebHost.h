@@ -9,7 +9,7 @@
 #include "Modules/PZWebContentManagerDelegate.h"
 #include "Modules/PZWebContentWindowControllerActionsDelegate.h"
 #include "Modules/PZWebSession.h"
-#include "WebHost/PZWebHostMessage.h"
+#include "WebHost/PZWebHostProtocol.h"
 
 #include <QList>
 #include <QObject>
@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class NotificationCenter;
@@ -50,8 +51,37 @@ signals:
     void finished();
 
 private:
-    void onMessage(const PZWebHostMessage::Message& message);
-    void report(const QString& name);
+    void onMessage(const QByteArray& body);
+    void send(const PZWebHostProtocol::ToProgram& message);
+    // One for each message of the program's (PZWebHostProtocol::ToHost).
+    void on(const PZWebHostProtocol::Session& m);
+    void on(const PZWebHostProtocol::Quit& m);
+    void on(const PZWebHostProtocol::CancelDownloads& m);
+    void on(const PZWebHostProtocol::Network& m);
+    void on(const PZWebHostProtocol::SessionChanged& m);
+    void on(const PZWebHostProtocol::CloseAllWindow& m);
+    void on(const PZWebHostProtocol::MinimizeAllWindow& m);
+    void on(const PZWebHostProtocol::DeminiaturizeAllWindow& m);
+    void on(const PZWebHostProtocol::ShowContentWindow& m);
+    void on(const PZWebHostProtocol::ShowAndOrderFrontWindow& m);
+    void on(const PZWebHostProtocol::OpenBoard& m);
+    void on(const PZWebHostProtocol::OpenTimeline& m);
+    void on(const PZWebHostProtocol::StartMeet& m);
+    void on(const PZWebHostProtocol::JoinMeet& m);
+    void on(const PZWebHostProtocol::StartMeetWithEmail& m);
+    void on(const PZWebHostProtocol::StartChatWithEmail& m);
+    void on(const PZWebHostProtocol::OpenToDo& m);
+    void on(const PZWebHostProtocol::OpenPage& m);
+    void on(const PZWebHostProtocol::OpenFeed& m);
+    void on(const PZWebHostProtocol::OpenTeam& m);
+    void on(const PZWebHostProtocol::Ping& m);
+    void on(const PZWebHostProtocol::SearchMatched& m);
+    void on(const PZWebHostProtocol::SearchBindersFound& m);
+    void on(const PZWebHostProtocol::SearchInBinderFound& m);
+    // The client to act on: loaded for it unless `onOpenWindows`; null when there is none.
+    PZWebClient* client(bool onOpenWindows);
+    void act(bool onOpenWindows, const std::function<void(PZWebClient*)>& action);
+    void report(const PZWebHostProtocol::ToProgram& message);
     // Tells the program the windows' state when it changed, and that the host is idle once no window is left.
     void checkState();
     // The names of the downloads running.

@@ -26,11 +26,10 @@ constexpr int kMaxDownloads = 10000;
 constexpr int kMaxNamed = 100;
 constexpr int kMaxNameLength = 500;
 
-QString boundedName(const QVariant& value)
-{
-    return value.toString().left(kMaxNameLength);
-}
 }  // namespace
+
+using PZWebHostProtocol::ToHost;
+using PZWebHostProtocol::ToProgram;
 
 struct PZWebHostClient::Host {
     std::unique_ptr<QProcess> process;
@@ -44,14 +43,13 @@ struct PZWebHostClient::Host {
 PZWebHostClient::PZWebHostClient(QString program, NotificationCenter* center, std::function<QString()> pictureFolder)
     : m_program(std::move(program))
     , m_center(center)
-    , m_search(std::make_unique<PZWebHostSearchAnswerer>([this](const QString& name, const QVariantList& args) { send(name, args); },
-                                                         std::move(pictureFolder)))
+    , m_search(std::make_unique<PZWebHostSearchAnswerer>([this](const ToHost& message) { send(message); }, std::move(pictureFolder)))
 {
     if (m_center) {
         m_center->addObserver(this, QStringLiteral("kNetworkDisconnectedNotification"),
-                              [this](const Notification&) { send(QStringLiteral("network"), {false}); });
+                              [this](const Notification&) { send(PZWebHostProtocol::Network{false}); });
         m_center->addObserver(this, QStringLiteral("kNetworkConnectedNotification"),
-                              [this](const Notification&) { send(QStringLiteral("network"), {true}); });
+                              [this](const Notification&) { send(PZWebHostProtocol::Network{true}); });
     }
     connect(&m_alive, &QTimer::timeout, this, &PZWebHostClient::checkAlive);
 }
@@ -65,7 +63,7 @@ PZWebHostClient::~PZWebHostClient()
     std::unique_ptr<Host> host = std::move(m_host);
     host->channel->disconnect(this);
     host->process->disconnect(this);
-    host->channel->send(QStringLiteral("quit"));
+    host->channel->send(PZWebHostProtocol::encode(ToHost(PZWebHostProtocol::Quit{})));
     host->channel->flush(1000);
     if (!host->process->waitForFinished(3000))
         host->process->kill();
@@ -103,7 +101,7 @@ void PZWebHostClient::checkAlive()
     }
     // Not counted among the requests: the host leaves pings out of its count too.
     if (silent >= m_answerTimeoutMs / 4)
-        m_host->channel->send(QStringLiteral("ping"));
+        send(PZWebHostProtocol::Ping{});
 }
 
 bool PZWebHostClient::ensureHost()
@@ -164,25 +162,27 @@ bool PZWebHostClient::ensureHost()
     return true;
 }
 
-void PZWebHostClient::send(const QString& name, const QVariantList& args)
+void PZWebHostClient::send(const ToHost& message)
 {
     if (!m_host)
         return;
-    m_host->channel->send(name, args);
-    ++m_host->sent;
+    m_host->channel->send(PZWebHostProtocol::encode(message));
+    // Not counted: the host leaves pings out of its count too.
+    if (!std::holds_alternative<PZWebHostProtocol::Ping>(message))
+        ++m_host->sent;
 }
 
-void PZWebHostClient::request(const QString& name, const QVariantList& args)
+void PZWebHostClient::request(const ToHost& message)
 {
     if (ensureHost())
-        send(name, args);
+        send(message);
 }
 
 void PZWebHostClient::sendSession()
 {
     // The ticket crosses only this socket; nothing here logs it.
     const PZWebSession session = m_session ? m_session() : PZWebSession{};
-    send(QStringLiteral("session"), {session.origin, session.cookie, m_userId ? m_userId() : QString()});
+    send(PZWebHostProtocol::Session{session.origin, session.cookie, m_userId ? m_userId() : QString()});
 }
 
 void PZWebHostClient::sessionChanged()
@@ -191,158 +191,208 @@ void PZWebHostClient::sessionChanged()
     if (!m_host)
         return;
     sendSession();
-    send(QStringLiteral("sessionChanged"));
+    send(PZWebHostProtocol::SessionChanged{});
 }
 
 void PZWebHostClient::showContentWindow()
 {
-    request(QStringLiteral("showContentWindow"));
+    request(PZWebHostProtocol::ShowContentWindow{});
 }
 
 void PZWebHostClient::showAndOrderFrontWindow()
 {
-    request(QStringLiteral("showAndOrderFrontWindow"));
+    request(PZWebHostProtocol::ShowAndOrderFrontWindow{});
 }
 
 // Without a host there is no window to act on.
 
 void PZWebHostClient::closeAllWindow()
 {
-    send(QStringLiteral("closeAllWindow"));
+    send(PZWebHostProtocol::CloseAllWindow{});
 }
 
 void PZWebHostClient::cancelDownloads()
 {
-    send(QStringLiteral("cancelDownloads"));
+    send(PZWebHostProtocol::CancelDownloads{});
 }
 
 void PZWebHostClient::minimizeAllWindow()
 {
-    send(QStringLiteral("minimizeAllWindow"));
+    send(PZWebHostProtocol::MinimizeAllWindow{});
 }
 
 void PZWebHostClient::deminiaturizeAllWindow()
 {
-    send(QStringLiteral("deminiaturizeAllWindow"));
+    send(PZWebHostProtocol::DeminiaturizeAllWindow{});
 }
 
 void PZWebHostClient::openBoard(const QString& boardId)
 {
-    request(QStringLiteral("openBoard"), {boardId});
+    request(PZWebHostProtocol::OpenBoard{boardId});
 }
 
 void PZWebHostClient::openTimeline()
 {
-    request(QStringLiteral("openTimeline"));
+    request(PZWebHostProtocol::OpenTimeline{});
 }
 
 void PZWebHostClient::startMeet()
 {
-    request(QStringLiteral("startMeet"));
+    request(PZWebHostProtocol::StartMeet{});
 }
 
 void PZWebHostClient::joinMeet(const QString& sessionKey)
 {
-    request(QStringLiteral("joinMeet"), {sessionKey});
+    request(PZWebHostProtocol::JoinMeet{sessionKey});
 }
 
 void PZWebHostClient::globalSearchResultViewControllerStartMeetWithEmail(PZGlobalSearchResultViewController*, const QString& email)
 {
-    request(QStringLiteral("startMeetWithEmail"), {email});
+    request(PZWebHostProtocol::StartMeetWithEmail{email});
 }
 
 void PZWebHostClient::globalSearchResultViewControllerStartChatWithEmail(PZGlobalSearchResultViewController*, const QString& email)
 {
-    request(QStringLiteral("startChatWithEmail"), {email});
+    request(PZWebHostProtocol::StartChatWithEmail{email});
 }
 
 void PZWebHostClient::globalSearchResultViewControllerOpenToDoWithBoardIdAndToDoSequence(PZGlobalSearchResultViewController*,
                                                                                          const QString& boardId,
                                                                                          qint64 sequence)
 {
-    request(QStringLiteral("openToDo"), {boardId, sequence});
+    request(PZWebHostProtocol::OpenToDo{boardId, sequence});
 }
 
 void PZWebHostClient::globalSearchResultViewControllerOpenPageWithBoardIdAndPageSequence(PZGlobalSearchResultViewController*,
                                                                                          const QString& boardId,
                                                                                          qint64 sequence)
 {
-    request(QStringLiteral("openPage"), {boardId, sequence});
+    request(PZWebHostProtocol::OpenPage{boardId, sequence});
 }
 
 void PZWebHostClient::globalSearchResultViewControllerOpenFeedWithBoardIdAndFeedSequence(PZGlobalSearchResultViewController*,
                                                                                          const QString& boardId,
                                                                                          qint64 sequence)
 {
-    request(QStringLiteral("openFeed"), {boardId, sequence});
+    request(PZWebHostProtocol::OpenFeed{boardId, sequence});
 }
 
 void PZWebHostClient::globalSearchResultViewControllerOpenTeamWithTeamId(PZGlobalSearchResultViewController*, const QString& teamId)
 {
-    request(QStringLiteral("openTeam"), {teamId});
+    request(PZWebHostProtocol::OpenTeam{teamId});
 }
 
-void PZWebHostClient::onMessage(const PZWebHostMessage::Message& message)
+void PZWebHostClient::onMessage(const QByteArray& body)
 {
-    const QString& name = message.name;
+    const std::optional<ToProgram> message = PZWebHostProtocol::decodeToProgram(body);
+    if (!message) {
+        PZ_LOG_ERROR("the web host sent what is not a message; it is ended");
+        onHostGone(false);
+        return;
+    }
     if (m_host)
         m_host->heard.start();
-    if (m_search->take(message))
-        return;
-    if (name == QLatin1String("pong")) {
-        // Alive; nothing more.
-    } else if (name == QLatin1String("windows")) {
-        QList<Window> windows;
-        const QVariantList rows = message.args.value(0).toList();
-        for (qsizetype i = 0; i < rows.size() && i < kMaxNamed; ++i) {
-            const QVariantList row = rows.at(i).toList();
-            windows << Window{boundedName(row.value(0)), boundedName(row.value(1)), row.value(2).toBool()};
-        }
-        m_windows = windows;
-    } else if (name == QLatin1String("state")) {
-        m_opened = message.args.value(0).toBool();
-        m_inMeet = message.args.value(1).toBool();
-    } else if (name == QLatin1String("downloads")) {
-        const int downloads = std::clamp(message.args.value(0).toInt(), 0, kMaxDownloads);
-        if (downloads != m_downloads)
-            PZ_LOG("downloads running in the web host: %d", downloads);
-        m_downloads = downloads;
-        QStringList names;
-        const QStringList said = message.args.value(1).toStringList();
-        for (qsizetype i = 0; i < said.size() && i < kMaxNamed; ++i)
-            names << said.at(i).left(kMaxNameLength);
-        m_downloadNames = names;
-    } else if (name == QLatin1String("idle")) {
-        // Idle only when it has read everything sent: a request still on its
-        // way makes a window, and the host says idle again once that one goes.
-        if (m_host && message.args.value(0).toULongLong() == m_host->sent) {
-            m_host->channel->send(QStringLiteral("quit"));
-            onHostGone(true);
-        }
-    } else if (name == QLatin1String("didEnterMeet")) {
-        if (m_delegate)
-            m_delegate->webContentManagerDidEnterMeet(nullptr);
-    } else if (name == QLatin1String("didLeaveMeet")) {
-        if (m_delegate)
-            m_delegate->webContentManagerDidLeaveMeet(nullptr);
-    } else if (name == QLatin1String("didBecomeKey")) {
-        if (m_delegate)
-            m_delegate->webContentManagerDidDidBecomeKey(nullptr);
-    } else if (name == QLatin1String("clipFullScreen")) {
-        if (m_actionsDelegate)
-            m_actionsDelegate->webContentWindowControllerClipFullScreen(nullptr);
-    } else if (name == QLatin1String("clipRectangleScreen")) {
-        if (m_actionsDelegate)
-            m_actionsDelegate->webContentWindowControllerClipRectangleScreen(nullptr);
-    } else if (name == QLatin1String("recordScreen")) {
-        if (m_actionsDelegate)
-            m_actionsDelegate->webContentWindowControllerRecordScreen(nullptr);
-    } else if (name == QLatin1String("uploadFile")) {
-        if (m_actionsDelegate)
-            m_actionsDelegate->webContentWindowControllerUploadFile(nullptr);
-    } else {
-        PZ_LOG_ERROR("the web host sent an unknown message: %@", name);
+    std::visit([this](const auto& m) { on(m); }, *message);
+}
+
+void PZWebHostClient::on(const PZWebHostProtocol::Pong&)
+{
+    // Alive; nothing more.
+}
+
+void PZWebHostClient::on(const PZWebHostProtocol::Windows& m)
+{
+    QList<Window> windows;
+    for (qsizetype i = 0; i < m.windows.size() && i < kMaxNamed; ++i) {
+        const PZWebHostProtocol::WindowRow& row = m.windows.at(i);
+        windows << Window{row.title.left(kMaxNameLength), row.boardId.left(kMaxNameLength), row.inMeet};
     }
+    m_windows = windows;
+}
+
+void PZWebHostClient::on(const PZWebHostProtocol::State& m)
+{
+    m_opened = m.opened;
+    m_inMeet = m.inMeet;
+}
+
+void PZWebHostClient::on(const PZWebHostProtocol::Downloads& m)
+{
+    const int downloads = std::clamp(int(m.count), 0, kMaxDownloads);
+    if (downloads != m_downloads)
+        PZ_LOG("downloads running in the web host: %d", downloads);
+    m_downloads = downloads;
+    QStringList names;
+    for (qsizetype i = 0; i < m.names.size() && i < kMaxNamed; ++i)
+        names << m.names.at(i).left(kMaxNameLength);
+    m_downloadNames = names;
+}
+
+void PZWebHostClient::on(const PZWebHostProtocol::Idle& m)
+{
+    // Idle only when it has read everything sent: a request still on its
+    // way makes a window, and the host says idle again once that one goes.
+    if (m_host && m.received == m_host->sent) {
+        m_host->channel->send(PZWebHostProtocol::encode(ToHost(PZWebHostProtocol::Quit{})));
+        onHostGone(true);
+    }
+}
+
+void PZWebHostClient::on(const PZWebHostProtocol::DidEnterMeet&)
+{
+    if (m_delegate)
+        m_delegate->webContentManagerDidEnterMeet(nullptr);
+}
+
+void PZWebHostClient::on(const PZWebHostProtocol::DidLeaveMeet&)
+{
+    if (m_delegate)
+        m_delegate->webContentManagerDidLeaveMeet(nullptr);
+}
+
+void PZWebHostClient::on(const PZWebHostProtocol::DidBecomeKey&)
+{
+    if (m_delegate)
+        m_delegate->webContentManagerDidDidBecomeKey(nullptr);
+}
+
+void PZWebHostClient::on(const PZWebHostProtocol::ClipFullScreen&)
+{
+    if (m_actionsDelegate)
+        m_actionsDelegate->webContentWindowControllerClipFullScreen(nullptr);
+}
+
+void PZWebHostClient::on(const PZWebHostProtocol::ClipRectangleScreen&)
+{
+    if (m_actionsDelegate)
+        m_actionsDelegate->webContentWindowControllerClipRectangleScreen(nullptr);
+}
+
+void PZWebHostClient::on(const PZWebHostProtocol::RecordScreen&)
+{
+    if (m_actionsDelegate)
+        m_actionsDelegate->webContentWindowControllerRecordScreen(nullptr);
+}
+
+void PZWebHostClient::on(const PZWebHostProtocol::UploadFile&)
+{
+    if (m_actionsDelegate)
+        m_actionsDelegate->webContentWindowControllerUploadFile(nullptr);
+}
+
+void PZWebHostClient::on(const PZWebHostProtocol::SearchMatch& m)
+{
+    m_search->answer(m);
+}
+
+void PZWebHostClient::on(const PZWebHostProtocol::SearchBinders& m)
+{
+    m_search->answer(m);
+}
+
+void PZWebHostClient::on(const PZWebHostProtocol::SearchInBinder& m)
+{
+    m_search->answer(m);
 }
 
 void PZWebHostClient::onHostGone(bool expected)

@@ -10,7 +10,7 @@
 #include "Modules/PZWebContentManagerDelegate.h"
 #include "Modules/PZWebContentWindowControllerActionsDelegate.h"
 #include "Search/PZGlobalSearchResultViewControllerActionDelegate.h"
-#include "WebHost/PZWebHostMessage.h"
+#include "WebHost/PZWebHostProtocol.h"
 
 #include <QObject>
 #include <QPointer>
@@ -96,11 +96,27 @@ private:
     // Starts a host when none runs; false when it cannot be started.
     bool ensureHost();
     // To the running host, if any.
-    void send(const QString& name, const QVariantList& args = {});
+    void send(const PZWebHostProtocol::ToHost& message);
     // Starts a host if needed, then sends.
-    void request(const QString& name, const QVariantList& args = {});
+    void request(const PZWebHostProtocol::ToHost& message);
     void sendSession();
-    void onMessage(const PZWebHostMessage::Message& message);
+    void onMessage(const QByteArray& body);
+    // One for each message of the host's (PZWebHostProtocol::ToProgram).
+    void on(const PZWebHostProtocol::State& m);
+    void on(const PZWebHostProtocol::Downloads& m);
+    void on(const PZWebHostProtocol::Windows& m);
+    void on(const PZWebHostProtocol::Idle& m);
+    void on(const PZWebHostProtocol::Pong& m);
+    void on(const PZWebHostProtocol::DidEnterMeet& m);
+    void on(const PZWebHostProtocol::DidLeaveMeet& m);
+    void on(const PZWebHostProtocol::DidBecomeKey& m);
+    void on(const PZWebHostProtocol::ClipFullScreen& m);
+    void on(const PZWebHostProtocol::ClipRectangleScreen& m);
+    void on(const PZWebHostProtocol::RecordScreen& m);
+    void on(const PZWebHostProtocol::UploadFile& m);
+    void on(const PZWebHostProtocol::SearchMatch& m);
+    void on(const PZWebHostProtocol::SearchBinders& m);
+    void on(const PZWebHostProtocol::SearchInBinder& m);
     void onHostGone(bool expected);
     // Asks the host for a sign of life; none in time ends it.
     void checkAlive();

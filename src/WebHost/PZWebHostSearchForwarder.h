@@ -5,7 +5,7 @@
 // view's latest of its kind (for a binder searched into, the latest for that
 // binder), so a newer key supersedes an older answer.
 #include "Search/PZGlobalSearchForwarder.h"
-#include "WebHost/PZWebHostMessage.h"
+#include "WebHost/PZWebHostProtocol.h"
 
 #include <QHash>
 #include <QPointer>
@@ -16,7 +16,7 @@ class PZGlobalSearchResultViewController;
 
 class PZWebHostSearchForwarder : public PZGlobalSearchForwarder {
 public:
-    using Send = std::function<void(const QString& name, const QVariantList& args)>;
+    using Send = std::function<void(const PZWebHostProtocol::ToProgram& message)>;
     explicit PZWebHostSearchForwarder(Send send);
     ~PZWebHostSearchForwarder() override;
 
@@ -24,8 +24,10 @@ public:
     void forwardBinderSearch(PZGlobalSearchResultViewController* view, const QString& key, qint32 start, qint32 size) override;
     void forwardBinderSearchIn(PZGlobalSearchResultViewController* view, const QString& boardId, const QString& key) override;
 
-    // Takes the program's answers; false for any other message.
-    bool take(const PZWebHostMessage::Message& message);
+    // The program's answers.
+    void answer(const PZWebHostProtocol::SearchMatched& answer);
+    void answer(const PZWebHostProtocol::SearchBindersFound& answer);
+    void answer(const PZWebHostProtocol::SearchInBinderFound& answer);
 
 private:
     struct Asked {

@@ -2,16 +2,18 @@
 // The rows of a search as they cross the web host's socket: only what the
 // result view draws and routes by (kinds, ids, titles, second lines, the
 // binders' order), never a picture's path. A contact's picture or a binder's
-// cover goes as the row's last field: a small PNG at the size the row draws,
-// bounded each and in all. Each list and text is bounded, and a row that is
-// not what it should be is left out on reading; a picture that is not, only
-// the picture.
+// cover goes in the row: a small PNG at the size the row draws, bounded each
+// and in all. Each list and text is bounded, and a row without its id is left
+// out on reading; a picture that is not one, only the picture.
 #include "Search/PZGlobalSearchBinderMatches.h"
 #include "Search/PZGlobalSearchMatches.h"
+#include "WebHost/PZWebHostProtocol.h"
 
 #include <QHash>
 #include <QImage>
-#include <QVariantList>
+#include <QList>
+
+#include <optional>
 
 namespace PZWebHostSearchRows {
 
@@ -38,30 +40,33 @@ inline constexpr qsizetype kMaxListTextBytes = 640 * 1024;
 // the service's pictures. The service's answers may name any path; only the
 // files the cache fetched are read.
 QByteArray picture(const QString& path, const QString& folder);
-// The picture a row's field holds; null unless a PNG no larger than bounded.
-QImage readPicture(const QVariant& field);
+// The picture a row holds; null unless a PNG no larger than bounded.
+QImage readPicture(const QByteArray& bytes);
 
 // A row's picture is read from `pictureFolder` only, as picture() reads.
-QVariantList contacts(const QList<CUserContactPtr>& contacts, const QString& pictureFolder);
-QVariantList groups(const QList<CUserGroupPtr>& groups);
+QList<PZWebHostProtocol::ContactRow> contacts(const QList<CUserContactPtr>& contacts, const QString& pictureFolder);
+QList<PZWebHostProtocol::GroupRow> groups(const QList<CUserGroupPtr>& groups);
 // Each with its shown name.
-QVariantList binders(const QList<PZGlobalSearchResultRules::NamedBinder>& binders, const QString& pictureFolder);
-QVariantList binders(const QList<CUserBoardPtr>& boards, const QString& pictureFolder);
+QList<PZWebHostProtocol::BinderRow> binders(const QList<PZGlobalSearchResultRules::NamedBinder>& binders,
+                                            const QString& pictureFolder);
+QList<PZWebHostProtocol::BinderRow> binders(const QList<CUserBoardPtr>& boards, const QString& pictureFolder);
 
 // What matched inside one binder: chats, pages with their numbers, to-dos, members.
-QVariantList feeds(const QList<CObjectFeedPtr>& feeds);
-QVariantList pages(const QList<CBoardPagePtr>& pages, const QList<std::optional<QString>>& indices);
-QVariantList todos(const QList<CBoardTodoPtr>& todos);
-QVariantList members(const QList<CBoardUserPtr>& members, const QString& pictureFolder);
+QList<PZWebHostProtocol::FeedRow> feeds(const QList<CObjectFeedPtr>& feeds);
+QList<PZWebHostProtocol::PageRow> pages(const QList<CBoardPagePtr>& pages, const QList<std::optional<QString>>& indices);
+QList<PZWebHostProtocol::TodoRow> todos(const QList<CBoardTodoPtr>& todos);
+QList<PZWebHostProtocol::MemberRow> members(const QList<CBoardUserPtr>& members, const QString& pictureFolder);
 
-QList<CUserContactPtr> readContacts(const QVariant& rows);
-QList<CUserGroupPtr> readGroups(const QVariant& rows);
-QList<PZGlobalSearchResultRules::NamedBinder> readBinders(const QVariant& rows);
+QList<CUserContactPtr> readContacts(const QList<PZWebHostProtocol::ContactRow>& rows);
+QList<CUserGroupPtr> readGroups(const QList<PZWebHostProtocol::GroupRow>& rows);
+QList<PZGlobalSearchResultRules::NamedBinder> readBinders(const QList<PZWebHostProtocol::BinderRow>& rows);
 // The pictures of well-formed contact or binder rows by their ids, within the answer's bound.
-QHash<QString, QImage> readContactPictures(const QVariant& rows);
-QHash<QString, QImage> readBinderPictures(const QVariant& rows);
+QHash<QString, QImage> readContactPictures(const QList<PZWebHostProtocol::ContactRow>& rows);
+QHash<QString, QImage> readBinderPictures(const QList<PZWebHostProtocol::BinderRow>& rows);
 // Each of the binder `boardId`.
-PZGlobalSearchBinderMatches readBinderMatches(const QString& boardId, const QVariant& feeds, const QVariant& pages,
-                                              const QVariant& todos, const QVariant& members);
+PZGlobalSearchBinderMatches readBinderMatches(const QString& boardId, const QList<PZWebHostProtocol::FeedRow>& feeds,
+                                              const QList<PZWebHostProtocol::PageRow>& pages,
+                                              const QList<PZWebHostProtocol::TodoRow>& todos,
+                                              const QList<PZWebHostProtocol::MemberRow>& members);
 
 }  // namespace PZWebHostSearchRows

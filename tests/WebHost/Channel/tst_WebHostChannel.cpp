@@ -10,6 +10,7 @@
 #include "WebHost/PZWebHostChannel.h"
 #include "WebHost/PZWebHostClient.h"
 #include "WebHost/PZWebHostMessage.h"
+#include "WebHost/PZWebHostProtocol.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -26,6 +27,7 @@
 #include <unistd.h>
 
 using PZWebHostMessage::Take;
+using namespace PZWebHostProtocol;
 
 namespace {
 
@@ -67,41 +69,44 @@ int runScriptedHost()
     PZWebHostChannel channel(PZWebHostClient::kHostDescriptor);
     quint64 read = 0;
     QObject::connect(&channel, &PZWebHostChannel::closed, &app, [] { ::_exit(4); });
-    QObject::connect(&channel, &PZWebHostChannel::messageReceived, &app, [&](const PZWebHostMessage::Message& m) {
-        if (m.name == "ping") {
-            channel.send("pong");
+    auto send = [&channel](const ToProgram& message) { channel.send(encode(message)); };
+    QObject::connect(&channel, &PZWebHostChannel::messageReceived, &app, [&](const QByteArray& body) {
+        const std::optional<ToHost> m = decodeToHost(body);
+        if (!m)
+            ::_exit(6);
+        if (std::holds_alternative<Ping>(*m)) {
+            send(Pong{});
             return;
         }
         ++read;
-        if (m.name == "openTimeline") {
+        if (std::holds_alternative<OpenTimeline>(*m)) {
             // Idle as if said before this request was read: the program keeps the host.
-            channel.send("idle", {read - 1});
-            channel.send("state", {true, false});
-        } else if (m.name == "closeAllWindow") {
-            channel.send("state", {false, false});
-            channel.send("idle", {read});
-        } else if (m.name == "startMeet") {
-            channel.send("didEnterMeet");
-            channel.send("state", {true, true});
+            send(Idle{read - 1});
+            send(State{true, false});
+        } else if (std::holds_alternative<CloseAllWindow>(*m)) {
+            send(State{false, false});
+            send(Idle{read});
+        } else if (std::holds_alternative<StartMeet>(*m)) {
+            send(DidEnterMeet{});
+            send(State{true, true});
             channel.flush(5000);
             ::_exit(3);
-        } else if (m.name == "showContentWindow") {
-            channel.send("state", {true, false});
-            channel.send("downloads", {2});
-        } else if (m.name == "showAndOrderFrontWindow") {
+        } else if (std::holds_alternative<ShowContentWindow>(*m)) {
+            send(State{true, false});
+            send(Downloads{2, {}});
+        } else if (std::holds_alternative<ShowAndOrderFrontWindow>(*m)) {
             // What no host would say is taken for none.
-            channel.send("downloads", {-5});
-        } else if (m.name == "openBoard") {
+            send(Downloads{-5, {}});
+        } else if (const auto* open = std::get_if<OpenBoard>(&*m)) {
             // A window and a download, then the host breaks as asked.
-            const QVariantList rows{QVariant(QVariantList{kLostTitle, m.args.value(0), false}),
-                                    QVariant(QVariantList{QString(), QString(), true})};
-            channel.send("windows", {QVariant(rows)});
-            channel.send("downloads", {1, QStringList{kLostDownload}});
+            send(Windows{{{kLostTitle, open->boardId, false}, {QString(), QString(), true}}});
+            send(Downloads{1, {kLostDownload}});
             channel.flush(5000);
-            const QString how = m.args.value(0).toString();
-            if (how == "garbage") {
-                // What is no message, and the host lives on.
-                const QByteArray junk = lengthOnly(PZWebHostMessage::kMaxFrameBytes + 7) + "junk";
+            const QString how = open->boardId;
+            if (how == "garbage" || how == "nonsense") {
+                // What is no frame, or a frame that holds no message; the host lives on.
+                const QByteArray junk = how == "garbage" ? lengthOnly(PZWebHostMessage::kMaxFrameBytes + 7) + "junk"
+                                                         : PZWebHostMessage::frame(QByteArray("\xff\xffnot a message", 15));
                 if (::write(PZWebHostClient::kHostDescriptor, junk.constData(), size_t(junk.size())) != junk.size())
                     ::_exit(5);
             } else if (how == "hang") {
@@ -111,7 +116,7 @@ int runScriptedHost()
             } else {
                 ::kill(::getpid(), SIGSEGV);
             }
-        } else if (m.name == "quit") {
+        } else if (std::holds_alternative<Quit>(*m)) {
             app.quit();
         }
     });
@@ -137,8 +142,8 @@ void tst_WebHostChannel::frames_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QList<int>>("takes");
-    const QByteArray one = PZWebHostMessage::encode("openBoard", {QStringLiteral("b-1")});
-    const QByteArray two = PZWebHostMessage::encode("state", {true, false});
+    const QByteArray one = PZWebHostMessage::frame(encode(ToHost(OpenBoard{QStringLiteral("b-1")})));
+    const QByteArray two = PZWebHostMessage::frame(encode(ToProgram(State{true, false})));
     const int message = int(Take::Message), more = int(Take::NeedMore), broken = int(Take::Broken);
     QTest::newRow("one whole") << one << QList<int>{message, more};
     QTest::newRow("two in one read") << one + two << QList<int>{message, message, more};
@@ -146,9 +151,7 @@ void tst_WebHostChannel::frames_data()
     QTest::newRow("body cut") << one.left(one.size() - 1) << QList<int>{more};
     QTest::newRow("whole then cut") << one + two.left(6) << QList<int>{message, more};
     QTest::newRow("too long") << lengthOnly(PZWebHostMessage::kMaxFrameBytes + 1) << QList<int>{broken};
-    QTest::newRow("not a message") << lengthOnly(3) + QByteArray("abc") << QList<int>{broken};
     QTest::newRow("empty body") << lengthOnly(0) << QList<int>{broken};
-    QTest::newRow("trailing bytes") << lengthOnly(quint32(one.size() - 4 + 2)) + one.mid(4) + "xy" << QList<int>{broken};
 }
 
 void tst_WebHostChannel::frames()
@@ -156,15 +159,13 @@ void tst_WebHostChannel::frames()
     QFETCH(QByteArray, bytes);
     QFETCH(QList<int>, takes);
     QList<int> got;
-    PZWebHostMessage::Message message;
+    QByteArray body;
     for (int i = 0; i < takes.size(); ++i)
-        got << int(PZWebHostMessage::take(bytes, &message));
+        got << int(PZWebHostMessage::take(bytes, &body));
     QCOMPARE(got, takes);
-    PZWebHostMessage::Message first;
-    QByteArray whole = PZWebHostMessage::encode("openToDo", {QStringLiteral("b-2"), qint64(42)});
-    QCOMPARE(PZWebHostMessage::take(whole, &first), Take::Message);
-    QCOMPARE(first.name, QStringLiteral("openToDo"));
-    QCOMPARE(first.args, (QVariantList{QStringLiteral("b-2"), qint64(42)}));
+    QByteArray whole = PZWebHostMessage::frame(encode(ToHost(OpenToDo{QStringLiteral("b-2"), 42})));
+    QCOMPARE(PZWebHostMessage::take(whole, &body), Take::Message);
+    QCOMPARE(decodeToHost(body), std::optional<ToHost>(OpenToDo{QStringLiteral("b-2"), 42}));
     QVERIFY(whole.isEmpty());
 }
 
@@ -175,7 +176,7 @@ void tst_WebHostChannel::brokenPeerClosesTheChannel()
     PZWebHostChannel channel(ends[0]);
     QSignalSpy received(&channel, &PZWebHostChannel::messageReceived);
     QSignalSpy closed(&channel, &PZWebHostChannel::closed);
-    const QByteArray good = PZWebHostMessage::encode("didBecomeKey");
+    const QByteArray good = PZWebHostMessage::frame(encode(ToProgram(DidBecomeKey{})));
     QCOMPARE(::write(ends[1], good.constData(), size_t(good.size())), ssize_t(good.size()));
     const QByteArray bad = lengthOnly(PZWebHostMessage::kMaxFrameBytes + 1);
     QCOMPARE(::write(ends[1], bad.constData(), size_t(bad.size())), ssize_t(bad.size()));
@@ -250,6 +251,7 @@ void tst_WebHostChannel::brokenHostIsEndedAndTold_data()
     QTest::addColumn<QString>("how");
     QTest::newRow("crashes") << QStringLiteral("b-crash");
     QTest::newRow("sends garbage") << QStringLiteral("garbage");
+    QTest::newRow("sends a frame that is no message") << QStringLiteral("nonsense");
     QTest::newRow("hangs") << QStringLiteral("hang");
 }
 
