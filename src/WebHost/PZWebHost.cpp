@@ -8,6 +8,7 @@
 #include "Transfer/PZUploadRequestManager.h"
 #include "WebHost/PZWebHostChannel.h"
 #include "WebHost/PZWebHostSearchForwarder.h"
+#include "WebHost/PZWebHostTransferPresenter.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,7 +24,8 @@ constexpr int kStateCheckMs = 250;
 
 PZWebHost::PZWebHost(int descriptor, NotificationCenter* center)
     : m_center(center)
-    , m_transfers(std::make_unique<PZUploadRequestManager>())
+    , m_presenter(std::make_unique<PZWebHostTransferPresenter>([this](const ToProgram& message) { send(message); }))
+    , m_transfers(std::make_unique<PZUploadRequestManager>(m_presenter.get()))
     , m_search(std::make_unique<PZWebHostSearchForwarder>([this](const ToProgram& message) { send(message); }))
     , m_loader(std::make_unique<PZWebClientLoader>(center))
 {
@@ -239,6 +241,12 @@ void PZWebHost::on(const PZWebHostProtocol::SearchBindersFound& m)
 void PZWebHost::on(const PZWebHostProtocol::SearchInBinderFound& m)
 {
     m_search->answer(m);
+}
+
+void PZWebHost::on(const PZWebHostProtocol::DownloadCancel& m)
+{
+    m_presenter->cancel(m.id);
+    checkState();
 }
 
 void PZWebHost::report(const ToProgram& message)

@@ -3,7 +3,8 @@
 // windows. Runs the real web client (loaded from its module) on the requests
 // the program sends, reports the windows' events back, and asks to end once
 // its last window and its last download have gone. The attachments the pages
-// serve download here, shown in the transfer manager's own progress windows.
+// serve download here, in a transfer manager of the host's whose windows are
+// the program's (PZWebHostTransferPresenter).
 // A closed socket ends it too.
 #include "Modules/PZWebClient.h"
 #include "Modules/PZWebContentManagerDelegate.h"
@@ -25,6 +26,7 @@ class PZWebClientLoader;
 class PZWebHostChannel;
 class PZWebHostSearchForwarder;
 class PZUploadRequestManager;
+class PZWebHostTransferPresenter;
 
 class PZWebHost : public QObject, public PZWebContentManagerDelegate, public PZWebContentWindowControllerActionsDelegate {
     Q_OBJECT
@@ -78,6 +80,7 @@ private:
     void on(const PZWebHostProtocol::SearchMatched& m);
     void on(const PZWebHostProtocol::SearchBindersFound& m);
     void on(const PZWebHostProtocol::SearchInBinderFound& m);
+    void on(const PZWebHostProtocol::DownloadCancel& m);
     // The client to act on: loaded for it unless `onOpenWindows`; null when there is none.
     PZWebClient* client(bool onOpenWindows);
     void act(bool onOpenWindows, const std::function<void(PZWebClient*)>& action);
@@ -88,6 +91,8 @@ private:
     QStringList runningDownloads() const;
 
     NotificationCenter* m_center;
+    // Shows the downloads in the program's windows; outlives the manager that shows through it.
+    std::unique_ptr<PZWebHostTransferPresenter> m_presenter;
     std::unique_ptr<PZUploadRequestManager> m_transfers;
     // Outlives the windows that search through it.
     std::unique_ptr<PZWebHostSearchForwarder> m_search;

@@ -5,6 +5,7 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "WebHost/PZWebHostChannel.h"
+#include "WebHost/PZWebHostDownload.h"
 #include "WebHost/PZWebHostSearchAnswerer.h"
 
 #include <QElapsedTimer>
@@ -395,6 +396,38 @@ void PZWebHostClient::on(const PZWebHostProtocol::SearchInBinder& m)
     m_search->answer(m);
 }
 
+void PZWebHostClient::on(const PZWebHostProtocol::DownloadState& m)
+{
+    QPointer<PZWebHostDownload> download = m_hostDownloads.value(m.id);
+    if (!download) {
+        if (!m_downloadHandler || m_hostDownloads.contains(m.id) || m_hostDownloads.size() >= kMaxNamed)
+            return;
+        const qint64 id = m.id;
+        // It may outlive this client (the transfer manager goes last).
+        QPointer<PZWebHostClient> self(this);
+        auto* made = new PZWebHostDownload(id, [self](qint64 cancelled) {
+            if (self)
+                self->send(PZWebHostProtocol::DownloadCancel{cancelled});
+        });
+        download = made;
+        m_hostDownloads.insert(id, download);
+        download->mirror(m.title.left(kMaxNameLength), m.progress, m.indeterminate, false, QString());
+        // The transfer manager owns it from now on.
+        m_downloadHandler(made);
+    }
+    if (download)
+        download->mirror(m.title.left(kMaxNameLength), m.progress, m.indeterminate, m.failed, m.failureMessage.left(kMaxNameLength));
+}
+
+void PZWebHostClient::on(const PZWebHostProtocol::DownloadEnded& m)
+{
+    // A number ended is not taken again.
+    const QPointer<PZWebHostDownload> download = m_hostDownloads.value(m.id);
+    m_hostDownloads.insert(m.id, nullptr);
+    if (download)
+        download->endedInHost(m.path.left(4096));
+}
+
 void PZWebHostClient::onHostGone(bool expected)
 {
     if (!m_host)
@@ -405,6 +438,8 @@ void PZWebHostClient::onHostGone(bool expected)
     host->process->disconnect(this);
     const bool wasInMeet = m_inMeet;
     const QList<Window> windows = std::exchange(m_windows, {});
+    // Its downloads' windows go with it.
+    const QHash<qint64, QPointer<PZWebHostDownload>> hostDownloads = std::exchange(m_hostDownloads, {});
     const QStringList downloads = std::exchange(m_downloadNames, {});
     m_opened = false;
     m_inMeet = false;
@@ -437,6 +472,9 @@ void PZWebHostClient::onHostGone(bool expected)
         connect(process, &QProcess::finished, process, &QObject::deleteLater);
         m_leaving = process;
     }
+    for (const QPointer<PZWebHostDownload>& download : hostDownloads)
+        if (download)
+            download->endedInHost(QString());
     if (wasInMeet && m_delegate)
         m_delegate->webContentManagerDidLeaveMeet(nullptr);
     if (!expected && (!windows.isEmpty() || !downloads.isEmpty()) && m_delegate)

@@ -12,6 +12,7 @@
 #include "Search/PZGlobalSearchResultViewControllerActionDelegate.h"
 #include "WebHost/PZWebHostProtocol.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -22,6 +23,7 @@
 
 class NotificationCenter;
 class PZWebHostChannel;
+class PZWebHostDownload;
 class PZWebHostSearchAnswerer;
 class QProcess;
 
@@ -47,9 +49,9 @@ public:
     void setDelegate(PZWebContentManagerDelegate* delegate) override { m_delegate = delegate; }
     void setActionsDelegate(PZWebContentWindowControllerActionsDelegate* delegate) override { m_actionsDelegate = delegate; }
     void setCurrentUserId(std::function<QString()> userId) override { m_userId = std::move(userId); }
-    // The host's windows download in the host's own transfer manager and report
-    // only their count: no task of theirs lives in this process to hand over.
-    void setDownloadHandler(std::function<void(PZDownloadTask* task)>) override {}
+    // The host's downloads run there; each is handed over as the task that
+    // stands for it here (PZWebHostDownload), its window among this process's transfers.
+    void setDownloadHandler(std::function<void(PZDownloadTask* task)> handler) override { m_downloadHandler = std::move(handler); }
     void setSession(std::function<PZWebSession()> session) override { m_session = std::move(session); }
     void sessionChanged() override;
     // The program searches in its own session, and answers the host's windows from it.
@@ -60,8 +62,8 @@ public:
     // As the host last reported; none once it has gone.
     QList<Window> windows() const override { return m_windows; }
     bool hasWindows() const override { return m_host != nullptr; }
-    // As the host last reported; none once it has gone.
-    int runningDownloads() const override { return m_downloads; }
+    // As the host last reported, unless they are handed over; none once it has gone.
+    int runningDownloads() const override { return m_downloadHandler ? 0 : m_downloads; }
     void cancelDownloads() override;
     void showContentWindow() override;
     void showAndOrderFrontWindow() override;
@@ -117,6 +119,8 @@ private:
     void on(const PZWebHostProtocol::SearchMatch& m);
     void on(const PZWebHostProtocol::SearchBinders& m);
     void on(const PZWebHostProtocol::SearchInBinder& m);
+    void on(const PZWebHostProtocol::DownloadState& m);
+    void on(const PZWebHostProtocol::DownloadEnded& m);
     void onHostGone(bool expected);
     // Asks the host for a sign of life; none in time ends it.
     void checkAlive();
@@ -136,6 +140,9 @@ private:
     bool m_inMeet = false;
     int m_downloads = 0;
     QList<Window> m_windows;
+    std::function<void(PZDownloadTask*)> m_downloadHandler;
+    // The running host's downloads as this process holds them, by the host's numbers.
+    QHash<qint64, QPointer<PZWebHostDownload>> m_hostDownloads;
     QStringList m_downloadNames;
     QTimer m_alive;
     int m_answerTimeoutMs = kAnswerTimeoutMs;

@@ -258,10 +258,16 @@ struct SearchInBinderFound {
     PZ_WEB_HOST_MESSAGE(SearchInBinderFound, id, key, found, feeds, pages, todos, members)
 };
 
+// The user ended the download of that number in its window, here in the program.
+struct DownloadCancel {
+    qint64 id = 0;
+    PZ_WEB_HOST_MESSAGE(DownloadCancel, id)
+};
+
 using ToHost = std::variant<Session, Quit, CancelDownloads, Network, SessionChanged, CloseAllWindow, MinimizeAllWindow,
                             DeminiaturizeAllWindow, ShowContentWindow, ShowAndOrderFrontWindow, OpenBoard, OpenTimeline,
                             StartMeet, JoinMeet, StartMeetWithEmail, StartChatWithEmail, OpenToDo, OpenPage, OpenFeed,
-                            OpenTeam, Ping, SearchMatched, SearchBindersFound, SearchInBinderFound>;
+                            OpenTeam, Ping, SearchMatched, SearchBindersFound, SearchInBinderFound, DownloadCancel>;
 
 // The host to the program.
 
@@ -329,9 +335,27 @@ struct SearchInBinder {
     PZ_WEB_HOST_MESSAGE(SearchInBinder, id, key, boardId)
 };
 
+// A download of the host's, under a number of its own, as its window shows
+// it; the window itself is the program's, in the one stack of transfers.
+struct DownloadState {
+    qint64 id = 0;
+    QString title;
+    double progress = 0;
+    bool indeterminate = true;
+    bool failed = false;
+    QString failureMessage;
+    PZ_WEB_HOST_MESSAGE(DownloadState, id, title, progress, indeterminate, failed, failureMessage)
+};
+// It left the host's list: complete at `path`, else stopped.
+struct DownloadEnded {
+    qint64 id = 0;
+    QString path;
+    PZ_WEB_HOST_MESSAGE(DownloadEnded, id, path)
+};
+
 using ToProgram = std::variant<State, Downloads, Windows, Idle, Pong, DidEnterMeet, DidLeaveMeet, DidBecomeKey,
                                ClipFullScreen, ClipRectangleScreen, RecordScreen, UploadFile, SearchMatch, SearchBinders,
-                               SearchInBinder>;
+                               SearchInBinder, DownloadState, DownloadEnded>;
 
 QByteArray encode(const ToHost& message);
 QByteArray encode(const ToProgram& message);

@@ -230,8 +230,8 @@ void tst_WebHost::attachmentDownloadsInTheHost()
     QTRY_COMPARE_WITH_TIMEOUT(landed.size(), qint64(served.size()), 30000);
     QVERIFY(landed.open(QIODevice::ReadOnly));
     QVERIFY(landed.readAll() == served);
-    // The page's window and the download's progress window.
-    closeOnceAndTheHostEnds(host, 2);
+    // The page's window: the download's progress window is the program's, in its one stack of transfers.
+    closeOnceAndTheHostEnds(host, 1);
     QTRY_VERIFY_WITH_TIMEOUT(descendants(program).isEmpty(), 30000);
 }
 

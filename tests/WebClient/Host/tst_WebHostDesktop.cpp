@@ -368,9 +368,14 @@ void tst_WebHostDesktop::quitAsksWhileAWebDownloadRuns()
     QVERIFY2(askToQuit(), "no Quit in the popover's menu");
     auto question = [](const AccessibleNode& n) { return n.name == kQuitQuestion || n.text == kQuitQuestion; };
     Screen nodes = waitForScreen([&](const Screen& s) { return !find(s, question).path.isEmpty(); });
-    QVERIFY2(!find(nodes, question).path.isEmpty(), qPrintable("quitting asked nothing:\n" + AccessibleTree::describe(nodes)));
+    const AccessibleNode asked = find(nodes, question);
+    QVERIFY2(!asked.path.isEmpty(), qPrintable("quitting asked nothing:\n" + AccessibleTree::describe(nodes)));
     QVERIFY(m_app->process().state() == QProcess::Running);
-    QVERIFY(m_screen->clickWhenShown([](const AccessibleNode& n) { return n.role == "push button" && n.name == "Cancel"; }));
+    // The question's own Cancel: the download's window has one too.
+    const AccessibleNode keep = find(AccessibleTree::inWindow(nodes, asked.window),
+                                     [](const AccessibleNode& n) { return n.role == "push button" && n.name == "Cancel"; });
+    QVERIFY2(!keep.path.isEmpty(), qPrintable("the question has no Cancel:\n" + AccessibleTree::describe(nodes)));
+    m_driver.click(keep.extents.center());
 
     // The download lands whole and the web host says so; then quitting asks nothing.
     QFile landed(QDir(downloadsFolder()).filePath(kSlowFile));

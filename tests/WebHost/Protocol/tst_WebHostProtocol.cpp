@@ -27,6 +27,10 @@ void fill(QUrl& v, int& n)
 {
     v = QUrl(QStringLiteral("http://127.0.0.1:%1/service").arg(1000 + ++n));
 }
+void fill(double& v, int& n)
+{
+    v = 0.5 / ++n;
+}
 void fill(bool& v, int&)
 {
     v = true;
