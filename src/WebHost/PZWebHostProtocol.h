@@ -231,13 +231,15 @@ struct Ping {
 };
 // The answers to the host's searches, under the number it asked with, the
 // rows as PZWebHostSearchRows writes them.
+// A long answer comes in several, each bounded, all but the last with `more`.
 struct SearchMatched {
     qint64 id = 0;
     QString key;
     QList<ContactRow> contacts;
     QList<GroupRow> groups;
     QList<BinderRow> binders;
-    PZ_WEB_HOST_MESSAGE(SearchMatched, id, key, contacts, groups, binders)
+    bool more = false;
+    PZ_WEB_HOST_MESSAGE(SearchMatched, id, key, contacts, groups, binders, more)
 };
 struct SearchBindersFound {
     qint64 id = 0;

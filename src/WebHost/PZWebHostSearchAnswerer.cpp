@@ -88,19 +88,21 @@ void PZWebHostSearchAnswerer::answer(const PZWebHostProtocol::SearchInBinder& m)
 
 void PZWebHostSearchAnswerer::match(qint64 id, const QString& key)
 {
-    QList<PZWebHostProtocol::ContactRow> contacts;
-    QList<PZWebHostProtocol::GroupRow> groups;
-    QList<PZWebHostProtocol::BinderRow> binders;
+    QList<CUserContactPtr> contacts;
+    QList<CUserGroupPtr> groups;
+    QList<PZGlobalSearchResultRules::NamedBinder> binders;
     if (!key.isEmpty() && key.size() <= PZWebHostSearchRows::kMaxKey) {
         // As the program's own search matches.
         makeModels();
-        contacts = PZWebHostSearchRows::contacts(m_contacts->searchContactsWithKeyword(key), pictureFolder());
-        groups = PZWebHostSearchRows::groups(m_contacts->searchGroupWithKeyword(key));
+        contacts = m_contacts->searchContactsWithKeyword(key);
+        groups = m_contacts->searchGroupWithKeyword(key);
         BoardListViewModel* model = m_boards.get();
         m_index.update(model->boardsRevision(), [model] { return model->getBoards(); });
-        binders = PZWebHostSearchRows::binders(m_index.matching(key), pictureFolder());
+        binders = m_index.matching(key);
     }
-    m_send(PZWebHostProtocol::SearchMatched{id, key, contacts, groups, binders});
+    for (const PZWebHostProtocol::SearchMatched& answer :
+         PZWebHostSearchRows::matchedMessages(id, key, contacts, groups, binders, pictureFolder()))
+        m_send(answer);
 }
 
 void PZWebHostSearchAnswerer::searchBinders(qint64 id, const QString& key, qint64 start, qint64 size)

@@ -26,13 +26,15 @@ qint64 PZWebHostSearchForwarder::ask(QHash<qint64, Asked>& asked, PZGlobalSearch
     return id;
 }
 
-PZGlobalSearchResultViewController* PZWebHostSearchForwarder::askerOf(QHash<qint64, Asked>& asked, qint64 id, const QString& key)
+PZGlobalSearchResultViewController* PZWebHostSearchForwarder::askerOf(QHash<qint64, Asked>& asked, qint64 id, const QString& key,
+                                                                      bool more)
 {
     const auto it = asked.constFind(id);
     if (it == asked.cend() || it->key != key)
         return nullptr;
     PZGlobalSearchResultViewController* view = it->view;
-    asked.erase(it);
+    if (!more)
+        asked.erase(it);
     return view;
 }
 
@@ -41,7 +43,14 @@ void PZWebHostSearchForwarder::forwardMatch(PZGlobalSearchResultViewController* 
     if (!view)
         return;
     const qint64 id = ask(m_matches, view, key);
-    m_send(PZWebHostProtocol::SearchMatch{id, key.left(PZWebHostSearchRows::kMaxKey)});
+    // What was asked before of this view is answered no more.
+    m_partial.removeIf([this](const auto& it) { return !m_matches.contains(it.key()); });
+    if (key.size() > PZWebHostSearchRows::kMaxKey) {
+        QMetaObject::invokeMethod(
+            view, [this, id, key] { answer(PZWebHostProtocol::SearchMatched{id, key}); }, Qt::QueuedConnection);
+        return;
+    }
+    m_send(PZWebHostProtocol::SearchMatch{id, key});
 }
 
 void PZWebHostSearchForwarder::forwardBinderSearch(PZGlobalSearchResultViewController* view, const QString& key, qint32 start,
@@ -50,7 +59,12 @@ void PZWebHostSearchForwarder::forwardBinderSearch(PZGlobalSearchResultViewContr
     if (!view)
         return;
     const qint64 id = ask(m_binderSearches, view, key);
-    m_send(PZWebHostProtocol::SearchBinders{id, key.left(PZWebHostSearchRows::kMaxKey), start, size});
+    if (key.size() > PZWebHostSearchRows::kMaxKey) {
+        QMetaObject::invokeMethod(
+            view, [this, id, key] { answer(PZWebHostProtocol::SearchBindersFound{id, key, true, 0, {}}); }, Qt::QueuedConnection);
+        return;
+    }
+    m_send(PZWebHostProtocol::SearchBinders{id, key, start, size});
 }
 
 void PZWebHostSearchForwarder::forwardBinderSearchIn(PZGlobalSearchResultViewController* view, const QString& boardId,
@@ -59,7 +73,13 @@ void PZWebHostSearchForwarder::forwardBinderSearchIn(PZGlobalSearchResultViewCon
     if (!view || boardId.isEmpty())
         return;
     const qint64 id = ask(m_searchesIn, view, key, boardId);
-    m_send(PZWebHostProtocol::SearchInBinder{id, key.left(PZWebHostSearchRows::kMaxKey), boardId});
+    if (key.size() > PZWebHostSearchRows::kMaxKey) {
+        QMetaObject::invokeMethod(
+            view, [this, id, key] { answer(PZWebHostProtocol::SearchInBinderFound{id, key, false, {}, {}, {}, {}}); },
+            Qt::QueuedConnection);
+        return;
+    }
+    m_send(PZWebHostProtocol::SearchInBinder{id, key, boardId});
 }
 
 void PZWebHostSearchForwarder::answer(const PZWebHostProtocol::SearchInBinderFound& answer)
@@ -77,16 +97,28 @@ void PZWebHostSearchForwarder::answer(const PZWebHostProtocol::SearchInBinderFou
 
 void PZWebHostSearchForwarder::answer(const PZWebHostProtocol::SearchMatched& answer)
 {
-    PZGlobalSearchResultViewController* view = askerOf(m_matches, answer.id, answer.key);
-    if (!view)
+    PZGlobalSearchResultViewController* view = askerOf(m_matches, answer.id, answer.key, answer.more);
+    if (!view) {
+        m_partial.remove(answer.id);
         return;
-    PZGlobalSearchMatches matches;
-    matches.contacts = PZWebHostSearchRows::readContacts(answer.contacts);
-    matches.groups = PZWebHostSearchRows::readGroups(answer.groups);
-    matches.binders = PZWebHostSearchRows::readBinders(answer.binders);
-    matches.contactPictures = PZWebHostSearchRows::readContactPictures(answer.contacts);
-    matches.binderPictures = PZWebHostSearchRows::readBinderPictures(answer.binders);
-    view->showForwardedMatches(answer.key, matches);
+    }
+    // Each message's rows and pictures are read within its own bounds, then added up to the answer's.
+    PZGlobalSearchMatches& matches = m_partial[answer.id];
+    auto add = [](auto& into, const auto& rows) {
+        for (qsizetype i = 0; i < rows.size() && into.size() < PZWebHostSearchRows::kMaxAnswerRows; ++i)
+            into.append(rows.at(i));
+    };
+    add(matches.contacts, PZWebHostSearchRows::readContacts(answer.contacts));
+    add(matches.groups, PZWebHostSearchRows::readGroups(answer.groups));
+    add(matches.binders, PZWebHostSearchRows::readBinders(answer.binders));
+    if (matches.contactPictures.size() < PZWebHostSearchRows::kMaxAnswerPicturesInAll)
+        matches.contactPictures.insert(PZWebHostSearchRows::readContactPictures(answer.contacts));
+    if (matches.binderPictures.size() < PZWebHostSearchRows::kMaxAnswerPicturesInAll)
+        matches.binderPictures.insert(PZWebHostSearchRows::readBinderPictures(answer.binders));
+    if (answer.more)
+        return;
+    const PZGlobalSearchMatches whole = m_partial.take(answer.id);
+    view->showForwardedMatches(answer.key, whole);
 }
 
 void PZWebHostSearchForwarder::answer(const PZWebHostProtocol::SearchBindersFound& answer)

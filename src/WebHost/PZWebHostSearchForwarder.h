@@ -3,8 +3,10 @@
 // view sends goes to the program, which holds the session, under a number of
 // its own; an answer finds the view that asked only while that number is the
 // view's latest of its kind (for a binder searched into, the latest for that
-// binder), so a newer key supersedes an older answer.
+// binder), so a newer key supersedes an older answer. A key too long to send
+// is answered here with nothing found.
 #include "Search/PZGlobalSearchForwarder.h"
+#include "Search/PZGlobalSearchMatches.h"
 #include "WebHost/PZWebHostProtocol.h"
 
 #include <QHash>
@@ -35,8 +37,8 @@ private:
         QString key;
         QString boardId;
     };
-    // The asker of `id` when it is still its latest of that kind.
-    PZGlobalSearchResultViewController* askerOf(QHash<qint64, Asked>& asked, qint64 id, const QString& key);
+    // The asker of `id` when it is still its latest of that kind; kept asking while `more` is to come.
+    PZGlobalSearchResultViewController* askerOf(QHash<qint64, Asked>& asked, qint64 id, const QString& key, bool more = false);
     qint64 ask(QHash<qint64, Asked>& asked, PZGlobalSearchResultViewController* view, const QString& key,
                const QString& boardId = {});
 
@@ -45,4 +47,6 @@ private:
     QHash<qint64, Asked> m_matches;
     QHash<qint64, Asked> m_binderSearches;
     QHash<qint64, Asked> m_searchesIn;
+    // What came so far of answers in several messages.
+    QHash<qint64, PZGlobalSearchMatches> m_partial;
 };

@@ -45,11 +45,12 @@ namespace {
     // At most kMaxRows rows, each what `row` makes of an item (an item it makes
     // nothing of is left out), until the texts would pass kMaxListTextBytes.
     template <typename Row, typename T, typename Make>
-    QList<Row> writeRows(const QList<T>& items, Make row)
+    QList<Row> writeRows(const QList<T>& items, Make row, qsizetype* taken = nullptr)
     {
         QList<Row> rows;
         qsizetype bytes = 0;
-        for (qsizetype i = 0; i < items.size() && rows.size() < kMaxRows; ++i) {
+        qsizetype i = 0;
+        for (; i < items.size() && rows.size() < kMaxRows; ++i) {
             std::optional<Row> made = row(items.at(i), i);
             if (!made)
                 continue;
@@ -59,6 +60,8 @@ namespace {
             bytes += more;
             rows.append(std::move(*made));
         }
+        if (taken)
+            *taken = i;
         return rows;
     }
 
@@ -185,36 +188,43 @@ QImage readPicture(const QByteArray& field)
     return image;
 }
 
-QList<ContactRow> contacts(const QList<CUserContactPtr>& contacts, const QString& pictureFolder)
+QList<ContactRow> contacts(const QList<CUserContactPtr>& contacts, const QString& pictureFolder, qsizetype* taken)
 {
     Budget budget{pictureFolder};
-    return writeRows<ContactRow>(contacts, [&budget](const CUserContactPtr& c, qsizetype) -> std::optional<ContactRow> {
-        if (!c)
-            return std::nullopt;
-        return ContactRow{bounded(c->getId()), bounded(c->getName()),
-                          bounded(c->getEmail()), bounded(c->getDivision()),
-                          bounded(c->getDepartment()), takePicture(localPath(c->getProfilePicture2x()), budget)};
-    });
+    return writeRows<ContactRow>(
+        contacts, [&budget](const CUserContactPtr& c, qsizetype) -> std::optional<ContactRow> {
+            if (!c)
+                return std::nullopt;
+            return ContactRow{bounded(c->getId()), bounded(c->getName()),
+                              bounded(c->getEmail()), bounded(c->getDivision()),
+                              bounded(c->getDepartment()), takePicture(localPath(c->getProfilePicture2x()), budget)};
+        },
+        taken);
 }
 
-QList<GroupRow> groups(const QList<CUserGroupPtr>& groups)
+QList<GroupRow> groups(const QList<CUserGroupPtr>& groups, qsizetype* taken)
 {
-    return writeRows<GroupRow>(groups, [](const CUserGroupPtr& g, qsizetype) -> std::optional<GroupRow> {
-        if (!g)
-            return std::nullopt;
-        return GroupRow{bounded(g->getGroupId()), bounded(g->getGroupName()), qint64(g->getGroupMembersCount())};
-    });
+    return writeRows<GroupRow>(
+        groups, [](const CUserGroupPtr& g, qsizetype) -> std::optional<GroupRow> {
+            if (!g)
+                return std::nullopt;
+            return GroupRow{bounded(g->getGroupId()), bounded(g->getGroupName()), qint64(g->getGroupMembersCount())};
+        },
+        taken);
 }
 
-QList<BinderRow> binders(const QList<PZGlobalSearchResultRules::NamedBinder>& binders, const QString& pictureFolder)
+QList<BinderRow> binders(const QList<PZGlobalSearchResultRules::NamedBinder>& binders, const QString& pictureFolder,
+                         qsizetype* taken)
 {
     Budget budget{pictureFolder};
-    return writeRows<BinderRow>(binders, [&budget](const PZGlobalSearchResultRules::NamedBinder& b, qsizetype) -> std::optional<BinderRow> {
-        if (!b.board)
-            return std::nullopt;
-        return BinderRow{bounded(b.board->getBoardId()), bounded(b.name), qint64(PZGlobalSearchResultRules::binderTime(b.board)),
-                         takePicture(coverPath(b.board), budget)};
-    });
+    return writeRows<BinderRow>(
+        binders, [&budget](const PZGlobalSearchResultRules::NamedBinder& b, qsizetype) -> std::optional<BinderRow> {
+            if (!b.board)
+                return std::nullopt;
+            return BinderRow{bounded(b.board->getBoardId()), bounded(b.name), qint64(PZGlobalSearchResultRules::binderTime(b.board)),
+                             takePicture(coverPath(b.board), budget)};
+        },
+        taken);
 }
 
 QList<BinderRow> binders(const QList<CUserBoardPtr>& boards, const QString& pictureFolder)
@@ -225,6 +235,33 @@ QList<BinderRow> binders(const QList<CUserBoardPtr>& boards, const QString& pict
             named.append({board, CUserBoardExtension::displayName(board)});
     }
     return binders(named, pictureFolder);
+}
+
+QList<SearchMatched> matchedMessages(qint64 id, const QString& key, const QList<CUserContactPtr>& contacts,
+                                     const QList<CUserGroupPtr>& groups,
+                                     const QList<PZGlobalSearchResultRules::NamedBinder>& binders, const QString& pictureFolder)
+{
+    QList<SearchMatched> messages;
+    qsizetype contact = 0;
+    qsizetype group = 0;
+    qsizetype binder = 0;
+    for (;;) {
+        qsizetype contactsTaken = 0;
+        qsizetype groupsTaken = 0;
+        qsizetype bindersTaken = 0;
+        SearchMatched message{id, key};
+        message.contacts = PZWebHostSearchRows::contacts(contacts.mid(contact), pictureFolder, &contactsTaken);
+        message.groups = PZWebHostSearchRows::groups(groups.mid(group), &groupsTaken);
+        message.binders = PZWebHostSearchRows::binders(binders.mid(binder), pictureFolder, &bindersTaken);
+        contact += contactsTaken;
+        group += groupsTaken;
+        binder += bindersTaken;
+        const bool stuck = contactsTaken == 0 && groupsTaken == 0 && bindersTaken == 0;
+        message.more = !stuck && (contact < contacts.size() || group < groups.size() || binder < binders.size());
+        messages.append(std::move(message));
+        if (!messages.last().more)
+            return messages;
+    }
 }
 
 QList<FeedRow> feeds(const QList<CObjectFeedPtr>& feeds)

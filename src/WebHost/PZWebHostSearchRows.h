@@ -17,12 +17,15 @@
 
 namespace PZWebHostSearchRows {
 
-// At most this many rows of each kind are sent.
+// At most this many rows of each kind go in one message; the rest follow in
+// more (PZWebHostProtocol::SearchMatched::more).
 inline constexpr qsizetype kMaxRows = 500;
+// At most this many of each kind are taken from all the messages of one answer.
+inline constexpr qsizetype kMaxAnswerRows = 200000;
 // A longer text is cut here.
 inline constexpr qsizetype kMaxText = 512;
-// A longer key is not searched.
-inline constexpr qsizetype kMaxKey = 256;
+// A longer key is not sent: it is answered at once with nothing found.
+inline constexpr qsizetype kMaxKey = 4096;
 // A picture's side at most: a row's picture on a screen of twice the pixels.
 inline constexpr int kPictureSide = 56;
 // A larger picture is not sent, nor read.
@@ -31,6 +34,8 @@ inline constexpr qsizetype kMaxPictureBytes = 32 * 1024;
 // at most: rows past either go without theirs.
 inline constexpr qsizetype kMaxAnswerPictureBytes = 512 * 1024;
 inline constexpr qsizetype kMaxAnswerPictures = 100;
+// The pictures of one kind taken from all the messages of one answer, near enough.
+inline constexpr qsizetype kMaxAnswerPicturesInAll = 5000;
 // The texts of one list together, in UTF-16 bytes: rows past it are not sent,
 // so an answer of four lists at every other bound still fits in one message.
 inline constexpr qsizetype kMaxListTextBytes = 640 * 1024;
@@ -44,12 +49,21 @@ QByteArray picture(const QString& path, const QString& folder);
 QImage readPicture(const QByteArray& bytes);
 
 // A row's picture is read from `pictureFolder` only, as picture() reads.
-QList<PZWebHostProtocol::ContactRow> contacts(const QList<CUserContactPtr>& contacts, const QString& pictureFolder);
-QList<PZWebHostProtocol::GroupRow> groups(const QList<CUserGroupPtr>& groups);
+// One message's rows, from the front of the list; `taken`, when given, says
+// how many of the list they stand for (the rest go in the next message).
+QList<PZWebHostProtocol::ContactRow> contacts(const QList<CUserContactPtr>& contacts, const QString& pictureFolder,
+                                              qsizetype* taken = nullptr);
+QList<PZWebHostProtocol::GroupRow> groups(const QList<CUserGroupPtr>& groups, qsizetype* taken = nullptr);
 // Each with its shown name.
 QList<PZWebHostProtocol::BinderRow> binders(const QList<PZGlobalSearchResultRules::NamedBinder>& binders,
-                                            const QString& pictureFolder);
+                                            const QString& pictureFolder, qsizetype* taken = nullptr);
 QList<PZWebHostProtocol::BinderRow> binders(const QList<CUserBoardPtr>& boards, const QString& pictureFolder);
+
+// Every match of `key` as the messages that carry it, each bounded, all but the last with `more`.
+QList<PZWebHostProtocol::SearchMatched> matchedMessages(qint64 id, const QString& key, const QList<CUserContactPtr>& contacts,
+                                                        const QList<CUserGroupPtr>& groups,
+                                                        const QList<PZGlobalSearchResultRules::NamedBinder>& binders,
+                                                        const QString& pictureFolder);
 
 // What matched inside one binder: chats, pages with their numbers, to-dos, members.
 QList<PZWebHostProtocol::FeedRow> feeds(const QList<CObjectFeedPtr>& feeds);

@@ -156,6 +156,9 @@ private slots:
     void aBinderOpensIntoWhatMatchesInsideIt();
     void answererAnswersNothingOutOfBounds_data();
     void answererAnswersNothingOutOfBounds();
+    void aLongAnswerArrivesWhole();
+    void aLongKeyIsAnswered_data();
+    void aLongKeyIsAnswered();
 };
 
 // Rows of the wrong shape do not decode at all (tst_WebHostProtocol).
@@ -590,6 +593,80 @@ void tst_WebHostSearch::answererAnswersNothingOutOfBounds()
         QVERIFY(!in.found);
         QVERIFY(in.feeds.isEmpty() && in.pages.isEmpty() && in.todos.isEmpty() && in.members.isEmpty());
     }
+}
+
+// More matches than one message holds: the program sends them all, in
+// bounded messages, and the view lists every one, its headers counting them.
+void tst_WebHostSearch::aLongAnswerArrivesWhole()
+{
+    QList<CUserContactPtr> contacts;
+    for (int i = 0; i < 700; ++i)
+        contacts.append(CUserContact::fromJson(QJsonObject{{"id", QStringLiteral("U%1").arg(i)}, {"name", QStringLiteral("Design person %1").arg(i)}}));
+    QList<PZGlobalSearchResultRules::NamedBinder> binders;
+    for (int i = 0; i < 1200; ++i)
+        binders.append({std::make_shared<CUserBoard>(QStringLiteral("B%1").arg(i)), QStringLiteral("Design binder %1").arg(i)});
+
+    Sent sent;
+    PZWebHostSearchForwarder forwarder([&sent](const ToProgram& message) { sent.append(message); });
+    PZGlobalSearchResultViewController view(nullptr, nullptr);
+    view.setForwarder(&forwarder);
+    view.searchContentForKey(QStringLiteral("design"));
+    const QList<SearchMatched> messages
+        = PZWebHostSearchRows::matchedMessages(as<SearchMatch>(sent.at(0)).id, QStringLiteral("design"), contacts, {}, binders, kNoPictures);
+    QVERIFY(messages.size() >= 3);
+    for (const SearchMatched& message : messages) {
+        // Each crosses as it is.
+        const QByteArray body = encode(ToHost(message));
+        QVERIFY(body.size() <= qsizetype(PZWebHostMessage::kMaxFrameBytes));
+        const std::optional<ToHost> read = decodeToHost(body);
+        QVERIFY(read && std::get<SearchMatched>(*read) == message);
+        QVERIFY(message.binders.size() <= PZWebHostSearchRows::kMaxRows);
+        // Nothing shows before the last.
+        QVERIFY(view.sections().isEmpty());
+        forwarder.answer(message);
+    }
+    QCOMPARE(binderTitles(view).size(), 1200);
+    // What each header counts.
+    QCOMPARE(view.sections().size(), 2);
+    QCOMPARE(view.sections().at(0)->type, qint64(PZGlobalSearchResultSectionItem::Contacts));
+    QCOMPARE(view.sections().at(0)->allSubItems.size(), 700);
+    QCOMPARE(view.sections().at(1)->allSubItems.size(), 1200);
+}
+
+void tst_WebHostSearch::aLongKeyIsAnswered_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("300 characters") << 300 << true;
+    QTest::newRow("past what is sent") << int(PZWebHostSearchRows::kMaxKey + 1) << false;
+}
+
+// However long the key, the view is answered: its spinner stops.
+void tst_WebHostSearch::aLongKeyIsAnswered()
+{
+    QFETCH(int, length);
+    QFETCH(bool, sent);
+    const QString key = QStringLiteral("design ") + QString(length - 7, QLatin1Char('x'));
+    Sent asked;
+    PZWebHostSearchForwarder forwarder([&asked](const ToProgram& message) { asked.append(message); });
+    PZGlobalSearchResultViewController view(nullptr, nullptr);
+    view.setForwarder(&forwarder);
+    view.searchContentForKey(key);
+    QVERIFY(view.isSearching());
+    if (sent) {
+        // The whole key goes, and the answer to it is taken.
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(as<SearchMatch>(asked.at(0)).key, key);
+        forwarder.answer(SearchMatched{as<SearchMatch>(asked.at(0)).id, key, {}, {}, {binderRow("B1", key)}});
+        QCOMPARE(binderTitles(view), QStringList{key});
+        QTRY_COMPARE(asked.size(), 2);
+        QCOMPARE(as<SearchBinders>(asked.at(1)).key, key);
+        forwarder.answer(SearchBindersFound{as<SearchBinders>(asked.at(1)).id, key, true, 0, {}});
+    } else {
+        QTRY_VERIFY(!view.isSearching());
+        QVERIFY(asked.isEmpty());
+    }
+    QTRY_VERIFY(!view.isSearching());
 }
 
 QTEST_MAIN(tst_WebHostSearch)
