@@ -97,13 +97,20 @@ struct GroupRow {
     qint64 membersCount = 0;
     PZ_WEB_HOST_MESSAGE(GroupRow, id, name, membersCount)
 };
+// One of the members a private conversation's row shows in place of its cover.
+struct ConversationMemberRow {
+    QByteArray picture;
+    bool online = false;
+    PZ_WEB_HOST_MESSAGE(ConversationMemberRow, picture, online)
+};
 struct BinderRow {
     QString id;
     // As the program shows it.
     QString name;
     qint64 time = 0;
     QByteArray cover;
-    PZ_WEB_HOST_MESSAGE(BinderRow, id, name, time, cover)
+    QList<ConversationMemberRow> members;
+    PZ_WEB_HOST_MESSAGE(BinderRow, id, name, time, cover, members)
 };
 struct FeedRow {
     QString boardId;
@@ -111,7 +118,8 @@ struct FeedRow {
     QString text;
     qint64 sequence = 0;
     bool actorOnline = false;
-    PZ_WEB_HOST_MESSAGE(FeedRow, boardId, actorFirstName, text, sequence, actorOnline)
+    QByteArray actorPicture;
+    PZ_WEB_HOST_MESSAGE(FeedRow, boardId, actorFirstName, text, sequence, actorOnline, actorPicture)
 };
 struct PageRow {
     QString boardId;

@@ -200,7 +200,7 @@ void PZWebHostSearchAnswerer::onBoardSearchRequestSuccessWithFeeds(const QList<C
     QList<std::optional<QString>> indices;
     for (const CBoardPagePtr& page : pages)
         indices.append(page ? PZGlobalSearchResultRules::pageIndex(p->model.get(), *page) : std::nullopt);
-    m_send(PZWebHostProtocol::SearchInBinderFound{p->id, p->key, true, PZWebHostSearchRows::feeds(feeds),
+    m_send(PZWebHostProtocol::SearchInBinderFound{p->id, p->key, true, PZWebHostSearchRows::feeds(feeds, pictureFolder()),
                                                   PZWebHostSearchRows::pages(pages, indices), PZWebHostSearchRows::todos(todos),
                                                   PZWebHostSearchRows::members(members, pictureFolder())});
     p->model->cleanup();

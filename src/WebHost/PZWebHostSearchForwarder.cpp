@@ -115,6 +115,8 @@ void PZWebHostSearchForwarder::answer(const PZWebHostProtocol::SearchMatched& an
         matches.contactPictures.insert(PZWebHostSearchRows::readContactPictures(answer.contacts));
     if (matches.binderPictures.size() < PZWebHostSearchRows::kMaxAnswerPicturesInAll)
         matches.binderPictures.insert(PZWebHostSearchRows::readBinderPictures(answer.binders));
+    if (matches.binderMembers.size() < PZWebHostSearchRows::kMaxAnswerPicturesInAll)
+        matches.binderMembers.insert(PZWebHostSearchRows::readBinderMembers(answer.binders));
     if (answer.more)
         return;
     const PZGlobalSearchMatches whole = m_partial.take(answer.id);
@@ -133,6 +135,7 @@ void PZWebHostSearchForwarder::answer(const PZWebHostProtocol::SearchBindersFoun
     QList<CUserBoardPtr> boards;
     for (const PZGlobalSearchResultRules::NamedBinder& binder : PZWebHostSearchRows::readBinders(answer.binders))
         boards.append(binder.board);
-    view->addForwardedBinderPictures(PZWebHostSearchRows::readBinderPictures(answer.binders));
+    view->addForwardedBinderPictures(PZWebHostSearchRows::readBinderPictures(answer.binders),
+                                     PZWebHostSearchRows::readBinderMembers(answer.binders));
     view->onBoardSearchRequestSuccess(boards, answer.key);
 }

@@ -102,17 +102,39 @@ namespace {
         return url.isLocalFile() ? url.toLocalFile() : QString();
     }
 
+    // The members the result view draws for a private conversation in place
+    // of its cover, as it picks them; none for any other binder.
+    QList<CBoardUserPtr> pictureMembers(const CUserBoardPtr& board)
+    {
+        if (!board->isPrivateConversation() || board->getBoardMembersCount() < 2)
+            return {};
+        const QList<CBoardUserPtr> members = board->getBoardMembers();
+        QList<bool> myself;
+        for (const CBoardUserPtr& m : members)
+            myself.append(m && m->isMyself());
+        QList<CBoardUserPtr> picked;
+        for (const qsizetype i : PZGlobalSearchResultRules::memberPictureIndices(myself))
+            if (members.at(i))
+                picked.append(members.at(i));
+        return picked;
+    }
+
+    QList<ConversationMemberRow> conversationMembers(const CUserBoardPtr& board, Budget& budget)
+    {
+        const QList<CBoardUserPtr> picked = pictureMembers(board);
+        QList<ConversationMemberRow> rows;
+        for (const CBoardUserPtr& m : picked) {
+            // The larger picture where the row draws three or more, as the program's own row does.
+            const QUrl url = board->getBoardMembersCount() >= 3 ? m->getProfilePicture2x() : m->getProfilePicture();
+            rows.append({takePicture(localPath(url), budget), m->isUserOnline()});
+        }
+        return rows;
+    }
+
     // The cover the result view draws for the binder; none where it draws its members instead.
     QString coverPath(const CUserBoardPtr& board)
     {
-        if (board->isPrivateConversation() && board->getBoardMembersCount() >= 2) {
-            QList<bool> myself;
-            for (const CBoardUserPtr& m : board->getBoardMembers())
-                myself.append(m && m->isMyself());
-            if (!PZGlobalSearchResultRules::memberPictureIndices(myself).isEmpty())
-                return {};
-        }
-        return board->getBoardThumbnailPath();
+        return pictureMembers(board).isEmpty() ? board->getBoardThumbnailPath() : QString();
     }
 
     constexpr int kMaxSourceSide = 8192;
@@ -222,7 +244,7 @@ QList<BinderRow> binders(const QList<PZGlobalSearchResultRules::NamedBinder>& bi
             if (!b.board)
                 return std::nullopt;
             return BinderRow{bounded(b.board->getBoardId()), bounded(b.name), qint64(PZGlobalSearchResultRules::binderTime(b.board)),
-                             takePicture(coverPath(b.board), budget)};
+                             takePicture(coverPath(b.board), budget), conversationMembers(b.board, budget)};
         },
         taken);
 }
@@ -264,16 +286,17 @@ QList<SearchMatched> matchedMessages(qint64 id, const QString& key, const QList<
     }
 }
 
-QList<FeedRow> feeds(const QList<CObjectFeedPtr>& feeds)
+QList<FeedRow> feeds(const QList<CObjectFeedPtr>& feeds, const QString& pictureFolder)
 {
-    return writeRows<FeedRow>(feeds, [](const CObjectFeedPtr& f, qsizetype) -> std::optional<FeedRow> {
+    Budget budget{pictureFolder};
+    return writeRows<FeedRow>(feeds, [&budget](const CObjectFeedPtr& f, qsizetype) -> std::optional<FeedRow> {
         if (!f)
             return std::nullopt;
         const CBoardCommentPtr comment = f->getBoardComment();
         const CBoardUserPtr actor = f->getActor();
         return FeedRow{bounded(f->getBoardId()), bounded(CObjectFeedConversation::actionActorFirstName(f)),
                        bounded(comment ? comment->getText() : QString()), qint64(f->getSequence()),
-                       actor && actor->isUserOnline()};
+                       actor && actor->isUserOnline(), takePicture(localPath(f->getActorPicture2X()), budget)};
     });
 }
 
@@ -366,6 +389,32 @@ QHash<QString, QImage> readBinderPictures(const QList<BinderRow>& rows)
     return readPictures(rows, [](const BinderRow& row) -> const QByteArray& { return row.cover; });
 }
 
+QHash<QString, QList<PZGlobalSearchMatches::MemberPicture>> readBinderMembers(const QList<BinderRow>& rows)
+{
+    QHash<QString, QList<PZGlobalSearchMatches::MemberPicture>> members;
+    qsizetype budget = kMaxAnswerPictureBytes;
+    for (qsizetype i = 0, read = 0; i < rows.size() && read < kMaxRows; ++i) {
+        const BinderRow& row = rows.at(i);
+        if (row.id.isEmpty())
+            continue;
+        ++read;
+        QList<PZGlobalSearchMatches::MemberPicture> pictures;
+        // The row shows four at most.
+        for (qsizetype m = 0; m < row.members.size() && m < 4; ++m) {
+            const QByteArray& bytes = row.members.at(m).picture;
+            QImage image;
+            if (!bytes.isEmpty() && bytes.size() <= budget) {
+                budget -= bytes.size();
+                image = readPicture(bytes);
+            }
+            pictures.append({image, row.members.at(m).online});
+        }
+        if (!pictures.isEmpty())
+            members.insert(bounded(row.id), pictures);
+    }
+    return members;
+}
+
 PZGlobalSearchBinderMatches readBinderMatches(const QString& boardId, const QList<FeedRow>& feedRows,
                                               const QList<PageRow>& pageRows, const QList<TodoRow>& todoRows,
                                               const QList<MemberRow>& memberRows)
@@ -422,6 +471,16 @@ PZGlobalSearchBinderMatches readBinderMatches(const QString& boardId, const QLis
         return member ? std::optional(member) : std::nullopt;
     });
     matches.memberPictures = readPictures(memberRows, [](const MemberRow& row) -> const QByteArray& { return row.picture; });
+    qsizetype budget = kMaxAnswerPictureBytes;
+    for (qsizetype i = 0; i < feedRows.size() && i < kMaxRows; ++i) {
+        const FeedRow& row = feedRows.at(i);
+        if (row.boardId != boardId || row.actorPicture.isEmpty() || row.actorPicture.size() > budget)
+            continue;
+        budget -= row.actorPicture.size();
+        const QImage image = readPicture(row.actorPicture);
+        if (!image.isNull())
+            matches.feedPictures.insert(row.sequence, image);
+    }
     return matches;
 }
 

@@ -66,7 +66,7 @@ QList<PZWebHostProtocol::SearchMatched> matchedMessages(qint64 id, const QString
                                                         const QString& pictureFolder);
 
 // What matched inside one binder: chats, pages with their numbers, to-dos, members.
-QList<PZWebHostProtocol::FeedRow> feeds(const QList<CObjectFeedPtr>& feeds);
+QList<PZWebHostProtocol::FeedRow> feeds(const QList<CObjectFeedPtr>& feeds, const QString& pictureFolder);
 QList<PZWebHostProtocol::PageRow> pages(const QList<CBoardPagePtr>& pages, const QList<std::optional<QString>>& indices);
 QList<PZWebHostProtocol::TodoRow> todos(const QList<CBoardTodoPtr>& todos);
 QList<PZWebHostProtocol::MemberRow> members(const QList<CBoardUserPtr>& members, const QString& pictureFolder);
@@ -77,6 +77,8 @@ QList<PZGlobalSearchResultRules::NamedBinder> readBinders(const QList<PZWebHostP
 // The pictures of well-formed contact or binder rows by their ids, within the answer's bound.
 QHash<QString, QImage> readContactPictures(const QList<PZWebHostProtocol::ContactRow>& rows);
 QHash<QString, QImage> readBinderPictures(const QList<PZWebHostProtocol::BinderRow>& rows);
+// The members a private conversation's row shows, by binder id, within the answer's bound.
+QHash<QString, QList<PZGlobalSearchMatches::MemberPicture>> readBinderMembers(const QList<PZWebHostProtocol::BinderRow>& rows);
 // Each of the binder `boardId`.
 PZGlobalSearchBinderMatches readBinderMatches(const QString& boardId, const QList<PZWebHostProtocol::FeedRow>& feeds,
                                               const QList<PZWebHostProtocol::PageRow>& pages,

@@ -17,6 +17,8 @@
 #include "Search/PZGlobalSearchResultViewControllerActionDelegate.h"
 #include "Search/PZGlobalSearchResultItem.h"
 #include "Search/PZGlobalSearchResultViewController.h"
+#include "Search/PZSearchBoardView.h"
+#include "Search/PZSearchMoreChatCell.h"
 #include "WebHost/PZWebHostSearchAnswerer.h"
 #include "WebHost/PZWebHostSearchForwarder.h"
 #include "WebHost/PZWebHostMessage.h"
@@ -27,6 +29,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -159,6 +162,7 @@ private slots:
     void aLongAnswerArrivesWhole();
     void aLongKeyIsAnswered_data();
     void aLongKeyIsAnswered();
+    void conversationsAndChatsShowTheirPictures();
 };
 
 // Rows of the wrong shape do not decode at all (tst_WebHostProtocol).
@@ -667,6 +671,59 @@ void tst_WebHostSearch::aLongKeyIsAnswered()
         QVERIFY(asked.isEmpty());
     }
     QTRY_VERIFY(!view.isSearching());
+}
+
+// A private conversation's row shows its other member's picture, and a chat
+// listed under a binder its writer's, as the program's own rows draw them.
+void tst_WebHostSearch::conversationsAndChatsShowTheirPictures()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString face = dir.filePath("ann.png");
+    const QString writer = dir.filePath("bob.png");
+    QVERIFY(filled(40, 40, Qt::green).save(face));
+    QVERIFY(filled(40, 40, Qt::blue).save(writer));
+    const auto conversation = CUserBoard::fromJson(
+        QJsonObject{{"id", "P1"},
+                    {"name", "Ann Meyer"},
+                    {"is_private", true},
+                    {"members", QJsonArray{QJsonObject{{"id", "U0"}, {"name", "Demo User"}, {"is_myself", true}}, QJsonObject{{"id", "U1"}, {"name", "Ann Meyer"}, {"picture", face}, {"online", true}}}}});
+    QVERIFY(conversation && conversation->isPrivateConversation() && conversation->getBoardMembersCount() == 2);
+    const auto chat = CObjectFeed::fromJson(QJsonObject{{"sequence", 7},
+                                                        {"actor_first_name", "Bob"},
+                                                        {"actor_picture", writer},
+                                                        {"board_comment", QJsonObject{{"text", "about the design"}}}},
+                                            "P1");
+    QVERIFY(chat);
+
+    Sent sent;
+    PZWebHostSearchForwarder forwarder([&sent](const ToProgram& message) { sent.append(message); });
+    PZGlobalSearchResultViewController view(nullptr, nullptr);
+    view.setForwarder(&forwarder);
+    view.searchContentForKey(QStringLiteral("ann"));
+    forwarder.answer(SearchMatched{as<SearchMatch>(sent.at(0)).id, QStringLiteral("ann"), {}, {}, PZWebHostSearchRows::binders(QList<CUserBoardPtr>{conversation}, dir.path())});
+    QCOMPARE(binderTitles(view).size(), 1);
+    // Without a table to take it, the cell is the caller's.
+    const std::unique_ptr<QWidget> row(view.tableViewViewForRowInSection(nullptr, 0, 0));
+    auto* binderCell = qobject_cast<PZSearchBoardView*>(row.get());
+    QVERIFY(binderCell && binderCell->groupChatPicView());
+    const QList<QImage> members = binderCell->groupChatPicView()->images();
+    QCOMPARE(members.size(), 1);
+    QCOMPARE(QColor(members.first().pixel(20, 20)), QColor(Qt::green));
+    QCOMPARE(binderCell->groupChatPicView()->presences(), QList<bool>{true});
+
+    // Opened, its chat shows its writer's picture.
+    QTRY_COMPARE(sent.size(), 2);
+    forwarder.answer(SearchBindersFound{as<SearchBinders>(sent.at(1)).id, QStringLiteral("ann"), true, 0,
+                                        PZWebHostSearchRows::binders(QList<CUserBoardPtr>{conversation}, dir.path())});
+    view.moreQuery(IndexPath::indexPathForRowInSection(0, 0));
+    QTRY_COMPARE(sent.size(), 3);
+    forwarder.answer(SearchInBinderFound{as<SearchInBinder>(sent.at(2)).id, QStringLiteral("ann"), true, PZWebHostSearchRows::feeds({chat}, dir.path()), {}, {}, {}});
+    const std::unique_ptr<QWidget> chatRow(view.tableViewViewForRowInSection(nullptr, 1, 0));
+    auto* chatCell = qobject_cast<PZSearchMoreChatCell*>(chatRow.get());
+    QVERIFY(chatCell && chatCell->avatorImageView());
+    const QImage drawn = chatCell->avatorImageView()->avatorImage();
+    QCOMPARE(QColor(drawn.pixel(drawn.width() / 2, drawn.height() / 2)), QColor(Qt::blue));
 }
 
 QTEST_MAIN(tst_WebHostSearch)
