@@ -96,7 +96,6 @@ void tst_WebHost::initTestCase()
     QVERIFY(m_app->signInThroughSdk(m_service->baseURL(), "demo@ravelo.test", "demo-pass-for-tests"));
     m_env = m_app->environment(m_service->baseURL());
     m_env.insert("QT_QPA_PLATFORM", "xcb");
-    m_env.remove("RAVELO_WEB_IN_PROCESS");
     m_inspectorPort = freePort();
     QVERIFY(m_inspectorPort != 0);
     // The test's own look into the pages, on loopback only.

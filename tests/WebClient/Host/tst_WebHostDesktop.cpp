@@ -7,7 +7,10 @@
 // once it has ended quitting asks nothing; signing out while it runs asks
 // the same, stops it and signs out; a web host killed mid-download leaves the
 // program running, which says what went, removes the download's part folder
-// and opens the window again. Each test starts a program of its own,
+// and opens the window again; the web window's Clip Screen, Record Screen and
+// Upload File reach the program, and a meet another member starts, accepted
+// on the ring, runs in the host and ends there, the program hearing of both.
+// Each test starts a program of its own,
 // signed in, its timeline drawn in the web host.
 #include "PageInspector.h"
 #include "Support/AppProcess.h"
@@ -67,6 +70,9 @@ private slots:
     void quitAsksWhileAWebDownloadRuns();
     void signOutAsksAndStopsAWebDownload();
     void killedHostIsToldAndOpensAgain();
+    void toolbarActionsReachTheProgram_data();
+    void toolbarActionsReachTheProgram();
+    void aMeetStartsAndEndsThroughTheHost();
 
 private:
     using Screen = QList<AccessibleNode>;
@@ -153,7 +159,6 @@ void tst_WebHostDesktop::init()
     QProcessEnvironment env = m_app->environment(m_service->baseURL());
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    env.remove("RAVELO_WEB_IN_PROCESS");
     m_inspectorPort = freePort();
     QVERIFY(m_inspectorPort != 0);
     // The test's own look into the pages, on loopback only.
@@ -502,6 +507,68 @@ void tst_WebHostDesktop::killedHostIsToldAndOpensAgain()
     m_page = std::make_unique<PageInspector>(m_inspectorPort);
     QTRY_VERIFY_WITH_TIMEOUT(m_page->attach("#/timeline?"), 60000);
     QTRY_COMPARE_WITH_TIMEOUT(m_page->text("window.raveloWebClient ? raveloWebClient.drawn : ''"), QStringLiteral("timeline"), 30000);
+}
+
+void tst_WebHostDesktop::toolbarActionsReachTheProgram_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("heard");
+    QTest::addColumn<QString>("then");
+    QTest::newRow("Clip Screen") << "Clip Screen"
+                                 << "PZAppDelegate::webContentWindowControllerClipRectangleScreen"
+                                 << "PZClipScreenController::clipRectangleScreen";
+    QTest::newRow("Record Screen") << "Record Screen"
+                                   << "PZAppDelegate::webContentWindowControllerRecordScreen"
+                                   << "PZAppDelegate::recordScreen";
+    QTest::newRow("Upload File") << "Upload File"
+                                 << "PZAppDelegate::webContentWindowControllerUploadFile"
+                                 << "PZUploadLocalWindowController::uploadFile";
+}
+
+void tst_WebHostDesktop::toolbarActionsReachTheProgram()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, heard);
+    QFETCH(QString, then);
+    auto toolbarButton = [&button](const Screen& s) {
+        const AccessibleNode web = find(s, isWebDocument);
+        if (web.path.isEmpty())
+            return AccessibleNode();
+        return find(AccessibleTree::inWindow(s, web.window), [&button](const AccessibleNode& n) {
+            return n.role == "push button" && n.name == button && n.isShowing() && n.extents.isValid();
+        });
+    };
+    const Screen nodes = waitForScreen([&](const Screen& s) { return !toolbarButton(s).path.isEmpty(); }, 60000);
+    const AccessibleNode pressed = toolbarButton(nodes);
+    QVERIFY2(!pressed.path.isEmpty(), qPrintable("no " + button + " in the web window:\n" + AccessibleTree::describe(nodes)));
+    QVERIFY(!traceText().contains(heard));
+    m_driver.click(pressed.extents.center());
+    // The program, not the host, hears it and starts what the button asks.
+    QVERIFY2(!m_app->waitForTrace(heard, 30000).isEmpty(), qPrintable("the program did not hear " + button));
+    QVERIFY2(!m_app->waitForTrace(then, 30000).isEmpty(), qPrintable("the program did not start " + then));
+    QVERIFY(m_app->process().state() == QProcess::Running);
+}
+
+void tst_WebHostDesktop::aMeetStartsAndEndsThroughTheHost()
+{
+    const QString ann = m_control.result("driver.findUser", {{"email", "ann.meyer@ravelo.test"}}).value("user_id").toString();
+    QVERIFY(!ann.isEmpty());
+    const QString key = m_control.result("driver.startMeet", {{"user_id", ann}, {"name", "Quick question"}, {"member_ids", QJsonArray{m_demoId}}})
+                            .value("session_key")
+                            .toString();
+    QVERIFY(!key.isEmpty());
+    // Accepted on the ring, the meet opens in the host and the program hears it began.
+    QVERIFY2(m_screen->clickWhenShown([](const AccessibleNode& n) { return n.role == "push button" && n.name == "Accept"; }),
+             "no Accept on the ring");
+    PageInspector meet(m_inspectorPort);
+    QTRY_VERIFY_WITH_TIMEOUT(meet.attach("api.joinMeet/" + key), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(meet.text("window.raveloWebClient ? raveloWebClient.drawn : ''").startsWith("meet:" + key + ":"), 30000);
+    QVERIFY2(!m_app->waitForTrace("PZAppDelegate::webContentManagerDidEnterMeet", 30000).isEmpty(), "the program did not hear the meet begin");
+    QVERIFY(!traceText().contains("PZAppDelegate::webContentManagerDidLeaveMeet"));
+    // Left in the page, it ends there and the program hears that too.
+    meet.evaluate("raveloWebClient.leave(), true");
+    QVERIFY2(!m_app->waitForTrace("PZAppDelegate::webContentManagerDidLeaveMeet", 30000).isEmpty(), "the program did not hear the meet end");
+    QVERIFY(m_app->process().state() == QProcess::Running);
 }
 
 QTEST_GUILESS_MAIN(tst_WebHostDesktop)
