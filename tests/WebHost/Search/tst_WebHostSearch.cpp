@@ -19,6 +19,7 @@
 #include "Search/PZGlobalSearchResultViewController.h"
 #include "Search/PZSearchBoardView.h"
 #include "Search/PZSearchMoreChatCell.h"
+#include "Search/PZSearchResultSectionCell.h"
 #include "WebHost/PZWebHostSearchAnswerer.h"
 #include "WebHost/PZWebHostSearchForwarder.h"
 #include "WebHost/PZWebHostMessage.h"
@@ -635,6 +636,13 @@ void tst_WebHostSearch::aLongAnswerArrivesWhole()
     QCOMPARE(view.sections().at(0)->type, qint64(PZGlobalSearchResultSectionItem::Contacts));
     QCOMPARE(view.sections().at(0)->allSubItems.size(), 700);
     QCOMPARE(view.sections().at(1)->allSubItems.size(), 1200);
+    auto header = [&view](qint64 section) {
+        const std::unique_ptr<QWidget> cell(view.tableViewViewForSection(nullptr, section));
+        auto* header = qobject_cast<PZSearchResultSectionCell*>(cell.get());
+        return header ? header->titleTextField()->text() : QString();
+    };
+    QCOMPARE(header(0), QStringLiteral("Contacts (700)"));
+    QCOMPARE(header(1), QStringLiteral("Binders (1200)"));
 }
 
 void tst_WebHostSearch::aLongKeyIsAnswered_data()
