@@ -73,6 +73,8 @@ private slots:
     void toolbarActionsReachTheProgram_data();
     void toolbarActionsReachTheProgram();
     void aMeetStartsAndEndsThroughTheHost();
+    // Last: the account has over a thousand more binders from here on.
+    void searchShowsWhatThePopoverShows();
 
 private:
     using Screen = QList<AccessibleNode>;
@@ -569,6 +571,70 @@ void tst_WebHostDesktop::aMeetStartsAndEndsThroughTheHost()
     meet.evaluate("raveloWebClient.leave(), true");
     QVERIFY2(!m_app->waitForTrace("PZAppDelegate::webContentManagerDidLeaveMeet", 30000).isEmpty(), "the program did not hear the meet end");
     QVERIFY(m_app->process().state() == QProcess::Running);
+}
+
+void tst_WebHostDesktop::searchShowsWhatThePopoverShows()
+{
+    const int many = 1100;
+    for (int i = 0; i < many; ++i)
+        QCOMPARE(m_control.call("driver.createBoard", {{"user_id", m_demoId}, {"name", QStringLiteral("Bulk binder %1").arg(i)}})
+                     .value("code")
+                     .toInt(),
+                 0);
+    // A program that starts with them all.
+    cleanup();
+    init();
+    if (QTest::currentTestFailed())
+        return;
+    const QString header = QStringLiteral("Binders (%1)").arg(many);
+    auto shownText = [](const QString& text) {
+        return [text](const AccessibleNode& n) { return n.shownText() == text && n.isShowing() && n.extents.isValid(); };
+    };
+    auto typeInto = [&](const AccessibleNode& field, const QString& key) {
+        m_driver.click(field.extents.center());
+        m_driver.key(QStringLiteral("ctrl+a"));
+        m_driver.key(QStringLiteral("BackSpace"));
+        m_driver.type(key);
+    };
+    // The web window's search counts them all.
+    Screen nodes = waitForScreen([&](const Screen& s) { return !searchField(s).path.isEmpty(); }, 60000);
+    const AccessibleNode webField = searchField(nodes);
+    QVERIFY2(!webField.path.isEmpty(), qPrintable("no search field in the web window:\n" + AccessibleTree::describe(nodes)));
+    typeInto(webField, QStringLiteral("bulk"));
+    nodes = waitForScreen([&](const Screen& s) { return !find(s, shownText(header)).path.isEmpty(); }, 60000);
+    QVERIFY2(!find(nodes, shownText(header)).path.isEmpty(),
+             qPrintable("the web window's search does not say " + header + ":\n" + AccessibleTree::describe(nodes)));
+    // A key longer than any name ends its search as the popover's does.
+    const QString longKey = QStringLiteral("bulk ") + QString(295, QLatin1Char('q'));
+    const QString searching = QStringLiteral("Searching...");
+    typeInto(webField, longKey);
+    nodes = waitForScreen([&](const Screen& s) {
+        return find(s, shownText(header)).path.isEmpty() && find(s, shownText(searching)).path.isEmpty();
+    },
+                          60000);
+    QVERIFY2(find(nodes, shownText(searching)).path.isEmpty(),
+             qPrintable("the web window's search stays at Searching...:\n" + AccessibleTree::describe(nodes)));
+
+    // The popover's, the same.
+    auto menuButton = [](const AccessibleNode& n) { return n.role == "button menu" && n.name == QStringLiteral("\u2699"); };
+    m_driver.click(m_screen->trayIcon(m_desktop.trayArea()).center());
+    nodes = waitForScreen([&](const Screen& s) { return !find(s, menuButton).path.isEmpty(); });
+    const AccessibleNode menu = find(nodes, menuButton);
+    QVERIFY2(!menu.path.isEmpty(), "the status item opened no popover");
+    const AccessibleNode popoverField = find(AccessibleTree::inWindow(nodes, menu.window),
+                                             [](const AccessibleNode& n) { return n.role == "text" && n.isShowing(); });
+    QVERIFY2(!popoverField.path.isEmpty(), "the popover has no search field");
+    typeInto(popoverField, QStringLiteral("bulk"));
+    nodes = waitForScreen([&](const Screen& s) { return !find(s, shownText(header)).path.isEmpty(); }, 60000);
+    QVERIFY2(!find(nodes, shownText(header)).path.isEmpty(),
+             qPrintable("the popover's search does not say " + header + ":\n" + AccessibleTree::describe(nodes)));
+    typeInto(popoverField, longKey);
+    nodes = waitForScreen([&](const Screen& s) {
+        return find(s, shownText(header)).path.isEmpty() && find(s, shownText(searching)).path.isEmpty();
+    },
+                          60000);
+    QVERIFY2(find(nodes, shownText(searching)).path.isEmpty(),
+             qPrintable("the popover's search stays at Searching...:\n" + AccessibleTree::describe(nodes)));
 }
 
 QTEST_GUILESS_MAIN(tst_WebHostDesktop)
