@@ -255,6 +255,9 @@ public:
     // PZAppDelegateWeb.cpp: the web windows.
     // PZWebContentManagerDelegate
     void webContentManagerDidDidBecomeKey(PZWebContentManager* manager) override;
+    // Says what went and offers to open it again.
+    void webContentManagerDidLoseWindows(PZWebContentManager* manager, const QList<PZWebClient::Window>& windows,
+                                         const QStringList& downloads) override;
 
     // PZWebContentWindowControllerActionsDelegate
     void webContentWindowControllerClipFullScreen(PZWebContentWindowController* controller) override;

@@ -2,7 +2,10 @@
 #include "App/PZAppDelegate.h"
 
 #include "Helpers/Utilities/PZLogTrace.h"
+#include "Helpers/Views/PZAlertBlocks.h"
 #include "Modules/PZWebClientLoader.h"
+#include "Modules/PZWebClientLostWindows.h"
+#include "Platform/LocalizedString.h"
 #include "Popup/HUStatusItemPopup.h"
 #include "SDK/SdkConstants.h"
 
@@ -113,6 +116,28 @@ void PZAppDelegate::webContentManagerDidDidBecomeKey(PZWebContentManager*)
     PZ_LOG_ENTRY();
     if (m_statusItemPopup)
         m_statusItemPopup->hidePopover();
+}
+
+void PZAppDelegate::webContentManagerDidLoseWindows(PZWebContentManager*, const QList<PZWebClient::Window>& windows,
+                                                    const QStringList& downloads)
+{
+    PZ_LOG_ENTRY();
+    const PZWebClientLostWindows::Reopen reopen = PZWebClientLostWindows::reopen(windows);
+    QPointer<PZAppDelegate> self(this);
+    PZAlertBlocks::showSheetModalForWindow(
+        nullptr, PZWebClientLostWindows::message(), PZWebClientLostWindows::details(windows, downloads), PZAlertBlocks::Warning,
+        {localizedString(QStringLiteral("Open Again")), localizedString(QStringLiteral("Close"))},
+        [self, reopen](intptr_t code) {
+            if (!self || code != PZAlertBlocks::kFirstButtonReturn)
+                return;
+            PZWebClient* web = self->signedInWebClient();
+            if (!web)
+                return;
+            if (reopen.timeline)
+                web->openTimeline();
+            for (const QString& boardId : reopen.boardIds)
+                web->openBoard(boardId);
+        });
 }
 
 void PZAppDelegate::webContentWindowControllerClipFullScreen(PZWebContentWindowController*)

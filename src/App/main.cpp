@@ -87,8 +87,7 @@ int main(int argc, char* argv[])
     PZAppDelegate delegate;
     // The web windows live in a child process that ends with the last of
     // them, so the program holds no web engine between them.
-    // RAVELO_WEB_IN_PROCESS=1 keeps them in the program.
-    if (qEnvironmentVariableIntValue("RAVELO_WEB_IN_PROCESS") != 1) {
+    {
         const QString program = QCoreApplication::applicationFilePath();
         delegate.webClient()->setFactory([program] {
             auto pictureFolder = [] {

@@ -4,6 +4,7 @@
 // windows. Made by PZWebClientLoader, on the first request that needs a window.
 #include "Modules/PZWebSession.h"
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -17,6 +18,16 @@ class PZWebContentWindowControllerActionsDelegate;
 
 class PZWebClient {
 public:
+    // One open web window as the user would name it.
+    struct Window {
+        // The page's own title.
+        QString title;
+        // The binder it shows, if any: opened again by that id.
+        QString boardId;
+        bool inMeet = false;
+        bool operator==(const Window&) const = default;
+    };
+
     virtual ~PZWebClient() = default;
 
     // Not owned; the owner clears them before it goes.
@@ -40,6 +51,8 @@ public:
     virtual bool hasWindows() const = 0;
     // A web window is in a meet.
     virtual bool isBingInMeet() const = 0;
+    // The open web windows, first made first.
+    virtual QList<Window> windows() const = 0;
     // Downloads running in the client's own transfers; those handed to the
     // download handler are counted by its owner.
     virtual int runningDownloads() const = 0;

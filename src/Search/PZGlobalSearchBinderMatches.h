@@ -1,7 +1,8 @@
 #pragma once
 // What a key matches inside one binder, as listed under its row: chats,
 // pages (each with its number in the binder when it has one), to-dos and
-// members; forwarded, with the members' pictures that came with them by id.
+// members; forwarded, with the members' pictures that came with them by id
+// and the chats' writers' pictures by the chat's sequence.
 #include "SDK/CBoardPage.h"
 #include "SDK/CBoardTodo.h"
 #include "SDK/CBoardUser.h"
@@ -22,4 +23,5 @@ struct PZGlobalSearchBinderMatches {
     QList<CBoardTodoPtr> todos;
     QList<CBoardUserPtr> members;
     QHash<QString, QImage> memberPictures;
+    QHash<qint64, QImage> feedPictures;
 };

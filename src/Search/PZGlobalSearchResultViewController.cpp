@@ -235,7 +235,9 @@ void PZGlobalSearchResultViewController::showForwardedMatches(const QString& key
     m_awaitingMatches = false;
     m_contactPictures = matches.contactPictures;
     m_binderPictures = matches.binderPictures;
+    m_binderMembers = matches.binderMembers;
     m_memberPictures.clear();
+    m_feedPictures.clear();
     PZSearchBinderIndex::Binders binders;
     std::vector<qint32> positions;
     binders.reserve(matches.binders.size());
@@ -255,10 +257,13 @@ void PZGlobalSearchResultViewController::showForwardedMatches(const QString& key
     m_serverTimer.start(Rules::kServerDelayMs);
 }
 
-void PZGlobalSearchResultViewController::addForwardedBinderPictures(const QHash<QString, QImage>& pictures)
+void PZGlobalSearchResultViewController::addForwardedBinderPictures(
+    const QHash<QString, QImage>& pictures, const QHash<QString, QList<PZGlobalSearchMatches::MemberPicture>>& members)
 {
-    if (m_forwarder)
-        m_binderPictures.insert(pictures);
+    if (!m_forwarder)
+        return;
+    m_binderPictures.insert(pictures);
+    m_binderMembers.insert(members);
 }
 
 void PZGlobalSearchResultViewController::listMatches(const QList<CUserContactPtr>& contactList,
@@ -511,6 +516,8 @@ void PZGlobalSearchResultViewController::showForwardedBinderMatches(const QStrin
     for (const CBoardUserPtr& user : matches.members)
         addSub(user);
     m_memberPictures.insert(matches.memberPictures);
+    for (auto it = matches.feedPictures.cbegin(); it != matches.feedPictures.cend(); ++it)
+        m_feedPictures.insert({boardId, it.key()}, it.value());
     listUnderBinder(row, item);
 }
 
@@ -675,6 +682,8 @@ void PZGlobalSearchResultViewController::cleanup()
     m_contactPictures.clear();
     m_binderPictures.clear();
     m_memberPictures.clear();
+    m_binderMembers.clear();
+    m_feedPictures.clear();
 }
 
 double PZGlobalSearchResultViewController::contentHeight() const
@@ -830,7 +839,8 @@ QWidget* PZGlobalSearchResultViewController::makeCell(qint64 row, qint64 section
     }
     if (const auto feed = item->object<CObjectFeed>()) {
         auto* cell = reuseOrMake<PZSearchMoreChatCell>(table, identifier);
-        cell->setPicture(UserPicture::imageForPictureUrl(feed->getActorPicture2X()));
+        const QImage forwarded = m_feedPictures.value({feed->getBoardId(), feed->getSequence()});
+        cell->setPicture(forwarded.isNull() ? UserPicture::imageForPictureUrl(feed->getActorPicture2X()) : forwarded);
         const CBoardUserPtr actor = feed->getActor();
         cell->avatorImageView()->setOnline(actor && actor->isUserOnline());
         const CBoardCommentPtr comment = feed->getBoardComment();
@@ -880,6 +890,15 @@ QWidget* PZGlobalSearchResultViewController::makeCell(qint64 row, qint64 section
 
 void PZGlobalSearchResultViewController::showBinderPicture(PZSearchBoardView* cell, const CUserBoardPtr& board)
 {
+    // Forwarded: the members the program picked, as its own row shows them.
+    if (const auto forwarded = m_binderMembers.constFind(board->getBoardId());
+        forwarded != m_binderMembers.cend() && !forwarded->isEmpty()) {
+        QList<PZSearchBoardView::MemberPicture> pictures;
+        for (const PZGlobalSearchMatches::MemberPicture& m : *forwarded)
+            pictures.append({m.image.isNull() ? UserPicture::imageForPictureUrl(QUrl()) : m.image, m.online});
+        cell->showMembers(pictures);
+        return;
+    }
     if (board->isPrivateConversation() && board->getBoardMembersCount() >= 2) {
         const QList<CBoardUserPtr> members = board->getBoardMembers();
         QList<bool> myself;

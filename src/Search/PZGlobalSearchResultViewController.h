@@ -59,8 +59,10 @@ public:
     void setForwarder(PZGlobalSearchForwarder* forwarder);
     // The forwarder's answer to a key; one for a key no longer searched changes nothing.
     void showForwardedMatches(const QString& key, const PZGlobalSearchMatches& matches);
-    // Covers that came with the forwarder's page of binders, shown in their rows from now on.
-    void addForwardedBinderPictures(const QHash<QString, QImage>& pictures);
+    // Covers (and a private conversation's members) that came with the forwarder's page of binders,
+    // shown in their rows from now on.
+    void addForwardedBinderPictures(const QHash<QString, QImage>& pictures,
+                                    const QHash<QString, QList<PZGlobalSearchMatches::MemberPicture>>& members = {});
     // The forwarder's answer to what matches inside a binder; `found` false when none could be told.
     void showForwardedBinderMatches(const QString& boardId, const QString& key, bool found,
                                     const PZGlobalSearchBinderMatches& matches);
@@ -165,6 +167,10 @@ private:
     QHash<QString, QImage> m_contactPictures;
     QHash<QString, QImage> m_binderPictures;
     QHash<QString, QImage> m_memberPictures;
+    // Forwarded: the members a private conversation's row shows, by binder id;
+    // a chat's writer's picture, by binder id and sequence.
+    QHash<QString, QList<PZGlobalSearchMatches::MemberPicture>> m_binderMembers;
+    QHash<std::pair<QString, qint64>, QImage> m_feedPictures;
     // The page asked for and not answered yet: only its answer counts.
     bool m_awaitingPage = false;
     // Forwarded: the key's matches asked for and not answered yet.

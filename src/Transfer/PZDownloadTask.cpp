@@ -165,11 +165,12 @@ void PZDownloadTask::onFinished()
     succeed(m_filePath);
 }
 
-void PZDownloadTask::succeed(const QString& path)
+void PZDownloadTask::succeed(const QString& path, bool reveal)
 {
     m_filePath = path;
     PZ_LOG("%@", QStringLiteral("downloadDidFinish"));
-    PZRevealInFolder::reveal(m_filePath);
+    if (reveal)
+        PZRevealInFolder::reveal(m_filePath);
     if (m_delegate)
         m_delegate->downloadTaskSuccess(this);
 }

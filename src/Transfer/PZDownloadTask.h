@@ -42,8 +42,9 @@ public:
 protected:
     // Ends the download as failed: the window says why until the user cancels.
     void fail(const QString& reason);
-    // The file is complete at `path`: shown in the file manager.
-    void succeed(const QString& path);
+    // The file is complete at `path`: shown in the file manager, unless
+    // whoever wrote it has shown it already.
+    void succeed(const QString& path, bool reveal = true);
     QString downloadsFolder() const;
 
 private:

@@ -1,6 +1,7 @@
 #include "WebClient/PZWebEngineDownloadTask.h"
 
 #include "Helpers/Utilities/PZLogTrace.h"
+#include "Modules/PZWebClientPartFolders.h"
 #include "Platform/LocalizedString.h"
 #include "SDK/SdkFunctions.h"
 #include "Platform/StringFormat.h"
@@ -19,7 +20,7 @@
 #include <cstdio>
 
 namespace {
-const QString kPartPrefix = QStringLiteral(".ravelo-download-");
+const QString kPartPrefix = PZWebClientPartFolders::prefix();
 // The engine writes the file under its name with ".download" appended until
 // it is complete: the name leaves room for that within the file system's limit.
 constexpr int kEngineNameBytes = PZDownloadFileName::kMaxNameBytes - int(sizeof(".download") - 1);
@@ -42,11 +43,7 @@ QHash<quint32, QPointer<PZWebEngineDownloadTask>>& holders()
 // Part folders no download of this run owns were left by a run that ended mid-download.
 void removeStalePartFolders(const QString& downloads)
 {
-    const QFileInfoList entries
-        = QDir(downloads).entryInfoList({kPartPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QFileInfo& entry : entries)
-        if (!entry.isSymLink() && !livePartFolders().contains(entry.absoluteFilePath()))
-            QDir(entry.absoluteFilePath()).removeRecursively();
+    PZWebClientPartFolders::removeAllBut(downloads, livePartFolders());
 }
 }  // namespace
 

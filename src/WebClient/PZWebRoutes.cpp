@@ -3,7 +3,9 @@
 #include "Helpers/Categories/StringExtension.h"
 #include "Platform/StringFormat.h"
 
+#include <QRegularExpression>
 #include <QStringList>
+#include <QUrl>
 
 using StringExtension::urlEncode;
 using StringFormat::fill;
@@ -92,4 +94,14 @@ QString PZWebRoutes::logForm(const QString& url)
             return out.left(at + marker.size()) + QStringLiteral("...");
     }
     return out;
+}
+
+QString PZWebRoutes::boardIdOf(const QUrl& url)
+{
+    if (!url.path().startsWith(QLatin1String("/service")))
+        return QString();
+    const QString route = url.fragment(QUrl::FullyEncoded).section(QLatin1Char('?'), 0, 0);
+    static const QRegularExpression board(QStringLiteral("^/timeline/([^/]+)(?:/\\d+)?$"));
+    const QRegularExpressionMatch match = board.match(route);
+    return match.hasMatch() ? QUrl::fromPercentEncoding(match.captured(1).toUtf8()) : QString();
 }

@@ -4,6 +4,8 @@
 // own place in the route.
 #include <QString>
 
+class QUrl;
+
 class PZWebRoutes {
 public:
     // baseURL: scheme and host, no trailing "/".
@@ -26,6 +28,9 @@ public:
 
     // What a log line may show of a route: no query, no session key.
     static QString logForm(const QString& url);
+    // The binder a page of the web client shows (its timeline or one of its
+    // pages), else empty.
+    static QString boardIdOf(const QUrl& url);
 
 private:
     QString m_baseURL;

@@ -8,11 +8,13 @@
 #include "Transfer/PZUploadRequestManager.h"
 #include "WebHost/PZWebHostChannel.h"
 #include "WebHost/PZWebHostSearchForwarder.h"
-
-#include <algorithm>
+#include "WebHost/PZWebHostTransferPresenter.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
+
+using PZWebHostProtocol::ToHost;
+using PZWebHostProtocol::ToProgram;
 
 namespace {
 // How often the windows' state is looked at between messages (a window the user
@@ -22,11 +24,9 @@ constexpr int kStateCheckMs = 250;
 
 PZWebHost::PZWebHost(int descriptor, NotificationCenter* center)
     : m_center(center)
-    , m_transfers(std::make_unique<PZUploadRequestManager>())
-    , m_search(std::make_unique<PZWebHostSearchForwarder>([this](const QString& name, const QVariantList& args) {
-        if (m_channel)
-            m_channel->send(name, args);
-    }))
+    , m_presenter(std::make_unique<PZWebHostTransferPresenter>([this](const ToProgram& message) { send(message); }))
+    , m_transfers(std::make_unique<PZUploadRequestManager>(m_presenter.get()))
+    , m_search(std::make_unique<PZWebHostSearchForwarder>([this](const ToProgram& message) { send(message); }))
     , m_loader(std::make_unique<PZWebClientLoader>(center))
 {
     struct stat info = {};
@@ -71,89 +71,187 @@ bool PZWebHost::isConnected() const
     return m_channel && m_channel->isOpen();
 }
 
-void PZWebHost::onMessage(const PZWebHostMessage::Message& message)
+void PZWebHost::onMessage(const QByteArray& body)
 {
-    ++m_received;
-    const QString& name = message.name;
-    const QVariantList& args = message.args;
-    if (name == QLatin1String("session")) {
-        m_session = PZWebSession{args.value(0).toUrl(), args.value(1).toByteArray()};
-        m_userId = args.value(2).toString();
-        return;
-    }
-    if (m_search->take(message))
-        return;
-    if (name == QLatin1String("quit")) {
+    const std::optional<ToHost> message = PZWebHostProtocol::decodeToHost(body);
+    if (!message) {
+        PZ_LOG_ERROR("the program sent what is not a message; the web host ends");
+        m_channel->close();
         emit finished();
         return;
     }
-    if (name == QLatin1String("cancelDownloads")) {
-        m_transfers->cancelAllTask();
-        checkState();
-        return;
-    }
-    if (name == QLatin1String("network")) {
-        if (m_center)
-            m_center->postNotificationName(args.value(0).toBool() ? QStringLiteral("kNetworkConnectedNotification")
-                                                                  : QStringLiteral("kNetworkDisconnectedNotification"));
-        return;
-    }
+    // Not counted: the program's count of what it sent leaves pings out.
+    if (!std::holds_alternative<PZWebHostProtocol::Ping>(*message))
+        ++m_received;
+    std::visit([this](const auto& m) { on(m); }, *message);
+}
+
+void PZWebHost::send(const ToProgram& message)
+{
+    if (m_channel)
+        m_channel->send(PZWebHostProtocol::encode(message));
+}
+
+PZWebClient* PZWebHost::client(bool onOpenWindows)
+{
     // What acts on windows already open does not load the client for nothing.
-    const bool onOpenWindows = name == QLatin1String("sessionChanged") || name == QLatin1String("closeAllWindow")
-        || name == QLatin1String("minimizeAllWindow") || name == QLatin1String("deminiaturizeAllWindow");
     PZWebClient* web = onOpenWindows ? m_loader->loaded() : m_loader->client();
     if (!web) {
         if (!onOpenWindows)
             PZ_LOG_ERROR("the web host has no web client: %@", m_loader->error());
-        checkState();
-        return;
+        return nullptr;
     }
     // The windows' toolbar search goes to the program, which holds the session.
     web->setSearchForwarder(m_search.get());
-    PZGlobalSearchResultViewControllerActionDelegate* search = web->searchActions();
-    if (name == QLatin1String("sessionChanged"))
-        web->sessionChanged();
-    else if (name == QLatin1String("closeAllWindow"))
-        web->closeAllWindow();
-    else if (name == QLatin1String("minimizeAllWindow"))
-        web->minimizeAllWindow();
-    else if (name == QLatin1String("deminiaturizeAllWindow"))
-        web->deminiaturizeAllWindow();
-    else if (name == QLatin1String("showContentWindow"))
-        web->showContentWindow();
-    else if (name == QLatin1String("showAndOrderFrontWindow"))
-        web->showAndOrderFrontWindow();
-    else if (name == QLatin1String("openBoard"))
-        web->openBoard(args.value(0).toString());
-    else if (name == QLatin1String("openTimeline"))
-        web->openTimeline();
-    else if (name == QLatin1String("startMeet"))
-        web->startMeet();
-    else if (name == QLatin1String("joinMeet"))
-        web->joinMeet(args.value(0).toString());
-    else if (name == QLatin1String("startMeetWithEmail"))
-        search->globalSearchResultViewControllerStartMeetWithEmail(nullptr, args.value(0).toString());
-    else if (name == QLatin1String("startChatWithEmail"))
-        search->globalSearchResultViewControllerStartChatWithEmail(nullptr, args.value(0).toString());
-    else if (name == QLatin1String("openToDo"))
-        search->globalSearchResultViewControllerOpenToDoWithBoardIdAndToDoSequence(nullptr, args.value(0).toString(),
-                                                                                   args.value(1).toLongLong());
-    else if (name == QLatin1String("openPage"))
-        search->globalSearchResultViewControllerOpenPageWithBoardIdAndPageSequence(nullptr, args.value(0).toString(),
-                                                                                   args.value(1).toLongLong());
-    else if (name == QLatin1String("openFeed"))
-        search->globalSearchResultViewControllerOpenFeedWithBoardIdAndFeedSequence(nullptr, args.value(0).toString(),
-                                                                                   args.value(1).toLongLong());
-    else if (name == QLatin1String("openTeam"))
-        search->globalSearchResultViewControllerOpenTeamWithTeamId(nullptr, args.value(0).toString());
-    else
-        PZ_LOG_ERROR("the program sent an unknown message: %@", name);
+    return web;
+}
+
+void PZWebHost::act(bool onOpenWindows, const std::function<void(PZWebClient*)>& action)
+{
+    if (PZWebClient* web = client(onOpenWindows))
+        action(web);
     checkState();
 }
 
-void PZWebHost::report(const QString& name)
+void PZWebHost::on(const PZWebHostProtocol::Session& m)
 {
-    m_channel->send(name);
+    m_session = PZWebSession{m.origin, m.cookie};
+    m_userId = m.userId;
+}
+
+void PZWebHost::on(const PZWebHostProtocol::Quit&)
+{
+    emit finished();
+}
+
+void PZWebHost::on(const PZWebHostProtocol::CancelDownloads&)
+{
+    m_transfers->cancelAllTask();
+    checkState();
+}
+
+void PZWebHost::on(const PZWebHostProtocol::Network& m)
+{
+    if (m_center)
+        m_center->postNotificationName(m.connected ? QStringLiteral("kNetworkConnectedNotification")
+                                                   : QStringLiteral("kNetworkDisconnectedNotification"));
+}
+
+void PZWebHost::on(const PZWebHostProtocol::Ping&)
+{
+    send(PZWebHostProtocol::Pong{});
+}
+
+void PZWebHost::on(const PZWebHostProtocol::SessionChanged&)
+{
+    act(true, [](PZWebClient* web) { web->sessionChanged(); });
+}
+
+void PZWebHost::on(const PZWebHostProtocol::CloseAllWindow&)
+{
+    act(true, [](PZWebClient* web) { web->closeAllWindow(); });
+}
+
+void PZWebHost::on(const PZWebHostProtocol::MinimizeAllWindow&)
+{
+    act(true, [](PZWebClient* web) { web->minimizeAllWindow(); });
+}
+
+void PZWebHost::on(const PZWebHostProtocol::DeminiaturizeAllWindow&)
+{
+    act(true, [](PZWebClient* web) { web->deminiaturizeAllWindow(); });
+}
+
+void PZWebHost::on(const PZWebHostProtocol::ShowContentWindow&)
+{
+    act(false, [](PZWebClient* web) { web->showContentWindow(); });
+}
+
+void PZWebHost::on(const PZWebHostProtocol::ShowAndOrderFrontWindow&)
+{
+    act(false, [](PZWebClient* web) { web->showAndOrderFrontWindow(); });
+}
+
+void PZWebHost::on(const PZWebHostProtocol::OpenBoard& m)
+{
+    act(false, [&m](PZWebClient* web) { web->openBoard(m.boardId); });
+}
+
+void PZWebHost::on(const PZWebHostProtocol::OpenTimeline&)
+{
+    act(false, [](PZWebClient* web) { web->openTimeline(); });
+}
+
+void PZWebHost::on(const PZWebHostProtocol::StartMeet&)
+{
+    act(false, [](PZWebClient* web) { web->startMeet(); });
+}
+
+void PZWebHost::on(const PZWebHostProtocol::JoinMeet& m)
+{
+    act(false, [&m](PZWebClient* web) { web->joinMeet(m.sessionKey); });
+}
+
+void PZWebHost::on(const PZWebHostProtocol::StartMeetWithEmail& m)
+{
+    act(false, [&m](PZWebClient* web) { web->searchActions()->globalSearchResultViewControllerStartMeetWithEmail(nullptr, m.email); });
+}
+
+void PZWebHost::on(const PZWebHostProtocol::StartChatWithEmail& m)
+{
+    act(false, [&m](PZWebClient* web) { web->searchActions()->globalSearchResultViewControllerStartChatWithEmail(nullptr, m.email); });
+}
+
+void PZWebHost::on(const PZWebHostProtocol::OpenToDo& m)
+{
+    act(false, [&m](PZWebClient* web) {
+        web->searchActions()->globalSearchResultViewControllerOpenToDoWithBoardIdAndToDoSequence(nullptr, m.boardId, m.sequence);
+    });
+}
+
+void PZWebHost::on(const PZWebHostProtocol::OpenPage& m)
+{
+    act(false, [&m](PZWebClient* web) {
+        web->searchActions()->globalSearchResultViewControllerOpenPageWithBoardIdAndPageSequence(nullptr, m.boardId, m.sequence);
+    });
+}
+
+void PZWebHost::on(const PZWebHostProtocol::OpenFeed& m)
+{
+    act(false, [&m](PZWebClient* web) {
+        web->searchActions()->globalSearchResultViewControllerOpenFeedWithBoardIdAndFeedSequence(nullptr, m.boardId, m.sequence);
+    });
+}
+
+void PZWebHost::on(const PZWebHostProtocol::OpenTeam& m)
+{
+    act(false, [&m](PZWebClient* web) { web->searchActions()->globalSearchResultViewControllerOpenTeamWithTeamId(nullptr, m.teamId); });
+}
+
+void PZWebHost::on(const PZWebHostProtocol::SearchMatched& m)
+{
+    m_search->answer(m);
+}
+
+void PZWebHost::on(const PZWebHostProtocol::SearchBindersFound& m)
+{
+    m_search->answer(m);
+}
+
+void PZWebHost::on(const PZWebHostProtocol::SearchInBinderFound& m)
+{
+    m_search->answer(m);
+}
+
+void PZWebHost::on(const PZWebHostProtocol::DownloadCancel& m)
+{
+    m_presenter->cancel(m.id);
+    checkState();
+}
+
+void PZWebHost::report(const ToProgram& message)
+{
+    send(message);
     checkState();
 }
 
@@ -166,13 +264,22 @@ void PZWebHost::checkState()
         m_opened = opened;
         m_inMeet = inMeet;
         m_stateSent = true;
-        m_channel->send(QStringLiteral("state"), {opened, inMeet});
+        send(PZWebHostProtocol::State{opened, inMeet});
+    }
+    // What the program tells the user if this process dies with them.
+    const QList<PZWebClient::Window> windows = web ? web->windows() : QList<PZWebClient::Window>();
+    if (windows != m_windowsSent) {
+        m_windowsSent = windows;
+        PZWebHostProtocol::Windows rows;
+        for (const PZWebClient::Window& window : windows)
+            rows.windows.append({window.title, window.boardId, window.inMeet});
+        send(rows);
     }
     // The program counts them among its transfers: quitting or signing out asks first.
-    const int downloads = runningDownloads();
+    const QStringList downloads = runningDownloads();
     if (downloads != m_downloadsSent) {
         m_downloadsSent = downloads;
-        m_channel->send(QStringLiteral("downloads"), {downloads});
+        send(PZWebHostProtocol::Downloads{qint32(downloads.size()), downloads});
     }
     // A download outlives its page: its window stays until the user closes it.
     if ((web && web->hasWindows()) || !m_transfers->taskArray().isEmpty()) {
@@ -185,49 +292,50 @@ void PZWebHost::checkState()
         return;
     m_idleSaid = true;
     m_idleSaidAt = m_received;
-    m_channel->send(QStringLiteral("idle"), {m_received});
+    send(PZWebHostProtocol::Idle{m_received});
 }
 
-int PZWebHost::runningDownloads() const
+QStringList PZWebHost::runningDownloads() const
 {
     // As the transfer manager counts: a failed download's window only waits to be closed.
-    const QList<PZBaseTask*> tasks = m_transfers->taskArray();
-    return int(std::count_if(tasks.cbegin(), tasks.cend(), [](const PZBaseTask* task) {
-        return task && !(qobject_cast<const PZDownloadTask*>(task) && task->isFailed());
-    }));
+    QStringList names;
+    for (const PZBaseTask* task : m_transfers->taskArray())
+        if (task && !(qobject_cast<const PZDownloadTask*>(task) && task->isFailed()))
+            names << task->title();
+    return names;
 }
 
 void PZWebHost::webContentManagerDidEnterMeet(PZWebContentManager*)
 {
-    report(QStringLiteral("didEnterMeet"));
+    report(PZWebHostProtocol::DidEnterMeet{});
 }
 
 void PZWebHost::webContentManagerDidLeaveMeet(PZWebContentManager*)
 {
-    report(QStringLiteral("didLeaveMeet"));
+    report(PZWebHostProtocol::DidLeaveMeet{});
 }
 
 void PZWebHost::webContentManagerDidDidBecomeKey(PZWebContentManager*)
 {
-    report(QStringLiteral("didBecomeKey"));
+    report(PZWebHostProtocol::DidBecomeKey{});
 }
 
 void PZWebHost::webContentWindowControllerClipFullScreen(PZWebContentWindowController*)
 {
-    report(QStringLiteral("clipFullScreen"));
+    report(PZWebHostProtocol::ClipFullScreen{});
 }
 
 void PZWebHost::webContentWindowControllerClipRectangleScreen(PZWebContentWindowController*)
 {
-    report(QStringLiteral("clipRectangleScreen"));
+    report(PZWebHostProtocol::ClipRectangleScreen{});
 }
 
 void PZWebHost::webContentWindowControllerRecordScreen(PZWebContentWindowController*)
 {
-    report(QStringLiteral("recordScreen"));
+    report(PZWebHostProtocol::RecordScreen{});
 }
 
 void PZWebHost::webContentWindowControllerUploadFile(PZWebContentWindowController*)
 {
-    report(QStringLiteral("uploadFile"));
+    report(PZWebHostProtocol::UploadFile{});
 }

@@ -1,6 +1,7 @@
 #include "WebHost/PZWebHostChannel.h"
 
 #include "Helpers/Utilities/PZLogTrace.h"
+#include "WebHost/PZWebHostMessage.h"
 
 #include <QLocalSocket>
 
@@ -33,11 +34,11 @@ bool PZWebHostChannel::isOpen() const
     return !m_ended;
 }
 
-void PZWebHostChannel::send(const QString& name, const QVariantList& args)
+void PZWebHostChannel::send(const QByteArray& body)
 {
     if (m_ended)
         return;
-    m_socket->write(PZWebHostMessage::encode(name, args));
+    m_socket->write(PZWebHostMessage::frame(body));
 }
 
 void PZWebHostChannel::flush(int ms)
@@ -64,9 +65,9 @@ void PZWebHostChannel::close()
 void PZWebHostChannel::onReadyRead()
 {
     m_buffer += m_socket->readAll();
-    PZWebHostMessage::Message message;
+    QByteArray body;
     for (;;) {
-        switch (PZWebHostMessage::take(m_buffer, &message)) {
+        switch (PZWebHostMessage::take(m_buffer, &body)) {
         case PZWebHostMessage::Take::NeedMore:
             return;
         case PZWebHostMessage::Take::Broken:
@@ -75,7 +76,7 @@ void PZWebHostChannel::onReadyRead()
             end();
             return;
         case PZWebHostMessage::Take::Message:
-            emit messageReceived(message);
+            emit messageReceived(body);
             // A receiver may have closed the channel.
             if (m_ended)
                 return;

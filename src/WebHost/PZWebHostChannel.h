@@ -1,8 +1,9 @@
 #pragma once
 // One end of the socket between the program and its web host: sends and
 // reads the framed messages, and tells once when the other end is gone (it
-// closed, or sent what is not a message).
-#include "WebHost/PZWebHostMessage.h"
+// closed, or sent what is not a frame). What a frame holds is read by each
+// side (PZWebHostProtocol).
+#include <QByteArray>
 
 #include <QObject>
 
@@ -18,7 +19,8 @@ public:
     ~PZWebHostChannel() override;
 
     bool isOpen() const;
-    void send(const QString& name, const QVariantList& args = {});
+    // `body`: one message as PZWebHostProtocol encodes it.
+    void send(const QByteArray& body);
     // Writes what is queued, waiting at most `ms`.
     void flush(int ms);
     // Reads what the peer sent before it went, without waiting.
@@ -26,7 +28,7 @@ public:
     void close();
 
 signals:
-    void messageReceived(const PZWebHostMessage::Message& message);
+    void messageReceived(const QByteArray& body);
     void closed();
 
 private:

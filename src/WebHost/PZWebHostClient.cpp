@@ -1,13 +1,18 @@
 #include "WebHost/PZWebHostClient.h"
 
 #include "Helpers/Utilities/PZLogTrace.h"
+#include "Modules/PZWebClientPartFolders.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/Paths.h"
 #include "WebHost/PZWebHostChannel.h"
+#include "WebHost/PZWebHostDownload.h"
 #include "WebHost/PZWebHostSearchAnswerer.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 
 #include <algorithm>
+#include <utility>
 
 #include <csignal>
 #include <fcntl.h>
@@ -18,27 +23,36 @@
 namespace {
 // More than a host could be running; a count above it is the host's fault.
 constexpr int kMaxDownloads = 10000;
+// What the host names its windows and downloads with is kept within these.
+constexpr int kMaxNamed = 100;
+constexpr int kMaxNameLength = 500;
+
 }  // namespace
+
+using PZWebHostProtocol::ToHost;
+using PZWebHostProtocol::ToProgram;
 
 struct PZWebHostClient::Host {
     std::unique_ptr<QProcess> process;
     std::unique_ptr<PZWebHostChannel> channel;
     // Messages sent; the host's "idle" counts those it has read.
     quint64 sent = 0;
+    // Since the host last said anything.
+    QElapsedTimer heard;
 };
 
 PZWebHostClient::PZWebHostClient(QString program, NotificationCenter* center, std::function<QString()> pictureFolder)
     : m_program(std::move(program))
     , m_center(center)
-    , m_search(std::make_unique<PZWebHostSearchAnswerer>([this](const QString& name, const QVariantList& args) { send(name, args); },
-                                                         std::move(pictureFolder)))
+    , m_search(std::make_unique<PZWebHostSearchAnswerer>([this](const ToHost& message) { send(message); }, std::move(pictureFolder)))
 {
     if (m_center) {
         m_center->addObserver(this, QStringLiteral("kNetworkDisconnectedNotification"),
-                              [this](const Notification&) { send(QStringLiteral("network"), {false}); });
+                              [this](const Notification&) { send(PZWebHostProtocol::Network{false}); });
         m_center->addObserver(this, QStringLiteral("kNetworkConnectedNotification"),
-                              [this](const Notification&) { send(QStringLiteral("network"), {true}); });
+                              [this](const Notification&) { send(PZWebHostProtocol::Network{true}); });
     }
+    connect(&m_alive, &QTimer::timeout, this, &PZWebHostClient::checkAlive);
 }
 
 PZWebHostClient::~PZWebHostClient()
@@ -50,7 +64,7 @@ PZWebHostClient::~PZWebHostClient()
     std::unique_ptr<Host> host = std::move(m_host);
     host->channel->disconnect(this);
     host->process->disconnect(this);
-    host->channel->send(QStringLiteral("quit"));
+    host->channel->send(PZWebHostProtocol::encode(ToHost(PZWebHostProtocol::Quit{})));
     host->channel->flush(1000);
     if (!host->process->waitForFinished(3000))
         host->process->kill();
@@ -65,6 +79,30 @@ QStringList PZWebHostClient::hostArguments()
 qint64 PZWebHostClient::hostProcessId() const
 {
     return m_host ? m_host->process->processId() : 0;
+}
+
+void PZWebHostClient::setAnswerTimeout(int ms)
+{
+    m_answerTimeoutMs = std::max(ms, 100);
+    if (m_alive.isActive())
+        m_alive.start(m_answerTimeoutMs / 4);
+}
+
+void PZWebHostClient::checkAlive()
+{
+    if (!m_host) {
+        m_alive.stop();
+        return;
+    }
+    const qint64 silent = m_host->heard.elapsed();
+    if (silent >= m_answerTimeoutMs) {
+        PZ_LOG_ERROR("the web host has not answered for %lld ms; it is ended", qlonglong(silent));
+        onHostGone(false);
+        return;
+    }
+    // Not counted among the requests: the host leaves pings out of its count too.
+    if (silent >= m_answerTimeoutMs / 4)
+        send(PZWebHostProtocol::Ping{});
 }
 
 bool PZWebHostClient::ensureHost()
@@ -118,30 +156,34 @@ bool PZWebHostClient::ensureHost()
             m_host->channel->drain();
         onHostGone(false);
     });
+    host->heard.start();
     m_host = std::move(host);
+    m_alive.start(m_answerTimeoutMs / 4);
     sendSession();
     return true;
 }
 
-void PZWebHostClient::send(const QString& name, const QVariantList& args)
+void PZWebHostClient::send(const ToHost& message)
 {
     if (!m_host)
         return;
-    m_host->channel->send(name, args);
-    ++m_host->sent;
+    m_host->channel->send(PZWebHostProtocol::encode(message));
+    // Not counted: the host leaves pings out of its count too.
+    if (!std::holds_alternative<PZWebHostProtocol::Ping>(message))
+        ++m_host->sent;
 }
 
-void PZWebHostClient::request(const QString& name, const QVariantList& args)
+void PZWebHostClient::request(const ToHost& message)
 {
     if (ensureHost())
-        send(name, args);
+        send(message);
 }
 
 void PZWebHostClient::sendSession()
 {
     // The ticket crosses only this socket; nothing here logs it.
     const PZWebSession session = m_session ? m_session() : PZWebSession{};
-    send(QStringLiteral("session"), {session.origin, session.cookie, m_userId ? m_userId() : QString()});
+    send(PZWebHostProtocol::Session{session.origin, session.cookie, m_userId ? m_userId() : QString()});
 }
 
 void PZWebHostClient::sessionChanged()
@@ -150,141 +192,240 @@ void PZWebHostClient::sessionChanged()
     if (!m_host)
         return;
     sendSession();
-    send(QStringLiteral("sessionChanged"));
+    send(PZWebHostProtocol::SessionChanged{});
 }
 
 void PZWebHostClient::showContentWindow()
 {
-    request(QStringLiteral("showContentWindow"));
+    request(PZWebHostProtocol::ShowContentWindow{});
 }
 
 void PZWebHostClient::showAndOrderFrontWindow()
 {
-    request(QStringLiteral("showAndOrderFrontWindow"));
+    request(PZWebHostProtocol::ShowAndOrderFrontWindow{});
 }
 
 // Without a host there is no window to act on.
 
 void PZWebHostClient::closeAllWindow()
 {
-    send(QStringLiteral("closeAllWindow"));
+    send(PZWebHostProtocol::CloseAllWindow{});
 }
 
 void PZWebHostClient::cancelDownloads()
 {
-    send(QStringLiteral("cancelDownloads"));
+    send(PZWebHostProtocol::CancelDownloads{});
 }
 
 void PZWebHostClient::minimizeAllWindow()
 {
-    send(QStringLiteral("minimizeAllWindow"));
+    send(PZWebHostProtocol::MinimizeAllWindow{});
 }
 
 void PZWebHostClient::deminiaturizeAllWindow()
 {
-    send(QStringLiteral("deminiaturizeAllWindow"));
+    send(PZWebHostProtocol::DeminiaturizeAllWindow{});
 }
 
 void PZWebHostClient::openBoard(const QString& boardId)
 {
-    request(QStringLiteral("openBoard"), {boardId});
+    request(PZWebHostProtocol::OpenBoard{boardId});
 }
 
 void PZWebHostClient::openTimeline()
 {
-    request(QStringLiteral("openTimeline"));
+    request(PZWebHostProtocol::OpenTimeline{});
 }
 
 void PZWebHostClient::startMeet()
 {
-    request(QStringLiteral("startMeet"));
+    request(PZWebHostProtocol::StartMeet{});
 }
 
 void PZWebHostClient::joinMeet(const QString& sessionKey)
 {
-    request(QStringLiteral("joinMeet"), {sessionKey});
+    request(PZWebHostProtocol::JoinMeet{sessionKey});
 }
 
 void PZWebHostClient::globalSearchResultViewControllerStartMeetWithEmail(PZGlobalSearchResultViewController*, const QString& email)
 {
-    request(QStringLiteral("startMeetWithEmail"), {email});
+    request(PZWebHostProtocol::StartMeetWithEmail{email});
 }
 
 void PZWebHostClient::globalSearchResultViewControllerStartChatWithEmail(PZGlobalSearchResultViewController*, const QString& email)
 {
-    request(QStringLiteral("startChatWithEmail"), {email});
+    request(PZWebHostProtocol::StartChatWithEmail{email});
 }
 
 void PZWebHostClient::globalSearchResultViewControllerOpenToDoWithBoardIdAndToDoSequence(PZGlobalSearchResultViewController*,
                                                                                          const QString& boardId,
                                                                                          qint64 sequence)
 {
-    request(QStringLiteral("openToDo"), {boardId, sequence});
+    request(PZWebHostProtocol::OpenToDo{boardId, sequence});
 }
 
 void PZWebHostClient::globalSearchResultViewControllerOpenPageWithBoardIdAndPageSequence(PZGlobalSearchResultViewController*,
                                                                                          const QString& boardId,
                                                                                          qint64 sequence)
 {
-    request(QStringLiteral("openPage"), {boardId, sequence});
+    request(PZWebHostProtocol::OpenPage{boardId, sequence});
 }
 
 void PZWebHostClient::globalSearchResultViewControllerOpenFeedWithBoardIdAndFeedSequence(PZGlobalSearchResultViewController*,
                                                                                          const QString& boardId,
                                                                                          qint64 sequence)
 {
-    request(QStringLiteral("openFeed"), {boardId, sequence});
+    request(PZWebHostProtocol::OpenFeed{boardId, sequence});
 }
 
 void PZWebHostClient::globalSearchResultViewControllerOpenTeamWithTeamId(PZGlobalSearchResultViewController*, const QString& teamId)
 {
-    request(QStringLiteral("openTeam"), {teamId});
+    request(PZWebHostProtocol::OpenTeam{teamId});
 }
 
-void PZWebHostClient::onMessage(const PZWebHostMessage::Message& message)
+void PZWebHostClient::onMessage(const QByteArray& body)
 {
-    const QString& name = message.name;
-    if (m_search->take(message))
+    const std::optional<ToProgram> message = PZWebHostProtocol::decodeToProgram(body);
+    if (!message) {
+        PZ_LOG_ERROR("the web host sent what is not a message; it is ended");
+        onHostGone(false);
         return;
-    if (name == QLatin1String("state")) {
-        m_opened = message.args.value(0).toBool();
-        m_inMeet = message.args.value(1).toBool();
-    } else if (name == QLatin1String("downloads")) {
-        const int downloads = std::clamp(message.args.value(0).toInt(), 0, kMaxDownloads);
-        if (downloads != m_downloads)
-            PZ_LOG("downloads running in the web host: %d", downloads);
-        m_downloads = downloads;
-    } else if (name == QLatin1String("idle")) {
-        // Idle only when it has read everything sent: a request still on its
-        // way makes a window, and the host says idle again once that one goes.
-        if (m_host && message.args.value(0).toULongLong() == m_host->sent) {
-            m_host->channel->send(QStringLiteral("quit"));
-            onHostGone(true);
-        }
-    } else if (name == QLatin1String("didEnterMeet")) {
-        if (m_delegate)
-            m_delegate->webContentManagerDidEnterMeet(nullptr);
-    } else if (name == QLatin1String("didLeaveMeet")) {
-        if (m_delegate)
-            m_delegate->webContentManagerDidLeaveMeet(nullptr);
-    } else if (name == QLatin1String("didBecomeKey")) {
-        if (m_delegate)
-            m_delegate->webContentManagerDidDidBecomeKey(nullptr);
-    } else if (name == QLatin1String("clipFullScreen")) {
-        if (m_actionsDelegate)
-            m_actionsDelegate->webContentWindowControllerClipFullScreen(nullptr);
-    } else if (name == QLatin1String("clipRectangleScreen")) {
-        if (m_actionsDelegate)
-            m_actionsDelegate->webContentWindowControllerClipRectangleScreen(nullptr);
-    } else if (name == QLatin1String("recordScreen")) {
-        if (m_actionsDelegate)
-            m_actionsDelegate->webContentWindowControllerRecordScreen(nullptr);
-    } else if (name == QLatin1String("uploadFile")) {
-        if (m_actionsDelegate)
-            m_actionsDelegate->webContentWindowControllerUploadFile(nullptr);
-    } else {
-        PZ_LOG_ERROR("the web host sent an unknown message: %@", name);
     }
+    if (m_host)
+        m_host->heard.start();
+    std::visit([this](const auto& m) { on(m); }, *message);
+}
+
+void PZWebHostClient::on(const PZWebHostProtocol::Pong&)
+{
+    // Alive; nothing more.
+}
+
+void PZWebHostClient::on(const PZWebHostProtocol::Windows& m)
+{
+    QList<Window> windows;
+    for (qsizetype i = 0; i < m.windows.size() && i < kMaxNamed; ++i) {
+        const PZWebHostProtocol::WindowRow& row = m.windows.at(i);
+        windows << Window{row.title.left(kMaxNameLength), row.boardId.left(kMaxNameLength), row.inMeet};
+    }
+    m_windows = windows;
+}
+
+void PZWebHostClient::on(const PZWebHostProtocol::State& m)
+{
+    m_opened = m.opened;
+    m_inMeet = m.inMeet;
+}
+
+void PZWebHostClient::on(const PZWebHostProtocol::Downloads& m)
+{
+    const int downloads = std::clamp(int(m.count), 0, kMaxDownloads);
+    if (downloads != m_downloads)
+        PZ_LOG("downloads running in the web host: %d", downloads);
+    m_downloads = downloads;
+    QStringList names;
+    for (qsizetype i = 0; i < m.names.size() && i < kMaxNamed; ++i)
+        names << m.names.at(i).left(kMaxNameLength);
+    m_downloadNames = names;
+}
+
+void PZWebHostClient::on(const PZWebHostProtocol::Idle& m)
+{
+    // Idle only when it has read everything sent: a request still on its
+    // way makes a window, and the host says idle again once that one goes.
+    if (m_host && m.received == m_host->sent) {
+        m_host->channel->send(PZWebHostProtocol::encode(ToHost(PZWebHostProtocol::Quit{})));
+        onHostGone(true);
+    }
+}
+
+void PZWebHostClient::on(const PZWebHostProtocol::DidEnterMeet&)
+{
+    if (m_delegate)
+        m_delegate->webContentManagerDidEnterMeet(nullptr);
+}
+
+void PZWebHostClient::on(const PZWebHostProtocol::DidLeaveMeet&)
+{
+    if (m_delegate)
+        m_delegate->webContentManagerDidLeaveMeet(nullptr);
+}
+
+void PZWebHostClient::on(const PZWebHostProtocol::DidBecomeKey&)
+{
+    if (m_delegate)
+        m_delegate->webContentManagerDidDidBecomeKey(nullptr);
+}
+
+void PZWebHostClient::on(const PZWebHostProtocol::ClipFullScreen&)
+{
+    if (m_actionsDelegate)
+        m_actionsDelegate->webContentWindowControllerClipFullScreen(nullptr);
+}
+
+void PZWebHostClient::on(const PZWebHostProtocol::ClipRectangleScreen&)
+{
+    if (m_actionsDelegate)
+        m_actionsDelegate->webContentWindowControllerClipRectangleScreen(nullptr);
+}
+
+void PZWebHostClient::on(const PZWebHostProtocol::RecordScreen&)
+{
+    if (m_actionsDelegate)
+        m_actionsDelegate->webContentWindowControllerRecordScreen(nullptr);
+}
+
+void PZWebHostClient::on(const PZWebHostProtocol::UploadFile&)
+{
+    if (m_actionsDelegate)
+        m_actionsDelegate->webContentWindowControllerUploadFile(nullptr);
+}
+
+void PZWebHostClient::on(const PZWebHostProtocol::SearchMatch& m)
+{
+    m_search->answer(m);
+}
+
+void PZWebHostClient::on(const PZWebHostProtocol::SearchBinders& m)
+{
+    m_search->answer(m);
+}
+
+void PZWebHostClient::on(const PZWebHostProtocol::SearchInBinder& m)
+{
+    m_search->answer(m);
+}
+
+void PZWebHostClient::on(const PZWebHostProtocol::DownloadState& m)
+{
+    QPointer<PZWebHostDownload> download = m_hostDownloads.value(m.id);
+    if (!download) {
+        if (!m_downloadHandler || m_hostDownloads.contains(m.id) || m_hostDownloads.size() >= kMaxNamed)
+            return;
+        const qint64 id = m.id;
+        // It may outlive this client (the transfer manager goes last).
+        QPointer<PZWebHostClient> self(this);
+        auto* made = new PZWebHostDownload(id, [self](qint64 cancelled) {
+            if (self)
+                self->send(PZWebHostProtocol::DownloadCancel{cancelled});
+        });
+        download = made;
+        m_hostDownloads.insert(id, download);
+        download->mirror(m.title.left(kMaxNameLength), m.progress, m.indeterminate, false, QString());
+        // The transfer manager owns it from now on.
+        m_downloadHandler(made);
+    }
+    if (download)
+        download->mirror(m.title.left(kMaxNameLength), m.progress, m.indeterminate, m.failed, m.failureMessage.left(kMaxNameLength));
+}
+
+void PZWebHostClient::on(const PZWebHostProtocol::DownloadEnded& m)
+{
+    // A number ended is not taken again.
+    const QPointer<PZWebHostDownload> download = m_hostDownloads.value(m.id);
+    m_hostDownloads.insert(m.id, nullptr);
+    if (download)
+        download->endedInHost(m.path.left(4096));
 }
 
 void PZWebHostClient::onHostGone(bool expected)
@@ -292,9 +433,14 @@ void PZWebHostClient::onHostGone(bool expected)
     if (!m_host)
         return;
     std::unique_ptr<Host> host = std::move(m_host);
+    m_alive.stop();
     host->channel->disconnect(this);
     host->process->disconnect(this);
     const bool wasInMeet = m_inMeet;
+    const QList<Window> windows = std::exchange(m_windows, {});
+    // Its downloads' windows go with it.
+    const QHash<qint64, QPointer<PZWebHostDownload>> hostDownloads = std::exchange(m_hostDownloads, {});
+    const QStringList downloads = std::exchange(m_downloadNames, {});
     m_opened = false;
     m_inMeet = false;
     // Its downloads ended with it.
@@ -304,6 +450,15 @@ void PZWebHostClient::onHostGone(bool expected)
         host->channel->flush(1000);
     } else {
         PZ_LOG_ERROR("the web host ended without its windows closing");
+        // Dead, hung or broken: what is left of it is ended, so that nothing
+        // writes into its downloads' part folders any more, then they go.
+        if (host->process->state() != QProcess::NotRunning) {
+            host->process->kill();
+            host->process->waitForFinished(3000);
+        }
+        const int removed = PZWebClientPartFolders::removeAllBut(Paths::downloadsFolder());
+        PZ_LOG("the web host left %d windows and %d downloads; %d part folders removed", int(windows.size()),
+               int(downloads.size()), removed);
     }
     host->channel->close();
     // It may be reporting right now (this runs from its own signal).
@@ -317,7 +472,12 @@ void PZWebHostClient::onHostGone(bool expected)
         connect(process, &QProcess::finished, process, &QObject::deleteLater);
         m_leaving = process;
     }
+    for (const QPointer<PZWebHostDownload>& download : hostDownloads)
+        if (download)
+            download->endedInHost(QString());
     if (wasInMeet && m_delegate)
         m_delegate->webContentManagerDidLeaveMeet(nullptr);
+    if (!expected && (!windows.isEmpty() || !downloads.isEmpty()) && m_delegate)
+        m_delegate->webContentManagerDidLoseWindows(nullptr, windows, downloads);
     emit hostEnded(expected);
 }

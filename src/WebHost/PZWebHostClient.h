@@ -10,16 +10,20 @@
 #include "Modules/PZWebContentManagerDelegate.h"
 #include "Modules/PZWebContentWindowControllerActionsDelegate.h"
 #include "Search/PZGlobalSearchResultViewControllerActionDelegate.h"
-#include "WebHost/PZWebHostMessage.h"
+#include "WebHost/PZWebHostProtocol.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
 
 #include <memory>
 
 class NotificationCenter;
 class PZWebHostChannel;
+class PZWebHostDownload;
 class PZWebHostSearchAnswerer;
 class QProcess;
 
@@ -38,13 +42,16 @@ public:
 
     // The running host's process id, else 0.
     qint64 hostProcessId() const;
+    // A host that answers nothing for this long is taken for hung, and ended.
+    static constexpr int kAnswerTimeoutMs = 20000;
+    void setAnswerTimeout(int ms);
 
     void setDelegate(PZWebContentManagerDelegate* delegate) override { m_delegate = delegate; }
     void setActionsDelegate(PZWebContentWindowControllerActionsDelegate* delegate) override { m_actionsDelegate = delegate; }
     void setCurrentUserId(std::function<QString()> userId) override { m_userId = std::move(userId); }
-    // The host's windows download in the host's own transfer manager and report
-    // only their count: no task of theirs lives in this process to hand over.
-    void setDownloadHandler(std::function<void(PZDownloadTask* task)>) override {}
+    // The host's downloads run there; each is handed over as the task that
+    // stands for it here (PZWebHostDownload), its window among this process's transfers.
+    void setDownloadHandler(std::function<void(PZDownloadTask* task)> handler) override { m_downloadHandler = std::move(handler); }
     void setSession(std::function<PZWebSession()> session) override { m_session = std::move(session); }
     void sessionChanged() override;
     // The program searches in its own session, and answers the host's windows from it.
@@ -52,9 +59,11 @@ public:
 
     bool isOpened() const override { return m_opened; }
     bool isBingInMeet() const override { return m_inMeet; }
-    bool hasWindows() const override { return m_host != nullptr; }
     // As the host last reported; none once it has gone.
-    int runningDownloads() const override { return m_downloads; }
+    QList<Window> windows() const override { return m_windows; }
+    bool hasWindows() const override { return m_host != nullptr; }
+    // As the host last reported, unless they are handed over; none once it has gone.
+    int runningDownloads() const override { return m_downloadHandler ? 0 : m_downloads; }
     void cancelDownloads() override;
     void showContentWindow() override;
     void showAndOrderFrontWindow() override;
@@ -80,7 +89,8 @@ public:
     void globalSearchResultViewControllerOpenTeamWithTeamId(PZGlobalSearchResultViewController*, const QString& teamId) override;
 
 signals:
-    // A host ended: `expected` when it ended with its last window.
+    // A host ended: `expected` when it ended with its last window; else it
+    // died, hung or sent what is not a message, and was ended.
     void hostEnded(bool expected);
 
 private:
@@ -88,12 +98,32 @@ private:
     // Starts a host when none runs; false when it cannot be started.
     bool ensureHost();
     // To the running host, if any.
-    void send(const QString& name, const QVariantList& args = {});
+    void send(const PZWebHostProtocol::ToHost& message);
     // Starts a host if needed, then sends.
-    void request(const QString& name, const QVariantList& args = {});
+    void request(const PZWebHostProtocol::ToHost& message);
     void sendSession();
-    void onMessage(const PZWebHostMessage::Message& message);
+    void onMessage(const QByteArray& body);
+    // One for each message of the host's (PZWebHostProtocol::ToProgram).
+    void on(const PZWebHostProtocol::State& m);
+    void on(const PZWebHostProtocol::Downloads& m);
+    void on(const PZWebHostProtocol::Windows& m);
+    void on(const PZWebHostProtocol::Idle& m);
+    void on(const PZWebHostProtocol::Pong& m);
+    void on(const PZWebHostProtocol::DidEnterMeet& m);
+    void on(const PZWebHostProtocol::DidLeaveMeet& m);
+    void on(const PZWebHostProtocol::DidBecomeKey& m);
+    void on(const PZWebHostProtocol::ClipFullScreen& m);
+    void on(const PZWebHostProtocol::ClipRectangleScreen& m);
+    void on(const PZWebHostProtocol::RecordScreen& m);
+    void on(const PZWebHostProtocol::UploadFile& m);
+    void on(const PZWebHostProtocol::SearchMatch& m);
+    void on(const PZWebHostProtocol::SearchBinders& m);
+    void on(const PZWebHostProtocol::SearchInBinder& m);
+    void on(const PZWebHostProtocol::DownloadState& m);
+    void on(const PZWebHostProtocol::DownloadEnded& m);
     void onHostGone(bool expected);
+    // Asks the host for a sign of life; none in time ends it.
+    void checkAlive();
 
     QString m_program;
     NotificationCenter* m_center;
@@ -109,4 +139,11 @@ private:
     bool m_opened = false;
     bool m_inMeet = false;
     int m_downloads = 0;
+    QList<Window> m_windows;
+    std::function<void(PZDownloadTask*)> m_downloadHandler;
+    // The running host's downloads as this process holds them, by the host's numbers.
+    QHash<qint64, QPointer<PZWebHostDownload>> m_hostDownloads;
+    QStringList m_downloadNames;
+    QTimer m_alive;
+    int m_answerTimeoutMs = kAnswerTimeoutMs;
 };

@@ -71,39 +71,38 @@ void PZWebHostSearchAnswerer::sessionChanged()
     releaseModels();
 }
 
-bool PZWebHostSearchAnswerer::take(const PZWebHostMessage::Message& message)
+void PZWebHostSearchAnswerer::answer(const PZWebHostProtocol::SearchMatch& m)
 {
-    const QVariantList& args = message.args;
-    if (message.name == QLatin1String("searchMatch")) {
-        match(args.value(0).toLongLong(), args.value(1).toString());
-        return true;
-    }
-    if (message.name == QLatin1String("searchBinders")) {
-        searchBinders(args.value(0).toLongLong(), args.value(1).toString(), args.value(2).toLongLong(), args.value(3).toLongLong());
-        return true;
-    }
-    if (message.name == QLatin1String("searchInBinder")) {
-        searchIn(args.value(0).toLongLong(), args.value(1).toString(), args.value(2).toString());
-        return true;
-    }
-    return false;
+    match(m.id, m.key);
+}
+
+void PZWebHostSearchAnswerer::answer(const PZWebHostProtocol::SearchBinders& m)
+{
+    searchBinders(m.id, m.key, m.start, m.size);
+}
+
+void PZWebHostSearchAnswerer::answer(const PZWebHostProtocol::SearchInBinder& m)
+{
+    searchIn(m.id, m.key, m.boardId);
 }
 
 void PZWebHostSearchAnswerer::match(qint64 id, const QString& key)
 {
-    QVariantList contacts;
-    QVariantList groups;
-    QVariantList binders;
+    QList<CUserContactPtr> contacts;
+    QList<CUserGroupPtr> groups;
+    QList<PZGlobalSearchResultRules::NamedBinder> binders;
     if (!key.isEmpty() && key.size() <= PZWebHostSearchRows::kMaxKey) {
         // As the program's own search matches.
         makeModels();
-        contacts = PZWebHostSearchRows::contacts(m_contacts->searchContactsWithKeyword(key), pictureFolder());
-        groups = PZWebHostSearchRows::groups(m_contacts->searchGroupWithKeyword(key));
+        contacts = m_contacts->searchContactsWithKeyword(key);
+        groups = m_contacts->searchGroupWithKeyword(key);
         BoardListViewModel* model = m_boards.get();
         m_index.update(model->boardsRevision(), [model] { return model->getBoards(); });
-        binders = PZWebHostSearchRows::binders(m_index.matching(key), pictureFolder());
+        binders = m_index.matching(key);
     }
-    m_send(QStringLiteral("searchMatched"), {id, key, contacts, groups, binders});
+    for (const PZWebHostProtocol::SearchMatched& answer :
+         PZWebHostSearchRows::matchedMessages(id, key, contacts, groups, binders, pictureFolder()))
+        m_send(answer);
 }
 
 void PZWebHostSearchAnswerer::searchBinders(qint64 id, const QString& key, qint64 start, qint64 size)
@@ -123,7 +122,7 @@ void PZWebHostSearchAnswerer::searchBinders(qint64 id, const QString& key, qint6
 
 void PZWebHostSearchAnswerer::answerBinders(qint64 id, const QString& key, bool found, qint32 code, const QList<CUserBoardPtr>& boards)
 {
-    m_send(QStringLiteral("searchBindersFound"), {id, key, found, code, PZWebHostSearchRows::binders(boards, pictureFolder())});
+    m_send(PZWebHostProtocol::SearchBindersFound{id, key, found, code, PZWebHostSearchRows::binders(boards, pictureFolder())});
 }
 
 std::optional<PZWebHostSearchAnswerer::Pending> PZWebHostSearchAnswerer::takePending(const QString& key)
@@ -183,12 +182,9 @@ std::optional<PZWebHostSearchAnswerer::PendingIn> PZWebHostSearchAnswerer::takeP
     return std::nullopt;
 }
 
-void PZWebHostSearchAnswerer::answerIn(qint64 id, const QString& key, const QVariantList& rows)
+void PZWebHostSearchAnswerer::answerIn(qint64 id, const QString& key)
 {
-    // Not found: no rows. Found: the chats, pages, to-dos and members.
-    QVariantList args{id, key, !rows.isEmpty()};
-    args.append(rows);
-    m_send(QStringLiteral("searchInBinderFound"), args);
+    m_send(PZWebHostProtocol::SearchInBinderFound{id, key, false, {}, {}, {}, {}});
 }
 
 void PZWebHostSearchAnswerer::onBoardSearchRequestSuccessWithFeeds(const QList<CObjectFeedPtr>& feeds,
@@ -204,9 +200,9 @@ void PZWebHostSearchAnswerer::onBoardSearchRequestSuccessWithFeeds(const QList<C
     QList<std::optional<QString>> indices;
     for (const CBoardPagePtr& page : pages)
         indices.append(page ? PZGlobalSearchResultRules::pageIndex(p->model.get(), *page) : std::nullopt);
-    answerIn(p->id, p->key,
-             {PZWebHostSearchRows::feeds(feeds), PZWebHostSearchRows::pages(pages, indices), PZWebHostSearchRows::todos(todos),
-              PZWebHostSearchRows::members(members, pictureFolder())});
+    m_send(PZWebHostProtocol::SearchInBinderFound{p->id, p->key, true, PZWebHostSearchRows::feeds(feeds, pictureFolder()),
+                                                  PZWebHostSearchRows::pages(pages, indices), PZWebHostSearchRows::todos(todos),
+                                                  PZWebHostSearchRows::members(members, pictureFolder())});
     p->model->cleanup();
     releaseLater(p->model);
 }

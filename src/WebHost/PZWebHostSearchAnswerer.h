@@ -8,7 +8,7 @@
 #include "SDK/BoardViewModelDelegate.h"
 #include "SDK/UserContactModelDelegate.h"
 #include "Search/PZSearchBinderIndex.h"
-#include "WebHost/PZWebHostMessage.h"
+#include "WebHost/PZWebHostProtocol.h"
 
 #include <QList>
 #include <QString>
@@ -23,14 +23,16 @@ class UserContactModel;
 
 class PZWebHostSearchAnswerer : public UserContactModelDelegate, public BoardListViewModelDelegate, public BoardViewModelDelegate {
 public:
-    using Send = std::function<void(const QString& name, const QVariantList& args)>;
+    using Send = std::function<void(const PZWebHostProtocol::ToHost& message)>;
     // `pictureFolder` answers where the SDK keeps the service's pictures: the
     // only folder the rows' pictures are read from (none: no pictures).
     PZWebHostSearchAnswerer(Send send, std::function<QString()> pictureFolder);
     ~PZWebHostSearchAnswerer() override;
 
-    // Answers the host's searches; false for any other message.
-    bool take(const PZWebHostMessage::Message& message);
+    // Answers the host's searches.
+    void answer(const PZWebHostProtocol::SearchMatch& search);
+    void answer(const PZWebHostProtocol::SearchBinders& search);
+    void answer(const PZWebHostProtocol::SearchInBinder& search);
     // Signed in or out: what was asked in the session before is dropped.
     void sessionChanged();
 
@@ -63,7 +65,8 @@ private:
     void searchIn(qint64 id, const QString& key, const QString& boardId);
     // Takes the search into `boardId` with `key` off the list; nothing when none waits.
     std::optional<PendingIn> takePendingIn(const CUserBoardPtr& board, const QString& key);
-    void answerIn(qint64 id, const QString& key, const QVariantList& rows = {});
+    // Not found.
+    void answerIn(qint64 id, const QString& key);
     void makeModels();
     void releaseModels();
 

@@ -26,13 +26,15 @@ qint64 PZWebHostSearchForwarder::ask(QHash<qint64, Asked>& asked, PZGlobalSearch
     return id;
 }
 
-PZGlobalSearchResultViewController* PZWebHostSearchForwarder::askerOf(QHash<qint64, Asked>& asked, qint64 id, const QString& key)
+PZGlobalSearchResultViewController* PZWebHostSearchForwarder::askerOf(QHash<qint64, Asked>& asked, qint64 id, const QString& key,
+                                                                      bool more)
 {
     const auto it = asked.constFind(id);
     if (it == asked.cend() || it->key != key)
         return nullptr;
     PZGlobalSearchResultViewController* view = it->view;
-    asked.erase(it);
+    if (!more)
+        asked.erase(it);
     return view;
 }
 
@@ -41,7 +43,14 @@ void PZWebHostSearchForwarder::forwardMatch(PZGlobalSearchResultViewController* 
     if (!view)
         return;
     const qint64 id = ask(m_matches, view, key);
-    m_send(QStringLiteral("searchMatch"), {id, key.left(PZWebHostSearchRows::kMaxKey)});
+    // What was asked before of this view is answered no more.
+    m_partial.removeIf([this](const auto& it) { return !m_matches.contains(it.key()); });
+    if (key.size() > PZWebHostSearchRows::kMaxKey) {
+        QMetaObject::invokeMethod(
+            view, [this, id, key] { answer(PZWebHostProtocol::SearchMatched{id, key}); }, Qt::QueuedConnection);
+        return;
+    }
+    m_send(PZWebHostProtocol::SearchMatch{id, key});
 }
 
 void PZWebHostSearchForwarder::forwardBinderSearch(PZGlobalSearchResultViewController* view, const QString& key, qint32 start,
@@ -50,7 +59,12 @@ void PZWebHostSearchForwarder::forwardBinderSearch(PZGlobalSearchResultViewContr
     if (!view)
         return;
     const qint64 id = ask(m_binderSearches, view, key);
-    m_send(QStringLiteral("searchBinders"), {id, key.left(PZWebHostSearchRows::kMaxKey), start, size});
+    if (key.size() > PZWebHostSearchRows::kMaxKey) {
+        QMetaObject::invokeMethod(
+            view, [this, id, key] { answer(PZWebHostProtocol::SearchBindersFound{id, key, true, 0, {}}); }, Qt::QueuedConnection);
+        return;
+    }
+    m_send(PZWebHostProtocol::SearchBinders{id, key, start, size});
 }
 
 void PZWebHostSearchForwarder::forwardBinderSearchIn(PZGlobalSearchResultViewController* view, const QString& boardId,
@@ -59,56 +73,69 @@ void PZWebHostSearchForwarder::forwardBinderSearchIn(PZGlobalSearchResultViewCon
     if (!view || boardId.isEmpty())
         return;
     const qint64 id = ask(m_searchesIn, view, key, boardId);
-    m_send(QStringLiteral("searchInBinder"), {id, key.left(PZWebHostSearchRows::kMaxKey), boardId});
+    if (key.size() > PZWebHostSearchRows::kMaxKey) {
+        QMetaObject::invokeMethod(
+            view, [this, id, key] { answer(PZWebHostProtocol::SearchInBinderFound{id, key, false, {}, {}, {}, {}}); },
+            Qt::QueuedConnection);
+        return;
+    }
+    m_send(PZWebHostProtocol::SearchInBinder{id, key, boardId});
 }
 
-bool PZWebHostSearchForwarder::take(const PZWebHostMessage::Message& message)
+void PZWebHostSearchForwarder::answer(const PZWebHostProtocol::SearchInBinderFound& answer)
 {
-    const QVariantList& args = message.args;
-    if (message.name == QLatin1String("searchInBinderFound")) {
-        const QString key = args.value(1).toString();
-        const qint64 id = args.value(0).toLongLong();
-        // The binder is the one asked about, whatever the answer names.
-        const QString boardId = m_searchesIn.value(id).boardId;
-        PZGlobalSearchResultViewController* view = askerOf(m_searchesIn, id, key);
-        if (!view)
-            return true;
-        const bool found = args.value(2).toBool();
-        view->showForwardedBinderMatches(boardId, key, found,
-                                         found ? PZWebHostSearchRows::readBinderMatches(boardId, args.value(3), args.value(4),
-                                                                                        args.value(5), args.value(6))
-                                               : PZGlobalSearchBinderMatches());
-        return true;
+    // The binder is the one asked about, whatever the answer names.
+    const QString boardId = m_searchesIn.value(answer.id).boardId;
+    PZGlobalSearchResultViewController* view = askerOf(m_searchesIn, answer.id, answer.key);
+    if (!view)
+        return;
+    view->showForwardedBinderMatches(boardId, answer.key, answer.found,
+                                     answer.found ? PZWebHostSearchRows::readBinderMatches(boardId, answer.feeds, answer.pages,
+                                                                                           answer.todos, answer.members)
+                                                  : PZGlobalSearchBinderMatches());
+}
+
+void PZWebHostSearchForwarder::answer(const PZWebHostProtocol::SearchMatched& answer)
+{
+    PZGlobalSearchResultViewController* view = askerOf(m_matches, answer.id, answer.key, answer.more);
+    if (!view) {
+        m_partial.remove(answer.id);
+        return;
     }
-    if (message.name == QLatin1String("searchMatched")) {
-        const QString key = args.value(1).toString();
-        PZGlobalSearchResultViewController* view = askerOf(m_matches, args.value(0).toLongLong(), key);
-        if (!view)
-            return true;
-        PZGlobalSearchMatches matches;
-        matches.contacts = PZWebHostSearchRows::readContacts(args.value(2));
-        matches.groups = PZWebHostSearchRows::readGroups(args.value(3));
-        matches.binders = PZWebHostSearchRows::readBinders(args.value(4));
-        matches.contactPictures = PZWebHostSearchRows::readContactPictures(args.value(2));
-        matches.binderPictures = PZWebHostSearchRows::readBinderPictures(args.value(4));
-        view->showForwardedMatches(key, matches);
-        return true;
+    // Each message's rows and pictures are read within its own bounds, then added up to the answer's.
+    PZGlobalSearchMatches& matches = m_partial[answer.id];
+    auto add = [](auto& into, const auto& rows) {
+        for (qsizetype i = 0; i < rows.size() && into.size() < PZWebHostSearchRows::kMaxAnswerRows; ++i)
+            into.append(rows.at(i));
+    };
+    add(matches.contacts, PZWebHostSearchRows::readContacts(answer.contacts));
+    add(matches.groups, PZWebHostSearchRows::readGroups(answer.groups));
+    add(matches.binders, PZWebHostSearchRows::readBinders(answer.binders));
+    if (matches.contactPictures.size() < PZWebHostSearchRows::kMaxAnswerPicturesInAll)
+        matches.contactPictures.insert(PZWebHostSearchRows::readContactPictures(answer.contacts));
+    if (matches.binderPictures.size() < PZWebHostSearchRows::kMaxAnswerPicturesInAll)
+        matches.binderPictures.insert(PZWebHostSearchRows::readBinderPictures(answer.binders));
+    if (matches.binderMembers.size() < PZWebHostSearchRows::kMaxAnswerPicturesInAll)
+        matches.binderMembers.insert(PZWebHostSearchRows::readBinderMembers(answer.binders));
+    if (answer.more)
+        return;
+    const PZGlobalSearchMatches whole = m_partial.take(answer.id);
+    view->showForwardedMatches(answer.key, whole);
+}
+
+void PZWebHostSearchForwarder::answer(const PZWebHostProtocol::SearchBindersFound& answer)
+{
+    PZGlobalSearchResultViewController* view = askerOf(m_binderSearches, answer.id, answer.key);
+    if (!view)
+        return;
+    if (!answer.found) {
+        view->onBoardSearchRequestFailed(answer.code, QString(), answer.key);
+        return;
     }
-    if (message.name == QLatin1String("searchBindersFound")) {
-        const QString key = args.value(1).toString();
-        PZGlobalSearchResultViewController* view = askerOf(m_binderSearches, args.value(0).toLongLong(), key);
-        if (!view)
-            return true;
-        if (!args.value(2).toBool()) {
-            view->onBoardSearchRequestFailed(args.value(3).toInt(), QString(), key);
-            return true;
-        }
-        QList<CUserBoardPtr> boards;
-        for (const PZGlobalSearchResultRules::NamedBinder& binder : PZWebHostSearchRows::readBinders(args.value(4)))
-            boards.append(binder.board);
-        view->addForwardedBinderPictures(PZWebHostSearchRows::readBinderPictures(args.value(4)));
-        view->onBoardSearchRequestSuccess(boards, key);
-        return true;
-    }
-    return false;
+    QList<CUserBoardPtr> boards;
+    for (const PZGlobalSearchResultRules::NamedBinder& binder : PZWebHostSearchRows::readBinders(answer.binders))
+        boards.append(binder.board);
+    view->addForwardedBinderPictures(PZWebHostSearchRows::readBinderPictures(answer.binders),
+                                     PZWebHostSearchRows::readBinderMembers(answer.binders));
+    view->onBoardSearchRequestSuccess(boards, answer.key);
 }

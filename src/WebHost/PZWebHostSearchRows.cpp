@@ -16,6 +16,8 @@
 
 namespace PZWebHostSearchRows {
 
+using namespace PZWebHostProtocol;
+
 namespace {
 
     QString bounded(const QString& text)
@@ -23,64 +25,53 @@ namespace {
         return text.left(kMaxText);
     }
 
-    // The row's fields when it is a list of `count` texts but the last `numbers`, which are numbers,
-    // and maybe the bytes of a picture after them.
-    std::optional<QVariantList> fields(const QVariant& row, qsizetype count, qsizetype numbers)
-    {
-        if (row.typeId() != QMetaType::QVariantList)
-            return std::nullopt;
-        const QVariantList list = row.toList();
-        const bool withPicture = list.size() == count + 1 && list.at(count).typeId() == QMetaType::QByteArray;
-        if (list.size() != count && !withPicture)
-            return std::nullopt;
-        for (qsizetype i = 0; i < count; ++i) {
-            const int type = list.at(i).typeId();
-            const bool wanted = i < count - numbers ? type == QMetaType::QString : type == QMetaType::LongLong;
-            if (!wanted)
-                return std::nullopt;
-        }
-        if (list.at(0).toString().isEmpty())
-            return std::nullopt;
-        return list;
-    }
-
-    // Appends `row` unless the list's texts would pass kMaxListTextBytes; false once they would.
-    bool appendWithin(QVariantList& rows, const QVariantList& row, qsizetype& textBytes)
+    // The UTF-16 bytes of a row's texts.
+    template <typename Row>
+    qsizetype textBytes(const Row& row)
     {
         qsizetype bytes = 0;
-        for (const QVariant& field : row) {
-            if (field.typeId() == QMetaType::QString)
-                bytes += field.toString().size() * qsizetype(sizeof(char16_t));
-        }
-        if (bytes > kMaxListTextBytes - textBytes)
-            return false;
-        textBytes += bytes;
-        rows.append(QVariant(row));
-        return true;
+        std::apply(
+            [&bytes](const auto&... field) {
+                auto count = [&bytes](const auto& f) {
+                    if constexpr (std::is_same_v<std::decay_t<decltype(f)>, QString>)
+                        bytes += f.size() * qsizetype(sizeof(char16_t));
+                };
+                (count(field), ...);
+            },
+            row.fields());
+        return bytes;
     }
 
-    // At most kMaxRows rows, each what `row` makes of an item; an item it makes nothing of is left out.
-    template <typename T, typename Row>
-    QVariantList writeRows(const QList<T>& items, Row row)
+    // At most kMaxRows rows, each what `row` makes of an item (an item it makes
+    // nothing of is left out), until the texts would pass kMaxListTextBytes.
+    template <typename Row, typename T, typename Make>
+    QList<Row> writeRows(const QList<T>& items, Make row, qsizetype* taken = nullptr)
     {
-        QVariantList rows;
-        qsizetype textBytes = 0;
-        for (qsizetype i = 0; i < items.size() && rows.size() < kMaxRows; ++i) {
-            if (std::optional<QVariantList> made = row(items.at(i)); made && !appendWithin(rows, *made, textBytes))
+        QList<Row> rows;
+        qsizetype bytes = 0;
+        qsizetype i = 0;
+        for (; i < items.size() && rows.size() < kMaxRows; ++i) {
+            std::optional<Row> made = row(items.at(i), i);
+            if (!made)
+                continue;
+            const qsizetype more = textBytes(*made);
+            if (more > kMaxListTextBytes - bytes)
                 break;
+            bytes += more;
+            rows.append(std::move(*made));
         }
+        if (taken)
+            *taken = i;
         return rows;
     }
 
-    template <typename T, typename Read>
-    QList<T> readRows(const QVariant& rows, Read read)
+    // At most kMaxRows of the rows that have their id, each what `read` makes of it.
+    template <typename T, typename Row, typename Read>
+    QList<T> readRows(const QList<Row>& rows, Read read)
     {
         QList<T> out;
-        if (rows.typeId() != QMetaType::QVariantList)
-            return out;
-        const QVariantList list = rows.toList();
-        for (qsizetype i = 0; i < list.size() && out.size() < kMaxRows; ++i) {
-            if (std::optional<T> made = read(list.at(i)))
+        for (qsizetype i = 0; i < rows.size() && out.size() < kMaxRows; ++i) {
+            if (std::optional<T> made = read(rows.at(i)))
                 out.append(*made);
         }
         return out;
@@ -93,55 +84,81 @@ namespace {
         qsizetype files = kMaxAnswerPictures;
     };
 
-    // Adds the picture in the file at `path` to `row` while the list's bounds allow it.
-    void addPicture(QVariantList& row, const QString& path, Budget& budget)
+    // The picture in the file at `path` while the list's bounds allow it.
+    QByteArray takePicture(const QString& path, Budget& budget)
     {
         if (path.isEmpty() || budget.bytes <= 0 || budget.files <= 0)
-            return;
+            return {};
         --budget.files;
         const QByteArray bytes = picture(path, budget.folder);
         if (bytes.isEmpty() || bytes.size() > budget.bytes)
-            return;
+            return {};
         budget.bytes -= bytes.size();
-        row.append(bytes);
+        return bytes;
+    }
+
+    QString localPath(const QUrl& url)
+    {
+        return url.isLocalFile() ? url.toLocalFile() : QString();
+    }
+
+    // The members the result view draws for a private conversation in place
+    // of its cover, as it picks them; none for any other binder.
+    QList<CBoardUserPtr> pictureMembers(const CUserBoardPtr& board)
+    {
+        if (!board->isPrivateConversation() || board->getBoardMembersCount() < 2)
+            return {};
+        const QList<CBoardUserPtr> members = board->getBoardMembers();
+        QList<bool> myself;
+        for (const CBoardUserPtr& m : members)
+            myself.append(m && m->isMyself());
+        QList<CBoardUserPtr> picked;
+        for (const qsizetype i : PZGlobalSearchResultRules::memberPictureIndices(myself))
+            if (members.at(i))
+                picked.append(members.at(i));
+        return picked;
+    }
+
+    QList<ConversationMemberRow> conversationMembers(const CUserBoardPtr& board, Budget& budget)
+    {
+        const QList<CBoardUserPtr> picked = pictureMembers(board);
+        QList<ConversationMemberRow> rows;
+        for (const CBoardUserPtr& m : picked) {
+            // The larger picture where the row draws three or more, as the program's own row does.
+            const QUrl url = board->getBoardMembersCount() >= 3 ? m->getProfilePicture2x() : m->getProfilePicture();
+            rows.append({takePicture(localPath(url), budget), m->isUserOnline()});
+        }
+        return rows;
     }
 
     // The cover the result view draws for the binder; none where it draws its members instead.
     QString coverPath(const CUserBoardPtr& board)
     {
-        if (board->isPrivateConversation() && board->getBoardMembersCount() >= 2) {
-            QList<bool> myself;
-            for (const CBoardUserPtr& m : board->getBoardMembers())
-                myself.append(m && m->isMyself());
-            if (!PZGlobalSearchResultRules::memberPictureIndices(myself).isEmpty())
-                return {};
-        }
-        return board->getBoardThumbnailPath();
+        return pictureMembers(board).isEmpty() ? board->getBoardThumbnailPath() : QString();
     }
 
     constexpr int kMaxSourceSide = 8192;
 
-    QHash<QString, QImage> readPictures(const QVariant& rows, qsizetype count, qsizetype numbers)
+    // The pictures of the rows with their id, by that id, within the answer's bound.
+    template <typename Row, typename Picture>
+    QHash<QString, QImage> readPictures(const QList<Row>& rows, Picture pictureOf)
     {
         QHash<QString, QImage> pictures;
-        if (rows.typeId() != QMetaType::QVariantList)
-            return pictures;
-        const QVariantList list = rows.toList();
         qsizetype budget = kMaxAnswerPictureBytes;
-        for (qsizetype i = 0, read = 0; i < list.size() && read < kMaxRows; ++i) {
-            const std::optional<QVariantList> f = fields(list.at(i), count, numbers);
-            if (!f)
+        for (qsizetype i = 0, read = 0; i < rows.size() && read < kMaxRows; ++i) {
+            const Row& row = rows.at(i);
+            if (row.id.isEmpty())
                 continue;
             ++read;
-            if (f->size() != count + 1)
+            const QByteArray& bytes = pictureOf(row);
+            if (bytes.isEmpty())
                 continue;
-            const QByteArray bytes = f->at(count).toByteArray();
             if (bytes.size() > budget)
                 break;
             budget -= bytes.size();
             const QImage image = readPicture(bytes);
             if (!image.isNull())
-                pictures.insert(bounded(f->at(0).toString()), image);
+                pictures.insert(bounded(row.id), image);
         }
         return pictures;
     }
@@ -175,11 +192,9 @@ QByteArray picture(const QString& path, const QString& folder)
     return bytes;
 }
 
-QImage readPicture(const QVariant& field)
+QImage readPicture(const QByteArray& field)
 {
-    if (field.typeId() != QMetaType::QByteArray)
-        return {};
-    QByteArray bytes = field.toByteArray();
+    QByteArray bytes = field;
     if (bytes.isEmpty() || bytes.size() > kMaxPictureBytes)
         return {};
     QBuffer buffer(&bytes);
@@ -195,43 +210,46 @@ QImage readPicture(const QVariant& field)
     return image;
 }
 
-QVariantList contacts(const QList<CUserContactPtr>& contacts, const QString& pictureFolder)
+QList<ContactRow> contacts(const QList<CUserContactPtr>& contacts, const QString& pictureFolder, qsizetype* taken)
 {
     Budget budget{pictureFolder};
-    return writeRows(contacts, [&budget](const CUserContactPtr& c) -> std::optional<QVariantList> {
-        if (!c)
-            return std::nullopt;
-        QVariantList row{bounded(c->getId()), bounded(c->getName()), bounded(c->getEmail()), bounded(c->getDivision()),
-                         bounded(c->getDepartment())};
-        const QUrl url = c->getProfilePicture2x();
-        addPicture(row, url.isLocalFile() ? url.toLocalFile() : QString(), budget);
-        return row;
-    });
+    return writeRows<ContactRow>(
+        contacts, [&budget](const CUserContactPtr& c, qsizetype) -> std::optional<ContactRow> {
+            if (!c)
+                return std::nullopt;
+            return ContactRow{bounded(c->getId()), bounded(c->getName()),
+                              bounded(c->getEmail()), bounded(c->getDivision()),
+                              bounded(c->getDepartment()), takePicture(localPath(c->getProfilePicture2x()), budget)};
+        },
+        taken);
 }
 
-QVariantList groups(const QList<CUserGroupPtr>& groups)
+QList<GroupRow> groups(const QList<CUserGroupPtr>& groups, qsizetype* taken)
 {
-    return writeRows(groups, [](const CUserGroupPtr& g) -> std::optional<QVariantList> {
-        if (!g)
-            return std::nullopt;
-        return QVariantList{bounded(g->getGroupId()), bounded(g->getGroupName()), qlonglong(g->getGroupMembersCount())};
-    });
+    return writeRows<GroupRow>(
+        groups, [](const CUserGroupPtr& g, qsizetype) -> std::optional<GroupRow> {
+            if (!g)
+                return std::nullopt;
+            return GroupRow{bounded(g->getGroupId()), bounded(g->getGroupName()), qint64(g->getGroupMembersCount())};
+        },
+        taken);
 }
 
-QVariantList binders(const QList<PZGlobalSearchResultRules::NamedBinder>& binders, const QString& pictureFolder)
+QList<BinderRow> binders(const QList<PZGlobalSearchResultRules::NamedBinder>& binders, const QString& pictureFolder,
+                         qsizetype* taken)
 {
     Budget budget{pictureFolder};
-    return writeRows(binders, [&budget](const PZGlobalSearchResultRules::NamedBinder& b) -> std::optional<QVariantList> {
-        if (!b.board)
-            return std::nullopt;
-        QVariantList row{bounded(b.board->getBoardId()), bounded(b.name),
-                         qlonglong(PZGlobalSearchResultRules::binderTime(b.board))};
-        addPicture(row, coverPath(b.board), budget);
-        return row;
-    });
+    return writeRows<BinderRow>(
+        binders, [&budget](const PZGlobalSearchResultRules::NamedBinder& b, qsizetype) -> std::optional<BinderRow> {
+            if (!b.board)
+                return std::nullopt;
+            return BinderRow{bounded(b.board->getBoardId()), bounded(b.name), qint64(PZGlobalSearchResultRules::binderTime(b.board)),
+                             takePicture(coverPath(b.board), budget), conversationMembers(b.board, budget)};
+        },
+        taken);
 }
 
-QVariantList binders(const QList<CUserBoardPtr>& boards, const QString& pictureFolder)
+QList<BinderRow> binders(const QList<CUserBoardPtr>& boards, const QString& pictureFolder)
 {
     QList<PZGlobalSearchResultRules::NamedBinder> named;
     for (const CUserBoardPtr& board : boards) {
@@ -241,104 +259,119 @@ QVariantList binders(const QList<CUserBoardPtr>& boards, const QString& pictureF
     return binders(named, pictureFolder);
 }
 
-QVariantList feeds(const QList<CObjectFeedPtr>& feeds)
+QList<SearchMatched> matchedMessages(qint64 id, const QString& key, const QList<CUserContactPtr>& contacts,
+                                     const QList<CUserGroupPtr>& groups,
+                                     const QList<PZGlobalSearchResultRules::NamedBinder>& binders, const QString& pictureFolder)
 {
-    return writeRows(feeds, [](const CObjectFeedPtr& f) -> std::optional<QVariantList> {
+    QList<SearchMatched> messages;
+    qsizetype contact = 0;
+    qsizetype group = 0;
+    qsizetype binder = 0;
+    for (;;) {
+        qsizetype contactsTaken = 0;
+        qsizetype groupsTaken = 0;
+        qsizetype bindersTaken = 0;
+        SearchMatched message{id, key};
+        message.contacts = PZWebHostSearchRows::contacts(contacts.mid(contact), pictureFolder, &contactsTaken);
+        message.groups = PZWebHostSearchRows::groups(groups.mid(group), &groupsTaken);
+        message.binders = PZWebHostSearchRows::binders(binders.mid(binder), pictureFolder, &bindersTaken);
+        contact += contactsTaken;
+        group += groupsTaken;
+        binder += bindersTaken;
+        const bool stuck = contactsTaken == 0 && groupsTaken == 0 && bindersTaken == 0;
+        message.more = !stuck && (contact < contacts.size() || group < groups.size() || binder < binders.size());
+        messages.append(std::move(message));
+        if (!messages.last().more)
+            return messages;
+    }
+}
+
+QList<FeedRow> feeds(const QList<CObjectFeedPtr>& feeds, const QString& pictureFolder)
+{
+    Budget budget{pictureFolder};
+    return writeRows<FeedRow>(feeds, [&budget](const CObjectFeedPtr& f, qsizetype) -> std::optional<FeedRow> {
         if (!f)
             return std::nullopt;
         const CBoardCommentPtr comment = f->getBoardComment();
         const CBoardUserPtr actor = f->getActor();
-        return QVariantList{bounded(f->getBoardId()), bounded(CObjectFeedConversation::actionActorFirstName(f)),
-                            bounded(comment ? comment->getText() : QString()), qlonglong(f->getSequence()),
-                            qlonglong(actor && actor->isUserOnline() ? 1 : 0)};
+        return FeedRow{bounded(f->getBoardId()), bounded(CObjectFeedConversation::actionActorFirstName(f)),
+                       bounded(comment ? comment->getText() : QString()), qint64(f->getSequence()),
+                       actor && actor->isUserOnline(), takePicture(localPath(f->getActorPicture2X()), budget)};
     });
 }
 
-QVariantList pages(const QList<CBoardPagePtr>& pages, const QList<std::optional<QString>>& indices)
+QList<PageRow> pages(const QList<CBoardPagePtr>& pages, const QList<std::optional<QString>>& indices)
 {
-    QVariantList rows;
-    qsizetype textBytes = 0;
-    for (qsizetype i = 0; i < pages.size() && rows.size() < kMaxRows; ++i) {
-        const CBoardPagePtr& p = pages.at(i);
+    return writeRows<PageRow>(pages, [&indices](const CBoardPagePtr& p, qsizetype i) -> std::optional<PageRow> {
         if (!p)
-            continue;
-        const std::optional<QString> index = indices.value(i);
+            return std::nullopt;
         // An empty number stands for none.
-        const QVariantList row{bounded(p->getBoardId()), bounded(p->getName()), bounded(p->getOriginalDocumentName()),
-                               bounded(index.value_or(QString())), qlonglong(p->getSequence()), qlonglong(p->getType())};
-        if (!appendWithin(rows, row, textBytes))
-            break;
-    }
-    return rows;
+        return PageRow{bounded(p->getBoardId()), bounded(p->getName()), bounded(p->getOriginalDocumentName()),
+                       bounded(indices.value(i).value_or(QString())), qint64(p->getSequence()), qint64(p->getType())};
+    });
 }
 
-QVariantList todos(const QList<CBoardTodoPtr>& todos)
+QList<TodoRow> todos(const QList<CBoardTodoPtr>& todos)
 {
-    return writeRows(todos, [](const CBoardTodoPtr& t) -> std::optional<QVariantList> {
+    return writeRows<TodoRow>(todos, [](const CBoardTodoPtr& t, qsizetype) -> std::optional<TodoRow> {
         if (!t)
             return std::nullopt;
-        return QVariantList{bounded(t->getBoardId()), bounded(t->getName()), qlonglong(t->getSequence())};
+        return TodoRow{bounded(t->getBoardId()), bounded(t->getName()), qint64(t->getSequence())};
     });
 }
 
-QVariantList members(const QList<CBoardUserPtr>& members, const QString& pictureFolder)
+QList<MemberRow> members(const QList<CBoardUserPtr>& members, const QString& pictureFolder)
 {
     Budget budget{pictureFolder};
-    return writeRows(members, [&budget](const CBoardUserPtr& m) -> std::optional<QVariantList> {
+    return writeRows<MemberRow>(members, [&budget](const CBoardUserPtr& m, qsizetype) -> std::optional<MemberRow> {
         if (!m)
             return std::nullopt;
-        QVariantList row{bounded(m->getId()), bounded(CBoardUserExtension::getDisplayName(m)), bounded(m->getEmail()),
-                         qlonglong(m->isUserOnline() ? 1 : 0)};
-        const QUrl url = m->getProfilePicture2x();
-        addPicture(row, url.isLocalFile() ? url.toLocalFile() : QString(), budget);
-        return row;
+        return MemberRow{bounded(m->getId()), bounded(CBoardUserExtension::getDisplayName(m)), bounded(m->getEmail()),
+                         m->isUserOnline(), takePicture(localPath(m->getProfilePicture2x()), budget)};
     });
 }
 
-QList<CUserContactPtr> readContacts(const QVariant& rows)
+QList<CUserContactPtr> readContacts(const QList<ContactRow>& rows)
 {
-    return readRows<CUserContactPtr>(rows, [](const QVariant& row) -> std::optional<CUserContactPtr> {
-        const std::optional<QVariantList> f = fields(row, 5, 0);
-        if (!f)
+    return readRows<CUserContactPtr>(rows, [](const ContactRow& row) -> std::optional<CUserContactPtr> {
+        if (row.id.isEmpty())
             return std::nullopt;
         QJsonObject json;
-        json.insert(QStringLiteral("id"), bounded(f->at(0).toString()));
-        json.insert(QStringLiteral("name"), bounded(f->at(1).toString()));
-        json.insert(QStringLiteral("email"), bounded(f->at(2).toString()));
-        json.insert(QStringLiteral("division"), bounded(f->at(3).toString()));
-        json.insert(QStringLiteral("department"), bounded(f->at(4).toString()));
+        json.insert(QStringLiteral("id"), bounded(row.id));
+        json.insert(QStringLiteral("name"), bounded(row.name));
+        json.insert(QStringLiteral("email"), bounded(row.email));
+        json.insert(QStringLiteral("division"), bounded(row.division));
+        json.insert(QStringLiteral("department"), bounded(row.department));
         const CUserContactPtr contact = CUserContact::fromJson(json);
         return contact ? std::optional(contact) : std::nullopt;
     });
 }
 
-QList<CUserGroupPtr> readGroups(const QVariant& rows)
+QList<CUserGroupPtr> readGroups(const QList<GroupRow>& rows)
 {
-    return readRows<CUserGroupPtr>(rows, [](const QVariant& row) -> std::optional<CUserGroupPtr> {
-        const std::optional<QVariantList> f = fields(row, 3, 1);
-        if (!f)
+    return readRows<CUserGroupPtr>(rows, [](const GroupRow& row) -> std::optional<CUserGroupPtr> {
+        if (row.id.isEmpty())
             return std::nullopt;
         QJsonObject json;
-        json.insert(QStringLiteral("id"), bounded(f->at(0).toString()));
-        json.insert(QStringLiteral("name"), bounded(f->at(1).toString()));
-        json.insert(QStringLiteral("members_count"), std::clamp<qlonglong>(f->at(2).toLongLong(), 0, 1000000));
+        json.insert(QStringLiteral("id"), bounded(row.id));
+        json.insert(QStringLiteral("name"), bounded(row.name));
+        json.insert(QStringLiteral("members_count"), std::clamp<qint64>(row.membersCount, 0, 1000000));
         const CUserGroupPtr group = CUserGroup::fromJson(json);
         return group ? std::optional(group) : std::nullopt;
     });
 }
 
-QList<PZGlobalSearchResultRules::NamedBinder> readBinders(const QVariant& rows)
+QList<PZGlobalSearchResultRules::NamedBinder> readBinders(const QList<BinderRow>& rows)
 {
     using Named = PZGlobalSearchResultRules::NamedBinder;
-    return readRows<Named>(rows, [](const QVariant& row) -> std::optional<Named> {
-        const std::optional<QVariantList> f = fields(row, 3, 1);
-        if (!f)
+    return readRows<Named>(rows, [](const BinderRow& row) -> std::optional<Named> {
+        if (row.id.isEmpty())
             return std::nullopt;
         // Its shown name as its own, so the row reads as in the program.
         QJsonObject json;
-        json.insert(QStringLiteral("id"), bounded(f->at(0).toString()));
-        json.insert(QStringLiteral("name"), bounded(f->at(1).toString()));
-        json.insert(QStringLiteral("updated_time"), qMax<qlonglong>(0, f->at(2).toLongLong()));
+        json.insert(QStringLiteral("id"), bounded(row.id));
+        json.insert(QStringLiteral("name"), bounded(row.name));
+        json.insert(QStringLiteral("updated_time"), qMax<qint64>(0, row.time));
         const CUserBoardPtr board = CUserBoard::fromJson(json);
         if (!board)
             return std::nullopt;
@@ -346,76 +379,108 @@ QList<PZGlobalSearchResultRules::NamedBinder> readBinders(const QVariant& rows)
     });
 }
 
-QHash<QString, QImage> readContactPictures(const QVariant& rows)
+QHash<QString, QImage> readContactPictures(const QList<ContactRow>& rows)
 {
-    return readPictures(rows, 5, 0);
+    return readPictures(rows, [](const ContactRow& row) -> const QByteArray& { return row.picture; });
 }
 
-QHash<QString, QImage> readBinderPictures(const QVariant& rows)
+QHash<QString, QImage> readBinderPictures(const QList<BinderRow>& rows)
 {
-    return readPictures(rows, 3, 1);
+    return readPictures(rows, [](const BinderRow& row) -> const QByteArray& { return row.cover; });
 }
 
-PZGlobalSearchBinderMatches readBinderMatches(const QString& boardId, const QVariant& feedRows, const QVariant& pageRows,
-                                              const QVariant& todoRows, const QVariant& memberRows)
+QHash<QString, QList<PZGlobalSearchMatches::MemberPicture>> readBinderMembers(const QList<BinderRow>& rows)
+{
+    QHash<QString, QList<PZGlobalSearchMatches::MemberPicture>> members;
+    qsizetype budget = kMaxAnswerPictureBytes;
+    for (qsizetype i = 0, read = 0; i < rows.size() && read < kMaxRows; ++i) {
+        const BinderRow& row = rows.at(i);
+        if (row.id.isEmpty())
+            continue;
+        ++read;
+        QList<PZGlobalSearchMatches::MemberPicture> pictures;
+        // The row shows four at most.
+        for (qsizetype m = 0; m < row.members.size() && m < 4; ++m) {
+            const QByteArray& bytes = row.members.at(m).picture;
+            QImage image;
+            if (!bytes.isEmpty() && bytes.size() <= budget) {
+                budget -= bytes.size();
+                image = readPicture(bytes);
+            }
+            pictures.append({image, row.members.at(m).online});
+        }
+        if (!pictures.isEmpty())
+            members.insert(bounded(row.id), pictures);
+    }
+    return members;
+}
+
+PZGlobalSearchBinderMatches readBinderMatches(const QString& boardId, const QList<FeedRow>& feedRows,
+                                              const QList<PageRow>& pageRows, const QList<TodoRow>& todoRows,
+                                              const QList<MemberRow>& memberRows)
 {
     PZGlobalSearchBinderMatches matches;
     // Rows of another binder than the one asked about are not this one's.
-    auto ofBinder = [&boardId](const std::optional<QVariantList>& f) { return f && f->at(0).toString() == boardId; };
-    matches.feeds = readRows<CObjectFeedPtr>(feedRows, [&](const QVariant& row) -> std::optional<CObjectFeedPtr> {
-        const std::optional<QVariantList> f = fields(row, 5, 2);
-        if (!ofBinder(f))
+    matches.feeds = readRows<CObjectFeedPtr>(feedRows, [&](const FeedRow& row) -> std::optional<CObjectFeedPtr> {
+        if (row.boardId.isEmpty() || row.boardId != boardId)
             return std::nullopt;
         QJsonObject json;
-        json.insert(QStringLiteral("sequence"), f->at(3).toLongLong());
-        json.insert(QStringLiteral("actor_first_name"), bounded(f->at(1).toString()));
-        json.insert(QStringLiteral("board_comment"), QJsonObject{{QStringLiteral("text"), bounded(f->at(2).toString())}});
-        json.insert(QStringLiteral("actor"), QJsonObject{{QStringLiteral("id"), QStringLiteral("actor")}, {QStringLiteral("online"), f->at(4).toLongLong() != 0}});
+        json.insert(QStringLiteral("sequence"), row.sequence);
+        json.insert(QStringLiteral("actor_first_name"), bounded(row.actorFirstName));
+        json.insert(QStringLiteral("board_comment"), QJsonObject{{QStringLiteral("text"), bounded(row.text)}});
+        json.insert(QStringLiteral("actor"), QJsonObject{{QStringLiteral("id"), QStringLiteral("actor")}, {QStringLiteral("online"), row.actorOnline}});
         const CObjectFeedPtr feed = CObjectFeed::fromJson(json, boardId);
         return feed ? std::optional(feed) : std::nullopt;
     });
     const QList<std::pair<CBoardPagePtr, QString>> pages
-        = readRows<std::pair<CBoardPagePtr, QString>>(pageRows, [&](const QVariant& row) -> std::optional<std::pair<CBoardPagePtr, QString>> {
-              const std::optional<QVariantList> f = fields(row, 6, 2);
-              if (!ofBinder(f))
+        = readRows<std::pair<CBoardPagePtr, QString>>(pageRows, [&](const PageRow& row) -> std::optional<std::pair<CBoardPagePtr, QString>> {
+              if (row.boardId.isEmpty() || row.boardId != boardId)
                   return std::nullopt;
               QJsonObject json;
-              json.insert(QStringLiteral("sequence"), f->at(4).toLongLong());
-              json.insert(QStringLiteral("name"), bounded(f->at(1).toString()));
-              json.insert(QStringLiteral("original_name"), bounded(f->at(2).toString()));
-              json.insert(QStringLiteral("type"), std::clamp<qlonglong>(f->at(5).toLongLong(), 0, 1000));
+              json.insert(QStringLiteral("sequence"), row.sequence);
+              json.insert(QStringLiteral("name"), bounded(row.name));
+              json.insert(QStringLiteral("original_name"), bounded(row.originalName));
+              json.insert(QStringLiteral("type"), std::clamp<qint64>(row.type, 0, 1000));
               const CBoardPagePtr page = CBoardPage::fromJson(json, boardId);
               if (!page)
                   return std::nullopt;
-              return std::pair{page, bounded(f->at(3).toString())};
+              return std::pair{page, bounded(row.index)};
           });
     for (const auto& [page, index] : pages) {
         matches.pages.append(page);
         matches.pageIndices.append(index.isEmpty() ? std::nullopt : std::optional(index));
     }
-    matches.todos = readRows<CBoardTodoPtr>(todoRows, [&](const QVariant& row) -> std::optional<CBoardTodoPtr> {
-        const std::optional<QVariantList> f = fields(row, 3, 1);
-        if (!ofBinder(f))
+    matches.todos = readRows<CBoardTodoPtr>(todoRows, [&](const TodoRow& row) -> std::optional<CBoardTodoPtr> {
+        if (row.boardId.isEmpty() || row.boardId != boardId)
             return std::nullopt;
         QJsonObject json;
-        json.insert(QStringLiteral("sequence"), f->at(2).toLongLong());
-        json.insert(QStringLiteral("name"), bounded(f->at(1).toString()));
+        json.insert(QStringLiteral("sequence"), row.sequence);
+        json.insert(QStringLiteral("name"), bounded(row.name));
         const CBoardTodoPtr todo = CBoardTodo::fromJson(json, boardId);
         return todo ? std::optional(todo) : std::nullopt;
     });
-    matches.members = readRows<CBoardUserPtr>(memberRows, [&](const QVariant& row) -> std::optional<CBoardUserPtr> {
-        const std::optional<QVariantList> f = fields(row, 4, 1);
-        if (!f)
+    matches.members = readRows<CBoardUserPtr>(memberRows, [&](const MemberRow& row) -> std::optional<CBoardUserPtr> {
+        if (row.id.isEmpty())
             return std::nullopt;
         QJsonObject json;
-        json.insert(QStringLiteral("id"), bounded(f->at(0).toString()));
-        json.insert(QStringLiteral("name"), bounded(f->at(1).toString()));
-        json.insert(QStringLiteral("email"), bounded(f->at(2).toString()));
-        json.insert(QStringLiteral("online"), f->at(3).toLongLong() != 0);
+        json.insert(QStringLiteral("id"), bounded(row.id));
+        json.insert(QStringLiteral("name"), bounded(row.name));
+        json.insert(QStringLiteral("email"), bounded(row.email));
+        json.insert(QStringLiteral("online"), row.online);
         const CBoardUserPtr member = CBoardUser::fromJson(json, boardId);
         return member ? std::optional(member) : std::nullopt;
     });
-    matches.memberPictures = readPictures(memberRows, 4, 1);
+    matches.memberPictures = readPictures(memberRows, [](const MemberRow& row) -> const QByteArray& { return row.picture; });
+    qsizetype budget = kMaxAnswerPictureBytes;
+    for (qsizetype i = 0; i < feedRows.size() && i < kMaxRows; ++i) {
+        const FeedRow& row = feedRows.at(i);
+        if (row.boardId != boardId || row.actorPicture.isEmpty() || row.actorPicture.size() > budget)
+            continue;
+        budget -= row.actorPicture.size();
+        const QImage image = readPicture(row.actorPicture);
+        if (!image.isNull())
+            matches.feedPictures.insert(row.sequence, image);
+    }
     return matches;
 }
 

@@ -2,6 +2,9 @@
 #include "ModuleEntries/WebClientEntries.h"
 
 #include "WebClient/PZWebContentManager.h"
+#include "WebClient/PZWebContentWindowController.h"
+#include "WebClient/PZWebPage.h"
+#include "WebClient/PZWebRoutes.h"
 #include "WebClient/PZWebDownloadHandoff.h"
 #include "WebClient/PZWebSessionCookie.h"
 
@@ -64,6 +67,21 @@ bool PZWebClientModule::hasWindows() const
 bool PZWebClientModule::isBingInMeet() const
 {
     return m_manager->isBingInMeet();
+}
+
+QList<PZWebClient::Window> PZWebClientModule::windows() const
+{
+    QList<Window> windows;
+    for (const PZWebContentWindowController* controller : m_manager->workWindowControllers()) {
+        Window window;
+        window.inMeet = controller->isInMeet();
+        if (const PZWebPage* page = controller->page()) {
+            window.title = page->title();
+            window.boardId = PZWebRoutes::boardIdOf(page->url().isEmpty() ? page->requestedUrl() : page->url());
+        }
+        windows << window;
+    }
+    return windows;
 }
 
 void PZWebClientModule::showContentWindow()

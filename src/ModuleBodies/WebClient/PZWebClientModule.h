@@ -25,6 +25,7 @@ public:
     bool isOpened() const override;
     bool hasWindows() const override;
     bool isBingInMeet() const override;
+    QList<Window> windows() const override;
     // Every download goes to the handler.
     int runningDownloads() const override { return 0; }
     void cancelDownloads() override {}

@@ -96,7 +96,6 @@ void tst_WebHost::initTestCase()
     QVERIFY(m_app->signInThroughSdk(m_service->baseURL(), "demo@ravelo.test", "demo-pass-for-tests"));
     m_env = m_app->environment(m_service->baseURL());
     m_env.insert("QT_QPA_PLATFORM", "xcb");
-    m_env.remove("RAVELO_WEB_IN_PROCESS");
     m_inspectorPort = freePort();
     QVERIFY(m_inspectorPort != 0);
     // The test's own look into the pages, on loopback only.
@@ -230,8 +229,8 @@ void tst_WebHost::attachmentDownloadsInTheHost()
     QTRY_COMPARE_WITH_TIMEOUT(landed.size(), qint64(served.size()), 30000);
     QVERIFY(landed.open(QIODevice::ReadOnly));
     QVERIFY(landed.readAll() == served);
-    // The page's window and the download's progress window.
-    closeOnceAndTheHostEnds(host, 2);
+    // The page's window: the download's progress window is the program's, in its one stack of transfers.
+    closeOnceAndTheHostEnds(host, 1);
     QTRY_VERIFY_WITH_TIMEOUT(descendants(program).isEmpty(), 30000);
 }
 

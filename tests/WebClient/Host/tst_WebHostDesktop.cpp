@@ -5,7 +5,12 @@
 // binder's member with a picture shows it in the search's row, not the
 // default; a download running in a web window makes quitting ask first, and
 // once it has ended quitting asks nothing; signing out while it runs asks
-// the same, stops it and signs out. Each test starts a program of its own,
+// the same, stops it and signs out; a web host killed mid-download leaves the
+// program running, which says what went, removes the download's part folder
+// and opens the window again; the web window's Clip Screen, Record Screen and
+// Upload File reach the program, and a meet another member starts, accepted
+// on the ring, runs in the host and ends there, the program hearing of both.
+// Each test starts a program of its own,
 // signed in, its timeline drawn in the web host.
 #include "PageInspector.h"
 #include "Support/AppProcess.h"
@@ -18,6 +23,7 @@
 #include <QBuffer>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QRandomGenerator>
@@ -27,6 +33,8 @@
 #include <QTest>
 
 #include <memory>
+
+#include <csignal>
 
 namespace {
 
@@ -61,6 +69,12 @@ private slots:
     void toolbarSearchShowsAMembersPicture();
     void quitAsksWhileAWebDownloadRuns();
     void signOutAsksAndStopsAWebDownload();
+    void killedHostIsToldAndOpensAgain();
+    void toolbarActionsReachTheProgram_data();
+    void toolbarActionsReachTheProgram();
+    void aMeetStartsAndEndsThroughTheHost();
+    // Last: the account has over a thousand more binders from here on.
+    void searchShowsWhatThePopoverShows();
 
 private:
     using Screen = QList<AccessibleNode>;
@@ -147,7 +161,6 @@ void tst_WebHostDesktop::init()
     QProcessEnvironment env = m_app->environment(m_service->baseURL());
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    env.remove("RAVELO_WEB_IN_PROCESS");
     m_inspectorPort = freePort();
     QVERIFY(m_inspectorPort != 0);
     // The test's own look into the pages, on loopback only.
@@ -362,9 +375,14 @@ void tst_WebHostDesktop::quitAsksWhileAWebDownloadRuns()
     QVERIFY2(askToQuit(), "no Quit in the popover's menu");
     auto question = [](const AccessibleNode& n) { return n.name == kQuitQuestion || n.text == kQuitQuestion; };
     Screen nodes = waitForScreen([&](const Screen& s) { return !find(s, question).path.isEmpty(); });
-    QVERIFY2(!find(nodes, question).path.isEmpty(), qPrintable("quitting asked nothing:\n" + AccessibleTree::describe(nodes)));
+    const AccessibleNode asked = find(nodes, question);
+    QVERIFY2(!asked.path.isEmpty(), qPrintable("quitting asked nothing:\n" + AccessibleTree::describe(nodes)));
     QVERIFY(m_app->process().state() == QProcess::Running);
-    QVERIFY(m_screen->clickWhenShown([](const AccessibleNode& n) { return n.role == "push button" && n.name == "Cancel"; }));
+    // The question's own Cancel: the download's window has one too.
+    const AccessibleNode keep = find(AccessibleTree::inWindow(nodes, asked.window),
+                                     [](const AccessibleNode& n) { return n.role == "push button" && n.name == "Cancel"; });
+    QVERIFY2(!keep.path.isEmpty(), qPrintable("the question has no Cancel:\n" + AccessibleTree::describe(nodes)));
+    m_driver.click(keep.extents.center());
 
     // The download lands whole and the web host says so; then quitting asks nothing.
     QFile landed(QDir(downloadsFolder()).filePath(kSlowFile));
@@ -437,6 +455,186 @@ void tst_WebHostDesktop::signOutAsksAndStopsAWebDownload()
     QVERIFY2(find(nodes, isSlowProgress).path.isEmpty(), qPrintable("the download's window stayed:\n" + AccessibleTree::describe(nodes)));
     QVERIFY(!m_app->waitForTrace("the web host ends with its last window", 30000).isEmpty());
     QVERIFY(m_app->process().state() == QProcess::Running);
+}
+
+void tst_WebHostDesktop::killedHostIsToldAndOpensAgain()
+{
+    const QByteArray bytes = serveSlowFile();
+    QVERIFY(!bytes.isEmpty());
+    startSlowDownload();
+    if (QTest::currentTestFailed())
+        return;
+    auto partFolders = [this] {
+        return QDir(downloadsFolder()).entryList({QStringLiteral(".ravelo-download-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    QVERIFY2(!partFolders().isEmpty(), "the download writes into no part folder");
+    // The host has told the program of its window and its download.
+    QTRY_VERIFY_WITH_TIMEOUT(traceText().contains("downloads running in the web host: 1"), 30000);
+
+    QCOMPARE(::kill(pid_t(m_hostPid), SIGKILL), 0);
+    // The program lives on and says what went: the timeline's window and the download.
+    auto told = [](const AccessibleNode& n) { return n.shownText() == QLatin1String("The web windows closed unexpectedly"); };
+    Screen nodes = waitForScreen([&](const Screen& s) { return !find(s, told).path.isEmpty(); });
+    const AccessibleNode notice = find(nodes, told);
+    QVERIFY2(!notice.path.isEmpty(), qPrintable("nobody was told:\n" + AccessibleTree::describe(nodes)));
+    const Screen alert = AccessibleTree::inWindow(nodes, notice.window);
+    auto says = [&alert](const QString& what) {
+        return !find(alert, [&what](const AccessibleNode& n) { return n.shownText().contains(what); }).path.isEmpty();
+    };
+    QVERIFY2(says(QStringLiteral("Timeline")), qPrintable("the window lost is not named:\n" + AccessibleTree::describe(alert)));
+    QVERIFY2(says(kSlowFile), qPrintable("the download lost is not named:\n" + AccessibleTree::describe(alert)));
+    QVERIFY(m_app->process().state() == QProcess::Running);
+    QVERIFY2(partFolders().isEmpty(), qPrintable("part folders left: " + partFolders().join(", ")));
+    QVERIFY(!QFileInfo::exists(QDir(downloadsFolder()).filePath(kSlowFile)));
+
+    // Opened again, the timeline shows in a new host.
+    const AccessibleNode again = find(alert, [](const AccessibleNode& n) { return n.role == "push button" && n.name == "Open Again"; });
+    QVERIFY2(!again.path.isEmpty(), qPrintable("nothing offers to open it again:\n" + AccessibleTree::describe(alert)));
+    m_driver.click(again.extents.center());
+    QElapsedTimer waited;
+    waited.start();
+    qint64 next = 0;
+    const QRegularExpression started(QStringLiteral("the web host started: pid (\\d+)"));
+    while (!next && waited.elapsed() < 30000) {
+        for (auto it = started.globalMatch(traceText()); it.hasNext();) {
+            const qint64 pid = it.next().captured(1).toLongLong();
+            if (pid != m_hostPid)
+                next = pid;
+        }
+        if (!next)
+            QTest::qWait(100);
+    }
+    QVERIFY2(next > 0, "no new web host was started");
+    m_hostPid = next;
+    m_page = std::make_unique<PageInspector>(m_inspectorPort);
+    QTRY_VERIFY_WITH_TIMEOUT(m_page->attach("#/timeline?"), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_page->text("window.raveloWebClient ? raveloWebClient.drawn : ''"), QStringLiteral("timeline"), 30000);
+}
+
+void tst_WebHostDesktop::toolbarActionsReachTheProgram_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("heard");
+    QTest::addColumn<QString>("then");
+    QTest::newRow("Clip Screen") << "Clip Screen"
+                                 << "PZAppDelegate::webContentWindowControllerClipRectangleScreen"
+                                 << "PZClipScreenController::clipRectangleScreen";
+    QTest::newRow("Record Screen") << "Record Screen"
+                                   << "PZAppDelegate::webContentWindowControllerRecordScreen"
+                                   << "PZAppDelegate::recordScreen";
+    QTest::newRow("Upload File") << "Upload File"
+                                 << "PZAppDelegate::webContentWindowControllerUploadFile"
+                                 << "PZUploadLocalWindowController::uploadFile";
+}
+
+void tst_WebHostDesktop::toolbarActionsReachTheProgram()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, heard);
+    QFETCH(QString, then);
+    auto toolbarButton = [&button](const Screen& s) {
+        const AccessibleNode web = find(s, isWebDocument);
+        if (web.path.isEmpty())
+            return AccessibleNode();
+        return find(AccessibleTree::inWindow(s, web.window), [&button](const AccessibleNode& n) {
+            return n.role == "push button" && n.name == button && n.isShowing() && n.extents.isValid();
+        });
+    };
+    const Screen nodes = waitForScreen([&](const Screen& s) { return !toolbarButton(s).path.isEmpty(); }, 60000);
+    const AccessibleNode pressed = toolbarButton(nodes);
+    QVERIFY2(!pressed.path.isEmpty(), qPrintable("no " + button + " in the web window:\n" + AccessibleTree::describe(nodes)));
+    QVERIFY(!traceText().contains(heard));
+    m_driver.click(pressed.extents.center());
+    // The program, not the host, hears it and starts what the button asks.
+    QVERIFY2(!m_app->waitForTrace(heard, 30000).isEmpty(), qPrintable("the program did not hear " + button));
+    QVERIFY2(!m_app->waitForTrace(then, 30000).isEmpty(), qPrintable("the program did not start " + then));
+    QVERIFY(m_app->process().state() == QProcess::Running);
+}
+
+void tst_WebHostDesktop::aMeetStartsAndEndsThroughTheHost()
+{
+    const QString ann = m_control.result("driver.findUser", {{"email", "ann.meyer@ravelo.test"}}).value("user_id").toString();
+    QVERIFY(!ann.isEmpty());
+    const QString key = m_control.result("driver.startMeet", {{"user_id", ann}, {"name", "Quick question"}, {"member_ids", QJsonArray{m_demoId}}})
+                            .value("session_key")
+                            .toString();
+    QVERIFY(!key.isEmpty());
+    // Accepted on the ring, the meet opens in the host and the program hears it began.
+    QVERIFY2(m_screen->clickWhenShown([](const AccessibleNode& n) { return n.role == "push button" && n.name == "Accept"; }),
+             "no Accept on the ring");
+    PageInspector meet(m_inspectorPort);
+    QTRY_VERIFY_WITH_TIMEOUT(meet.attach("api.joinMeet/" + key), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(meet.text("window.raveloWebClient ? raveloWebClient.drawn : ''").startsWith("meet:" + key + ":"), 30000);
+    QVERIFY2(!m_app->waitForTrace("PZAppDelegate::webContentManagerDidEnterMeet", 30000).isEmpty(), "the program did not hear the meet begin");
+    QVERIFY(!traceText().contains("PZAppDelegate::webContentManagerDidLeaveMeet"));
+    // Left in the page, it ends there and the program hears that too.
+    meet.evaluate("raveloWebClient.leave(), true");
+    QVERIFY2(!m_app->waitForTrace("PZAppDelegate::webContentManagerDidLeaveMeet", 30000).isEmpty(), "the program did not hear the meet end");
+    QVERIFY(m_app->process().state() == QProcess::Running);
+}
+
+void tst_WebHostDesktop::searchShowsWhatThePopoverShows()
+{
+    const int many = 1100;
+    for (int i = 0; i < many; ++i)
+        QCOMPARE(m_control.call("driver.createBoard", {{"user_id", m_demoId}, {"name", QStringLiteral("Bulk binder %1").arg(i)}})
+                     .value("code")
+                     .toInt(),
+                 0);
+    // A program that starts with them all.
+    cleanup();
+    init();
+    if (QTest::currentTestFailed())
+        return;
+    const QString header = QStringLiteral("Binders (%1)").arg(many);
+    auto shownText = [](const QString& text) {
+        return [text](const AccessibleNode& n) { return n.shownText() == text && n.isShowing() && n.extents.isValid(); };
+    };
+    auto typeInto = [&](const AccessibleNode& field, const QString& key) {
+        m_driver.click(field.extents.center());
+        m_driver.key(QStringLiteral("ctrl+a"));
+        m_driver.key(QStringLiteral("BackSpace"));
+        m_driver.type(key);
+    };
+    // The web window's search counts them all.
+    Screen nodes = waitForScreen([&](const Screen& s) { return !searchField(s).path.isEmpty(); }, 60000);
+    const AccessibleNode webField = searchField(nodes);
+    QVERIFY2(!webField.path.isEmpty(), qPrintable("no search field in the web window:\n" + AccessibleTree::describe(nodes)));
+    typeInto(webField, QStringLiteral("bulk"));
+    nodes = waitForScreen([&](const Screen& s) { return !find(s, shownText(header)).path.isEmpty(); }, 60000);
+    QVERIFY2(!find(nodes, shownText(header)).path.isEmpty(),
+             qPrintable("the web window's search does not say " + header + ":\n" + AccessibleTree::describe(nodes)));
+    // A key longer than any name ends its search as the popover's does.
+    const QString longKey = QStringLiteral("bulk ") + QString(295, QLatin1Char('q'));
+    const QString searching = QStringLiteral("Searching...");
+    typeInto(webField, longKey);
+    nodes = waitForScreen([&](const Screen& s) {
+        return find(s, shownText(header)).path.isEmpty() && find(s, shownText(searching)).path.isEmpty();
+    },
+                          60000);
+    QVERIFY2(find(nodes, shownText(searching)).path.isEmpty(),
+             qPrintable("the web window's search stays at Searching...:\n" + AccessibleTree::describe(nodes)));
+
+    // The popover's, the same.
+    auto menuButton = [](const AccessibleNode& n) { return n.role == "button menu" && n.name == QStringLiteral("\u2699"); };
+    m_driver.click(m_screen->trayIcon(m_desktop.trayArea()).center());
+    nodes = waitForScreen([&](const Screen& s) { return !find(s, menuButton).path.isEmpty(); });
+    const AccessibleNode menu = find(nodes, menuButton);
+    QVERIFY2(!menu.path.isEmpty(), "the status item opened no popover");
+    const AccessibleNode popoverField = find(AccessibleTree::inWindow(nodes, menu.window),
+                                             [](const AccessibleNode& n) { return n.role == "text" && n.isShowing(); });
+    QVERIFY2(!popoverField.path.isEmpty(), "the popover has no search field");
+    typeInto(popoverField, QStringLiteral("bulk"));
+    nodes = waitForScreen([&](const Screen& s) { return !find(s, shownText(header)).path.isEmpty(); }, 60000);
+    QVERIFY2(!find(nodes, shownText(header)).path.isEmpty(),
+             qPrintable("the popover's search does not say " + header + ":\n" + AccessibleTree::describe(nodes)));
+    typeInto(popoverField, longKey);
+    nodes = waitForScreen([&](const Screen& s) {
+        return find(s, shownText(header)).path.isEmpty() && find(s, shownText(searching)).path.isEmpty();
+    },
+                          60000);
+    QVERIFY2(find(nodes, shownText(searching)).path.isEmpty(),
+             qPrintable("the popover's search stays at Searching...:\n" + AccessibleTree::describe(nodes)));
 }
 
 QTEST_GUILESS_MAIN(tst_WebHostDesktop)

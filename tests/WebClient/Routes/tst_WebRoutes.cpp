@@ -24,6 +24,8 @@ private slots:
     void eventScripts();
     void originOf_data();
     void originOf();
+    void boardIdOf_data();
+    void boardIdOf();
 };
 
 using Build = std::function<QString(const PZWebRoutes&)>;
@@ -196,6 +198,30 @@ void tst_WebRoutes::originOf()
     QFETCH(QString, url);
     QFETCH(QString, origin);
     QCOMPARE(PZWebPage::originOf(QUrl(url)), origin);
+}
+
+// What a lost window showed, to open it again: the binder of a route the
+// client opens, whatever it encodes; nothing for any other page.
+void tst_WebRoutes::boardIdOf_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("boardId");
+    const PZWebRoutes routes(QStringLiteral("http://127.0.0.1:8080"));
+    QTest::newRow("a binder") << routes.openBoard(QStringLiteral("B1")) << "B1";
+    QTest::newRow("an id that needs encoding") << routes.openBoard(QStringLiteral("a/b?c#d")) << "a/b?c#d";
+    QTest::newRow("one of its pages") << routes.openPageWithBoardId(QStringLiteral("B2"), 12) << "B2";
+    QTest::newRow("its to-dos") << routes.openToDoWithBoardId(QStringLiteral("B3"), 5) << "B3";
+    QTest::newRow("the timeline") << routes.openTimeline() << "";
+    QTest::newRow("a meet") << routes.joinMeet(QStringLiteral("k1")) << "";
+    QTest::newRow("another site's page") << "http://127.0.0.1:9/elsewhere/#/timeline/B4"
+                                         << "";
+}
+
+void tst_WebRoutes::boardIdOf()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, boardId);
+    QCOMPARE(PZWebRoutes::boardIdOf(QUrl(url)), boardId);
 }
 
 QTEST_GUILESS_MAIN(tst_WebRoutes)

@@ -52,6 +52,7 @@ public:
     void webContentManagerDidEnterMeet(PZWebContentManager*) override { ++entered; }
     void webContentManagerDidLeaveMeet(PZWebContentManager*) override { ++left; }
     void webContentManagerDidDidBecomeKey(PZWebContentManager*) override { ++becameKey; }
+    void webContentManagerDidLoseWindows(PZWebContentManager*, const QList<PZWebClient::Window>&, const QStringList&) override {}
     void webContentWindowControllerClipFullScreen(PZWebContentWindowController*) override { ++clipFull; }
     void webContentWindowControllerClipRectangleScreen(PZWebContentWindowController*) override { ++clip; }
     void webContentWindowControllerRecordScreen(PZWebContentWindowController*) override { ++record; }

@@ -6,29 +6,51 @@
 // its downloads no longer counted.
 #include "Modules/PZWebContentManagerDelegate.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/Paths.h"
 #include "WebHost/PZWebHostChannel.h"
 #include "WebHost/PZWebHostClient.h"
 #include "WebHost/PZWebHostMessage.h"
+#include "WebHost/PZWebHostProtocol.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtEndian>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <csignal>
+
 #include <sys/socket.h>
 #include <unistd.h>
 
 using PZWebHostMessage::Take;
+using namespace PZWebHostProtocol;
 
 namespace {
 
 struct MeetReports : PZWebContentManagerDelegate {
     int entered = 0;
     int left = 0;
+    int told = 0;
+    QList<PZWebClient::Window> lostWindows;
+    QStringList lostDownloads;
     void webContentManagerDidEnterMeet(PZWebContentManager*) override { ++entered; }
     void webContentManagerDidLeaveMeet(PZWebContentManager*) override { ++left; }
     void webContentManagerDidDidBecomeKey(PZWebContentManager*) override {}
+    void webContentManagerDidLoseWindows(PZWebContentManager*, const QList<PZWebClient::Window>& windows,
+                                         const QStringList& downloads) override
+    {
+        ++told;
+        lostWindows = windows;
+        lostDownloads = downloads;
+    }
 };
+
+const QString kLostTitle = QStringLiteral("Design review \u2014 Ravelo");
+const QString kLostDownload = QStringLiteral("slow.bin");
 
 QByteArray lengthOnly(quint32 length)
 {
@@ -47,27 +69,54 @@ int runScriptedHost()
     PZWebHostChannel channel(PZWebHostClient::kHostDescriptor);
     quint64 read = 0;
     QObject::connect(&channel, &PZWebHostChannel::closed, &app, [] { ::_exit(4); });
-    QObject::connect(&channel, &PZWebHostChannel::messageReceived, &app, [&](const PZWebHostMessage::Message& m) {
+    auto send = [&channel](const ToProgram& message) { channel.send(encode(message)); };
+    QObject::connect(&channel, &PZWebHostChannel::messageReceived, &app, [&](const QByteArray& body) {
+        const std::optional<ToHost> m = decodeToHost(body);
+        if (!m)
+            ::_exit(6);
+        if (std::holds_alternative<Ping>(*m)) {
+            send(Pong{});
+            return;
+        }
         ++read;
-        if (m.name == "openTimeline") {
+        if (std::holds_alternative<OpenTimeline>(*m)) {
             // Idle as if said before this request was read: the program keeps the host.
-            channel.send("idle", {read - 1});
-            channel.send("state", {true, false});
-        } else if (m.name == "closeAllWindow") {
-            channel.send("state", {false, false});
-            channel.send("idle", {read});
-        } else if (m.name == "startMeet") {
-            channel.send("didEnterMeet");
-            channel.send("state", {true, true});
+            send(Idle{read - 1});
+            send(State{true, false});
+        } else if (std::holds_alternative<CloseAllWindow>(*m)) {
+            send(State{false, false});
+            send(Idle{read});
+        } else if (std::holds_alternative<StartMeet>(*m)) {
+            send(DidEnterMeet{});
+            send(State{true, true});
             channel.flush(5000);
             ::_exit(3);
-        } else if (m.name == "showContentWindow") {
-            channel.send("state", {true, false});
-            channel.send("downloads", {2});
-        } else if (m.name == "showAndOrderFrontWindow") {
+        } else if (std::holds_alternative<ShowContentWindow>(*m)) {
+            send(State{true, false});
+            send(Downloads{2, {}});
+        } else if (std::holds_alternative<ShowAndOrderFrontWindow>(*m)) {
             // What no host would say is taken for none.
-            channel.send("downloads", {-5});
-        } else if (m.name == "quit") {
+            send(Downloads{-5, {}});
+        } else if (const auto* open = std::get_if<OpenBoard>(&*m)) {
+            // A window and a download, then the host breaks as asked.
+            send(Windows{{{kLostTitle, open->boardId, false}, {QString(), QString(), true}}});
+            send(Downloads{1, {kLostDownload}});
+            channel.flush(5000);
+            const QString how = open->boardId;
+            if (how == "garbage" || how == "nonsense") {
+                // What is no frame, or a frame that holds no message; the host lives on.
+                const QByteArray junk = how == "garbage" ? lengthOnly(PZWebHostMessage::kMaxFrameBytes + 7) + "junk"
+                                                         : PZWebHostMessage::frame(QByteArray("\xff\xffnot a message", 15));
+                if (::write(PZWebHostClient::kHostDescriptor, junk.constData(), size_t(junk.size())) != junk.size())
+                    ::_exit(5);
+            } else if (how == "hang") {
+                // Reads nothing and answers nothing again.
+                for (;;)
+                    ::pause();
+            } else {
+                ::kill(::getpid(), SIGSEGV);
+            }
+        } else if (std::holds_alternative<Quit>(*m)) {
             app.quit();
         }
     });
@@ -85,14 +134,16 @@ private slots:
     void hostIsLetGoOnlyOnceItHasReadEverything();
     void hostThatDiesIsNoticed();
     void downloadsCountUntilTheHostDies();
+    void brokenHostIsEndedAndTold_data();
+    void brokenHostIsEndedAndTold();
 };
 
 void tst_WebHostChannel::frames_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QList<int>>("takes");
-    const QByteArray one = PZWebHostMessage::encode("openBoard", {QStringLiteral("b-1")});
-    const QByteArray two = PZWebHostMessage::encode("state", {true, false});
+    const QByteArray one = PZWebHostMessage::frame(encode(ToHost(OpenBoard{QStringLiteral("b-1")})));
+    const QByteArray two = PZWebHostMessage::frame(encode(ToProgram(State{true, false})));
     const int message = int(Take::Message), more = int(Take::NeedMore), broken = int(Take::Broken);
     QTest::newRow("one whole") << one << QList<int>{message, more};
     QTest::newRow("two in one read") << one + two << QList<int>{message, message, more};
@@ -100,9 +151,7 @@ void tst_WebHostChannel::frames_data()
     QTest::newRow("body cut") << one.left(one.size() - 1) << QList<int>{more};
     QTest::newRow("whole then cut") << one + two.left(6) << QList<int>{message, more};
     QTest::newRow("too long") << lengthOnly(PZWebHostMessage::kMaxFrameBytes + 1) << QList<int>{broken};
-    QTest::newRow("not a message") << lengthOnly(3) + QByteArray("abc") << QList<int>{broken};
     QTest::newRow("empty body") << lengthOnly(0) << QList<int>{broken};
-    QTest::newRow("trailing bytes") << lengthOnly(quint32(one.size() - 4 + 2)) + one.mid(4) + "xy" << QList<int>{broken};
 }
 
 void tst_WebHostChannel::frames()
@@ -110,15 +159,13 @@ void tst_WebHostChannel::frames()
     QFETCH(QByteArray, bytes);
     QFETCH(QList<int>, takes);
     QList<int> got;
-    PZWebHostMessage::Message message;
+    QByteArray body;
     for (int i = 0; i < takes.size(); ++i)
-        got << int(PZWebHostMessage::take(bytes, &message));
+        got << int(PZWebHostMessage::take(bytes, &body));
     QCOMPARE(got, takes);
-    PZWebHostMessage::Message first;
-    QByteArray whole = PZWebHostMessage::encode("openToDo", {QStringLiteral("b-2"), qint64(42)});
-    QCOMPARE(PZWebHostMessage::take(whole, &first), Take::Message);
-    QCOMPARE(first.name, QStringLiteral("openToDo"));
-    QCOMPARE(first.args, (QVariantList{QStringLiteral("b-2"), qint64(42)}));
+    QByteArray whole = PZWebHostMessage::frame(encode(ToHost(OpenToDo{QStringLiteral("b-2"), 42})));
+    QCOMPARE(PZWebHostMessage::take(whole, &body), Take::Message);
+    QCOMPARE(decodeToHost(body), std::optional<ToHost>(OpenToDo{QStringLiteral("b-2"), 42}));
     QVERIFY(whole.isEmpty());
 }
 
@@ -129,7 +176,7 @@ void tst_WebHostChannel::brokenPeerClosesTheChannel()
     PZWebHostChannel channel(ends[0]);
     QSignalSpy received(&channel, &PZWebHostChannel::messageReceived);
     QSignalSpy closed(&channel, &PZWebHostChannel::closed);
-    const QByteArray good = PZWebHostMessage::encode("didBecomeKey");
+    const QByteArray good = PZWebHostMessage::frame(encode(ToProgram(DidBecomeKey{})));
     QCOMPARE(::write(ends[1], good.constData(), size_t(good.size())), ssize_t(good.size()));
     const QByteArray bad = lengthOnly(PZWebHostMessage::kMaxFrameBytes + 1);
     QCOMPARE(::write(ends[1], bad.constData(), size_t(bad.size())), ssize_t(bad.size()));
@@ -199,10 +246,79 @@ void tst_WebHostChannel::downloadsCountUntilTheHostDies()
     QCOMPARE(client.runningDownloads(), 0);
 }
 
+void tst_WebHostChannel::brokenHostIsEndedAndTold_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("crashes") << QStringLiteral("b-crash");
+    QTest::newRow("sends garbage") << QStringLiteral("garbage");
+    QTest::newRow("sends a frame that is no message") << QStringLiteral("nonsense");
+    QTest::newRow("hangs") << QStringLiteral("hang");
+}
+
+void tst_WebHostChannel::brokenHostIsEndedAndTold()
+{
+    QFETCH(QString, how);
+    // The part folders a download of the host left, and one that is no folder of ours.
+    const QDir downloads(Paths::downloadsFolder());
+    QVERIFY(downloads.mkpath(".ravelo-download-left"));
+    QFile part(downloads.filePath(".ravelo-download-left/slow.bin"));
+    QVERIFY(part.open(QIODevice::WriteOnly));
+    part.write("part");
+    part.close();
+    QTemporaryDir elsewhere;
+    QVERIFY(QFile(elsewhere.filePath("kept")).open(QIODevice::WriteOnly));
+    QFile::remove(downloads.filePath(".ravelo-download-link"));
+    QVERIFY(QFile::link(elsewhere.path(), downloads.filePath(".ravelo-download-link")));
+
+    NotificationCenter center;
+    MeetReports reports;
+    PZWebHostClient client(QCoreApplication::applicationFilePath(), &center, {});
+    client.setAnswerTimeout(1500);
+    client.setDelegate(&reports);
+    QSignalSpy ended(&client, &PZWebHostClient::hostEnded);
+    client.openBoard(how);
+    const qint64 pid = client.hostProcessId();
+    QVERIFY(pid > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 20000);
+    QCOMPARE(ended.first().value(0).toBool(), false);
+    // Whatever it did, the host is gone: nothing of it writes on.
+    QVERIFY(::kill(pid_t(pid), 0) != 0);
+    // The user is told which windows and downloads went.
+    QCOMPARE(reports.told, 1);
+    QCOMPARE(reports.lostWindows.size(), 2);
+    QCOMPARE(reports.lostWindows.at(0).title, kLostTitle);
+    QCOMPARE(reports.lostWindows.at(0).boardId, how);
+    QVERIFY(reports.lostWindows.at(1).inMeet);
+    QCOMPARE(reports.lostDownloads, QStringList{kLostDownload});
+    QVERIFY(!client.hasWindows());
+    QVERIFY(client.windows().isEmpty());
+    QCOMPARE(client.runningDownloads(), 0);
+    // Its part folders are gone; a link is not followed.
+    QVERIFY(!downloads.exists(".ravelo-download-left"));
+    QVERIFY(QFile::exists(elsewhere.filePath("kept")));
+    QFile::remove(downloads.filePath(".ravelo-download-link"));
+    // The next request starts a new host.
+    client.openTimeline();
+    QVERIFY(client.hostProcessId() > 0);
+    QVERIFY(client.hostProcessId() != pid);
+    QTRY_VERIFY_WITH_TIMEOUT(client.isOpened(), 20000);
+    client.closeAllWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 2, 20000);
+    QCOMPARE(ended.at(1).value(0).toBool(), true);
+    // A host that ends with its windows closed loses nothing.
+    QCOMPARE(reports.told, 1);
+}
+
 int main(int argc, char** argv)
 {
     if (argc == 2 && PZWebHostClient::hostArguments() == QStringList{QString::fromLocal8Bit(argv[1])})
         return runScriptedHost();
+    // The downloads folder the client clears is the test's own.
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit());
     QCoreApplication app(argc, argv);
     tst_WebHostChannel test;
     return QTest::qExec(&test, argc, argv);

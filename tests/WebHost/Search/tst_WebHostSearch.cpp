@@ -1,5 +1,5 @@
 // The web windows' toolbar search as it crosses the web host's socket: the
-// rows read only when they are what they should be and bounded; a result view
+// rows read only when they have their ids, and bounded; a result view
 // that searches through the host's forwarder shows the answer to its latest
 // key and not an older one, takes the service's page of binders after it,
 // and opens a binder into what matches inside it, each row routing as in the
@@ -17,15 +17,20 @@
 #include "Search/PZGlobalSearchResultViewControllerActionDelegate.h"
 #include "Search/PZGlobalSearchResultItem.h"
 #include "Search/PZGlobalSearchResultViewController.h"
+#include "Search/PZSearchBoardView.h"
+#include "Search/PZSearchMoreChatCell.h"
+#include "Search/PZSearchResultSectionCell.h"
 #include "WebHost/PZWebHostSearchAnswerer.h"
 #include "WebHost/PZWebHostSearchForwarder.h"
 #include "WebHost/PZWebHostMessage.h"
+#include "WebHost/PZWebHostProtocol.h"
 #include "WebHost/PZWebHostSearchRows.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -34,16 +39,24 @@
 
 #include <memory>
 
+Q_DECLARE_METATYPE(PZWebHostProtocol::ToProgram)
+
 namespace {
 
-struct Sent {
-    QString name;
-    QVariantList args;
-};
+using namespace PZWebHostProtocol;
 
-QVariant binderRow(const QString& id, const QString& name, qlonglong time = 1)
+// What the host's forwarder sent the program.
+using Sent = QList<ToProgram>;
+
+template <typename T>
+const T& as(const ToProgram& message)
 {
-    return QVariantList{id, name, time};
+    return std::get<T>(message);
+}
+
+BinderRow binderRow(const QString& id, const QString& name, qint64 time = 1)
+{
+    return BinderRow{id, name, time, {}};
 }
 
 // The titles the view lists under its binders' header.
@@ -122,12 +135,9 @@ QImage noise(int side)
 // Where rows with no picture to read look: nowhere.
 const QString kNoPictures;
 
-QVariant contactRow(const QString& id, const QVariant& picture = QVariant())
+ContactRow contactRow(const QString& id, const QByteArray& picture = QByteArray())
 {
-    QVariantList row{id, "Ann Meyer", "ann.meyer@ravelo.test", "Sales", "North"};
-    if (picture.isValid())
-        row.append(picture);
-    return row;
+    return ContactRow{id, "Ann Meyer", "ann.meyer@ravelo.test", "Sales", "North", picture};
 }
 
 }  // namespace
@@ -150,30 +160,27 @@ private slots:
     void aBinderOpensIntoWhatMatchesInsideIt();
     void answererAnswersNothingOutOfBounds_data();
     void answererAnswersNothingOutOfBounds();
+    void aLongAnswerArrivesWhole();
+    void aLongKeyIsAnswered_data();
+    void aLongKeyIsAnswered();
+    void conversationsAndChatsShowTheirPictures();
 };
 
+// Rows of the wrong shape do not decode at all (tst_WebHostProtocol).
 void tst_WebHostSearch::rowsAreReadOnlyWhenWellFormed_data()
 {
-    QTest::addColumn<QVariant>("rows");
+    QTest::addColumn<QList<BinderRow>>("rows");
     QTest::addColumn<QStringList>("read");
-    QTest::newRow("well formed") << QVariant(QVariantList{binderRow("B1", "Design review")}) << QStringList{"Design review"};
-    QTest::newRow("not a list") << QVariant(QStringLiteral("B1")) << QStringList{};
-    QTest::newRow("a row not a list") << QVariant(QVariantList{QStringLiteral("B1")}) << QStringList{};
-    QTest::newRow("a field short") << QVariant(QVariantList{QVariant(QVariantList{"B1", "Design review"})}) << QStringList{};
-    QTest::newRow("a field more") << QVariant(QVariantList{QVariant(QVariantList{"B1", "Design review", 1LL, "/etc/passwd"})})
-                                  << QStringList{};
-    QTest::newRow("a number for a text") << QVariant(QVariantList{QVariant(QVariantList{"B1", 7LL, 1LL})}) << QStringList{};
-    QTest::newRow("a text for a number") << QVariant(QVariantList{QVariant(QVariantList{"B1", "Design review", "1"})})
-                                         << QStringList{};
-    QTest::newRow("no id") << QVariant(QVariantList{binderRow("", "Design review")}) << QStringList{};
+    QTest::newRow("well formed") << QList<BinderRow>{binderRow("B1", "Design review")} << QStringList{"Design review"};
+    QTest::newRow("no id") << QList<BinderRow>{binderRow("", "Design review")} << QStringList{};
     QTest::newRow("the bad left out, the good kept")
-        << QVariant(QVariantList{binderRow("", "none"), binderRow("B2", "Budget"), QVariant(3LL), binderRow("B3", "Roadmap")})
+        << QList<BinderRow>{binderRow("", "none"), binderRow("B2", "Budget"), binderRow("B3", "Roadmap")}
         << QStringList{"Budget", "Roadmap"};
 }
 
 void tst_WebHostSearch::rowsAreReadOnlyWhenWellFormed()
 {
-    QFETCH(QVariant, rows);
+    QFETCH(QList<BinderRow>, rows);
     QFETCH(QStringList, read);
     QStringList names;
     for (const PZGlobalSearchResultRules::NamedBinder& binder : PZWebHostSearchRows::readBinders(rows)) {
@@ -189,12 +196,12 @@ void tst_WebHostSearch::rowsAreBounded()
     QList<PZGlobalSearchResultRules::NamedBinder> many;
     for (int i = 0; i < PZWebHostSearchRows::kMaxRows + 50; ++i)
         many.append({std::make_shared<CUserBoard>(QStringLiteral("B%1").arg(i)), QString(2000, QLatin1Char('x'))});
-    const QVariantList rows = PZWebHostSearchRows::binders(many, kNoPictures);
+    const QList<BinderRow> rows = PZWebHostSearchRows::binders(many, kNoPictures);
     QCOMPARE(rows.size(), PZWebHostSearchRows::kMaxRows);
-    QCOMPARE(rows.first().toList().at(1).toString().size(), PZWebHostSearchRows::kMaxText);
+    QCOMPARE(rows.first().name.size(), PZWebHostSearchRows::kMaxText);
 
     // A peer that sends more is read no further, nor its texts whole.
-    QVariantList sent;
+    QList<BinderRow> sent;
     for (int i = 0; i < PZWebHostSearchRows::kMaxRows + 50; ++i)
         sent.append(binderRow(QStringLiteral("B%1").arg(i), QString(2000, QLatin1Char('y'))));
     const QList<PZGlobalSearchResultRules::NamedBinder> read = PZWebHostSearchRows::readBinders(sent);
@@ -234,29 +241,30 @@ void tst_WebHostSearch::anAnswerAtEveryBoundStillCrosses()
     }
     QVERIFY(contacts.last() && groups.last() && pages.last() && todos.last() && members.last());
 
-    const auto crosses = [](const QString& name, const QVariantList& args) {
-        QByteArray frame = PZWebHostMessage::encode(name, args);
-        PZWebHostMessage::Message read;
-        const PZWebHostMessage::Take taken = PZWebHostMessage::take(frame, &read);
+    const auto crosses = [](const ToHost& message) {
+        QByteArray frame = PZWebHostMessage::frame(encode(message));
+        QByteArray body;
+        const PZWebHostMessage::Take taken = PZWebHostMessage::take(frame, &body);
         if (taken != PZWebHostMessage::Take::Message)
-            qWarning("%s: a frame of %lld bytes is not read", qPrintable(name), qlonglong(frame.size() - 4));
-        return taken == PZWebHostMessage::Take::Message && read.args.size() == args.size();
+            qWarning("%s: a frame of %lld bytes is not read", nameOf(message), qlonglong(frame.size() - 4));
+        const std::optional<ToHost> read = decodeToHost(body);
+        return taken == PZWebHostMessage::Take::Message && read && *read == message;
     };
-    const QVariantList matched{1LL, QStringLiteral("n"), PZWebHostSearchRows::contacts(contacts, kNoPictures),
-                               PZWebHostSearchRows::groups(groups), PZWebHostSearchRows::binders(binders, kNoPictures)};
-    QVERIFY(crosses(QStringLiteral("searchMatched"), matched));
-    const QVariantList inside{2LL,
-                              QStringLiteral("n"),
-                              true,
-                              QVariantList(),
-                              PZWebHostSearchRows::pages(pages, indices),
-                              PZWebHostSearchRows::todos(todos),
-                              PZWebHostSearchRows::members(members, kNoPictures)};
-    QVERIFY(crosses(QStringLiteral("searchInBinderFound"), inside));
+    const SearchMatched matched{1, QStringLiteral("n"), PZWebHostSearchRows::contacts(contacts, kNoPictures),
+                                PZWebHostSearchRows::groups(groups), PZWebHostSearchRows::binders(binders, kNoPictures)};
+    QVERIFY(crosses(matched));
+    const SearchInBinderFound inside{2,
+                                     QStringLiteral("n"),
+                                     true,
+                                     {},
+                                     PZWebHostSearchRows::pages(pages, indices),
+                                     PZWebHostSearchRows::todos(todos),
+                                     PZWebHostSearchRows::members(members, kNoPictures)};
+    QVERIFY(crosses(inside));
     // Cut only where the texts pass the list's bound: rows of names as long
     // as people give them all go.
-    QVERIFY(PZWebHostSearchRows::readContacts(matched.at(2)).size() > 100);
-    QVERIFY(PZWebHostSearchRows::readBinders(matched.at(4)).size() > 100);
+    QVERIFY(PZWebHostSearchRows::readContacts(matched.contacts).size() > 100);
+    QVERIFY(PZWebHostSearchRows::readBinders(matched.binders).size() > 100);
     QList<PZGlobalSearchResultRules::NamedBinder> named;
     for (int i = 0; i < PZWebHostSearchRows::kMaxRows; ++i)
         named.append({std::make_shared<CUserBoard>(QStringLiteral("B%1").arg(i)), QString(120, QLatin1Char('n'))});
@@ -300,13 +308,13 @@ void tst_WebHostSearch::picturesCrossIntoTheirRows()
     auto contact = CUserContact::fromJson(QJsonObject{{"id", "U1"}, {"name", "Ann Meyer"}, {"email", "ann.meyer@ravelo.test"}, {"picture", face}});
     auto board = CUserBoard::fromJson(QJsonObject{{"id", "B1"}, {"name", "Design review"}, {"thumbnail", cover}});
     QVERIFY(contact && board);
-    const QVariantList contacts = PZWebHostSearchRows::contacts({contact}, dir.path());
-    const QVariantList binders = PZWebHostSearchRows::binders(QList<CUserBoardPtr>{board}, dir.path());
+    const QList<ContactRow> contacts = PZWebHostSearchRows::contacts({contact}, dir.path());
+    const QList<BinderRow> binders = PZWebHostSearchRows::binders(QList<CUserBoardPtr>{board}, dir.path());
 
     // Sent at the size the row draws, never as the file's place.
     QCOMPARE(contacts.size(), 1);
-    QCOMPARE(contacts.first().toList().size(), 6);
-    QVERIFY(!contacts.first().toList().contains(face));
+    QVERIFY(!contacts.first().picture.isEmpty());
+    QVERIFY(!contacts.first().picture.contains(face.toUtf8()));
     const QImage sentFace = PZWebHostSearchRows::readContactPictures(contacts).value("U1");
     QCOMPARE(sentFace.size(), QSize(PZWebHostSearchRows::kPictureSide, PZWebHostSearchRows::kPictureSide));
     const QImage sentCover = PZWebHostSearchRows::readBinderPictures(binders).value("B1");
@@ -314,12 +322,12 @@ void tst_WebHostSearch::picturesCrossIntoTheirRows()
     QCOMPARE(PZWebHostSearchRows::readBinders(binders).size(), 1);
 
     // Drawn in the host's rows instead of the defaults.
-    QList<Sent> sent;
-    PZWebHostSearchForwarder forwarder([&sent](const QString& name, const QVariantList& args) { sent.append({name, args}); });
+    Sent sent;
+    PZWebHostSearchForwarder forwarder([&sent](const ToProgram& message) { sent.append(message); });
     PZGlobalSearchResultViewController view(nullptr, nullptr);
     view.setForwarder(&forwarder);
     view.searchContentForKey(QStringLiteral("ann"));
-    QVERIFY(forwarder.take({QStringLiteral("searchMatched"), {sent.at(0).args.value(0), QStringLiteral("ann"), contacts, QVariantList(), binders}}));
+    forwarder.answer(SearchMatched{as<SearchMatch>(sent.at(0)).id, QStringLiteral("ann"), contacts, {}, binders});
     QCOMPARE(view.sections().size(), 2);
     // Without a table to take it, the cell is the caller's.
     const std::unique_ptr<QWidget> contactCell(view.tableViewViewForRowInSection(nullptr, 0, 0));
@@ -375,39 +383,39 @@ void tst_WebHostSearch::onlyTheCachesPicturesAreRead()
     const auto board = CUserBoard::fromJson(QJsonObject{{"id", "B1"}, {"name", "Design review"}, {"thumbnail", given}});
     const auto member = CBoardUser::fromJson(QJsonObject{{"id", "U2"}, {"name", "Dana Design"}, {"picture", given}}, "B1");
     QVERIFY(contact && board && member);
-    const QVariantList contacts = PZWebHostSearchRows::contacts({contact}, cache);
-    const QVariantList binders = PZWebHostSearchRows::binders(QList<CUserBoardPtr>{board}, cache);
-    const QVariantList members = PZWebHostSearchRows::members({member}, cache);
+    const QList<ContactRow> contacts = PZWebHostSearchRows::contacts({contact}, cache);
+    const QList<BinderRow> binders = PZWebHostSearchRows::binders(QList<CUserBoardPtr>{board}, cache);
+    const QList<MemberRow> members = PZWebHostSearchRows::members({member}, cache);
     QCOMPARE(PZWebHostSearchRows::readContacts(contacts).size(), 1);
     QCOMPARE(PZWebHostSearchRows::readBinders(binders).size(), 1);
     QCOMPARE(PZWebHostSearchRows::readContactPictures(contacts).contains("U1"), read);
     QCOMPARE(PZWebHostSearchRows::readBinderPictures(binders).contains("B1"), read);
     QCOMPARE(members.size(), 1);
-    QCOMPARE(members.first().toList().size(), read ? 5 : 4);
+    QCOMPARE(members.first().picture.isEmpty(), !read);
 }
 
 void tst_WebHostSearch::aBadPictureIsLeftOutItsRowKept_data()
 {
-    QTest::addColumn<QVariant>("picture");
+    QTest::addColumn<QByteArray>("picture");
     QTest::addColumn<bool>("shown");
     const int side = PZWebHostSearchRows::kPictureSide;
-    QTest::newRow("well formed") << QVariant(encoded(filled(side, side, Qt::red))) << true;
-    QTest::newRow("not a picture") << QVariant(QByteArray("\x89PNG\r\n\x1a\nnot really a picture at all")) << false;
-    QTest::newRow("empty") << QVariant(QByteArray()) << false;
-    QTest::newRow("cut short") << QVariant(encoded(noise(side)).left(200)) << false;
-    QTest::newRow("larger than a row draws") << QVariant(encoded(filled(side + 1, side, Qt::red))) << false;
-    QTest::newRow("claims to be huge") << QVariant(encoded(filled(20000, 1, Qt::red))) << false;
-    QTest::newRow("not a PNG") << QVariant(encoded(filled(side, side, Qt::red), "BMP")) << false;
+    QTest::newRow("well formed") << encoded(filled(side, side, Qt::red)) << true;
+    QTest::newRow("not a picture") << QByteArray("\x89PNG\r\n\x1a\nnot really a picture at all") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("cut short") << encoded(noise(side)).left(200) << false;
+    QTest::newRow("larger than a row draws") << encoded(filled(side + 1, side, Qt::red)) << false;
+    QTest::newRow("claims to be huge") << encoded(filled(20000, 1, Qt::red)) << false;
+    QTest::newRow("not a PNG") << encoded(filled(side, side, Qt::red), "BMP") << false;
     QByteArray oversized = encoded(filled(side, side, Qt::red));
     oversized.append(QByteArray(PZWebHostSearchRows::kMaxPictureBytes, 'x'));
-    QTest::newRow("too many bytes") << QVariant(oversized) << false;
+    QTest::newRow("too many bytes") << oversized << false;
 }
 
 void tst_WebHostSearch::aBadPictureIsLeftOutItsRowKept()
 {
-    QFETCH(QVariant, picture);
+    QFETCH(QByteArray, picture);
     QFETCH(bool, shown);
-    const QVariantList rows{contactRow("U1", picture)};
+    const QList<ContactRow> rows{contactRow("U1", picture)};
     const QList<CUserContactPtr> contacts = PZWebHostSearchRows::readContacts(rows);
     QCOMPARE(contacts.size(), 1);
     QCOMPARE(contacts.first()->getName(), QStringLiteral("Ann Meyer"));
@@ -424,13 +432,13 @@ void tst_WebHostSearch::picturesAreBoundedInAll()
     for (int i = 0; i < PZWebHostSearchRows::kMaxRows; ++i)
         many.append(CUserContact::fromJson(QJsonObject{{"id", QStringLiteral("U%1").arg(i)}, {"name", "Ann"}, {"picture", face}}));
     // Every row goes, the pictures only while they fit.
-    const QVariantList rows = PZWebHostSearchRows::contacts(many, dir.path());
+    const QList<ContactRow> rows = PZWebHostSearchRows::contacts(many, dir.path());
     QCOMPARE(rows.size(), PZWebHostSearchRows::kMaxRows);
     qsizetype bytes = 0;
     qsizetype pictures = 0;
-    for (const QVariant& row : rows) {
-        if (row.toList().size() == 6) {
-            bytes += row.toList().last().toByteArray().size();
+    for (const ContactRow& row : rows) {
+        if (!row.picture.isEmpty()) {
+            bytes += row.picture.size();
             ++pictures;
         }
     }
@@ -441,7 +449,7 @@ void tst_WebHostSearch::picturesAreBoundedInAll()
 
     // A peer that sends more has only the first within the bound read.
     const QByteArray picture = encoded(noise(PZWebHostSearchRows::kPictureSide));
-    QVariantList sent;
+    QList<ContactRow> sent;
     for (int i = 0; i < PZWebHostSearchRows::kMaxRows; ++i)
         sent.append(contactRow(QStringLiteral("U%1").arg(i), picture));
     QCOMPARE(PZWebHostSearchRows::readContacts(sent).size(), PZWebHostSearchRows::kMaxRows);
@@ -450,81 +458,71 @@ void tst_WebHostSearch::picturesAreBoundedInAll()
 
 void tst_WebHostSearch::aNewerKeySupersedesAnOlderAnswer()
 {
-    QList<Sent> sent;
-    PZWebHostSearchForwarder forwarder([&sent](const QString& name, const QVariantList& args) { sent.append({name, args}); });
+    Sent sent;
+    PZWebHostSearchForwarder forwarder([&sent](const ToProgram& message) { sent.append(message); });
     PZGlobalSearchResultViewController view(nullptr, nullptr);
     view.setForwarder(&forwarder);
 
     view.searchContentForKey(QStringLiteral("des"));
     view.searchContentForKey(QStringLiteral("desi"));
     QCOMPARE(sent.size(), 2);
-    QCOMPARE(sent.at(0).name, QStringLiteral("searchMatch"));
-    QCOMPARE(sent.at(1).args.value(1).toString(), QStringLiteral("desi"));
-    const qlonglong older = sent.at(0).args.value(0).toLongLong();
-    const qlonglong newer = sent.at(1).args.value(0).toLongLong();
+    QVERIFY(std::holds_alternative<SearchMatch>(sent.at(0)));
+    QCOMPARE(as<SearchMatch>(sent.at(1)).key, QStringLiteral("desi"));
+    const qint64 older = as<SearchMatch>(sent.at(0)).id;
+    const qint64 newer = as<SearchMatch>(sent.at(1)).id;
     // Busy until the program has answered.
     QVERIFY(view.isSearching());
 
-    auto matched = [](qlonglong id, const QString& key, const QVariantList& binders) {
-        return PZWebHostMessage::Message{QStringLiteral("searchMatched"), {id, key, QVariantList(), QVariantList(), binders}};
+    auto matched = [](qint64 id, const QString& key, const QList<BinderRow>& binders) {
+        return SearchMatched{id, key, {}, {}, binders};
     };
     // The answer to the key typed over shows nothing, even with the key of now.
-    QVERIFY(forwarder.take(matched(older, QStringLiteral("des"), {binderRow("B0", "Desk booking")})));
-    QVERIFY(forwarder.take(matched(older, QStringLiteral("desi"), {binderRow("B0", "Desk booking")})));
+    forwarder.answer(matched(older, QStringLiteral("des"), {binderRow("B0", "Desk booking")}));
+    forwarder.answer(matched(older, QStringLiteral("desi"), {binderRow("B0", "Desk booking")}));
     QCOMPARE(binderTitles(view), QStringList());
-    QVERIFY(forwarder.take(matched(newer, QStringLiteral("desi"), {binderRow("B1", "Design review")})));
+    forwarder.answer(matched(newer, QStringLiteral("desi"), {binderRow("B1", "Design review")}));
     QCOMPARE(binderTitles(view), QStringList{"Design review"});
     // Answered once.
-    QVERIFY(forwarder.take(matched(newer, QStringLiteral("desi"), {binderRow("B9", "Twice")})));
+    forwarder.answer(matched(newer, QStringLiteral("desi"), {binderRow("B9", "Twice")}));
     QCOMPARE(binderTitles(view), QStringList{"Design review"});
 
     // Then the service's first page, asked through the program.
     QTRY_COMPARE(sent.size(), 3);
-    QCOMPARE(sent.at(2).name, QStringLiteral("searchBinders"));
-    QCOMPARE(sent.at(2).args.value(1).toString(), QStringLiteral("desi"));
-    QCOMPARE(sent.at(2).args.value(2).toInt(), 0);
+    QCOMPARE(as<SearchBinders>(sent.at(2)).key, QStringLiteral("desi"));
+    QCOMPARE(as<SearchBinders>(sent.at(2)).start, 0);
     QVERIFY(view.isSearching());
-    const qlonglong page = sent.at(2).args.value(0).toLongLong();
-    QVERIFY(forwarder.take({QStringLiteral("searchBindersFound"),
-                            {page, QStringLiteral("desi"), true, 0, QVariantList{binderRow("B1", "Design review", 5), binderRow("B2", "Design system", 4)}}}));
+    const qint64 page = as<SearchBinders>(sent.at(2)).id;
+    forwarder.answer(SearchBindersFound{page, QStringLiteral("desi"), true, 0, {binderRow("B1", "Design review", 5), binderRow("B2", "Design system", 4)}});
     QCOMPARE(binderTitles(view), (QStringList{"Design review", "Design system"}));
     QVERIFY(!view.isSearching());
-
-    // A message of the channel's own is not the search's.
-    QVERIFY(!forwarder.take({QStringLiteral("state"), {true, false}}));
 }
 
 void tst_WebHostSearch::aBinderOpensIntoWhatMatchesInsideIt()
 {
-    QList<Sent> sent;
-    PZWebHostSearchForwarder forwarder([&sent](const QString& name, const QVariantList& args) { sent.append({name, args}); });
+    Sent sent;
+    PZWebHostSearchForwarder forwarder([&sent](const ToProgram& message) { sent.append(message); });
     Routes routes;
     PZGlobalSearchResultViewController view(&routes, nullptr);
     view.setForwarder(&forwarder);
     view.searchContentForKey(QStringLiteral("design"));
-    QVERIFY(forwarder.take({QStringLiteral("searchMatched"),
-                            {sent.at(0).args.value(0), QStringLiteral("design"), QVariantList(), QVariantList(), QVariantList()}}));
+    forwarder.answer(SearchMatched{as<SearchMatch>(sent.at(0)).id, QStringLiteral("design"), {}, {}, {}});
     QTRY_COMPARE(sent.size(), 2);
-    QVERIFY(forwarder.take({QStringLiteral("searchBindersFound"),
-                            {sent.at(1).args.value(0), QStringLiteral("design"), true, 0, QVariantList{binderRow("B1", "Design review")}}}));
+    forwarder.answer(SearchBindersFound{as<SearchBinders>(sent.at(1)).id, QStringLiteral("design"), true, 0, {binderRow("B1", "Design review")}});
     QCOMPARE(binderTitles(view), QStringList{"Design review"});
 
     // Opened, the binder is searched into through the program.
     view.moreQuery(IndexPath::indexPathForRowInSection(0, 0));
     QCOMPARE(sent.size(), 3);
-    QCOMPARE(sent.at(2).name, QStringLiteral("searchInBinder"));
-    QCOMPARE(sent.at(2).args.value(1).toString(), QStringLiteral("design"));
-    QCOMPARE(sent.at(2).args.value(2).toString(), QStringLiteral("B1"));
-    const QVariantList feeds{QVariant(QVariantList{"B1", "Ann", "the design notes", 7LL, 1LL}),
-                             // Of another binder than the one asked about: not listed.
-                             QVariant(QVariantList{"B2", "Bob", "design elsewhere", 8LL, 0LL})};
-    const QVariantList pages{QVariant(QVariantList{"B1", "Design spec", "", "3", 12LL, 0LL})};
-    const QVariantList todos{QVariant(QVariantList{"B1", "Review the design", 5LL})};
+    QCOMPARE(as<SearchInBinder>(sent.at(2)).key, QStringLiteral("design"));
+    QCOMPARE(as<SearchInBinder>(sent.at(2)).boardId, QStringLiteral("B1"));
+    const QList<FeedRow> feeds{{"B1", "Ann", "the design notes", 7, true},
+                               // Of another binder than the one asked about: not listed.
+                               {"B2", "Bob", "design elsewhere", 8, false}};
+    const QList<PageRow> pages{{"B1", "Design spec", "", "3", 12, 0}};
+    const QList<TodoRow> todos{{"B1", "Review the design", 5}};
     // The member's picture with its row.
-    const QVariantList members{QVariant(QVariantList{"U2", "Dana Design", "dana@ravelo.test", 0LL,
-                                                     encoded(filled(40, 40, Qt::green))})};
-    QVERIFY(forwarder.take({QStringLiteral("searchInBinderFound"),
-                            {sent.at(2).args.value(0), QStringLiteral("design"), true, feeds, pages, todos, members}}));
+    const QList<MemberRow> members{{"U2", "Dana Design", "dana@ravelo.test", false, encoded(filled(40, 40, Qt::green))}};
+    forwarder.answer(SearchInBinderFound{as<SearchInBinder>(sent.at(2)).id, QStringLiteral("design"), true, feeds, pages, todos, members});
 
     const PZGlobalSearchResultSectionItemPtr section = view.sections().value(0);
     QVERIFY(section);
@@ -554,40 +552,186 @@ void tst_WebHostSearch::aBinderOpensIntoWhatMatchesInsideIt()
 
 void tst_WebHostSearch::answererAnswersNothingOutOfBounds_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QVariantList>("args");
-    QTest::addColumn<QString>("answer");
+    QTest::addColumn<ToProgram>("asked");
     const QString longKey(PZWebHostSearchRows::kMaxKey + 1, QLatin1Char('a'));
-    QTest::newRow("match, key too long") << "searchMatch" << QVariantList{1LL, longKey} << "searchMatched";
-    QTest::newRow("page, key too long") << "searchBinders" << QVariantList{2LL, longKey, 0, 20} << "searchBindersFound";
-    QTest::newRow("page, start before the first") << "searchBinders" << QVariantList{3LL, "design", -1, 20} << "searchBindersFound";
-    QTest::newRow("page, larger than a page") << "searchBinders" << QVariantList{4LL, "design", 0, 21} << "searchBindersFound";
-    QTest::newRow("page, empty") << "searchBinders" << QVariantList{5LL, "design", 0, 0} << "searchBindersFound";
-    QTest::newRow("into, key too long") << "searchInBinder" << QVariantList{6LL, longKey, "B1"} << "searchInBinderFound";
-    QTest::newRow("into, no binder") << "searchInBinder" << QVariantList{7LL, "design", ""} << "searchInBinderFound";
-    QTest::newRow("into, a binder not the user's") << "searchInBinder" << QVariantList{8LL, "design", "B-not-listed"}
-                                                   << "searchInBinderFound";
+    QTest::newRow("match, key too long") << ToProgram(SearchMatch{1, longKey});
+    QTest::newRow("page, key too long") << ToProgram(SearchBinders{2, longKey, 0, 20});
+    QTest::newRow("page, start before the first") << ToProgram(SearchBinders{3, "design", -1, 20});
+    QTest::newRow("page, larger than a page") << ToProgram(SearchBinders{4, "design", 0, 21});
+    QTest::newRow("page, empty") << ToProgram(SearchBinders{5, "design", 0, 0});
+    QTest::newRow("into, key too long") << ToProgram(SearchInBinder{6, longKey, "B1"});
+    QTest::newRow("into, no binder") << ToProgram(SearchInBinder{7, "design", ""});
+    QTest::newRow("into, a binder not the user's") << ToProgram(SearchInBinder{8, "design", "B-not-listed"});
 }
 
 void tst_WebHostSearch::answererAnswersNothingOutOfBounds()
 {
-    QFETCH(QString, name);
-    QFETCH(QVariantList, args);
-    QFETCH(QString, answer);
-    QList<Sent> sent;
-    PZWebHostSearchAnswerer answerer([&sent](const QString& n, const QVariantList& a) { sent.append({n, a}); }, {});
-    QVERIFY(answerer.take({name, args}));
-    QCOMPARE(sent.size(), 1);
-    QCOMPARE(sent.first().name, answer);
-    QCOMPARE(sent.first().args.value(0).toLongLong(), args.value(0).toLongLong());
-    if (answer == QLatin1String("searchMatched")) {
-        for (int i = 2; i <= 4; ++i)
-            QVERIFY(sent.first().args.value(i).toList().isEmpty());
+    QFETCH(ToProgram, asked);
+    QList<ToHost> sent;
+    PZWebHostSearchAnswerer answerer([&sent](const ToHost& message) { sent.append(message); }, {});
+    qint64 id = 0;
+    if (const auto* m = std::get_if<SearchMatch>(&asked)) {
+        id = m->id;
+        answerer.answer(*m);
+    } else if (const auto* b = std::get_if<SearchBinders>(&asked)) {
+        id = b->id;
+        answerer.answer(*b);
     } else {
-        QCOMPARE(sent.first().args.value(2).toBool(), false);
-        for (int i = 3; i < sent.first().args.size(); ++i)
-            QVERIFY(sent.first().args.value(i).toList().isEmpty());
+        const SearchInBinder& in = std::get<SearchInBinder>(asked);
+        id = in.id;
+        answerer.answer(in);
     }
+    QCOMPARE(sent.size(), 1);
+    if (const auto* m = std::get_if<SearchMatched>(&sent.first())) {
+        QVERIFY(std::holds_alternative<SearchMatch>(asked));
+        QCOMPARE(m->id, id);
+        QVERIFY(m->contacts.isEmpty() && m->groups.isEmpty() && m->binders.isEmpty());
+    } else if (const auto* b = std::get_if<SearchBindersFound>(&sent.first())) {
+        QVERIFY(std::holds_alternative<SearchBinders>(asked));
+        QCOMPARE(b->id, id);
+        QVERIFY(!b->found);
+        QVERIFY(b->binders.isEmpty());
+    } else {
+        QVERIFY(std::holds_alternative<SearchInBinder>(asked));
+        const SearchInBinderFound& in = std::get<SearchInBinderFound>(sent.first());
+        QCOMPARE(in.id, id);
+        QVERIFY(!in.found);
+        QVERIFY(in.feeds.isEmpty() && in.pages.isEmpty() && in.todos.isEmpty() && in.members.isEmpty());
+    }
+}
+
+// More matches than one message holds: the program sends them all, in
+// bounded messages, and the view lists every one, its headers counting them.
+void tst_WebHostSearch::aLongAnswerArrivesWhole()
+{
+    QList<CUserContactPtr> contacts;
+    for (int i = 0; i < 700; ++i)
+        contacts.append(CUserContact::fromJson(QJsonObject{{"id", QStringLiteral("U%1").arg(i)}, {"name", QStringLiteral("Design person %1").arg(i)}}));
+    QList<PZGlobalSearchResultRules::NamedBinder> binders;
+    for (int i = 0; i < 1200; ++i)
+        binders.append({std::make_shared<CUserBoard>(QStringLiteral("B%1").arg(i)), QStringLiteral("Design binder %1").arg(i)});
+
+    Sent sent;
+    PZWebHostSearchForwarder forwarder([&sent](const ToProgram& message) { sent.append(message); });
+    PZGlobalSearchResultViewController view(nullptr, nullptr);
+    view.setForwarder(&forwarder);
+    view.searchContentForKey(QStringLiteral("design"));
+    const QList<SearchMatched> messages
+        = PZWebHostSearchRows::matchedMessages(as<SearchMatch>(sent.at(0)).id, QStringLiteral("design"), contacts, {}, binders, kNoPictures);
+    QVERIFY(messages.size() >= 3);
+    for (const SearchMatched& message : messages) {
+        // Each crosses as it is.
+        const QByteArray body = encode(ToHost(message));
+        QVERIFY(body.size() <= qsizetype(PZWebHostMessage::kMaxFrameBytes));
+        const std::optional<ToHost> read = decodeToHost(body);
+        QVERIFY(read && std::get<SearchMatched>(*read) == message);
+        QVERIFY(message.binders.size() <= PZWebHostSearchRows::kMaxRows);
+        // Nothing shows before the last.
+        QVERIFY(view.sections().isEmpty());
+        forwarder.answer(message);
+    }
+    QCOMPARE(binderTitles(view).size(), 1200);
+    // What each header counts.
+    QCOMPARE(view.sections().size(), 2);
+    QCOMPARE(view.sections().at(0)->type, qint64(PZGlobalSearchResultSectionItem::Contacts));
+    QCOMPARE(view.sections().at(0)->allSubItems.size(), 700);
+    QCOMPARE(view.sections().at(1)->allSubItems.size(), 1200);
+    auto header = [&view](qint64 section) {
+        const std::unique_ptr<QWidget> cell(view.tableViewViewForSection(nullptr, section));
+        auto* header = qobject_cast<PZSearchResultSectionCell*>(cell.get());
+        return header ? header->titleTextField()->text() : QString();
+    };
+    QCOMPARE(header(0), QStringLiteral("Contacts (700)"));
+    QCOMPARE(header(1), QStringLiteral("Binders (1200)"));
+}
+
+void tst_WebHostSearch::aLongKeyIsAnswered_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("300 characters") << 300 << true;
+    QTest::newRow("past what is sent") << int(PZWebHostSearchRows::kMaxKey + 1) << false;
+}
+
+// However long the key, the view is answered: its spinner stops.
+void tst_WebHostSearch::aLongKeyIsAnswered()
+{
+    QFETCH(int, length);
+    QFETCH(bool, sent);
+    const QString key = QStringLiteral("design ") + QString(length - 7, QLatin1Char('x'));
+    Sent asked;
+    PZWebHostSearchForwarder forwarder([&asked](const ToProgram& message) { asked.append(message); });
+    PZGlobalSearchResultViewController view(nullptr, nullptr);
+    view.setForwarder(&forwarder);
+    view.searchContentForKey(key);
+    QVERIFY(view.isSearching());
+    if (sent) {
+        // The whole key goes, and the answer to it is taken.
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(as<SearchMatch>(asked.at(0)).key, key);
+        forwarder.answer(SearchMatched{as<SearchMatch>(asked.at(0)).id, key, {}, {}, {binderRow("B1", key)}});
+        QCOMPARE(binderTitles(view), QStringList{key});
+        QTRY_COMPARE(asked.size(), 2);
+        QCOMPARE(as<SearchBinders>(asked.at(1)).key, key);
+        forwarder.answer(SearchBindersFound{as<SearchBinders>(asked.at(1)).id, key, true, 0, {}});
+    } else {
+        QTRY_VERIFY(!view.isSearching());
+        QVERIFY(asked.isEmpty());
+    }
+    QTRY_VERIFY(!view.isSearching());
+}
+
+// A private conversation's row shows its other member's picture, and a chat
+// listed under a binder its writer's, as the program's own rows draw them.
+void tst_WebHostSearch::conversationsAndChatsShowTheirPictures()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString face = dir.filePath("ann.png");
+    const QString writer = dir.filePath("bob.png");
+    QVERIFY(filled(40, 40, Qt::green).save(face));
+    QVERIFY(filled(40, 40, Qt::blue).save(writer));
+    const auto conversation = CUserBoard::fromJson(
+        QJsonObject{{"id", "P1"},
+                    {"name", "Ann Meyer"},
+                    {"is_private", true},
+                    {"members", QJsonArray{QJsonObject{{"id", "U0"}, {"name", "Demo User"}, {"is_myself", true}}, QJsonObject{{"id", "U1"}, {"name", "Ann Meyer"}, {"picture", face}, {"online", true}}}}});
+    QVERIFY(conversation && conversation->isPrivateConversation() && conversation->getBoardMembersCount() == 2);
+    const auto chat = CObjectFeed::fromJson(QJsonObject{{"sequence", 7},
+                                                        {"actor_first_name", "Bob"},
+                                                        {"actor_picture", writer},
+                                                        {"board_comment", QJsonObject{{"text", "about the design"}}}},
+                                            "P1");
+    QVERIFY(chat);
+
+    Sent sent;
+    PZWebHostSearchForwarder forwarder([&sent](const ToProgram& message) { sent.append(message); });
+    PZGlobalSearchResultViewController view(nullptr, nullptr);
+    view.setForwarder(&forwarder);
+    view.searchContentForKey(QStringLiteral("ann"));
+    forwarder.answer(SearchMatched{as<SearchMatch>(sent.at(0)).id, QStringLiteral("ann"), {}, {}, PZWebHostSearchRows::binders(QList<CUserBoardPtr>{conversation}, dir.path())});
+    QCOMPARE(binderTitles(view).size(), 1);
+    // Without a table to take it, the cell is the caller's.
+    const std::unique_ptr<QWidget> row(view.tableViewViewForRowInSection(nullptr, 0, 0));
+    auto* binderCell = qobject_cast<PZSearchBoardView*>(row.get());
+    QVERIFY(binderCell && binderCell->groupChatPicView());
+    const QList<QImage> members = binderCell->groupChatPicView()->images();
+    QCOMPARE(members.size(), 1);
+    QCOMPARE(QColor(members.first().pixel(20, 20)), QColor(Qt::green));
+    QCOMPARE(binderCell->groupChatPicView()->presences(), QList<bool>{true});
+
+    // Opened, its chat shows its writer's picture.
+    QTRY_COMPARE(sent.size(), 2);
+    forwarder.answer(SearchBindersFound{as<SearchBinders>(sent.at(1)).id, QStringLiteral("ann"), true, 0,
+                                        PZWebHostSearchRows::binders(QList<CUserBoardPtr>{conversation}, dir.path())});
+    view.moreQuery(IndexPath::indexPathForRowInSection(0, 0));
+    QTRY_COMPARE(sent.size(), 3);
+    forwarder.answer(SearchInBinderFound{as<SearchInBinder>(sent.at(2)).id, QStringLiteral("ann"), true, PZWebHostSearchRows::feeds({chat}, dir.path()), {}, {}, {}});
+    const std::unique_ptr<QWidget> chatRow(view.tableViewViewForRowInSection(nullptr, 1, 0));
+    auto* chatCell = qobject_cast<PZSearchMoreChatCell*>(chatRow.get());
+    QVERIFY(chatCell && chatCell->avatorImageView());
+    const QImage drawn = chatCell->avatorImageView()->avatorImage();
+    QCOMPARE(QColor(drawn.pixel(drawn.width() / 2, drawn.height() / 2)), QColor(Qt::blue));
 }
 
 QTEST_MAIN(tst_WebHostSearch)
