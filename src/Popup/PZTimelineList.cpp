@@ -94,13 +94,23 @@ qsizetype PZTimelineList::insertNewBoard(const CUserBoardPtr& board)
 
 void PZTimelineList::conversationCreated(const CUserBoardPtr& board)
 {
+    addConversation(board, true);
+}
+
+void PZTimelineList::conversationListed(const CUserBoardPtr& board)
+{
+    addConversation(board, false);
+}
+
+void PZTimelineList::addConversation(const CUserBoardPtr& board, bool mayAskToJoin)
+{
     if (!board)
         return;
     PZ_LOG("create conversation %@", board->getBoardId());
     if (indexOfBoard(board) >= 0)
         return;
     const CBoardUserPtr owner = board->getBoardOwner();
-    if (board->isMeet() && board->isMeetStarted() && !(owner && owner->isMyself()) && m_delegate)
+    if (mayAskToJoin && board->isMeet() && board->isMeetStarted() && !(owner && owner->isMyself()) && m_delegate)
         m_delegate->timelineRequestJoinMeet(board);
     if (isListed(board)) {
         const qsizetype row = insertNewBoard(board);

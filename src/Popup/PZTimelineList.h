@@ -33,6 +33,9 @@ public:
     qsizetype insertNewBoard(const CUserBoardPtr& board);
 
     void conversationCreated(const CUserBoardPtr& board);
+    // One there before the session, told late: listed as created, but a meet
+    // going in it does not ask to be joined.
+    void conversationListed(const CUserBoardPtr& board);
     void conversationUpdated(const CUserBoardPtr& board);
     void conversationDeleted(const CUserBoardPtr& board);
 
@@ -45,6 +48,7 @@ public:
 
 private:
     void reportUnreadCount();
+    void addConversation(const CUserBoardPtr& board, bool mayAskToJoin);
 
     PZDelegatePointer<PZTimelineModelDelegate> m_delegate;
     QList<CUserBoardPtr> m_topicArray;

@@ -131,6 +131,7 @@ void PZTimelineModel::doubleClickCell(qsizetype clickedRow)
 }
 
 void PZTimelineModel::onConversationCreated(const CUserBoardPtr& board) { m_list.conversationCreated(board); }
+void PZTimelineModel::onConversationListed(const CUserBoardPtr& board) { m_list.conversationListed(board); }
 
 void PZTimelineModel::onConversationUpdated(const CUserBoardPtr& board) { m_list.conversationUpdated(board); }
 

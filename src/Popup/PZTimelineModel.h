@@ -54,6 +54,7 @@ public:
     void doubleClickCell(qsizetype clickedRow);
 
     void onConversationCreated(const CUserBoardPtr& board) override;
+    void onConversationListed(const CUserBoardPtr& board) override;
     void onConversationUpdated(const CUserBoardPtr& board) override;
     void onConversationDeleted(const CUserBoardPtr& board) override;
     void onContactCreated(const CUserContactPtr& contact) override;

@@ -142,7 +142,7 @@ void SdkConversationStore::requestPage(quint64 generation, const QString& after,
             // held at once, which for a large account is hundreds of megabytes.
             // After a first list's first page the live models hear of the binders
             // of each page as created, so they fill as the pages come.
-            applyBoards(reply.result.value(QLatin1String("boards")).toArray(), m_loaded);
+            applyBoards(reply.result.value(QLatin1String("boards")).toArray(), m_loaded, first && !after.isEmpty());
             if (after.isEmpty()) {
                 if (first) {
                     applyPeople(reply.result, false);
@@ -193,7 +193,7 @@ void SdkConversationStore::clear()
     m_sending = false;
 }
 
-void SdkConversationStore::applyBoards(const QJsonArray& boards, bool report)
+void SdkConversationStore::applyBoards(const QJsonArray& boards, bool report, bool listed)
 {
     for (const QJsonValue& v : boards) {
         const QJsonObject json = withLocalPictures(v.toObject());
@@ -205,7 +205,8 @@ void SdkConversationStore::applyBoards(const QJsonArray& boards, bool report)
             continue;
         m_seenBoards.insert(board->getBoardId());
         if (report && (created || board->toJson() != old))
-            announceBoard(created ? QStringLiteral("created") : QStringLiteral("updated"), board);
+            announceBoard(created ? (listed ? QStringLiteral("listed") : QStringLiteral("created")) : QStringLiteral("updated"),
+                          board);
     }
 }
 

@@ -52,7 +52,9 @@ private:
     // one: a page read earlier may be older than they are.
     void deliverEvent(std::function<void()> apply);
     // One page's binders, taken in as it comes.
-    void applyBoards(const QJsonArray& boards, bool report);
+    // `listed`: the binders of a first list's later pages, there before the
+    // session though told as they come ("listed", not "created").
+    void applyBoards(const QJsonArray& boards, bool report, bool listed = false);
     // After the last page: the binders no page held go.
     void dropUnseenBoards(bool report);
     // The contacts and teams of the first page.

@@ -81,6 +81,8 @@ void UserContactModel::announceConversation(const QString& kind, const CUserBoar
 {
     if (kind == QLatin1String("created"))
         deliver([this, board] { m_delegate->onConversationCreated(board); });
+    else if (kind == QLatin1String("listed"))
+        deliver([this, board] { m_delegate->onConversationListed(board); });
     else if (kind == QLatin1String("updated"))
         deliver([this, board] { m_delegate->onConversationUpdated(board); });
     else if (kind == QLatin1String("deleted"))

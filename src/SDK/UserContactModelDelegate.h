@@ -6,6 +6,9 @@ class UserContactModelDelegate {
 public:
     virtual ~UserContactModelDelegate() = default;
     virtual void onConversationCreated(const CUserBoardPtr& board) { Q_UNUSED(board); }
+    // A binder of the session's first list told as its page comes: there
+    // before the session, not new (a meet going in it is no call).
+    virtual void onConversationListed(const CUserBoardPtr& board) { onConversationCreated(board); }
     virtual void onConversationUpdated(const CUserBoardPtr& board) { Q_UNUSED(board); }
     virtual void onConversationDeleted(const CUserBoardPtr& board) { Q_UNUSED(board); }
     virtual void onContactCreated(const CUserContactPtr& contact) { Q_UNUSED(contact); }

@@ -27,6 +27,7 @@ public:
     std::function<void(const QString&)> onEvent;
 
     void onConversationCreated(const CUserBoardPtr& b) override { board(QStringLiteral("created"), b); }
+    void onConversationListed(const CUserBoardPtr& b) override { board(QStringLiteral("listed"), b); }
     void onConversationUpdated(const CUserBoardPtr& b) override { board(QStringLiteral("updated"), b); }
     void onConversationDeleted(const CUserBoardPtr& b) override { board(QStringLiteral("deleted"), b); }
     void onContactCreated(const CUserContactPtr& c) override { contact(QStringLiteral("contactCreated"), c); }

@@ -158,26 +158,35 @@ void tst_PZTimelineList::createdConversation()
 void tst_PZTimelineList::createdStartedMeetOfAnotherOwnerAsksToJoin_data()
 {
     QTest::addColumn<QByteArray>("meet");
+    QTest::addColumn<bool>("listed");
     QTest::addColumn<QStringList>("events");
     const QByteArray members = R"("members":[{"id":"U0","is_myself":true},{"id":"U1"}])";
     QTest::newRow("started, another owner")
-        << QByteArray(R"("id":"m","is_meet":true,"meet_started":true,"start_time":5,"owner_id":"U1",)" + members)
+        << QByteArray(R"("id":"m","is_meet":true,"meet_started":true,"start_time":5,"owner_id":"U1",)" + members) << false
         << QStringList{"join m", "insert 0 up", "refresh", "unread 0"};
     QTest::newRow("started, my own")
-        << QByteArray(R"("id":"m","is_meet":true,"meet_started":true,"start_time":5,"owner_id":"U0",)" + members)
+        << QByteArray(R"("id":"m","is_meet":true,"meet_started":true,"start_time":5,"owner_id":"U0",)" + members) << false
         << QStringList{"insert 0 up", "refresh", "unread 0"};
     QTest::newRow("scheduled, another owner")
-        << QByteArray(R"("id":"m","is_meet":true,"status":10,"created_time":5,"owner_id":"U1",)" + members)
+        << QByteArray(R"("id":"m","is_meet":true,"status":10,"created_time":5,"owner_id":"U1",)" + members) << false
+        << QStringList{"insert 0 up", "refresh", "unread 0"};
+    // One of the first list's later pages: going before the session began, no call.
+    QTest::newRow("started, another owner, listed late")
+        << QByteArray(R"("id":"m","is_meet":true,"meet_started":true,"start_time":5,"owner_id":"U1",)" + members) << true
         << QStringList{"insert 0 up", "refresh", "unread 0"};
 }
 
 void tst_PZTimelineList::createdStartedMeetOfAnotherOwnerAsksToJoin()
 {
     QFETCH(QByteArray, meet);
+    QFETCH(bool, listed);
     QFETCH(QStringList, events);
     PZTimelineList list(&m_recorder);
     m_recorder.take();
-    list.conversationCreated(board(meet));
+    if (listed)
+        list.conversationListed(board(meet));
+    else
+        list.conversationCreated(board(meet));
     QCOMPARE(m_recorder.take(), events);
 }
 

@@ -226,11 +226,15 @@ private slots:
         QCOMPARE(payloadOf(me->rec.notifications.first()), payload);
         // Shown once the session is up with its first page.
         QVERIFY(me->rec.events.indexOf(QStringLiteral("state:2")) < me->rec.events.indexOf(QStringLiteral("notification")));
-        // Every binder of the later pages is told to the live model once, as created.
+        // Every binder of the later pages is told to the live model once, as
+        // listed: there before the session, none of them new.
         QTRY_COMPARE_WITH_TIMEOUT(int(later.boards.size()), count + 1 - atStateTwo, 60000);
-        QCOMPARE(int(std::count_if(later.events.cbegin(), later.events.cend(),
-                                   [](const QString& e) { return e.startsWith(QLatin1String("created:")); })),
-                 count + 1 - atStateTwo);
+        auto told = [&](const char* kind) {
+            return int(std::count_if(later.events.cbegin(), later.events.cend(),
+                                     [kind](const QString& e) { return e.startsWith(QLatin1String(kind)); }));
+        };
+        QCOMPARE(told("listed:"), count + 1 - atStateTwo);
+        QCOMPARE(told("created:"), 0);
         QSet<QString> ids;
         for (const CUserBoardPtr& b : std::as_const(later.boards))
             ids.insert(b->getBoardId());
