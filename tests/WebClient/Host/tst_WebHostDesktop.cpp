@@ -14,6 +14,7 @@
 // signed in, its timeline drawn in the web host.
 #include "PageInspector.h"
 #include "Support/AppProcess.h"
+#include "Support/PrivateHome.h"
 #include "Support/Desktop/AccessibleTree.h"
 #include "Support/Desktop/DesktopSession.h"
 #include "Support/Desktop/RoadScreen.h"
@@ -28,6 +29,7 @@
 #include <QJsonArray>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -158,6 +160,9 @@ void tst_WebHostDesktop::init()
     m_app = std::make_unique<AppProcess>(m_dir.path() + "/app-" + QTest::currentTestFunction(), RAVELO_APP_PATH, TRACER_PATH);
     // A restored session opens the timeline, in the web host, at the start.
     QVERIFY(m_app->signInThroughSdk(m_service->baseURL(), kDemoEmail, kDemoPassword));
+    // The agent's set-up window would stand over the web window whenever the
+    // sign-in ends; these tests are about the web windows.
+    QSettings(privateDefaultsFile(m_app->home()), QSettings::IniFormat).setValue(QStringLiteral("DisableAgent"), true);
     QProcessEnvironment env = m_app->environment(m_service->baseURL());
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
