@@ -19,6 +19,7 @@
 #include "SDK/RiZevadoRED.h"
 #include "SDK/UserRegisterLoginModel.h"
 #include "Support/ServiceProcess.h"
+#include "Support/BenchProgram.h"
 #include "Support/StateOnlyApp.h"
 
 #include <QCoreApplication>
@@ -48,6 +49,9 @@
 #include <vector>
 
 namespace {
+using BenchProgram::args;
+using BenchProgram::stop;
+using BenchProgram::waitFor;
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
@@ -61,27 +65,6 @@ const QStringList kWords{"Plan", "Review", "Design", "Budget", "Launch", "Sales"
 
 Display* g_dpy = nullptr;
 std::map<std::string, std::vector<double>> g_samples;
-
-QJsonObject args(std::initializer_list<std::pair<const char*, QJsonValue>> pairs)
-{
-    QJsonObject o;
-    for (const auto& [k, v] : pairs)
-        o.insert(QLatin1String(k), v);
-    return o;
-}
-
-bool waitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 // The CPU time the process has had, in clock ticks; -1 when unknown.
 qint64 cpuTicks(qint64 pid)
@@ -300,49 +283,6 @@ void printBesideFloor(int binders, const Keys& keys)
     std::fflush(stdout);
 }
 
-bool signIn(const QString& home, const QString& email)
-{
-    StateOnlyApp delegate;
-    const QString folder = home + "/.local/share/Ravelo/User";
-    QDir().mkpath(folder);
-    RiZevadoRED sdk(sdkAppName(), folder, &delegate);
-    UserRegisterLoginModelDelegate none;
-    UserRegisterLoginModel login(&none);
-    login.loginUserWithEmail(email, kPassword);
-    const bool ok = waitFor([&] { return delegate.state == 2; }, 20000);
-    login.cleanup();
-    sdk.cleanup();
-    return ok;
-}
-
-// RAVELO_BENCH_PROGRAM names another build of the program (its modules
-// beside it), to set an earlier build beside this one.
-QString installProgram(const QString& folder)
-{
-    QDir().mkpath(folder);
-    const QString program = folder + "/ravelo";
-    const QString source = qEnvironmentVariable("RAVELO_BENCH_PROGRAM", QStringLiteral(RAVELO_APP_PATH));
-    QFile::copy(source, program);
-    QFile::copy(TRACER_PATH, folder + "/plztracer.bundle");
-    const QDir built = QFileInfo(source).absoluteDir();
-    for (const QString& module : built.entryList({QStringLiteral("ravelo-*.so")}, QDir::Files)) {
-        if (module != QLatin1String("ravelo-webclient.so"))
-            QFile::copy(built.filePath(module), folder + "/" + module);
-    }
-    return program;
-}
-
-void stop(QProcess& process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished();
-    }
-}
-
 QProcessEnvironment environment(const QString& home, const QString& trace, const std::string& display, const QString& url)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -372,7 +312,7 @@ bool runAccount(ServiceProcess& service, DriverClient& driver, const QString& ro
                            .value("user_id")
                            .toString();
     const QString home = root + "/home" + QString::number(binders);
-    if (me.isEmpty() || !signIn(home, email))
+    if (me.isEmpty() || !BenchProgram::signIn(home, email, kPassword))
         return false;
     for (const QString& word : kWords) {
         for (int seeded = 0; seeded < binders / kWords.size(); seeded += 10000) {
@@ -401,7 +341,7 @@ bool runAccount(ServiceProcess& service, DriverClient& driver, const QString& ro
     ravelo.setProcessEnvironment(environment(home, trace, display, service.baseURL()));
     ravelo.setStandardOutputFile(QProcess::nullDevice());
     ravelo.setStandardErrorFile(root + "/ravelo.err");
-    ravelo.start(installProgram(root + "/bin"), {});
+    ravelo.start(BenchProgram::installProgram(root + "/bin", QStringLiteral(RAVELO_APP_PATH), QStringLiteral(TRACER_PATH)), {});
     if (!waitFor([&] { return traced(trace, "state = 2") && traced(trace, "status item shown"); }, 300000)) {
         std::fprintf(stderr, "ravelo did not sign in from its cached session\n");
         stop(ravelo);

@@ -16,6 +16,7 @@
 #include "SDK/RiZevadoRED.h"
 #include "SDK/UserRegisterLoginModel.h"
 #include "Support/ServiceProcess.h"
+#include "Support/BenchProgram.h"
 #include "Support/StateOnlyApp.h"
 
 #include <QCoreApplication>
@@ -36,31 +37,13 @@
 #include <string>
 
 namespace {
+using BenchProgram::args;
+using BenchProgram::stop;
+using BenchProgram::waitFor;
 const QString kPassword = QStringLiteral("large pass 7");
 constexpr int kSeedChunk = 10000;
 // Pushes sent while the program loads, one every half second.
 constexpr int kPushes = 6;
-
-QJsonObject args(std::initializer_list<std::pair<const char*, QJsonValue>> pairs)
-{
-    QJsonObject o;
-    for (const auto& [k, v] : pairs)
-        o.insert(QLatin1String(k), v);
-    return o;
-}
-
-bool waitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 // The bytes of the list's pages as the service sends them to a plain client.
 qint64 listBytes(quint16 port, const QString& email)
@@ -130,51 +113,6 @@ int countIn(const QString& trace, const char* needle)
     return file.open(QIODevice::ReadOnly) ? int(file.readAll().count(needle)) : 0;
 }
 
-// Signs in on `home` through the SDK while the account is still small, as an
-// earlier run of the program would have: the program resumes that session.
-bool signIn(const QString& home, const QString& email)
-{
-    StateOnlyApp delegate;
-    const QString folder = home + "/.local/share/Ravelo/User";
-    QDir().mkpath(folder);
-    RiZevadoRED sdk(sdkAppName(), folder, &delegate);
-    UserRegisterLoginModelDelegate none;
-    UserRegisterLoginModel login(&none);
-    login.loginUserWithEmail(email, kPassword);
-    const bool ok = waitFor([&] { return delegate.state == 2; }, 20000);
-    login.cleanup();
-    sdk.cleanup();
-    return ok;
-}
-
-// RAVELO_BENCH_PROGRAM names another build of the program (its modules
-// beside it), to set an earlier build beside this one.
-QString installProgram(const QString& folder)
-{
-    QDir().mkpath(folder);
-    const QString program = folder + "/ravelo";
-    const QString source = qEnvironmentVariable("RAVELO_BENCH_PROGRAM", QStringLiteral(RAVELO_APP_PATH));
-    QFile::copy(source, program);
-    QFile::copy(TRACER_PATH, folder + "/plztracer.bundle");
-    const QDir built = QFileInfo(source).absoluteDir();
-    for (const QString& module : built.entryList({QStringLiteral("ravelo-*.so")}, QDir::Files)) {
-        if (module != QLatin1String("ravelo-webclient.so"))
-            QFile::copy(built.filePath(module), folder + "/" + module);
-    }
-    return program;
-}
-
-void stop(QProcess& process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished();
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -207,7 +145,7 @@ int main(int argc, char** argv)
                               .value("user_id")
                               .toString();
     const QString home = dir.path() + "/home";
-    if (me.isEmpty() || other.isEmpty() || !signIn(home, email)) {
+    if (me.isEmpty() || other.isEmpty() || !BenchProgram::signIn(home, email, kPassword)) {
         std::fprintf(stderr, "the account or its sign-in failed\n");
         return 1;
     }
@@ -230,7 +168,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const QString program = installProgram(dir.path() + "/bin");
+    const QString program = BenchProgram::installProgram(dir.path() + "/bin", QStringLiteral(RAVELO_APP_PATH), QStringLiteral(TRACER_PATH));
     QDir().mkpath(home + "/run");
     QFile::setPermissions(home + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString trace = dir.path() + "/trace.txt";
