@@ -237,7 +237,11 @@ function(ravelo_export_to_modules program)
   set_property(TARGET ${program} APPEND PROPERTY LINK_DEPENDS ${list})
 endfunction()
 
-# ravelo_test(<name> SOURCES ... LIBS ... LABELS ... [ENV k=v ...] [TIMEOUT s])
+# ravelo_test(SOURCES tst_<Name>.cpp ... [VARIANT <Variant>] LIBS ... LABELS ...
+#             [ENV k=v ...] [TIMEOUT s])
+# The test (its target and ctest name) is named after its first source,
+# tst_<Name>, or tst_<Name><Variant> for a second build of the same source;
+# the QtTest class in it bears the same name.
 # Labels choose the environment scripts/test provides:
 #   unit     offscreen platform, no display
 #   x11      a real X server (Xvfb) of its own in DISPLAY (scripts/with-display)
@@ -258,8 +262,17 @@ target_include_directories(ravelo_qt_test SYSTEM INTERFACE
 target_link_libraries(ravelo_qt_test INTERFACE $<TARGET_LINKER_FILE:Qt6::Test> Qt6::Core)
 target_compile_definitions(ravelo_qt_test INTERFACE QT_TESTLIB_LIB)
 
-function(ravelo_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+function(ravelo_test)
+  cmake_parse_arguments(ARG "" "TIMEOUT;VARIANT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "ravelo_test(${ARG_UNPARSED_ARGUMENTS}): a test is named after its first source, not given a name")
+  endif()
+  list(GET ARG_SOURCES 0 first)
+  get_filename_component(name ${first} NAME_WE)
+  if(NOT name MATCHES "^tst_[A-Z][A-Za-z0-9]*$" OR (ARG_VARIANT AND NOT ARG_VARIANT MATCHES "^[A-Z][A-Za-z0-9]*$"))
+    message(FATAL_ERROR "ravelo_test(${first} ${ARG_VARIANT}): tests are tst_CamelCase")
+  endif()
+  string(APPEND name "${ARG_VARIANT}")
   add_executable(${name} ${ARG_SOURCES})
   set_property(GLOBAL APPEND PROPERTY RAVELO_TESTS ${name})
   target_compile_options(${name} PRIVATE ${RAVELO_WARNINGS})

@@ -8,7 +8,7 @@
 using Field = PZUserStoryFormCheck::Field;
 Q_DECLARE_METATYPE(Field)
 
-class TestUserStoryFormCheck : public QObject {
+class tst_PZUserStoryFormCheck : public QObject {
     Q_OBJECT
 private slots:
     void login_data()
@@ -127,5 +127,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestUserStoryFormCheck)
+QTEST_GUILESS_MAIN(tst_PZUserStoryFormCheck)
 #include "tst_PZUserStoryFormCheck.moc"

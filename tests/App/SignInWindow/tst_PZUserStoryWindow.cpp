@@ -94,7 +94,7 @@ void verifyIdle(PZUserStoryViewController* v)
 
 }  // namespace
 
-class TestUserStoryWindow : public QObject {
+class tst_PZUserStoryWindow : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase()
@@ -320,5 +320,5 @@ private:
     DriverClient m_driver;
 };
 
-QTEST_MAIN(TestUserStoryWindow)
+QTEST_MAIN(tst_PZUserStoryWindow)
 #include "tst_PZUserStoryWindow.moc"

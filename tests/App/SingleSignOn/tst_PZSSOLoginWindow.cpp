@@ -68,7 +68,7 @@ void submit(PZSSOLoginWindowController* sso, const QString& email, const QString
 
 }  // namespace
 
-class TestSSOLoginWindow : public QObject {
+class tst_PZSSOLoginWindow : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase()
@@ -230,7 +230,7 @@ int main(int argc, char* argv[])
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    TestSSOLoginWindow test;
+    tst_PZSSOLoginWindow test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }

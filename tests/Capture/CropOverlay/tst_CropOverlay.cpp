@@ -36,7 +36,7 @@ struct Fixture {
 
 }  // namespace
 
-class TestCropOverlay : public QObject {
+class tst_CropOverlay : public QObject {
     Q_OBJECT
 private slots:
     void buildsAroundTheSelection()
@@ -254,5 +254,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCropOverlay)
+QTEST_MAIN(tst_CropOverlay)
 #include "tst_CropOverlay.moc"

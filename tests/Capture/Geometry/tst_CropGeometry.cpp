@@ -21,7 +21,7 @@ const QSizeF screen(1000, 800);
 
 }  // namespace
 
-class TestCropGeometry : public QObject {
+class tst_CropGeometry : public QObject {
     Q_OBJECT
 private slots:
     void handleAreas_data()
@@ -280,5 +280,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TestCropGeometry)
+QTEST_APPLESS_MAIN(tst_CropGeometry)
 #include "tst_CropGeometry.moc"

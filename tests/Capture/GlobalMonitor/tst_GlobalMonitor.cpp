@@ -27,7 +27,7 @@ QString names(qint64 pid)
 
 }  // namespace
 
-class TestGlobalMonitor : public QObject {
+class tst_GlobalMonitor : public QObject {
     Q_OBJECT
 private slots:
     void windowFrameIsBottomLeft()
@@ -63,5 +63,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TestGlobalMonitor)
+QTEST_APPLESS_MAIN(tst_GlobalMonitor)
 #include "tst_GlobalMonitor.moc"

@@ -20,7 +20,7 @@ int numeric(int existing, int object)
 
 }  // namespace
 
-class TestControlExtensions : public QObject {
+class tst_ControlExtensions : public QObject {
     Q_OBJECT
 private slots:
     void sortInsert_data()
@@ -105,5 +105,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestControlExtensions)
+QTEST_MAIN(tst_ControlExtensions)
 #include "tst_ControlExtensions.moc"

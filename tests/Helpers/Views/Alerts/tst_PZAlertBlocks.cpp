@@ -22,7 +22,7 @@ void clickWhenModal(intptr_t code)
 
 }  // namespace
 
-class TestPZAlertBlocks : public QObject {
+class tst_PZAlertBlocks : public QObject {
     Q_OBJECT
 private slots:
     void modalButtonsGiveTheirCodes_data()
@@ -133,5 +133,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPZAlertBlocks)
+QTEST_MAIN(tst_PZAlertBlocks)
 #include "tst_PZAlertBlocks.moc"

@@ -18,7 +18,7 @@ QWidget* redBackground()
 
 }  // namespace
 
-class TestBasicViews : public QObject {
+class tst_BasicViews : public QObject {
     Q_OBJECT
 private slots:
     void viewFillsOnlyWithAColour()
@@ -56,5 +56,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestBasicViews)
+QTEST_MAIN(tst_BasicViews)
 #include "tst_BasicViews.moc"

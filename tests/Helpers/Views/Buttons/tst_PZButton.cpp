@@ -31,7 +31,7 @@ QImage grab(QWidget& widget)
 
 Q_DECLARE_METATYPE(PZEdgeInsets)
 
-class TestPZButton : public QObject {
+class tst_PZButton : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase()
@@ -184,5 +184,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPZButton)
+QTEST_MAIN(tst_PZButton)
 #include "tst_PZButton.moc"

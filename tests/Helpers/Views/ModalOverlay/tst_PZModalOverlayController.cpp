@@ -45,7 +45,7 @@ public:
 
 }  // namespace
 
-class TestPZModalOverlayController : public QObject {
+class tst_PZModalOverlayController : public QObject {
     Q_OBJECT
 private slots:
     void postsFourNotificationsAndRunsCompletions_data()
@@ -201,5 +201,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPZModalOverlayController)
+QTEST_MAIN(tst_PZModalOverlayController)
 #include "tst_PZModalOverlayController.moc"

@@ -69,7 +69,7 @@ const Sections kThree{{2, 3, 1}, {true, true, true}};
 
 }  // namespace
 
-class TestPZSectionTableLayout : public QObject {
+class tst_PZSectionTableLayout : public QObject {
     Q_OBJECT
 private slots:
     void operations_data()
@@ -212,5 +212,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPZSectionTableLayout)
+QTEST_MAIN(tst_PZSectionTableLayout)
 #include "tst_PZSectionTableLayout.moc"

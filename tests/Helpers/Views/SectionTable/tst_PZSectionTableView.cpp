@@ -57,7 +57,7 @@ IndexPath path(qint64 section, qint64 row)
 
 }  // namespace
 
-class TestPZSectionTableView : public QObject {
+class tst_PZSectionTableView : public QObject {
     Q_OBJECT
 private slots:
     void rowsAndHeights()
@@ -178,5 +178,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPZSectionTableView)
+QTEST_MAIN(tst_PZSectionTableView)
 #include "tst_PZSectionTableView.moc"

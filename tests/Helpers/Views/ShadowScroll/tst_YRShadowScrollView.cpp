@@ -5,7 +5,7 @@
 #include <QStringListModel>
 #include <QTest>
 
-class TestYRShadowScrollView : public QObject {
+class tst_YRShadowScrollView : public QObject {
     Q_OBJECT
 private slots:
     void bandAlpha_data()
@@ -125,5 +125,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestYRShadowScrollView)
+QTEST_MAIN(tst_YRShadowScrollView)
 #include "tst_YRShadowScrollView.moc"

@@ -91,7 +91,7 @@ QColor pixelOf(QWidget& widget, QPoint at)
 
 }  // namespace
 
-class TestPZTableView : public QObject {
+class tst_PZTableView : public QObject {
     Q_OBJECT
 private slots:
     void clickReportsTheRowUnderIt_data()
@@ -419,5 +419,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPZTableView)
+QTEST_MAIN(tst_PZTableView)
 #include "tst_PZTableView.moc"

@@ -31,7 +31,7 @@ void focus(QWidget* widget)
 
 }  // namespace
 
-class TestTextFields : public QObject {
+class tst_TextFields : public QObject {
     Q_OBJECT
 private slots:
     void searchFieldAnnouncesEachFocusGain()
@@ -172,5 +172,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTextFields)
+QTEST_MAIN(tst_TextFields)
 #include "tst_TextFields.moc"
