@@ -7,6 +7,7 @@
 #include "SDK/RiZevadoRED.h"
 #include "SDK/UserRegisterLoginModel.h"
 #include "Support/SdkRecorder.h"
+#include "Support/LocalServiceStart.h"
 #include "Support/ServiceProcess.h"
 
 #include <QJsonObject>
@@ -25,11 +26,7 @@ protected:
     {
         if (!m_serviceData.isValid() || !m_sdkData.isValid())
             return false;
-        m_service = std::make_unique<ServiceProcess>(m_serviceData.path());
-        if (!m_service->start())
-            return false;
-        qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());
-        return m_driver.connectTo(m_service->port());
+        return startLocalService(m_service, m_serviceData.path(), m_driver);
     }
 
     // The new account's id; empty when the service refused it.

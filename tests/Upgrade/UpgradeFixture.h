@@ -7,6 +7,7 @@
 #include "Platform/SignatureCheck.h"
 #include "Support/PluginPackageFixture.h"
 #include "Support/PrivateHome.h"
+#include "Support/LocalServiceStart.h"
 #include "Support/ServiceProcess.h"
 #include "SelfUpgrade/PZUpgradeSession.h"
 
@@ -40,11 +41,7 @@ public:
         qputenv("RAVELO_SIGNING_PUBLIC_KEY", m_key.publicKeyBase64());
         SignatureCheck::allowEnvironmentKey();
         Bundle::setInfoValueForTesting(QStringLiteral("CFBundleShortVersionString"), QString::fromLatin1(kRunningVersion));
-        m_service = std::make_unique<ServiceProcess>(m_root + QStringLiteral("/service"));
-        if (!m_service->start())
-            return false;
-        qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());
-        return m_driver.connectTo(m_service->port());
+        return startLocalService(m_service, m_root + QStringLiteral("/service"), m_driver);
     }
 
     // A fresh home and installed application, a running stand-in, nothing published.

@@ -8,6 +8,7 @@
 #include "SDK/UserRegisterLoginModel.h"
 #include "Support/PrivateKeyring.h"
 #include "Support/SdkRecorder.h"
+#include "Support/LocalServiceStart.h"
 #include "Support/ServiceProcess.h"
 
 #include <QBuffer>
@@ -196,10 +197,7 @@ private slots:
         writeFile(QDir(m_shared).filePath(QStringLiteral("big.bin")), m_big);
 
         QVERIFY(m_serviceData.isValid());
-        m_service = std::make_unique<ServiceProcess>(m_serviceData.path());
-        QVERIFY(m_service->start());
-        qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());
-        QVERIFY(m_driver.connectTo(m_service->port()));
+        QVERIFY(startLocalService(m_service, m_serviceData.path(), m_driver));
         QJsonObject account;
         account.insert(QStringLiteral("email"), kEmail);
         account.insert(QStringLiteral("password"), kPassword);

@@ -8,6 +8,7 @@
 #include "SDK/UserRegisterLoginModel.h"
 #include "Support/PrivateKeyring.h"
 #include "Support/SdkRecorder.h"
+#include "Support/LocalServiceStart.h"
 #include "Support/ServiceProcess.h"
 
 #include <QJsonArray>
@@ -171,10 +172,7 @@ private slots:
         qputenv("RAVELO_DEFAULTS_FILE", (m_keyring.folder() + QStringLiteral("/defaults.conf")).toLocal8Bit());
         UserDefaults::resetStandardUserDefaults();
         QVERIFY(m_serviceData.isValid());
-        m_service = std::make_unique<ServiceProcess>(m_serviceData.path());
-        QVERIFY(m_service->start());
-        qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());
-        QVERIFY(m_driver.connectTo(m_service->port()));
+        QVERIFY(startLocalService(m_service, m_serviceData.path(), m_driver));
     }
 
     void init() { m_info = std::make_unique<PZAgentInformation>(UserDefaults::standardUserDefaults()); }

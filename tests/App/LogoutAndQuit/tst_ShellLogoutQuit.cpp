@@ -17,6 +17,7 @@
 #include "Support/PrivateHome.h"
 #include "Support/PrivateKeyring.h"
 #include "Support/EarlierSession.h"
+#include "Support/LocalServiceStart.h"
 #include "Support/ServiceProcess.h"
 #include "Support/PrivateDisplay.h"
 #include "Transfer/PZUploadRequestManager.h"
@@ -94,10 +95,7 @@ void tst_ShellLogoutQuit::initTestCase()
     QVERIFY2(m_keyring.start(&error), qPrintable(error));
     QVERIFY(m_dir.isValid());
     QVERIFY(m_files.isValid());
-    m_service = std::make_unique<ServiceProcess>(m_dir.path() + "/service");
-    QVERIFY(m_service->start());
-    qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());
-    QVERIFY(m_driver.connectTo(m_service->port()));
+    QVERIFY(startLocalService(m_service, m_dir.path() + "/service", m_driver));
 }
 
 void tst_ShellLogoutQuit::init()

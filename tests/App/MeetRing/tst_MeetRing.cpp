@@ -13,6 +13,7 @@
 #include "Support/Desktop/SoundSink.h"
 #include "Support/PrivateHome.h"
 #include "Support/EarlierSession.h"
+#include "Support/LocalServiceStart.h"
 #include "Support/ServiceProcess.h"
 #include "Support/PrivateDisplay.h"
 #include "Support/TestAccount.h"
@@ -101,10 +102,7 @@ private:
 void tst_MeetRing::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    m_service = std::make_unique<ServiceProcess>(m_dir.path() + "/service");
-    QVERIFY(m_service->start());
-    qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());
-    QVERIFY(m_driver.connectTo(m_service->port()));
+    QVERIFY(startLocalService(m_service, m_dir.path() + "/service", m_driver));
     m_me = TestAccount::create(m_driver, "mia@ring.test", kPassword, "Mia", "Moss");
     m_host = TestAccount::create(m_driver, "hanna@ring.test", kPassword, "Hanna", "Host");
     m_guest = TestAccount::create(m_driver, "gil@ring.test", kPassword, "Gil", "Guest");

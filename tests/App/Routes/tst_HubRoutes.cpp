@@ -6,6 +6,7 @@
 #include "MeetRing/PZMeetRingRequestWindowController.h"
 #include "Support/PrivateHome.h"
 #include "Support/EarlierSession.h"
+#include "Support/LocalServiceStart.h"
 #include "Support/ServiceProcess.h"
 #include "Support/PrivateDisplay.h"
 #include "Support/TestAccount.h"
@@ -51,10 +52,7 @@ private:
 void tst_HubRoutes::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    m_service = std::make_unique<ServiceProcess>(m_dir.path() + "/service");
-    QVERIFY(m_service->start());
-    qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());
-    QVERIFY(m_driver.connectTo(m_service->port()));
+    QVERIFY(startLocalService(m_service, m_dir.path() + "/service", m_driver));
     QVERIFY(TestAccount::create(m_driver, "rory@routes.test", kPassword, "Rory", "Route").isValid());
 }
 

@@ -19,6 +19,7 @@
 #include "Support/AlertAnswerer.h"
 #include "Support/PrivateHome.h"
 #include "Support/EarlierSession.h"
+#include "Support/LocalServiceStart.h"
 #include "Support/ServiceProcess.h"
 #include "Support/PrivateDisplay.h"
 #include "Support/TestAccount.h"
@@ -80,10 +81,7 @@ private:
 void tst_ShellSession::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    m_service = std::make_unique<ServiceProcess>(m_dir.path() + "/service");
-    QVERIFY(m_service->start());
-    qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());
-    QVERIFY(m_driver.connectTo(m_service->port()));
+    QVERIFY(startLocalService(m_service, m_dir.path() + "/service", m_driver));
 }
 
 void tst_ShellSession::cleanup()

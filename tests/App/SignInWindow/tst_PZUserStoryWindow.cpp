@@ -14,6 +14,7 @@
 #include "SDK/QoBinderApp.h"
 #include "SDK/RiZevadoRED.h"
 #include "Support/PrivateHome.h"
+#include "Support/LocalServiceStart.h"
 #include "Support/ServiceProcess.h"
 
 #include <QAbstractButton>
@@ -100,10 +101,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        m_service = std::make_unique<ServiceProcess>(m_dir.path() + "/service", "demo-pass+1");
-        QVERIFY(m_service->start());
-        qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());
-        QVERIFY(m_driver.connectTo(m_service->port()));
+        QVERIFY(startLocalService(m_service, m_dir.path() + "/service", m_driver, "demo-pass+1"));
         const QJsonObject made = m_driver.call("driver.createAccount", {{"email", "off@ravelo.test"}, {"password", "off-pass"}, {"first_name", "Off"}, {"last_name", "User"}, {"disabled", true}});
         QCOMPARE(made.value("code").toInt(), 0);
     }

@@ -14,6 +14,7 @@
 #include "Support/PageScript.h"
 #include "Support/PrivateHome.h"
 #include "Support/SignedOutShell.h"
+#include "Support/LocalServiceStart.h"
 #include "Support/ServiceProcess.h"
 #include "Support/TestAccount.h"
 
@@ -77,10 +78,7 @@ private slots:
         if (geteuid() == 0)
             qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
         QVERIFY(m_dir.isValid());
-        m_service = std::make_unique<ServiceProcess>(m_dir.path() + "/service");
-        QVERIFY(m_service->start());
-        qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());
-        QVERIFY(m_driver.connectTo(m_service->port()));
+        QVERIFY(startLocalService(m_service, m_dir.path() + "/service", m_driver));
         m_userId = TestAccount::create(m_driver, "sso@ravelo.test", "sso pass", "Sso", "User").userId;
         QVERIFY(!m_userId.isEmpty());
         QDesktopServices::setUrlHandler("plenzo-sso-login", &m_leaked, "open");

@@ -30,6 +30,7 @@
 #include "Support/Notifications/FakeNotificationServer.h"
 #include "Support/PrivateHome.h"
 #include "Support/EarlierSession.h"
+#include "Support/LocalServiceStart.h"
 #include "Support/ServiceProcess.h"
 #include "Support/ShellEntries.h"
 #include "Support/Recording/NoiseWindow.h"
@@ -261,10 +262,7 @@ void tst_RecordScreen::initTestCase()
                     {"0", "0", QString::number(kMainScreen.width()), QString::number(kMainScreen.height())});
     QVERIFY(m_pattern.waitForReadyRead(10000));
 
-    m_service = std::make_unique<ServiceProcess>(m_dir.filePath(QStringLiteral("service")));
-    QVERIFY(m_service->start());
-    qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());
-    QVERIFY(m_driver.connectTo(m_service->port()));
+    QVERIFY(startLocalService(m_service, m_dir.filePath(QStringLiteral("service")), m_driver));
     UserDefaults::standardUserDefaults()->setObject(QStringLiteral("Ctrl+Alt+R"), QStringLiteral("recordScreen"));
 
     // The desktop's notices, on a connection of their own.

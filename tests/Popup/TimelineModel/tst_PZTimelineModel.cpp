@@ -7,6 +7,7 @@
 #include "SDK/UserContactModel.h"
 #include "SDK/UserRegisterLoginModel.h"
 #include "Support/SdkRecorder.h"
+#include "Support/LocalServiceStart.h"
 #include "Support/ServiceProcess.h"
 #include "Support/TimelineEvents.h"
 
@@ -146,10 +147,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_serviceData.isValid());
-        m_service = std::make_unique<ServiceProcess>(m_serviceData.path());
-        QVERIFY(m_service->start());
-        qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());
-        QVERIFY(m_driver.connectTo(m_service->port()));
+        QVERIFY(startLocalService(m_service, m_serviceData.path(), m_driver));
     }
 
     void init()

@@ -23,6 +23,7 @@
 #include "Support/PrivateBus.h"
 #include "Support/PrivateHome.h"
 #include "Support/EarlierSession.h"
+#include "Support/LocalServiceStart.h"
 #include "Support/ServiceProcess.h"
 #include "Support/PrivateDisplay.h"
 
@@ -224,10 +225,7 @@ void tst_PopupWithService::initTestCase()
     QVERIFY(m_listener.connect(QString(), QString(), QString::fromLatin1(DockTile::kInterface), QStringLiteral("Update"),
                                this, SLOT(onDockUpdate(QDBusMessage))));
 
-    m_service = std::make_unique<ServiceProcess>(m_dir.path() + "/service");
-    QVERIFY(m_service->start());
-    qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());
-    QVERIFY(m_driver.connectTo(m_service->port()));
+    QVERIFY(startLocalService(m_service, m_dir.path() + "/service", m_driver));
     m_demoId = userId(kDemoEmail);
     QVERIFY(!m_demoId.isEmpty());
 

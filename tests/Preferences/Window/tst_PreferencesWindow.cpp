@@ -16,6 +16,7 @@
 #include "SDK/UserRegisterLoginModel.h"
 #include "Support/PrivateKeyring.h"
 #include "Support/SdkRecorder.h"
+#include "Support/LocalServiceStart.h"
 #include "Support/ServiceProcess.h"
 
 #include <QApplication>
@@ -199,10 +200,7 @@ private slots:
         QVERIFY2(m_keyring.start(&error), qPrintable(error));
         qputenv("RAVELO_DEFAULTS_FILE", (m_keyring.folder() + QStringLiteral("/defaults.conf")).toLocal8Bit());
         UserDefaults::resetStandardUserDefaults();
-        m_service = std::make_unique<ServiceProcess>(m_serviceData.path());
-        QVERIFY(m_service->start());
-        qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());
-        QVERIFY(m_driver.connectTo(m_service->port()));
+        QVERIFY(startLocalService(m_service, m_serviceData.path(), m_driver));
         m_session = std::make_unique<RiZevadoRED>(kApp, m_sdkData.path(), &m_rec);
         m_login = std::make_unique<UserRegisterLoginModel>(&m_rec);
         m_login->loginUserWithEmail(QStringLiteral("demo@ravelo.test"), m_service->demoPassword());

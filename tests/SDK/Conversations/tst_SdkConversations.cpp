@@ -9,6 +9,7 @@
 #include "SDK/UserRegisterLoginModel.h"
 #include "Support/ConversationRecorder.h"
 #include "Support/SdkRecorder.h"
+#include "Support/LocalServiceStart.h"
 #include "Support/ServiceProcess.h"
 #include "Support/WireClient.h"
 
@@ -111,10 +112,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_serviceData.isValid());
-        m_service = std::make_unique<ServiceProcess>(m_serviceData.path());
-        QVERIFY(m_service->start());
-        qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());
-        QVERIFY(m_driver.connectTo(m_service->port()));
+        QVERIFY(startLocalService(m_service, m_serviceData.path(), m_driver));
     }
 
     void snapshotIsLoadedBeforeStateTwo()

@@ -39,6 +39,7 @@
 #include "Search/PZSearchResultSectionCell.h"
 #include "Support/Desktop/ScreenDriver.h"
 #include "Support/SdkRecorder.h"
+#include "Support/LocalServiceStart.h"
 #include "Support/ServiceProcess.h"
 #include "WebClient/PZWebRoutes.h"
 
@@ -228,10 +229,7 @@ void tst_GlobalSearchWithService::initTestCase()
 {
     QVERIFY(m_serviceData.isValid());
     qputenv("RAVELO_TEST_TRACER_OUT", QFile::encodeName(m_tracePath));
-    m_service = std::make_unique<ServiceProcess>(m_serviceData.path());
-    QVERIFY(m_service->start());
-    qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());
-    QVERIFY(m_driver.connectTo(m_service->port()));
+    QVERIFY(startLocalService(m_service, m_serviceData.path(), m_driver));
 
     QString myEmail;
     m_me = newAccount(QStringLiteral("Ann"), &myEmail);

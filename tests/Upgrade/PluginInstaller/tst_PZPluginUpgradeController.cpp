@@ -1,5 +1,6 @@
 #include "Support/PluginPackageFixture.h"
 #include "Support/PrivateHome.h"
+#include "Support/LocalServiceStart.h"
 #include "Support/ServiceProcess.h"
 #include "Platform/SignatureCheck.h"
 #include "Upgrade/PZPluginUpgradeController.h"
@@ -102,10 +103,7 @@ void tst_PZPluginUpgradeController::initTestCase()
     qputenv("RAVELO_SIGNING_PUBLIC_KEY", m_key.publicKeyBase64());
     SignatureCheck::allowEnvironmentKey();
     m_log = std::make_unique<TracerLog>(m_root + QStringLiteral("/trace.log"));
-    m_service = std::make_unique<ServiceProcess>(m_root + QStringLiteral("/service"));
-    QVERIFY(m_service->start());
-    qputenv("RAVELO_SERVICE_URL", m_service->baseURL().toUtf8());
-    QVERIFY(m_driver.connectTo(m_service->port()));
+    QVERIFY(startLocalService(m_service, m_root + QStringLiteral("/service"), m_driver));
 }
 
 void tst_PZPluginUpgradeController::init()
