@@ -10,6 +10,7 @@
 #include "Support/SdkRecorder.h"
 #include "Support/ServiceProcess.h"
 #include "Support/SignedInFixture.h"
+#include "Support/UploadsFixture.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -196,46 +197,27 @@ public:
 };
 }
 
-class tst_TransferService : public QObject, protected SignedInFixture {
+class tst_TransferService : public QObject, protected UploadsFixture {
     Q_OBJECT
 
 private:
     QTemporaryDir m_files;
     QString m_board;
 
-    QJsonObject uploads() { return m_driver.result(QStringLiteral("driver.uploads")); }
-    qsizetype uploadCount() { return uploads().value(QStringLiteral("uploads")).toArray().size(); }
+    qsizetype uploadCount() { return uploads().size(); }
     qsizetype pageCount()
     {
         QJsonObject args;
         args.insert(QStringLiteral("board_id"), m_board);
         return m_driver.result(QStringLiteral("driver.pages"), args).value(QStringLiteral("pages")).toArray().size();
     }
-    QJsonObject lastUpload() { return uploads().value(QStringLiteral("uploads")).toArray().last().toObject(); }
-    // The service has let go of every upload under way and of their temporary files.
-    bool serviceIdle()
-    {
-        return QTest::qWaitFor([this] {
-            const QJsonObject u = uploads();
-            return u.value(QStringLiteral("active")).toInt(-1) == 0 && u.value(QStringLiteral("incoming")).toInt(-1) == 0;
-        },
-                               20000);
-    }
+    QJsonObject lastUpload() { return uploads().last().toObject(); }
     bool setCap(qint64 bytes)
     {
         QJsonObject args;
         args.insert(QStringLiteral("user_id"), m_userId);
         args.insert(QStringLiteral("client_max_body_size"), double(bytes));
         return m_driver.call(QStringLiteral("driver.setCap"), args).value(QStringLiteral("code")).toInt(-1) == 0;
-    }
-    bool armUploadFault(qint64 failAfter, int code, int pauseMs)
-    {
-        QJsonObject args;
-        if (failAfter >= 0)
-            args.insert(QStringLiteral("fail_after"), double(failAfter));
-        args.insert(QStringLiteral("code"), code);
-        args.insert(QStringLiteral("pause_ms"), pauseMs);
-        return m_driver.call(QStringLiteral("driver.armUploadFault"), args).value(QStringLiteral("code")).toInt(-1) == 0;
     }
     bool setClientFile(const QJsonObject& args)
     {
@@ -301,7 +283,7 @@ private slots:
         QCOMPARE(stored.value(QStringLiteral("board_id")).toString(), m_board);
         QCOMPARE(stored.value(QStringLiteral("user_id")).toString(), m_userId);
         QCOMPARE(stored.value(QStringLiteral("type")).toInt(), 50);
-        QVERIFY(serviceIdle());
+        QVERIFY(serviceIdle(20000));
         // The binder has the file as a page, by the same bytes.
         QJsonObject args;
         args.insert(QStringLiteral("board_id"), m_board);
@@ -421,7 +403,7 @@ private slots:
             QCOMPARE(rec.outcomes.first(), QStringLiteral("failed:cut:%1").arg(faultCode));
         QVERIFY(!rec.messages.first().isEmpty());
         QVERIFY(!rec.progressAfterOutcome);
-        QVERIFY(serviceIdle());
+        QVERIFY(serviceIdle(20000));
         QCOMPARE(uploadCount(), before);
         QCOMPARE(pageCount(), pagesBefore);
     }
@@ -454,7 +436,7 @@ private slots:
         for (const auto& p : std::as_const(rec.progress))
             most = std::max(most, p.done);
         QVERIFY2(most <= failAfter, qPrintable(QStringLiteral("progress %1 with %2 stored").arg(most).arg(failAfter)));
-        QVERIFY(serviceIdle());
+        QVERIFY(serviceIdle(20000));
     }
 
     void wholeOnlyWithTheServicesAnswer()
@@ -487,10 +469,10 @@ private slots:
         auto model = std::make_unique<BoardDocumentUploadModel>(&rec);
         model->uploadDocument(path, m_board, QStringLiteral("cancelled"));
         QTRY_VERIFY_WITH_TIMEOUT(!rec.progress.isEmpty(), 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(uploads().value(QStringLiteral("active")).toInt(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(activeUploads(), 1, 10000);
         model->cleanup();
         const qsizetype seen = rec.progress.size();
-        QVERIFY(serviceIdle());
+        QVERIFY(serviceIdle(20000));
         QTest::qWait(200);
         QCOMPARE(rec.progress.size(), seen);
         QVERIFY(rec.outcomes.isEmpty());
@@ -539,7 +521,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!rec.outcomes.isEmpty(), 60000);
         QCOMPARE(rec.outcomes, QStringList{QStringLiteral("failed:changed:400")});
         QVERIFY(!rec.progressAfterOutcome);
-        QVERIFY(serviceIdle());
+        QVERIFY(serviceIdle(20000));
         QCOMPARE(uploadCount(), before);
         QCOMPARE(pageCount(), pagesBefore);
         QFile::remove(path);
@@ -734,7 +716,7 @@ private slots:
         QCOMPARE(rec.messages, QStringList{message});
         // Refused before the transfer: not a byte went out.
         QVERIFY(rec.progress.isEmpty());
-        QVERIFY(serviceIdle());
+        QVERIFY(serviceIdle(20000));
         QCOMPARE(uploadCount(), before);
     }
 

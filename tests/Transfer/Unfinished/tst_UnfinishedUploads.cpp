@@ -8,6 +8,7 @@
 #include "Support/SdkRecorder.h"
 #include "Support/ServiceProcess.h"
 #include "Support/SignedInFixture.h"
+#include "Support/UploadsFixture.h"
 #include "Transfer/PZUnfinishedUploadCheck.h"
 #include "Transfer/PZUnfinishedUploads.h"
 #include "Transfer/PZUploadRequestManager.h"
@@ -48,18 +49,14 @@ bool writeRandomFile(const QString& path, qint64 size)
 }
 }  // namespace
 
-class tst_UnfinishedUploads : public QObject, protected SignedInFixture {
+class tst_UnfinishedUploads : public QObject, protected UploadsFixture {
     Q_OBJECT
 
     QTemporaryDir m_files;
     PrivateHome m_home;
     QString m_boardId;
 
-    int storedUploads()
-    {
-        return int(m_driver.result(QStringLiteral("driver.uploads")).value(QStringLiteral("uploads")).toArray().size());
-    }
-    int activeUploads() { return m_driver.result(QStringLiteral("driver.uploads")).value(QStringLiteral("active")).toInt(-1); }
+    int storedUploads() { return int(uploads().size()); }
 
     // The next start: a session of its own on the same data folder, which
     // comes back signed in from what the run before kept.

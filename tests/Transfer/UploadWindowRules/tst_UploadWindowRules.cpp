@@ -1,6 +1,7 @@
 // The rules under the upload windows: the size check and its message, the
 // slide off the top, the comment's height, the movie length read from the
 // file and the wait for an upload limit that is not known yet.
+#include "Support/MadeMovie.h"
 #include "Transfer/PZCommentHeight.h"
 #include "Transfer/PZMovieDuration.h"
 #include "Transfer/PZUploadLimitWaiter.h"
@@ -22,16 +23,6 @@ bool writeFile(const QString& path, qint64 size)
     if (!f.open(QIODevice::WriteOnly))
         return false;
     return f.write(QByteArray(size, 'x')) == size;
-}
-
-bool makeMovie(const QString& path, const QString& seconds)
-{
-    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-    if (ffmpeg.isEmpty())
-        return false;
-    QProcess p;
-    p.start(ffmpeg, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc=size=160x120:rate=10:duration=") + seconds, QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=") + seconds, QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-shortest"), path});
-    return p.waitForFinished(60000) && p.exitCode() == 0 && QFileInfo(path).size() > 0;
 }
 }  // namespace
 

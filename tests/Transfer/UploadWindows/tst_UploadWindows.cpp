@@ -13,10 +13,12 @@
 #include "Support/AlertAnswerer.h"
 #include "Support/ClickBinder.h"
 #include "Support/FileSizeLimit.h"
+#include "Support/MadeMovie.h"
 #include "Support/PrivateHome.h"
 #include "Support/SdkRecorder.h"
 #include "Support/ServiceProcess.h"
 #include "Support/SignedInFixture.h"
+#include "Support/UploadsFixture.h"
 #include "Transfer/PZTopicSelectionViewController.h"
 #include "Transfer/PZUploadFileWindowController.h"
 #include "Transfer/PZUploadLocalWindowController.h"
@@ -61,17 +63,6 @@ bool writeBytes(const QString& path, const QByteArray& bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
-// A short H.264/AAC movie made here, as the recorder writes them.
-bool makeMovie(const QString& path, const QString& seconds)
-{
-    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-    if (ffmpeg.isEmpty())
-        return false;
-    QProcess p;
-    p.start(ffmpeg, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc=size=160x120:rate=10:duration=") + seconds, QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=") + seconds, QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-shortest"), path});
-    return p.waitForFinished(60000) && p.exitCode() == 0 && QFileInfo(path).size() > 0;
-}
-
 // The alert sheet on `window` showing `text`, if any.
 PZAlertBlocks* alertOn(QWidget* window, const QString& text)
 {
@@ -84,7 +75,7 @@ PZAlertBlocks* alertOn(QWidget* window, const QString& text)
 }
 }  // namespace
 
-class tst_UploadWindows : public QObject, protected SignedInFixture {
+class tst_UploadWindows : public QObject, protected UploadsFixture {
     Q_OBJECT
 
 private:
@@ -93,7 +84,6 @@ private:
     QStringList m_revealed;
     QHash<QString, QString> m_ids;
 
-    QJsonArray uploads() { return m_driver.result(QStringLiteral("driver.uploads")).value(QStringLiteral("uploads")).toArray(); }
     QList<QJsonObject> uploadsTo(const QString& name)
     {
         QList<QJsonObject> out;

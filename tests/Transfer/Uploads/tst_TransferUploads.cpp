@@ -12,6 +12,7 @@
 #include "Support/SdkRecorder.h"
 #include "Support/ServiceProcess.h"
 #include "Support/SignedInFixture.h"
+#include "Support/UploadsFixture.h"
 #include "Transfer/PZDownloadTask.h"
 #include "Transfer/PZNewBinderWindowController.h"
 #include "Transfer/PZProgressWindowPresenter.h"
@@ -123,7 +124,7 @@ PZUploadTask* onlyUploadTask(PZUploadRequestManager& manager)
 }
 }  // namespace
 
-class tst_TransferUploads : public QObject, protected SignedInFixture {
+class tst_TransferUploads : public QObject, protected UploadsFixture {
     Q_OBJECT
 
 private:
@@ -132,7 +133,6 @@ private:
     QStringList m_revealed;
     QHash<QString, QString> m_ids;
 
-    QJsonArray uploads() { return m_driver.result(QStringLiteral("driver.uploads")).value(QStringLiteral("uploads")).toArray(); }
     QList<QJsonObject> uploadsTo(const QString& board)
     {
         QList<QJsonObject> out;
@@ -140,24 +140,6 @@ private:
             if (v.toObject().value(QStringLiteral("board_id")).toString() == boardId(board))
                 out.append(v.toObject());
         return out;
-    }
-    bool serviceIdle()
-    {
-        return QTest::qWaitFor([this] {
-            const QJsonObject u = m_driver.result(QStringLiteral("driver.uploads"));
-            return u.value(QStringLiteral("active")).toInt(-1) == 0 && u.value(QStringLiteral("incoming")).toInt(-1) == 0;
-        },
-                               30000);
-    }
-    int activeUploads() { return m_driver.result(QStringLiteral("driver.uploads")).value(QStringLiteral("active")).toInt(-1); }
-    bool armUploadFault(qint64 failAfter, int code, int pauseMs)
-    {
-        QJsonObject args;
-        if (failAfter >= 0)
-            args.insert(QStringLiteral("fail_after"), double(failAfter));
-        args.insert(QStringLiteral("code"), code);
-        args.insert(QStringLiteral("pause_ms"), pauseMs);
-        return m_driver.call(QStringLiteral("driver.armUploadFault"), args).value(QStringLiteral("code")).toInt(-1) == 0;
     }
     QString createBoard(const QString& name)
     {
