@@ -91,6 +91,16 @@ protected:
     {
         m_steps.noteFailure(m_driver, prefix, [this] { return AccessibleTree::describe(screen()); });
     }
+    // The built program (RAVELO_APP_PATH, logging through TRACER_PATH) in the
+    // test's folder "app", with the test's own look into its pages on
+    // loopback only, started against the service: the look's port, or 0 when
+    // the program did not start.
+    quint16 startProgramWithInspector()
+    {
+        m_app = std::make_unique<RoadProgram>(m_dir.filePath("app"), RAVELO_APP_PATH, TRACER_PATH, RoadProgram::Inspector::OnLoopback);
+        const quint16 port = m_app->inspectorPort();
+        return port != 0 && m_app->start(m_service->baseURL()) ? port : 0;
+    }
     void stopProgram()
     {
         if (m_app)

@@ -84,11 +84,9 @@ void tst_SharedSession::initTestCase()
     m_chatId = demoChatWith("ann.meyer@ravelo.test");
     QVERIFY(!m_chatId.isEmpty());
 
-    // The test's own look into the pages, on loopback only.
-    m_app = std::make_unique<RoadProgram>(m_dir.filePath("app"), RAVELO_APP_PATH, TRACER_PATH, RoadProgram::Inspector::OnLoopback);
-    QVERIFY(m_app->inspectorPort() != 0);
-    m_page = std::make_unique<PageInspector>(m_app->inspectorPort());
-    QVERIFY(m_app->start(m_service->baseURL()));
+    const quint16 pages = startProgramWithInspector();
+    QVERIFY(pages != 0);
+    m_page = std::make_unique<PageInspector>(pages);
 }
 
 void tst_SharedSession::init()
