@@ -6,8 +6,8 @@
 // (binders, cap) before the session signs in and loads its list.
 #include "SDK/RiZevadoRED.h"
 #include "SDK/UserRegisterLoginModel.h"
-#include "Support/SdkRecorder.h"
 #include "Support/LocalServiceStart.h"
+#include "Support/SdkRecorder.h"
 #include "Support/ServiceProcess.h"
 
 #include <QJsonObject>

@@ -5,9 +5,9 @@
 // on the service.
 #include "Platform/Bundle.h"
 #include "Platform/SignatureCheck.h"
+#include "Support/LocalServiceStart.h"
 #include "Support/PluginPackageFixture.h"
 #include "Support/PrivateHome.h"
-#include "Support/LocalServiceStart.h"
 #include "Support/ServiceProcess.h"
 #include "SelfUpgrade/PZUpgradeSession.h"
 

@@ -6,9 +6,10 @@
 #include "Platform/UserDefaults.h"
 #include "SDK/RiZevadoRED.h"
 #include "SDK/UserRegisterLoginModel.h"
+#include "Support/LocalServiceStart.h"
 #include "Support/PrivateKeyring.h"
 #include "Support/SdkRecorder.h"
-#include "Support/LocalServiceStart.h"
+#include "Support/SdkSignIn.h"
 #include "Support/ServiceProcess.h"
 
 #include <QBuffer>
@@ -203,10 +204,7 @@ private slots:
         account.insert(QStringLiteral("password"), kPassword);
         m_userId = m_driver.result(QStringLiteral("driver.createAccount"), account).value(QStringLiteral("user_id")).toString();
         QVERIFY(!m_userId.isEmpty());
-        m_session = std::make_unique<RiZevadoRED>(kApp, m_sdkData.path(), &m_rec);
-        m_login = std::make_unique<UserRegisterLoginModel>(&m_rec);
-        m_login->loginUserWithEmail(kEmail, kPassword);
-        QTRY_COMPARE_WITH_TIMEOUT(m_session->userState(), 2, 10000);
+        QVERIFY(signInSdkSession(m_session, m_login, m_rec, kApp, m_sdkData.path(), kEmail, kPassword));
         m_info = std::make_unique<PZAgentInformation>(UserDefaults::standardUserDefaults());
         m_manager = std::make_unique<PZAgentManager>(info());
         m_manager->setTemporaryFolderSource([this] { return m_session->getResourceTempFolder(); });

@@ -6,9 +6,10 @@
 #include "Platform/UserDefaults.h"
 #include "SDK/RiZevadoRED.h"
 #include "SDK/UserRegisterLoginModel.h"
+#include "Support/LocalServiceStart.h"
 #include "Support/PrivateKeyring.h"
 #include "Support/SdkRecorder.h"
-#include "Support/LocalServiceStart.h"
+#include "Support/SdkSignIn.h"
 #include "Support/ServiceProcess.h"
 
 #include <QJsonArray>
@@ -105,10 +106,7 @@ private:
         args.insert(QStringLiteral("email"), email);
         args.insert(QStringLiteral("password"), kPassword);
         c->userId = m_driver.result(QStringLiteral("driver.createAccount"), args).value(QStringLiteral("user_id")).toString();
-        c->session = std::make_unique<RiZevadoRED>(kApp, c->data.path(), &c->rec);
-        c->login = std::make_unique<UserRegisterLoginModel>(&c->rec);
-        c->login->loginUserWithEmail(email, kPassword);
-        if (!QTest::qWaitFor([&] { return c->session->userState() == 2; }, kSignInWait))
+        if (!signInSdkSession(c->session, c->login, c->rec, kApp, c->data.path(), email, kPassword, kSignInWait))
             return nullptr;
         return c;
     }

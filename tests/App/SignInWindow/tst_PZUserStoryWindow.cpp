@@ -13,8 +13,8 @@
 #include "Helpers/Views/PZSpinningIndicatorView.h"
 #include "SDK/QoBinderApp.h"
 #include "SDK/RiZevadoRED.h"
-#include "Support/PrivateHome.h"
 #include "Support/LocalServiceStart.h"
+#include "Support/PrivateHome.h"
 #include "Support/ServiceProcess.h"
 
 #include <QAbstractButton>

@@ -11,10 +11,10 @@
 #include "Helpers/Views/PZSpinningIndicatorView.h"
 #include "Platform/URLEventSource.h"
 #include "SDK/RiZevadoRED.h"
+#include "Support/LocalServiceStart.h"
 #include "Support/PageScript.h"
 #include "Support/PrivateHome.h"
 #include "Support/SignedOutShell.h"
-#include "Support/LocalServiceStart.h"
 #include "Support/ServiceProcess.h"
 #include "Support/TestAccount.h"
 

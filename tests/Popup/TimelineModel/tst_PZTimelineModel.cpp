@@ -6,8 +6,8 @@
 #include "SDK/RiZevadoRED.h"
 #include "SDK/UserContactModel.h"
 #include "SDK/UserRegisterLoginModel.h"
-#include "Support/SdkRecorder.h"
 #include "Support/LocalServiceStart.h"
+#include "Support/SdkRecorder.h"
 #include "Support/ServiceProcess.h"
 #include "Support/TimelineEvents.h"
 

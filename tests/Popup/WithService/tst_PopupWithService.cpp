@@ -19,11 +19,11 @@
 #include "Popup/PZTimelineModel.h"
 #include "Popup/PZTimeLineTopicCellView.h"
 #include "Popup/PZTimeLineTopicMeetCellView.h"
+#include "Support/LocalServiceStart.h"
 #include "Support/Notifications/FakeNotificationServer.h"
 #include "Support/PrivateBus.h"
 #include "Support/PrivateHome.h"
 #include "Support/EarlierSession.h"
-#include "Support/LocalServiceStart.h"
 #include "Support/ServiceProcess.h"
 #include "Support/PrivateDisplay.h"
 

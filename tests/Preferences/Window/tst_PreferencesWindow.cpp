@@ -14,9 +14,10 @@
 #include "Preferences/PZRemoteAgentPreferencesView.h"
 #include "SDK/RiZevadoRED.h"
 #include "SDK/UserRegisterLoginModel.h"
+#include "Support/LocalServiceStart.h"
 #include "Support/PrivateKeyring.h"
 #include "Support/SdkRecorder.h"
-#include "Support/LocalServiceStart.h"
+#include "Support/SdkSignIn.h"
 #include "Support/ServiceProcess.h"
 
 #include <QApplication>
@@ -201,10 +202,8 @@ private slots:
         qputenv("RAVELO_DEFAULTS_FILE", (m_keyring.folder() + QStringLiteral("/defaults.conf")).toLocal8Bit());
         UserDefaults::resetStandardUserDefaults();
         QVERIFY(startLocalService(m_service, m_serviceData.path(), m_driver));
-        m_session = std::make_unique<RiZevadoRED>(kApp, m_sdkData.path(), &m_rec);
-        m_login = std::make_unique<UserRegisterLoginModel>(&m_rec);
-        m_login->loginUserWithEmail(QStringLiteral("demo@ravelo.test"), m_service->demoPassword());
-        QTRY_COMPARE_WITH_TIMEOUT(m_session->userState(), 2, 10000);
+        QVERIFY(signInSdkSession(m_session, m_login, m_rec, kApp, m_sdkData.path(), QStringLiteral("demo@ravelo.test"),
+                                 m_service->demoPassword()));
         m_info = std::make_unique<PZAgentInformation>(UserDefaults::standardUserDefaults());
         m_manager = std::make_unique<PZAgentManager>(info());
     }

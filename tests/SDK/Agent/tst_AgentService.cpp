@@ -3,8 +3,9 @@
 #include "SDK/QoAgentServeModel.h"
 #include "SDK/RiZevadoRED.h"
 #include "SDK/UserRegisterLoginModel.h"
-#include "Support/SdkRecorder.h"
 #include "Support/LocalServiceStart.h"
+#include "Support/SdkRecorder.h"
+#include "Support/SdkSignIn.h"
 #include "Support/ServiceProcess.h"
 
 #include <QCryptographicHash>
@@ -109,10 +110,7 @@ private:
         args.insert(QStringLiteral("first_name"), QStringLiteral("Kim"));
         args.insert(QStringLiteral("last_name"), QStringLiteral("Park"));
         c->userId = m_driver.result(QStringLiteral("driver.createAccount"), args).value(QStringLiteral("user_id")).toString();
-        c->session = std::make_unique<RiZevadoRED>(kApp, c->data.path(), &c->rec);
-        c->login = std::make_unique<UserRegisterLoginModel>(&c->rec);
-        c->login->loginUserWithEmail(email, kPassword);
-        if (!QTest::qWaitFor([&] { return c->session->userState() == 2; }, kSignInWait))
+        if (!signInSdkSession(c->session, c->login, c->rec, kApp, c->data.path(), email, kPassword, kSignInWait))
             return nullptr;
         c->model = std::make_unique<QoAgentServeModel>(&c->agent);
         c->agent.model = c->model.get();

@@ -8,8 +8,9 @@
 #include "SDK/UserContactModel.h"
 #include "SDK/UserRegisterLoginModel.h"
 #include "Support/ConversationRecorder.h"
-#include "Support/SdkRecorder.h"
 #include "Support/LocalServiceStart.h"
+#include "Support/SdkRecorder.h"
+#include "Support/SdkSignIn.h"
 #include "Support/ServiceProcess.h"
 #include "Support/WireClient.h"
 
@@ -102,10 +103,7 @@ private:
     }
     bool start(Member& m)
     {
-        m.session = std::make_unique<RiZevadoRED>(kApp, m.data.path(), &m.rec);
-        m.login = std::make_unique<UserRegisterLoginModel>(&m.rec);
-        m.login->loginUserWithEmail(m.email, kPassword);
-        return QTest::qWaitFor([&] { return m.session->userState() == 2; }, 10000);
+        return signInSdkSession(m.session, m.login, m.rec, kApp, m.data.path(), m.email, kPassword);
     }
 
 private slots:

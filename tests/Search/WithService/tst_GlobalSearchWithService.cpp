@@ -38,8 +38,8 @@
 #include "Search/PZSearchMoreCell.h"
 #include "Search/PZSearchResultSectionCell.h"
 #include "Support/Desktop/ScreenDriver.h"
-#include "Support/SdkRecorder.h"
 #include "Support/LocalServiceStart.h"
+#include "Support/SdkRecorder.h"
 #include "Support/ServiceProcess.h"
 #include "WebClient/PZWebRoutes.h"
 

@@ -1,6 +1,6 @@
+#include "Support/LocalServiceStart.h"
 #include "Support/PluginPackageFixture.h"
 #include "Support/PrivateHome.h"
-#include "Support/LocalServiceStart.h"
 #include "Support/ServiceProcess.h"
 #include "Platform/SignatureCheck.h"
 #include "Upgrade/PZPluginUpgradeController.h"
