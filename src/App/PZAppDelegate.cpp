@@ -3,7 +3,7 @@
 
 #include "Agent/PZAgentInformation.h"
 #include "Agent/PZAgentManager.h"
-#include "Agent/PZSetUpAgentWindowController.h"
+#include "App/PZAppAgent.h"
 #include "Preferences/PZPreferencesWindowController.h"
 #include "App/PZShellRules.h"
 #include "App/PZUserNotificationCenter.h"
@@ -48,6 +48,8 @@ PZAppDelegate::PZAppDelegate(QObject* parent)
     buildMenu();
     connectMenuActions();
     m_uploadRequestManager = std::make_unique<PZUploadRequestManager>();
+    // The agent's previews and copies go where the session keeps its temporary files.
+    m_agent = std::make_unique<PZAppAgent>([this] { return m_binderSDK ? m_binderSDK->getResourceTempFolder() : QString(); });
     // The web client's module is loaded with its first window.
     m_webClient = std::make_unique<PZWebClientLoader>(NotificationCenter::defaultCenter());
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -79,30 +81,21 @@ PZAppDelegate::~PZAppDelegate()
     delete m_aboutWindowController;
     delete m_preferencesWindowController;
     delete m_userStoryWindowController;
-    delete m_setUpAgentWindowController;
     m_uploadLocalWindowController.reset();
     // Its tasks go with it, before the session they upload through.
     m_uploadRequestManager.reset();
-    m_agentManager.reset();
-    m_agentInformation.reset();
+    m_agent.reset();
     m_firstMenu.reset();
 }
 
 PZAgentInformation* PZAppDelegate::agentInformation() const
 {
-    if (!m_agentInformation)
-        m_agentInformation = std::make_unique<PZAgentInformation>(UserDefaults::standardUserDefaults());
-    return m_agentInformation.get();
+    return m_agent->information();
 }
 
 PZAgentManager* PZAppDelegate::agentManager() const
 {
-    if (!m_agentManager) {
-        m_agentManager = std::make_unique<PZAgentManager>(agentInformation());
-        // Its previews and copies go where the session keeps its temporary files.
-        m_agentManager->setTemporaryFolderSource([this] { return m_binderSDK ? m_binderSDK->getResourceTempFolder() : QString(); });
-    }
-    return m_agentManager.get();
+    return m_agent->manager();
 }
 
 void PZAppDelegate::applicationWillFinishLaunching()
@@ -367,25 +360,7 @@ void PZAppDelegate::enterSignedIn()
     setupShortcuts();
     retitleLogoutMenuItem();
     isUserLogin = true;
-    startAgentOrShowSetUp();
-}
-
-void PZAppDelegate::startAgentOrShowSetUp()
-{
-    PZAgentInformation* info = agentInformation();
-    const QString token = info->getPreferencesAgentToken();
-    const QString name = info->getPreferencesAgentName();
-    if (!token.isEmpty() && !name.isEmpty()) {
-        agentManager()->startAgentWithName(name, info->getPreferencesPassCode(), this);
-        return;
-    }
-    // Settings that cannot be read hold a registration of their own: none is made over it.
-    if (info->disableAgent() || info->settingsUnreadable())
-        return;
-    if (m_setUpAgentWindowController)
-        m_setUpAgentWindowController->deleteLater();
-    m_setUpAgentWindowController = new PZSetUpAgentWindowController(agentManager(), agentInformation());
-    m_setUpAgentWindowController->showWindow();
+    m_agent->startOrShowSetUp(this);
 }
 
 bool PZAppDelegate::respondsToAgentReport(Report report) const
@@ -433,10 +408,7 @@ void PZAppDelegate::enterSignedOut()
     isUserLogin = false;
     if (logoutMenuItem)
         logoutMenuItem->setText(localizedString(QStringLiteral("Logout")));
-    // Whatever the service still holds of the agent is the account's that went.
-    if (m_agentManager)
-        m_agentManager->forgetSession();
-    agentInformation()->clearAll();
+    m_agent->forgetAccount();
 }
 
 void PZAppDelegate::closeAllOpendWindow()
@@ -445,8 +417,7 @@ void PZAppDelegate::closeAllOpendWindow()
     // A selection still shown goes with it.
     m_clipScreenController.reset();
     cleanupRecordScreen();
-    if (m_setUpAgentWindowController)
-        m_setUpAgentWindowController->deleteLater();
+    m_agent->closeSetUp();
     // It shows the account that went; the next one reads everything afresh.
     if (PZPreferencesWindowController* preferences = m_preferencesWindowController) {
         m_preferencesWindowController = nullptr;

@@ -76,7 +76,7 @@ class PZUploadRequestManager;
 class PZUnfinishedUploadCheck;
 class PZAgentInformation;
 class PZAgentManager;
-class PZSetUpAgentWindowController;
+class PZAppAgent;
 class PZPreferencesWindowController;
 class PZWebClient;
 class PZWebClientLoader;
@@ -136,8 +136,7 @@ public:
 
     // The one transfer manager: every upload and download of the run goes through it.
     PZUploadRequestManager* uploadRequestManager() const { return m_uploadRequestManager.get(); }
-    // The agent's settings over the application's defaults, and the agent manager
-    // over them: one each for the run, made on first use.
+    // The agent's settings and manager, one each for the run (PZAppAgent).
     PZAgentInformation* agentInformation() const;
     PZAgentManager* agentManager() const;
 
@@ -396,8 +395,6 @@ public:
     QString webJumpToken;
     bool isUserLogin = false;
     bool m_menuTitled = false;
-    // The logout step that waits for the agent's unregistration.
-    std::function<void()> logoutBlock;
 
 private:
     void buildMenu();
@@ -417,8 +414,7 @@ private:
     std::unique_ptr<QMenu> m_firstMenu;
     std::unique_ptr<RiZevadoRED> m_binderSDK;
     std::unique_ptr<PZWebClientLoader> m_webClient;
-    mutable std::unique_ptr<PZAgentInformation> m_agentInformation;
-    mutable std::unique_ptr<PZAgentManager> m_agentManager;
+    std::unique_ptr<PZAppAgent> m_agent;
     std::unique_ptr<PZUploadRequestManager> m_uploadRequestManager;
     // Asks the service about the uploads an earlier run left unfinished.
     std::unique_ptr<PZUnfinishedUploadCheck> m_unfinishedUploadCheck;
@@ -462,7 +458,6 @@ private:
     QList<PendingRing> m_pendingRings;
 
     QPointer<PZUserStoryWindowController> m_userStoryWindowController;
-    QPointer<PZSetUpAgentWindowController> m_setUpAgentWindowController;
     QPointer<PZPluginUpgradeController> m_pluginUpgradeController;
     std::unique_ptr<PZClipScreenController> m_clipScreenController;
     std::unique_ptr<PZAutoUpgradeController> m_autoUpgradeController;
@@ -474,6 +469,4 @@ private:
     // Kept for the run once made; sign-out leaves it.
     std::unique_ptr<PZUploadLocalWindowController> m_uploadLocalWindowController;
     void showUploadWindowsToFront();
-
-    void startAgentOrShowSetUp();
 };

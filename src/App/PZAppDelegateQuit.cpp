@@ -1,7 +1,7 @@
 // Quit and logout.
 #include "App/PZAppDelegate.h"
 
-#include "Agent/PZAgentManager.h"
+#include "App/PZAppAgent.h"
 #include "App/PZShellRules.h"
 #include "App/PZUserNotificationCenter.h"
 #include "Capture/Record/PZRecordingHandOff.h"
@@ -21,16 +21,14 @@
 void PZAppDelegate::agentManagerUnregisterAgentSuccess(PZAgentManager*, const QString& agentId)
 {
     PZ_LOG("uniqueId = %@", agentId);
-    if (logoutBlock)
-        logoutBlock();
+    m_agent->unregistered();
 }
 
 void PZAppDelegate::agentManagerUnregisterAgentFailedWithMessage(PZAgentManager*, qint32 code, const QString& message)
 {
     PZ_LOG("code=%d message=%@", code, message);
     // The logout goes on even when this computer could not be unlinked.
-    if (logoutBlock)
-        logoutBlock();
+    m_agent->unregistered();
 }
 
 bool PZAppDelegate::isTransferRunning() const
@@ -167,18 +165,12 @@ void PZAppDelegate::logoutConfirmed()
         return;
     }
     cancelAllTransfers();
-    PZAgentManager* agent = agentManager();
-    if (!agent->isRegistered()) {
-        m_userProfileModel->logout();
-        return;
-    }
     // Unlink this computer first; the logout follows whichever way that ends.
     QPointer<PZAppDelegate> self(this);
-    logoutBlock = [self] {
+    m_agent->unregisterThen(this, [self] {
         if (self && self->m_userProfileModel)
             self->m_userProfileModel->logout();
-    };
-    agent->unregisterAgentWithDelegate(this);
+    });
 }
 
 void PZAppDelegate::onUserLogoutSuccess()
