@@ -4,11 +4,11 @@
 #include "Agent/PZAgentInformation.h"
 #include "Agent/PZAgentManager.h"
 #include "App/PZAppAgent.h"
+#include "App/PZAppTransfers.h"
 #include "Preferences/PZPreferencesWindowController.h"
 #include "App/PZShellRules.h"
 #include "App/PZUserNotificationCenter.h"
 #include "App/PZUserStoryWindowController.h"
-#include "Capture/Record/PZRecordingHandOff.h"
 #include "Capture/Clip/PZClipScreenController.h"
 #include "Capture/Record/PZRecordScreenControllerEx.h"
 #include "Helpers/Utilities/PZCrashReport.h"
@@ -28,8 +28,6 @@
 #include "SDK/RiZevadoRED.h"
 #include "SDK/SdkLog.h"
 #include "SDK/UserProfileModel.h"
-#include "Transfer/PZUnfinishedUploadCheck.h"
-#include "Transfer/PZUnfinishedUploads.h"
 #include "Transfer/PZUploadLocalWindowController.h"
 #include "Transfer/PZUploadRequestManager.h"
 #include "SelfUpgrade/PZAutoUpgradeController.h"
@@ -47,7 +45,7 @@ PZAppDelegate::PZAppDelegate(QObject* parent)
 {
     buildMenu();
     connectMenuActions();
-    m_uploadRequestManager = std::make_unique<PZUploadRequestManager>();
+    m_transfers = std::make_unique<PZAppTransfers>();
     // The agent's previews and copies go where the session keeps its temporary files.
     m_agent = std::make_unique<PZAppAgent>([this] { return m_binderSDK ? m_binderSDK->getResourceTempFolder() : QString(); });
     // The web client's module is loaded with its first window.
@@ -83,9 +81,14 @@ PZAppDelegate::~PZAppDelegate()
     delete m_userStoryWindowController;
     m_uploadLocalWindowController.reset();
     // Its tasks go with it, before the session they upload through.
-    m_uploadRequestManager.reset();
+    m_transfers.reset();
     m_agent.reset();
     m_firstMenu.reset();
+}
+
+PZUploadRequestManager* PZAppDelegate::uploadRequestManager() const
+{
+    return m_transfers->manager();
 }
 
 PZAgentInformation* PZAppDelegate::agentInformation() const
@@ -169,7 +172,7 @@ void PZAppDelegate::applicationDidFinishLaunching()
     m_webClient->setDelegate(this);
     m_webClient->setActionsDelegate(this);
     // Attachments served by the web windows download through the transfer manager.
-    m_webClient->setDownloadHandler([this](PZDownloadTask* task) { m_uploadRequestManager->addDownloadTask(task); });
+    m_webClient->setDownloadHandler([this](PZDownloadTask* task) { m_transfers->manager()->addDownloadTask(task); });
 
     setupBinderSDK();
     setUpCrashCatcher();
@@ -192,28 +195,7 @@ void PZAppDelegate::setupBinderSDK()
     m_binderSDK = std::make_unique<RiZevadoRED>(sdkAppName(), folder, this);
     // The web windows' token is renewed while signed in: their profile follows.
     connect(m_binderSDK.get(), &RiZevadoRED::webSessionChanged, this, [this] { m_webClient->sessionChanged(); });
-    m_uploadRequestManager->setSession(m_binderSDK.get());
-    // What an earlier run left of its uploads goes; the user hears what did not finish.
-    QList<PZUnfinishedUploads::Upload> unfinished = PZUnfinishedUploads::takeLeftovers(m_binderSDK->getResourceTempFolder());
-    // And of its recordings: what still plays goes where the user finds it,
-    // told of once, with its upload where one did not finish.
-    const QStringList kept = PZUnfinishedUploads::noteKeptMovies(
-        unfinished, PZRecordingHandOff::takeLeftovers(m_binderSDK->getResourceTempFolder()));
-    if (!unfinished.isEmpty()) {
-        PZ_LOG("unfinished uploads: %d", int(unfinished.size()));
-        // Only what the service does not hold: a run may die after the last byte.
-        m_unfinishedUploadCheck = std::make_unique<PZUnfinishedUploadCheck>(
-            m_binderSDK.get(), unfinished, [this, unfinished](const QList<PZUnfinishedUploads::Upload>& left) {
-                PZ_LOG("uploads the service does not hold: %d", int(left.size()));
-                tellKeptRecordings(PZUnfinishedUploads::keptMoviesNotIn(unfinished, left));
-                if (left.isEmpty())
-                    return;
-                PZAlertBlocks::showSheetModalForWindow(nullptr, localizedString(QStringLiteral("An upload did not finish")),
-                                                       PZUnfinishedUploads::noticeText(left), PZAlertBlocks::Informational,
-                                                       {localizedString(QStringLiteral("OK"))}, nullptr);
-            });
-    }
-    tellKeptRecordings(kept);
+    m_transfers->setSession(m_binderSDK.get(), [this](const QStringList& kept) { tellKeptRecordings(kept); });
 
     const qint32 state = RiZevadoRED::sharedInstance() ? RiZevadoRED::sharedInstance()->userState() : RZUserStateSignedOut;
     if (state == RZUserStateSignedOut)

@@ -73,7 +73,7 @@ class PZPluginUpgradeController;
 class PZAutoUpgradeController;
 class PZUploadLocalWindowController;
 class PZUploadRequestManager;
-class PZUnfinishedUploadCheck;
+class PZAppTransfers;
 class PZAgentInformation;
 class PZAgentManager;
 class PZAppAgent;
@@ -135,7 +135,7 @@ public:
     void onUserStateChanged(qint32 state) override;
 
     // The one transfer manager: every upload and download of the run goes through it.
-    PZUploadRequestManager* uploadRequestManager() const { return m_uploadRequestManager.get(); }
+    PZUploadRequestManager* uploadRequestManager() const;
     // The agent's settings and manager, one each for the run (PZAppAgent).
     PZAgentInformation* agentInformation() const;
     PZAgentManager* agentManager() const;
@@ -415,9 +415,7 @@ private:
     std::unique_ptr<RiZevadoRED> m_binderSDK;
     std::unique_ptr<PZWebClientLoader> m_webClient;
     std::unique_ptr<PZAppAgent> m_agent;
-    std::unique_ptr<PZUploadRequestManager> m_uploadRequestManager;
-    // Asks the service about the uploads an earlier run left unfinished.
-    std::unique_ptr<PZUnfinishedUploadCheck> m_unfinishedUploadCheck;
+    std::unique_ptr<PZAppTransfers> m_transfers;
     std::unique_ptr<HUStatusItemPopup> m_statusItemPopup;
     QPointer<PZStatusItemPopupTopViewController> m_popupViewController;
     std::unique_ptr<DockTile> m_dockTile;

@@ -6,6 +6,7 @@
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Modules/PZWebClientLoader.h"
 #include "Transfer/PZUploadLocalWindowController.h"
+#include "App/PZAppTransfers.h"
 #include "Transfer/PZUploadRequestManager.h"
 
 #include <QFileDialog>
@@ -15,7 +16,7 @@ void PZAppDelegate::clipRectangleScreen()
     PZ_LOG_ENTRY();
     if (!m_clipScreenController) {
         m_clipScreenController = std::make_unique<PZClipScreenController>(this);
-        m_clipScreenController->setUploadRequestManager(m_uploadRequestManager.get());
+        m_clipScreenController->setUploadRequestManager(m_transfers->manager());
     }
     m_clipScreenController->clipRectangleScreen(PZClipScreenController::mainScreen());
 }
@@ -32,7 +33,7 @@ void PZAppDelegate::recordScreen()
     if (!m_recordScreenController) {
         m_recordScreenController = std::make_unique<PZRecordScreenControllerEx>(
             this, m_binderSDK.get(), agentInformation());
-        m_recordScreenController->setUploadRequestManager(m_uploadRequestManager.get());
+        m_recordScreenController->setUploadRequestManager(m_transfers->manager());
     }
     m_recordScreenController->recordScreen(PZClipScreenController::mainScreen());
 }
@@ -69,7 +70,7 @@ void PZAppDelegate::uploadFile()
     PZ_LOG_ENTRY();
     if (!m_uploadLocalWindowController) {
         m_uploadLocalWindowController = std::make_unique<PZUploadLocalWindowController>();
-        m_uploadLocalWindowController->setUploadRequestManager(m_uploadRequestManager.get());
+        m_uploadLocalWindowController->setUploadRequestManager(m_transfers->manager());
         m_uploadLocalWindowController->setAgentInformation(agentInformation());
     }
     m_uploadLocalWindowController->uploadFile();

@@ -12,6 +12,7 @@
 #include "Platform/NotificationCenter.h"
 #include "SDK/RiZevadoRED.h"
 #include "SDK/UserProfileModel.h"
+#include "App/PZAppTransfers.h"
 #include "Transfer/PZUploadRequestManager.h"
 #include "SelfUpgrade/PZAutoUpgradeController.h"
 #include "Upgrade/PZPluginUpgradeController.h"
@@ -33,16 +34,12 @@ void PZAppDelegate::agentManagerUnregisterAgentFailedWithMessage(PZAgentManager*
 
 bool PZAppDelegate::isTransferRunning() const
 {
-    // The web windows' downloads may run in a process of their own.
-    const PZWebClient* web = m_webClient->loaded();
-    return m_uploadRequestManager->isRunning() || (web && web->runningDownloads() > 0);
+    return m_transfers->isRunning(m_webClient->loaded());
 }
 
 void PZAppDelegate::cancelAllTransfers()
 {
-    m_uploadRequestManager->cancelAllTask();
-    if (PZWebClient* web = m_webClient->loaded())
-        web->cancelDownloads();
+    m_transfers->cancelAll(m_webClient->loaded());
 }
 
 void PZAppDelegate::terminate()
@@ -58,7 +55,7 @@ void PZAppDelegate::terminate()
 void PZAppDelegate::terminateOnSignal(int signal)
 {
     PZ_LOG("signal %d: quitting", signal);
-    m_uploadRequestManager->cancelAllTask();
+    m_transfers->manager()->cancelAllTask();
     applicationWillTerminate();
     // Queued behind the dropped tasks' deletion, which removes their copies.
     QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
