@@ -4,13 +4,12 @@
 #include "Agent/PZAgentInformation.h"
 #include "Agent/PZAgentManager.h"
 #include "App/PZAppAgent.h"
+#include "App/PZAppCapture.h"
 #include "App/PZAppTransfers.h"
 #include "Preferences/PZPreferencesWindowController.h"
 #include "App/PZShellRules.h"
 #include "App/PZUserNotificationCenter.h"
 #include "App/PZUserStoryWindowController.h"
-#include "Capture/Clip/PZClipScreenController.h"
-#include "Capture/Record/PZRecordScreenControllerEx.h"
 #include "Helpers/Utilities/PZCrashReport.h"
 #include "Helpers/Utilities/PZFileUtility.h"
 #include "Helpers/Utilities/PZLogTrace.h"
@@ -28,7 +27,6 @@
 #include "SDK/RiZevadoRED.h"
 #include "SDK/SdkLog.h"
 #include "SDK/UserProfileModel.h"
-#include "Transfer/PZUploadLocalWindowController.h"
 #include "Transfer/PZUploadRequestManager.h"
 #include "SelfUpgrade/PZAutoUpgradeController.h"
 #include "Upgrade/PZPluginUpgradeController.h"
@@ -46,6 +44,7 @@ PZAppDelegate::PZAppDelegate(QObject* parent)
     buildMenu();
     connectMenuActions();
     m_transfers = std::make_unique<PZAppTransfers>();
+    m_capture = std::make_unique<PZAppCapture>(this, this, m_transfers->manager());
     // The agent's previews and copies go where the session keeps its temporary files.
     m_agent = std::make_unique<PZAppAgent>([this] { return m_binderSDK ? m_binderSDK->getResourceTempFolder() : QString(); });
     // The web client's module is loaded with its first window.
@@ -66,10 +65,7 @@ PZAppDelegate::~PZAppDelegate()
     m_webClient->setActionsDelegate(nullptr);
     delete m_ringWindowController;
     dropMeetFollowing();
-    m_clipScreenController.reset();
-    if (m_recordScreenController)
-        m_recordScreenController->setDelegate(nullptr);
-    m_recordScreenController.reset();
+    m_capture.reset();
     m_statusItemPopup.reset();
     if (m_userProfileModel) {
         m_userProfileModel->cleanup();
@@ -79,7 +75,6 @@ PZAppDelegate::~PZAppDelegate()
     delete m_aboutWindowController;
     delete m_preferencesWindowController;
     delete m_userStoryWindowController;
-    m_uploadLocalWindowController.reset();
     // Its tasks go with it, before the session they upload through.
     m_transfers.reset();
     m_agent.reset();
@@ -397,7 +392,7 @@ void PZAppDelegate::closeAllOpendWindow()
 {
     PZ_LOG_ENTRY();
     // A selection still shown goes with it.
-    m_clipScreenController.reset();
+    m_capture->closeClip();
     cleanupRecordScreen();
     m_agent->closeSetUp();
     // It shows the account that went; the next one reads everything afresh.

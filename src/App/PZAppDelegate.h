@@ -72,6 +72,7 @@ class PZRecordScreenControllerEx;
 class PZPluginUpgradeController;
 class PZAutoUpgradeController;
 class PZUploadLocalWindowController;
+class PZAppCapture;
 class PZUploadRequestManager;
 class PZAppTransfers;
 class PZAgentInformation;
@@ -292,13 +293,13 @@ public:
 
     // PZClipScreenControllerDelegate
     void clipScreenControllerDidCliped(PZClipScreenController* controller) override;
-    PZClipScreenController* clipScreenController() const { return m_clipScreenController.get(); }
+    PZClipScreenController* clipScreenController() const;
     // PZRecordScreenControllerExDelegate: a recording's selection was cancelled or its movie is done.
     void recordScreenControllerDidCliped(PZRecordScreenControllerEx* controller) override;
     // Made on the first record request.
-    PZRecordScreenControllerEx* recordScreenController() const { return m_recordScreenController.get(); }
+    PZRecordScreenControllerEx* recordScreenController() const;
     // The Upload File window, made on the first upload request.
-    PZUploadLocalWindowController* uploadLocalWindowController() const { return m_uploadLocalWindowController.get(); }
+    PZUploadLocalWindowController* uploadLocalWindowController() const;
 
     // PZAppDelegateNotifications.cpp: push messages and their notifications.
     // QoBinderApp
@@ -457,14 +458,10 @@ private:
 
     QPointer<PZUserStoryWindowController> m_userStoryWindowController;
     QPointer<PZPluginUpgradeController> m_pluginUpgradeController;
-    std::unique_ptr<PZClipScreenController> m_clipScreenController;
+    std::unique_ptr<PZAppCapture> m_capture;
     std::unique_ptr<PZAutoUpgradeController> m_autoUpgradeController;
-    std::unique_ptr<PZRecordScreenControllerEx> m_recordScreenController;
     // Quit and sign-out: a running recording is stopped and its movie waited for.
     void cleanupRecordScreen();
     // Where the recordings the user could not save went (quit, sign-out, an earlier run).
     void tellKeptRecordings(const QStringList& kept);
-    // Kept for the run once made; sign-out leaves it.
-    std::unique_ptr<PZUploadLocalWindowController> m_uploadLocalWindowController;
-    void showUploadWindowsToFront();
 };

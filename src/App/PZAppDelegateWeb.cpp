@@ -1,6 +1,7 @@
 // The web windows: their reports, the routes into the web client, the web jumps' token.
 #include "App/PZAppDelegate.h"
 
+#include "App/PZAppCapture.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Helpers/Views/PZAlertBlocks.h"
 #include "Modules/PZWebClientLoader.h"
@@ -16,7 +17,7 @@ void PZAppDelegate::frontTheWindows()
     // The web window's own activation stands for the application's.
     if (PZWebClient* web = m_webClient->client())
         web->showAndOrderFrontWindow();
-    showUploadWindowsToFront();
+    m_capture->showUploadWindowsToFront();
     if (m_ringWindowController)
         m_ringWindowController->orderFront();
 }
@@ -91,7 +92,7 @@ bool PZAppDelegate::applicationShouldHandleReopen(bool)
     if (userState() == RZUserStateSignedIn) {
         if (PZWebClient* web = m_webClient->client())
             web->showContentWindow();
-        showUploadWindowsToFront();
+        m_capture->showUploadWindowsToFront();
         if (m_ringWindowController)
             m_ringWindowController->orderFront();
     }
