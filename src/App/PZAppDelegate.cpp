@@ -6,6 +6,7 @@
 #include "App/PZAppAgent.h"
 #include "App/PZAppCapture.h"
 #include "App/PZAppTransfers.h"
+#include "App/PZAppWebWindows.h"
 #include "Preferences/PZPreferencesWindowController.h"
 #include "App/PZShellRules.h"
 #include "App/PZUserNotificationCenter.h"
@@ -34,8 +35,6 @@
 
 #include <QFileDialog>
 #include <QGuiApplication>
-#include <QNetworkCookie>
-#include <QNetworkRequest>
 #include <QTimer>
 
 PZAppDelegate::PZAppDelegate(QObject* parent)
@@ -47,8 +46,7 @@ PZAppDelegate::PZAppDelegate(QObject* parent)
     m_capture = std::make_unique<PZAppCapture>(this, this, m_transfers->manager());
     // The agent's previews and copies go where the session keeps its temporary files.
     m_agent = std::make_unique<PZAppAgent>([this] { return m_binderSDK ? m_binderSDK->getResourceTempFolder() : QString(); });
-    // The web client's module is loaded with its first window.
-    m_webClient = std::make_unique<PZWebClientLoader>(NotificationCenter::defaultCenter());
+    m_web = std::make_unique<PZAppWebWindows>(NotificationCenter::defaultCenter(), [this] { return m_binderSDK.get(); });
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (state == Qt::ApplicationActive)
@@ -61,8 +59,7 @@ PZAppDelegate::~PZAppDelegate()
     PZUserNotificationCenter* center = PZUserNotificationCenter::defaultUserNotificationCenter();
     if (center->delegate() == this)
         center->setDelegate(nullptr);
-    m_webClient->setDelegate(nullptr);
-    m_webClient->setActionsDelegate(nullptr);
+    m_web->disconnect();
     delete m_ringWindowController;
     dropMeetFollowing();
     m_capture.reset();
@@ -79,6 +76,11 @@ PZAppDelegate::~PZAppDelegate()
     m_transfers.reset();
     m_agent.reset();
     m_firstMenu.reset();
+}
+
+PZWebClientLoader* PZAppDelegate::webClient() const
+{
+    return m_web->loader();
 }
 
 PZUploadRequestManager* PZAppDelegate::uploadRequestManager() const
@@ -144,7 +146,7 @@ void PZAppDelegate::applicationDidFinishLaunching()
     if (m_terminated)
         return;
     PZ_LOG("ProductVersion= %@", productVersion());
-    webJumpBlockArray.clear();
+    m_web->dropWebJumps();
 
     // The icon is shown first; the menu's titles (the string table) and the
     // popover's content follow.
@@ -158,16 +160,8 @@ void PZAppDelegate::applicationDidFinishLaunching()
     for (int i = 1; i <= 12; ++i)
         statusItemRefreshImages.append(Bundle::image(QStringLiteral("icon_%1.png").arg(i)));
 
-    m_webClient->setCurrentUserId([this] { return m_binderSDK ? m_binderSDK->currentUserID() : QString(); });
-    // One session for the whole program: the web windows are signed in to the SDK's.
-    m_webClient->setSession([this] {
-        const QNetworkCookie cookie = m_binderSDK ? m_binderSDK->webSessionCookie() : QNetworkCookie();
-        return cookie.name().isEmpty() ? PZWebSession{} : PZWebSession{QUrl(m_binderSDK->serviceBaseURL()), cookie.toRawForm()};
-    });
-    m_webClient->setDelegate(this);
-    m_webClient->setActionsDelegate(this);
     // Attachments served by the web windows download through the transfer manager.
-    m_webClient->setDownloadHandler([this](PZDownloadTask* task) { m_transfers->manager()->addDownloadTask(task); });
+    m_web->connect(this, this, m_transfers->manager());
 
     setupBinderSDK();
     setUpCrashCatcher();
@@ -189,7 +183,7 @@ void PZAppDelegate::setupBinderSDK()
     SdkLog::setHandler([](const QString& line) { PZ_LOG("SDK: %@", line); });
     m_binderSDK = std::make_unique<RiZevadoRED>(sdkAppName(), folder, this);
     // The web windows' token is renewed while signed in: their profile follows.
-    connect(m_binderSDK.get(), &RiZevadoRED::webSessionChanged, this, [this] { m_webClient->sessionChanged(); });
+    connect(m_binderSDK.get(), &RiZevadoRED::webSessionChanged, this, [this] { m_web->loader()->sessionChanged(); });
     m_transfers->setSession(m_binderSDK.get(), [this](const QStringList& kept) { tellKeptRecordings(kept); });
 
     const qint32 state = RiZevadoRED::sharedInstance() ? RiZevadoRED::sharedInstance()->userState() : RZUserStateSignedOut;
@@ -230,7 +224,7 @@ void PZAppDelegate::onDisconnected()
 void PZAppDelegate::onUserStateChanged(qint32 state)
 {
     PZ_LOG("state = %d", state);
-    m_webClient->sessionChanged();
+    m_web->loader()->sessionChanged();
     switch (state) {
     case RZUserStateSignedIn:
         enterSignedIn();
@@ -330,7 +324,7 @@ void PZAppDelegate::enterSignedIn()
     if (m_popupViewController)
         m_popupViewController->signedIn();
     if (!isUserLogin) {
-        if (PZWebClient* web = m_webClient->client(); web && !web->isOpened())
+        if (PZWebClient* web = m_web->client(); web && !web->isOpened())
             web->openTimeline();
     }
     setUpPluginAutoUpgrade();
@@ -402,7 +396,7 @@ void PZAppDelegate::closeAllOpendWindow()
         preferences->close();
         preferences->deleteLater();
     }
-    if (PZWebClient* web = m_webClient->loaded())
+    if (PZWebClient* web = m_web->loaded())
         web->closeAllWindow();
 }
 

@@ -1,9 +1,20 @@
 #pragma once
-// The application delegate: creates the top controllers, owns the SDK
-// session and turns every user action and session event into work.
+// The application delegate, the hub: creates the top controllers, owns the
+// SDK session, adopts the protocols they report through and turns every user
+// action and session event into work.
 //
-// It is one class in several files, one per concern; new work goes into the
-// file of its concern:
+// What a subject keeps and does is an object of its own, which the hub owns
+// and forwards to; the controllers still report to the hub:
+//   PZAppCapture      the clip, the recorder and the Upload File window
+//   PZAppTransfers    the run's one transfer manager and the uploads an
+//                     earlier run left unfinished
+//   PZAppWebWindows   the web client's loader and its glue to the session,
+//                     the routes into it and the web jumps' token
+//   PZAppAgent        the agent's settings and manager, its set-up window and
+//                     the logout step that waits for the unregistration
+//
+// The hub is one class in several files, one per concern; new work goes into
+// the file of its concern:
 //   PZAppDelegate.cpp               start-up, the session and the user states
 //   PZAppDelegateMenu.cpp           the menu, the global hot keys, the badge
 //                                   and the status image
@@ -20,16 +31,17 @@
 //   PZAppDelegateQuit.cpp           quit and logout
 // The public list below is grouped by these files, in this order.
 //
-// Ownership: the hub owns what it makes and deletes it itself, through
-// std::unique_ptr members; nothing it owns hangs on a QObject parent. An
-// object that may go while it is still reporting to the hub (the sign-in,
-// about, preferences and set-up windows, the profile model, the plug-in
-// upgrade, the ring window) is let go with deleteLater() and watched through
-// a QPointer, which the destructor deletes if it is still there; the ring
-// window deletes itself once closed. A QPointer also watches the popup's
-// content, which the popup owns. Delegates are never owned. Shared objects are looked
-// up here and in main() only, and handed to what the hub creates; the run's
-// one transfer manager, agent settings and agent manager are the hub's own.
+// Ownership: the hub and its subjects' objects own what they make and delete
+// it themselves, through std::unique_ptr members; nothing they own hangs on a
+// QObject parent. An object that may go while it is still reporting (the
+// sign-in, about, preferences and set-up windows, the profile model, the
+// plug-in upgrade, the ring window) is let go with deleteLater() and watched
+// through a QPointer, which the destructor deletes if it is still there; the
+// ring window deletes itself once closed. A QPointer also watches the popup's
+// content, which the popup owns. Delegates are never owned. Shared objects are
+// looked up in src/App and in main() only, and handed to what the hub
+// creates; the run's one transfer manager, agent settings and agent manager
+// are the hub's own, kept by PZAppTransfers and PZAppAgent.
 #include "App/PZAboutWindowController.h"
 #include "Agent/PZAgentManagerDelegate.h"
 #include "App/PZUserNotificationCenterDelegate.h"
@@ -81,6 +93,7 @@ class PZAppAgent;
 class PZPreferencesWindowController;
 class PZWebClient;
 class PZWebClientLoader;
+class PZAppWebWindows;
 class PZUserStoryWindowController;
 class LiveSessionModel;
 class QTimer;
@@ -149,7 +162,7 @@ public:
     PZUserStoryWindowController* userStoryWindowController() const;
 
     RiZevadoRED* binderSDK() const { return m_binderSDK.get(); }
-    PZWebClientLoader* webClient() const { return m_webClient.get(); }
+    PZWebClientLoader* webClient() const;
     QMenu* firstMenu() const { return m_firstMenu.get(); }
     // 0 without a session.
     qint32 userState() const;
@@ -392,10 +405,7 @@ public:
     QAction* hideMenuItem = nullptr;
 
     QList<QImage> statusItemRefreshImages;
-    QList<std::function<void(const QString&)>> webJumpBlockArray;
-    QString webJumpToken;
     bool isUserLogin = false;
-    bool m_menuTitled = false;
 
 private:
     void buildMenu();
@@ -414,7 +424,7 @@ private:
 
     std::unique_ptr<QMenu> m_firstMenu;
     std::unique_ptr<RiZevadoRED> m_binderSDK;
-    std::unique_ptr<PZWebClientLoader> m_webClient;
+    std::unique_ptr<PZAppWebWindows> m_web;
     std::unique_ptr<PZAppAgent> m_agent;
     std::unique_ptr<PZAppTransfers> m_transfers;
     std::unique_ptr<HUStatusItemPopup> m_statusItemPopup;
@@ -426,6 +436,7 @@ private:
     quint64 m_userCap = 0;
     QHash<QString, QString> m_hotKeyProblems;
     bool m_shortcutsObserved = false;
+    bool m_menuTitled = false;
     bool m_terminated = false;
     bool m_inMeet = false;
     void showNewSignInWindow();
@@ -440,8 +451,6 @@ private:
     void stopRingSound();
     // Signed out or going: no meet followed, no ring pending or shown.
     void dropMeetFollowing();
-    // The web client while signed in, else null.
-    PZWebClient* signedInWebClient();
     // Brings the web windows, the upload windows and the ring to the front.
     void frontTheWindows();
     std::unique_ptr<LiveSessionModel> m_liveSessionModel;

@@ -2,8 +2,9 @@
 #include "App/PZAppDelegate.h"
 
 #include "App/PZAppCapture.h"
+#include "App/PZAppWebWindows.h"
 #include "Helpers/Utilities/PZLogTrace.h"
-#include "Modules/PZWebClientLoader.h"
+#include "Modules/PZWebClient.h"
 
 void PZAppDelegate::clipRectangleScreen()
 {
@@ -13,7 +14,7 @@ void PZAppDelegate::clipRectangleScreen()
 
 void PZAppDelegate::clipScreenControllerDidCliped(PZClipScreenController*)
 {
-    if (PZWebClient* web = m_webClient->loaded())
+    if (PZWebClient* web = m_web->loaded())
         web->deminiaturizeAllWindow();
 }
 
@@ -25,7 +26,7 @@ void PZAppDelegate::recordScreen()
 
 void PZAppDelegate::recordScreenControllerDidCliped(PZRecordScreenControllerEx*)
 {
-    if (PZWebClient* web = m_webClient->loaded())
+    if (PZWebClient* web = m_web->loaded())
         web->deminiaturizeAllWindow();
 }
 

@@ -7,6 +7,7 @@
 #include "Capture/Record/PZRecordingHandOff.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Helpers/Views/PZAlertBlocks.h"
+#include "App/PZAppWebWindows.h"
 #include "Modules/PZWebClientLoader.h"
 #include "Platform/LocalizedString.h"
 #include "Platform/NotificationCenter.h"
@@ -34,12 +35,12 @@ void PZAppDelegate::agentManagerUnregisterAgentFailedWithMessage(PZAgentManager*
 
 bool PZAppDelegate::isTransferRunning() const
 {
-    return m_transfers->isRunning(m_webClient->loaded());
+    return m_transfers->isRunning(m_web->loaded());
 }
 
 void PZAppDelegate::cancelAllTransfers()
 {
-    m_transfers->cancelAll(m_webClient->loaded());
+    m_transfers->cancelAll(m_web->loaded());
 }
 
 void PZAppDelegate::terminate()
