@@ -107,7 +107,7 @@ void PZAppDelegate::showStatusItem()
 {
     if (m_statusItemPopup)
         return;
-    checkUpdatesMenuItem->setVisible(false);
+    m_checkUpdatesMenuItem->setVisible(false);
     setUpStatusItemPopup();
 }
 
@@ -156,9 +156,9 @@ void PZAppDelegate::applicationDidFinishLaunching()
     m_statusItemPopup->setViewController(m_popupViewController);
     PZUserNotificationCenter::defaultUserNotificationCenter()->setDelegate(this);
 
-    statusItemRefreshImages.clear();
+    m_statusItemRefreshImages.clear();
     for (int i = 1; i <= 12; ++i)
-        statusItemRefreshImages.append(Bundle::image(QStringLiteral("icon_%1.png").arg(i)));
+        m_statusItemRefreshImages.append(Bundle::image(QStringLiteral("icon_%1.png").arg(i)));
 
     // Attachments served by the web windows download through the transfer manager.
     m_web->connect(this, this, m_transfers->manager());
@@ -190,7 +190,7 @@ void PZAppDelegate::setupBinderSDK()
     if (state == RZUserStateSignedOut)
         onUserStateChanged(RZUserStateSignedOut);
     else if (m_statusItemPopup)
-        m_statusItemPopup->startRefreshWithImages(statusItemRefreshImages);
+        m_statusItemPopup->startRefreshWithImages(m_statusItemRefreshImages);
 }
 
 void PZAppDelegate::setUpCrashCatcher()
@@ -218,7 +218,7 @@ void PZAppDelegate::onDisconnected()
     PZ_LOG_ENTRY();
     NotificationCenter::defaultCenter()->postNotificationName(QStringLiteral("kNetworkDisconnectedNotification"));
     if (m_statusItemPopup)
-        m_statusItemPopup->startRefreshWithImages(statusItemRefreshImages);
+        m_statusItemPopup->startRefreshWithImages(m_statusItemRefreshImages);
 }
 
 void PZAppDelegate::onUserStateChanged(qint32 state)
@@ -294,7 +294,7 @@ void PZAppDelegate::userStoryViewControllerBeginLogin(PZUserStoryViewController*
 void PZAppDelegate::userStoryViewControllerLoginFinished(PZUserStoryViewController*)
 {
     PZ_LOG_ENTRY();
-    isUserLogin = true;
+    m_isUserLogin = true;
     if (m_statusItemPopup)
         m_statusItemPopup->showPopoverAnimated(true);
 }
@@ -323,14 +323,14 @@ void PZAppDelegate::enterSignedIn()
     updateUserCap();
     if (m_popupViewController)
         m_popupViewController->signedIn();
-    if (!isUserLogin) {
+    if (!m_isUserLogin) {
         if (PZWebClient* web = m_web->client(); web && !web->isOpened())
             web->openTimeline();
     }
     setUpPluginAutoUpgrade();
     setupShortcuts();
     retitleLogoutMenuItem();
-    isUserLogin = true;
+    m_isUserLogin = true;
     m_agent->startOrShowSetUp(this);
 }
 
@@ -376,9 +376,9 @@ void PZAppDelegate::enterSignedOut()
     if (m_statusItemPopup)
         m_statusItemPopup->updateText(QString(), Bundle::image(QStringLiteral("status_logo_black")));
     showNewSignInWindow();
-    isUserLogin = false;
-    if (logoutMenuItem)
-        logoutMenuItem->setText(localizedString(QStringLiteral("Logout")));
+    m_isUserLogin = false;
+    if (m_logoutMenuItem)
+        m_logoutMenuItem->setText(localizedString(QStringLiteral("Logout")));
     m_agent->forgetAccount();
 }
 

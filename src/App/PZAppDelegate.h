@@ -392,22 +392,35 @@ public:
     void agentManagerUnregisterAgentSuccess(PZAgentManager* manager, const QString& agentId) override;
     void agentManagerUnregisterAgentFailedWithMessage(PZAgentManager* manager, qint32 code, const QString& message) override;
 
-    // The application menu's items.
-    QAction* preferenceMenuItem = nullptr;
-    QAction* logoutMenuItem = nullptr;
-    QAction* uploadFileMenuItem = nullptr;
-    QAction* captureScreenMenuItem = nullptr;
-    QAction* recordScreenMenuItem = nullptr;
-    QAction* meetMenuItem = nullptr;
-    QAction* checkUpdatesMenuItem = nullptr;
-    QAction* aboutMenuItem = nullptr;
-    QAction* quitMenuItem = nullptr;
-    QAction* hideMenuItem = nullptr;
-
-    QList<QImage> statusItemRefreshImages;
-    bool isUserLogin = false;
+    // The application menu's items, owned by its menu.
+    QAction* preferenceMenuItem() const { return m_preferenceMenuItem; }
+    QAction* logoutMenuItem() const { return m_logoutMenuItem; }
+    QAction* uploadFileMenuItem() const { return m_uploadFileMenuItem; }
+    QAction* captureScreenMenuItem() const { return m_captureScreenMenuItem; }
+    QAction* recordScreenMenuItem() const { return m_recordScreenMenuItem; }
+    QAction* meetMenuItem() const { return m_meetMenuItem; }
+    QAction* checkUpdatesMenuItem() const { return m_checkUpdatesMenuItem; }
+    QAction* aboutMenuItem() const { return m_aboutMenuItem; }
+    QAction* quitMenuItem() const { return m_quitMenuItem; }
+    QAction* hideMenuItem() const { return m_hideMenuItem; }
+    // The status image's frames while the session connects.
+    const QList<QImage>& statusItemRefreshImages() const { return m_statusItemRefreshImages; }
+    // Signed in during this run, until the next sign-out.
+    bool isUserLogin() const { return m_isUserLogin; }
 
 private:
+    QAction* m_preferenceMenuItem = nullptr;
+    QAction* m_logoutMenuItem = nullptr;
+    QAction* m_uploadFileMenuItem = nullptr;
+    QAction* m_captureScreenMenuItem = nullptr;
+    QAction* m_recordScreenMenuItem = nullptr;
+    QAction* m_meetMenuItem = nullptr;
+    QAction* m_checkUpdatesMenuItem = nullptr;
+    QAction* m_aboutMenuItem = nullptr;
+    QAction* m_quitMenuItem = nullptr;
+    QAction* m_hideMenuItem = nullptr;
+    QList<QImage> m_statusItemRefreshImages;
+    bool m_isUserLogin = false;
     void buildMenu();
     void connectMenuActions();
     void titleMenuItems();

@@ -176,9 +176,9 @@ void PZAppDelegate::onUserLogoutSuccess()
     PZ_LOG_ENTRY();
     cleanupUserProfile();
     PZUserNotificationCenter::defaultUserNotificationCenter()->clearNotifications();
-    if (logoutMenuItem)
-        logoutMenuItem->setText(localizedString(QStringLiteral("Logout")));
-    isUserLogin = false;
+    if (m_logoutMenuItem)
+        m_logoutMenuItem->setText(localizedString(QStringLiteral("Logout")));
+    m_isUserLogin = false;
 }
 
 void PZAppDelegate::onUserLogoutFailed(qint32 code, const QString& message)
