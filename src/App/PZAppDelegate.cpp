@@ -2,7 +2,6 @@
 #include "App/PZAppDelegate.h"
 
 #include "Agent/PZAgentInformation.h"
-#include "Agent/PZAgentManager.h"
 #include "App/PZAppAgent.h"
 #include "App/PZAppCapture.h"
 #include "App/PZAppTransfers.h"

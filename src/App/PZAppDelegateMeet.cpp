@@ -3,10 +3,10 @@
 // meet, and the ring's answers.
 #include "App/PZAppDelegate.h"
 
+#include "App/PZAppWebWindows.h"
 #include "App/PZUserNotificationCenter.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "SDK/LiveSessionModel.h"
-#include "App/PZAppWebWindows.h"
 #include "Modules/PZWebClientLoader.h"
 #include "SDK/SdkConstants.h"
 
