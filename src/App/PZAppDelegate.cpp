@@ -2,15 +2,14 @@
 #include "App/PZAppDelegate.h"
 
 #include "Agent/PZAgentInformation.h"
-#include "Agent/PZAgentManager.h"
-#include "Agent/PZSetUpAgentWindowController.h"
+#include "App/PZAppAgent.h"
+#include "App/PZAppCapture.h"
+#include "App/PZAppTransfers.h"
+#include "App/PZAppWebWindows.h"
 #include "Preferences/PZPreferencesWindowController.h"
 #include "App/PZShellRules.h"
 #include "App/PZUserNotificationCenter.h"
 #include "App/PZUserStoryWindowController.h"
-#include "Capture/Record/PZRecordingHandOff.h"
-#include "Capture/Clip/PZClipScreenController.h"
-#include "Capture/Record/PZRecordScreenControllerEx.h"
 #include "Helpers/Utilities/PZCrashReport.h"
 #include "Helpers/Utilities/PZFileUtility.h"
 #include "Helpers/Utilities/PZLogTrace.h"
@@ -28,9 +27,6 @@
 #include "SDK/RiZevadoRED.h"
 #include "SDK/SdkLog.h"
 #include "SDK/UserProfileModel.h"
-#include "Transfer/PZUnfinishedUploadCheck.h"
-#include "Transfer/PZUnfinishedUploads.h"
-#include "Transfer/PZUploadLocalWindowController.h"
 #include "Transfer/PZUploadRequestManager.h"
 #include "SelfUpgrade/PZAutoUpgradeController.h"
 #include "Upgrade/PZPluginUpgradeController.h"
@@ -38,8 +34,6 @@
 
 #include <QFileDialog>
 #include <QGuiApplication>
-#include <QNetworkCookie>
-#include <QNetworkRequest>
 #include <QTimer>
 
 PZAppDelegate::PZAppDelegate(QObject* parent)
@@ -47,9 +41,11 @@ PZAppDelegate::PZAppDelegate(QObject* parent)
 {
     buildMenu();
     connectMenuActions();
-    m_uploadRequestManager = std::make_unique<PZUploadRequestManager>();
-    // The web client's module is loaded with its first window.
-    m_webClient = std::make_unique<PZWebClientLoader>(NotificationCenter::defaultCenter());
+    m_transfers = std::make_unique<PZAppTransfers>();
+    m_capture = std::make_unique<PZAppCapture>(this, this, m_transfers->manager());
+    // The agent's previews and copies go where the session keeps its temporary files.
+    m_agent = std::make_unique<PZAppAgent>([this] { return m_binderSDK ? m_binderSDK->getResourceTempFolder() : QString(); });
+    m_web = std::make_unique<PZAppWebWindows>(NotificationCenter::defaultCenter(), [this] { return m_binderSDK.get(); });
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (state == Qt::ApplicationActive)
@@ -62,14 +58,10 @@ PZAppDelegate::~PZAppDelegate()
     PZUserNotificationCenter* center = PZUserNotificationCenter::defaultUserNotificationCenter();
     if (center->delegate() == this)
         center->setDelegate(nullptr);
-    m_webClient->setDelegate(nullptr);
-    m_webClient->setActionsDelegate(nullptr);
+    m_web->disconnect();
     delete m_ringWindowController;
     dropMeetFollowing();
-    m_clipScreenController.reset();
-    if (m_recordScreenController)
-        m_recordScreenController->setDelegate(nullptr);
-    m_recordScreenController.reset();
+    m_capture.reset();
     m_statusItemPopup.reset();
     if (m_userProfileModel) {
         m_userProfileModel->cleanup();
@@ -79,30 +71,30 @@ PZAppDelegate::~PZAppDelegate()
     delete m_aboutWindowController;
     delete m_preferencesWindowController;
     delete m_userStoryWindowController;
-    delete m_setUpAgentWindowController;
-    m_uploadLocalWindowController.reset();
     // Its tasks go with it, before the session they upload through.
-    m_uploadRequestManager.reset();
-    m_agentManager.reset();
-    m_agentInformation.reset();
+    m_transfers.reset();
+    m_agent.reset();
     m_firstMenu.reset();
+}
+
+PZWebClientLoader* PZAppDelegate::webClient() const
+{
+    return m_web->loader();
+}
+
+PZUploadRequestManager* PZAppDelegate::uploadRequestManager() const
+{
+    return m_transfers->manager();
 }
 
 PZAgentInformation* PZAppDelegate::agentInformation() const
 {
-    if (!m_agentInformation)
-        m_agentInformation = std::make_unique<PZAgentInformation>(UserDefaults::standardUserDefaults());
-    return m_agentInformation.get();
+    return m_agent->information();
 }
 
 PZAgentManager* PZAppDelegate::agentManager() const
 {
-    if (!m_agentManager) {
-        m_agentManager = std::make_unique<PZAgentManager>(agentInformation());
-        // Its previews and copies go where the session keeps its temporary files.
-        m_agentManager->setTemporaryFolderSource([this] { return m_binderSDK ? m_binderSDK->getResourceTempFolder() : QString(); });
-    }
-    return m_agentManager.get();
+    return m_agent->manager();
 }
 
 void PZAppDelegate::applicationWillFinishLaunching()
@@ -114,7 +106,7 @@ void PZAppDelegate::showStatusItem()
 {
     if (m_statusItemPopup)
         return;
-    checkUpdatesMenuItem->setVisible(false);
+    m_checkUpdatesMenuItem->setVisible(false);
     setUpStatusItemPopup();
 }
 
@@ -153,7 +145,7 @@ void PZAppDelegate::applicationDidFinishLaunching()
     if (m_terminated)
         return;
     PZ_LOG("ProductVersion= %@", productVersion());
-    webJumpBlockArray.clear();
+    m_web->dropWebJumps();
 
     // The icon is shown first; the menu's titles (the string table) and the
     // popover's content follow.
@@ -163,20 +155,12 @@ void PZAppDelegate::applicationDidFinishLaunching()
     m_statusItemPopup->setViewController(m_popupViewController);
     PZUserNotificationCenter::defaultUserNotificationCenter()->setDelegate(this);
 
-    statusItemRefreshImages.clear();
+    m_statusItemRefreshImages.clear();
     for (int i = 1; i <= 12; ++i)
-        statusItemRefreshImages.append(Bundle::image(QStringLiteral("icon_%1.png").arg(i)));
+        m_statusItemRefreshImages.append(Bundle::image(QStringLiteral("icon_%1.png").arg(i)));
 
-    m_webClient->setCurrentUserId([this] { return m_binderSDK ? m_binderSDK->currentUserID() : QString(); });
-    // One session for the whole program: the web windows are signed in to the SDK's.
-    m_webClient->setSession([this] {
-        const QNetworkCookie cookie = m_binderSDK ? m_binderSDK->webSessionCookie() : QNetworkCookie();
-        return cookie.name().isEmpty() ? PZWebSession{} : PZWebSession{QUrl(m_binderSDK->serviceBaseURL()), cookie.toRawForm()};
-    });
-    m_webClient->setDelegate(this);
-    m_webClient->setActionsDelegate(this);
     // Attachments served by the web windows download through the transfer manager.
-    m_webClient->setDownloadHandler([this](PZDownloadTask* task) { m_uploadRequestManager->addDownloadTask(task); });
+    m_web->connect(this, this, m_transfers->manager());
 
     setupBinderSDK();
     setUpCrashCatcher();
@@ -198,35 +182,14 @@ void PZAppDelegate::setupBinderSDK()
     SdkLog::setHandler([](const QString& line) { PZ_LOG("SDK: %@", line); });
     m_binderSDK = std::make_unique<RiZevadoRED>(sdkAppName(), folder, this);
     // The web windows' token is renewed while signed in: their profile follows.
-    connect(m_binderSDK.get(), &RiZevadoRED::webSessionChanged, this, [this] { m_webClient->sessionChanged(); });
-    m_uploadRequestManager->setSession(m_binderSDK.get());
-    // What an earlier run left of its uploads goes; the user hears what did not finish.
-    QList<PZUnfinishedUploads::Upload> unfinished = PZUnfinishedUploads::takeLeftovers(m_binderSDK->getResourceTempFolder());
-    // And of its recordings: what still plays goes where the user finds it,
-    // told of once, with its upload where one did not finish.
-    const QStringList kept = PZUnfinishedUploads::noteKeptMovies(
-        unfinished, PZRecordingHandOff::takeLeftovers(m_binderSDK->getResourceTempFolder()));
-    if (!unfinished.isEmpty()) {
-        PZ_LOG("unfinished uploads: %d", int(unfinished.size()));
-        // Only what the service does not hold: a run may die after the last byte.
-        m_unfinishedUploadCheck = std::make_unique<PZUnfinishedUploadCheck>(
-            m_binderSDK.get(), unfinished, [this, unfinished](const QList<PZUnfinishedUploads::Upload>& left) {
-                PZ_LOG("uploads the service does not hold: %d", int(left.size()));
-                tellKeptRecordings(PZUnfinishedUploads::keptMoviesNotIn(unfinished, left));
-                if (left.isEmpty())
-                    return;
-                PZAlertBlocks::showSheetModalForWindow(nullptr, localizedString(QStringLiteral("An upload did not finish")),
-                                                       PZUnfinishedUploads::noticeText(left), PZAlertBlocks::Informational,
-                                                       {localizedString(QStringLiteral("OK"))}, nullptr);
-            });
-    }
-    tellKeptRecordings(kept);
+    connect(m_binderSDK.get(), &RiZevadoRED::webSessionChanged, this, [this] { m_web->loader()->sessionChanged(); });
+    m_transfers->setSession(m_binderSDK.get(), [this](const QStringList& kept) { tellKeptRecordings(kept); });
 
     const qint32 state = RiZevadoRED::sharedInstance() ? RiZevadoRED::sharedInstance()->userState() : RZUserStateSignedOut;
     if (state == RZUserStateSignedOut)
         onUserStateChanged(RZUserStateSignedOut);
     else if (m_statusItemPopup)
-        m_statusItemPopup->startRefreshWithImages(statusItemRefreshImages);
+        m_statusItemPopup->startRefreshWithImages(m_statusItemRefreshImages);
 }
 
 void PZAppDelegate::setUpCrashCatcher()
@@ -254,13 +217,13 @@ void PZAppDelegate::onDisconnected()
     PZ_LOG_ENTRY();
     NotificationCenter::defaultCenter()->postNotificationName(QStringLiteral("kNetworkDisconnectedNotification"));
     if (m_statusItemPopup)
-        m_statusItemPopup->startRefreshWithImages(statusItemRefreshImages);
+        m_statusItemPopup->startRefreshWithImages(m_statusItemRefreshImages);
 }
 
 void PZAppDelegate::onUserStateChanged(qint32 state)
 {
     PZ_LOG("state = %d", state);
-    m_webClient->sessionChanged();
+    m_web->loader()->sessionChanged();
     switch (state) {
     case RZUserStateSignedIn:
         enterSignedIn();
@@ -330,7 +293,7 @@ void PZAppDelegate::userStoryViewControllerBeginLogin(PZUserStoryViewController*
 void PZAppDelegate::userStoryViewControllerLoginFinished(PZUserStoryViewController*)
 {
     PZ_LOG_ENTRY();
-    isUserLogin = true;
+    m_isUserLogin = true;
     if (m_statusItemPopup)
         m_statusItemPopup->showPopoverAnimated(true);
 }
@@ -359,33 +322,15 @@ void PZAppDelegate::enterSignedIn()
     updateUserCap();
     if (m_popupViewController)
         m_popupViewController->signedIn();
-    if (!isUserLogin) {
-        if (PZWebClient* web = m_webClient->client(); web && !web->isOpened())
+    if (!m_isUserLogin) {
+        if (PZWebClient* web = m_web->client(); web && !web->isOpened())
             web->openTimeline();
     }
     setUpPluginAutoUpgrade();
     setupShortcuts();
     retitleLogoutMenuItem();
-    isUserLogin = true;
-    startAgentOrShowSetUp();
-}
-
-void PZAppDelegate::startAgentOrShowSetUp()
-{
-    PZAgentInformation* info = agentInformation();
-    const QString token = info->getPreferencesAgentToken();
-    const QString name = info->getPreferencesAgentName();
-    if (!token.isEmpty() && !name.isEmpty()) {
-        agentManager()->startAgentWithName(name, info->getPreferencesPassCode(), this);
-        return;
-    }
-    // Settings that cannot be read hold a registration of their own: none is made over it.
-    if (info->disableAgent() || info->settingsUnreadable())
-        return;
-    if (m_setUpAgentWindowController)
-        m_setUpAgentWindowController->deleteLater();
-    m_setUpAgentWindowController = new PZSetUpAgentWindowController(agentManager(), agentInformation());
-    m_setUpAgentWindowController->showWindow();
+    m_isUserLogin = true;
+    m_agent->startOrShowSetUp(this);
 }
 
 bool PZAppDelegate::respondsToAgentReport(Report report) const
@@ -430,23 +375,19 @@ void PZAppDelegate::enterSignedOut()
     if (m_statusItemPopup)
         m_statusItemPopup->updateText(QString(), Bundle::image(QStringLiteral("status_logo_black")));
     showNewSignInWindow();
-    isUserLogin = false;
-    if (logoutMenuItem)
-        logoutMenuItem->setText(localizedString(QStringLiteral("Logout")));
-    // Whatever the service still holds of the agent is the account's that went.
-    if (m_agentManager)
-        m_agentManager->forgetSession();
-    agentInformation()->clearAll();
+    m_isUserLogin = false;
+    if (m_logoutMenuItem)
+        m_logoutMenuItem->setText(localizedString(QStringLiteral("Logout")));
+    m_agent->forgetAccount();
 }
 
 void PZAppDelegate::closeAllOpendWindow()
 {
     PZ_LOG_ENTRY();
     // A selection still shown goes with it.
-    m_clipScreenController.reset();
+    m_capture->closeClip();
     cleanupRecordScreen();
-    if (m_setUpAgentWindowController)
-        m_setUpAgentWindowController->deleteLater();
+    m_agent->closeSetUp();
     // It shows the account that went; the next one reads everything afresh.
     if (PZPreferencesWindowController* preferences = m_preferencesWindowController) {
         m_preferencesWindowController = nullptr;
@@ -454,7 +395,7 @@ void PZAppDelegate::closeAllOpendWindow()
         preferences->close();
         preferences->deleteLater();
     }
-    if (PZWebClient* web = m_webClient->loaded())
+    if (PZWebClient* web = m_web->loaded())
         web->closeAllWindow();
 }
 

@@ -1,9 +1,20 @@
 #pragma once
-// The application delegate: creates the top controllers, owns the SDK
-// session and turns every user action and session event into work.
+// The application delegate, the hub: creates the top controllers, owns the
+// SDK session, adopts the protocols they report through and turns every user
+// action and session event into work.
 //
-// It is one class in several files, one per concern; new work goes into the
-// file of its concern:
+// What a subject keeps and does is an object of its own, which the hub owns
+// and forwards to; the controllers still report to the hub:
+//   PZAppCapture      the clip, the recorder and the Upload File window
+//   PZAppTransfers    the run's one transfer manager and the uploads an
+//                     earlier run left unfinished
+//   PZAppWebWindows   the web client's loader and its glue to the session,
+//                     the routes into it and the web jumps' token
+//   PZAppAgent        the agent's settings and manager, its set-up window and
+//                     the logout step that waits for the unregistration
+//
+// The hub is one class in several files, one per concern; new work goes into
+// the file of its concern:
 //   PZAppDelegate.cpp               start-up, the session and the user states
 //   PZAppDelegateMenu.cpp           the menu, the global hot keys, the badge
 //                                   and the status image
@@ -20,16 +31,17 @@
 //   PZAppDelegateQuit.cpp           quit and logout
 // The public list below is grouped by these files, in this order.
 //
-// Ownership: the hub owns what it makes and deletes it itself, through
-// std::unique_ptr members; nothing it owns hangs on a QObject parent. An
-// object that may go while it is still reporting to the hub (the sign-in,
-// about, preferences and set-up windows, the profile model, the plug-in
-// upgrade, the ring window) is let go with deleteLater() and watched through
-// a QPointer, which the destructor deletes if it is still there; the ring
-// window deletes itself once closed. A QPointer also watches the popup's
-// content, which the popup owns. Delegates are never owned. Shared objects are looked
-// up here and in main() only, and handed to what the hub creates; the run's
-// one transfer manager, agent settings and agent manager are the hub's own.
+// Ownership: the hub and its subjects' objects own what they make and delete
+// it themselves, through std::unique_ptr members; nothing they own hangs on a
+// QObject parent. An object that may go while it is still reporting (the
+// sign-in, about, preferences and set-up windows, the profile model, the
+// plug-in upgrade, the ring window) is let go with deleteLater() and watched
+// through a QPointer, which the destructor deletes if it is still there; the
+// ring window deletes itself once closed. A QPointer also watches the popup's
+// content, which the popup owns. Delegates are never owned. Shared objects are
+// looked up in src/App and in main() only, and handed to what the hub
+// creates; the run's one transfer manager, agent settings and agent manager
+// are the hub's own, kept by PZAppTransfers and PZAppAgent.
 #include "App/PZAboutWindowController.h"
 #include "Agent/PZAgentManagerDelegate.h"
 #include "App/PZUserNotificationCenterDelegate.h"
@@ -72,14 +84,16 @@ class PZRecordScreenControllerEx;
 class PZPluginUpgradeController;
 class PZAutoUpgradeController;
 class PZUploadLocalWindowController;
+class PZAppCapture;
 class PZUploadRequestManager;
-class PZUnfinishedUploadCheck;
+class PZAppTransfers;
 class PZAgentInformation;
 class PZAgentManager;
-class PZSetUpAgentWindowController;
+class PZAppAgent;
 class PZPreferencesWindowController;
 class PZWebClient;
 class PZWebClientLoader;
+class PZAppWebWindows;
 class PZUserStoryWindowController;
 class LiveSessionModel;
 class QTimer;
@@ -135,9 +149,8 @@ public:
     void onUserStateChanged(qint32 state) override;
 
     // The one transfer manager: every upload and download of the run goes through it.
-    PZUploadRequestManager* uploadRequestManager() const { return m_uploadRequestManager.get(); }
-    // The agent's settings over the application's defaults, and the agent manager
-    // over them: one each for the run, made on first use.
+    PZUploadRequestManager* uploadRequestManager() const;
+    // The agent's settings and manager, one each for the run (PZAppAgent).
     PZAgentInformation* agentInformation() const;
     PZAgentManager* agentManager() const;
 
@@ -149,7 +162,7 @@ public:
     PZUserStoryWindowController* userStoryWindowController() const;
 
     RiZevadoRED* binderSDK() const { return m_binderSDK.get(); }
-    PZWebClientLoader* webClient() const { return m_webClient.get(); }
+    PZWebClientLoader* webClient() const;
     QMenu* firstMenu() const { return m_firstMenu.get(); }
     // 0 without a session.
     qint32 userState() const;
@@ -293,13 +306,13 @@ public:
 
     // PZClipScreenControllerDelegate
     void clipScreenControllerDidCliped(PZClipScreenController* controller) override;
-    PZClipScreenController* clipScreenController() const { return m_clipScreenController.get(); }
+    PZClipScreenController* clipScreenController() const;
     // PZRecordScreenControllerExDelegate: a recording's selection was cancelled or its movie is done.
     void recordScreenControllerDidCliped(PZRecordScreenControllerEx* controller) override;
     // Made on the first record request.
-    PZRecordScreenControllerEx* recordScreenController() const { return m_recordScreenController.get(); }
+    PZRecordScreenControllerEx* recordScreenController() const;
     // The Upload File window, made on the first upload request.
-    PZUploadLocalWindowController* uploadLocalWindowController() const { return m_uploadLocalWindowController.get(); }
+    PZUploadLocalWindowController* uploadLocalWindowController() const;
 
     // PZAppDelegateNotifications.cpp: push messages and their notifications.
     // QoBinderApp
@@ -379,27 +392,35 @@ public:
     void agentManagerUnregisterAgentSuccess(PZAgentManager* manager, const QString& agentId) override;
     void agentManagerUnregisterAgentFailedWithMessage(PZAgentManager* manager, qint32 code, const QString& message) override;
 
-    // The application menu's items.
-    QAction* preferenceMenuItem = nullptr;
-    QAction* logoutMenuItem = nullptr;
-    QAction* uploadFileMenuItem = nullptr;
-    QAction* captureScreenMenuItem = nullptr;
-    QAction* recordScreenMenuItem = nullptr;
-    QAction* meetMenuItem = nullptr;
-    QAction* checkUpdatesMenuItem = nullptr;
-    QAction* aboutMenuItem = nullptr;
-    QAction* quitMenuItem = nullptr;
-    QAction* hideMenuItem = nullptr;
-
-    QList<QImage> statusItemRefreshImages;
-    QList<std::function<void(const QString&)>> webJumpBlockArray;
-    QString webJumpToken;
-    bool isUserLogin = false;
-    bool m_menuTitled = false;
-    // The logout step that waits for the agent's unregistration.
-    std::function<void()> logoutBlock;
+    // The application menu's items, owned by its menu.
+    QAction* preferenceMenuItem() const { return m_preferenceMenuItem; }
+    QAction* logoutMenuItem() const { return m_logoutMenuItem; }
+    QAction* uploadFileMenuItem() const { return m_uploadFileMenuItem; }
+    QAction* captureScreenMenuItem() const { return m_captureScreenMenuItem; }
+    QAction* recordScreenMenuItem() const { return m_recordScreenMenuItem; }
+    QAction* meetMenuItem() const { return m_meetMenuItem; }
+    QAction* checkUpdatesMenuItem() const { return m_checkUpdatesMenuItem; }
+    QAction* aboutMenuItem() const { return m_aboutMenuItem; }
+    QAction* quitMenuItem() const { return m_quitMenuItem; }
+    QAction* hideMenuItem() const { return m_hideMenuItem; }
+    // The status image's frames while the session connects.
+    const QList<QImage>& statusItemRefreshImages() const { return m_statusItemRefreshImages; }
+    // Signed in during this run, until the next sign-out.
+    bool isUserLogin() const { return m_isUserLogin; }
 
 private:
+    QAction* m_preferenceMenuItem = nullptr;
+    QAction* m_logoutMenuItem = nullptr;
+    QAction* m_uploadFileMenuItem = nullptr;
+    QAction* m_captureScreenMenuItem = nullptr;
+    QAction* m_recordScreenMenuItem = nullptr;
+    QAction* m_meetMenuItem = nullptr;
+    QAction* m_checkUpdatesMenuItem = nullptr;
+    QAction* m_aboutMenuItem = nullptr;
+    QAction* m_quitMenuItem = nullptr;
+    QAction* m_hideMenuItem = nullptr;
+    QList<QImage> m_statusItemRefreshImages;
+    bool m_isUserLogin = false;
     void buildMenu();
     void connectMenuActions();
     void titleMenuItems();
@@ -416,12 +437,9 @@ private:
 
     std::unique_ptr<QMenu> m_firstMenu;
     std::unique_ptr<RiZevadoRED> m_binderSDK;
-    std::unique_ptr<PZWebClientLoader> m_webClient;
-    mutable std::unique_ptr<PZAgentInformation> m_agentInformation;
-    mutable std::unique_ptr<PZAgentManager> m_agentManager;
-    std::unique_ptr<PZUploadRequestManager> m_uploadRequestManager;
-    // Asks the service about the uploads an earlier run left unfinished.
-    std::unique_ptr<PZUnfinishedUploadCheck> m_unfinishedUploadCheck;
+    std::unique_ptr<PZAppWebWindows> m_web;
+    std::unique_ptr<PZAppAgent> m_agent;
+    std::unique_ptr<PZAppTransfers> m_transfers;
     std::unique_ptr<HUStatusItemPopup> m_statusItemPopup;
     QPointer<PZStatusItemPopupTopViewController> m_popupViewController;
     std::unique_ptr<DockTile> m_dockTile;
@@ -431,6 +449,7 @@ private:
     quint64 m_userCap = 0;
     QHash<QString, QString> m_hotKeyProblems;
     bool m_shortcutsObserved = false;
+    bool m_menuTitled = false;
     bool m_terminated = false;
     bool m_inMeet = false;
     void showNewSignInWindow();
@@ -445,8 +464,6 @@ private:
     void stopRingSound();
     // Signed out or going: no meet followed, no ring pending or shown.
     void dropMeetFollowing();
-    // The web client while signed in, else null.
-    PZWebClient* signedInWebClient();
     // Brings the web windows, the upload windows and the ring to the front.
     void frontTheWindows();
     std::unique_ptr<LiveSessionModel> m_liveSessionModel;
@@ -462,18 +479,11 @@ private:
     QList<PendingRing> m_pendingRings;
 
     QPointer<PZUserStoryWindowController> m_userStoryWindowController;
-    QPointer<PZSetUpAgentWindowController> m_setUpAgentWindowController;
     QPointer<PZPluginUpgradeController> m_pluginUpgradeController;
-    std::unique_ptr<PZClipScreenController> m_clipScreenController;
+    std::unique_ptr<PZAppCapture> m_capture;
     std::unique_ptr<PZAutoUpgradeController> m_autoUpgradeController;
-    std::unique_ptr<PZRecordScreenControllerEx> m_recordScreenController;
     // Quit and sign-out: a running recording is stopped and its movie waited for.
     void cleanupRecordScreen();
     // Where the recordings the user could not save went (quit, sign-out, an earlier run).
     void tellKeptRecordings(const QStringList& kept);
-    // Kept for the run once made; sign-out leaves it.
-    std::unique_ptr<PZUploadLocalWindowController> m_uploadLocalWindowController;
-    void showUploadWindowsToFront();
-
-    void startAgentOrShowSetUp();
 };

@@ -1,82 +1,63 @@
-// Capture and recording: the clip, the recorder and the Upload File window, and their reports.
+// Capture and recording: the user's actions and the controllers' reports, for PZAppCapture.
 #include "App/PZAppDelegate.h"
 
-#include "Capture/Clip/PZClipScreenController.h"
-#include "Capture/Record/PZRecordScreenControllerEx.h"
+#include "App/PZAppCapture.h"
+#include "App/PZAppWebWindows.h"
 #include "Helpers/Utilities/PZLogTrace.h"
-#include "Modules/PZWebClientLoader.h"
-#include "Transfer/PZUploadLocalWindowController.h"
-#include "Transfer/PZUploadRequestManager.h"
-
-#include <QFileDialog>
+#include "Modules/PZWebClient.h"
 
 void PZAppDelegate::clipRectangleScreen()
 {
     PZ_LOG_ENTRY();
-    if (!m_clipScreenController) {
-        m_clipScreenController = std::make_unique<PZClipScreenController>(this);
-        m_clipScreenController->setUploadRequestManager(m_uploadRequestManager.get());
-    }
-    m_clipScreenController->clipRectangleScreen(PZClipScreenController::mainScreen());
+    m_capture->clipRectangleScreen();
 }
 
 void PZAppDelegate::clipScreenControllerDidCliped(PZClipScreenController*)
 {
-    if (PZWebClient* web = m_webClient->loaded())
+    if (PZWebClient* web = m_web->loaded())
         web->deminiaturizeAllWindow();
 }
 
 void PZAppDelegate::recordScreen()
 {
     PZ_LOG_ENTRY();
-    if (!m_recordScreenController) {
-        m_recordScreenController = std::make_unique<PZRecordScreenControllerEx>(
-            this, m_binderSDK.get(), agentInformation());
-        m_recordScreenController->setUploadRequestManager(m_uploadRequestManager.get());
-    }
-    m_recordScreenController->recordScreen(PZClipScreenController::mainScreen());
+    m_capture->recordScreen(m_binderSDK.get(), agentInformation());
 }
 
 void PZAppDelegate::recordScreenControllerDidCliped(PZRecordScreenControllerEx*)
 {
-    if (PZWebClient* web = m_webClient->loaded())
+    if (PZWebClient* web = m_web->loaded())
         web->deminiaturizeAllWindow();
 }
 
 void PZAppDelegate::cleanupRecordScreen()
 {
-    if (!m_recordScreenController)
-        return;
-    const QStringList kept = m_recordScreenController->cleanup();
-    m_recordScreenController->setDelegate(nullptr);
-    tellKeptRecordings(kept);
-    // Let go a turn later: this may run inside one of the recorder's own alerts.
-    m_recordScreenController.release()->deleteLater();
-}
-
-void PZAppDelegate::showUploadWindowsToFront()
-{
-    if (m_recordScreenController)
-        m_recordScreenController->showUploadWindowToFront();
-    if (m_clipScreenController)
-        m_clipScreenController->showUploadWindowToFront();
-    if (m_uploadLocalWindowController)
-        m_uploadLocalWindowController->showUploadWindowToFront();
+    tellKeptRecordings(m_capture->closeRecorder());
 }
 
 void PZAppDelegate::uploadFile()
 {
     PZ_LOG_ENTRY();
-    if (!m_uploadLocalWindowController) {
-        m_uploadLocalWindowController = std::make_unique<PZUploadLocalWindowController>();
-        m_uploadLocalWindowController->setUploadRequestManager(m_uploadRequestManager.get());
-        m_uploadLocalWindowController->setAgentInformation(agentInformation());
-    }
-    m_uploadLocalWindowController->uploadFile();
+    m_capture->uploadFile(agentInformation());
 }
 
 void PZAppDelegate::clipFullScreen()
 {
     PZ_LOG_ENTRY();
     openMeetModule();
+}
+
+PZClipScreenController* PZAppDelegate::clipScreenController() const
+{
+    return m_capture->clipScreenController();
+}
+
+PZRecordScreenControllerEx* PZAppDelegate::recordScreenController() const
+{
+    return m_capture->recordScreenController();
+}
+
+PZUploadLocalWindowController* PZAppDelegate::uploadLocalWindowController() const
+{
+    return m_capture->uploadLocalWindowController();
 }

@@ -3,6 +3,7 @@
 // meet, and the ring's answers.
 #include "App/PZAppDelegate.h"
 
+#include "App/PZAppWebWindows.h"
 #include "App/PZUserNotificationCenter.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "SDK/LiveSessionModel.h"
@@ -109,7 +110,7 @@ void PZAppDelegate::userNotificationCenterRequestJoinMeet(PZUserNotificationCent
 void PZAppDelegate::setupRingWindowWithSessinKey(const CUserBoardPtr& board)
 {
     PZ_LOG_ENTRY();
-    const PZWebClient* web = m_webClient->loaded();
+    const PZWebClient* web = m_web->loaded();
     if (m_isEnterMeetFromDevice || (web && web->isBingInMeet()))
         return;
     // A newer ring replaces the one shown; that one goes from the screen too.
@@ -191,7 +192,7 @@ void PZAppDelegate::meetRingRequestWindowControllerDeclineMeetBoard(PZMeetRingRe
 void PZAppDelegate::startMeetWithEmail(const QString& email)
 {
     PZ_LOG_ENTRY();
-    if (PZWebClient* web = signedInWebClient())
+    if (PZWebClient* web = m_web->signedInClient())
         web->searchActions()->globalSearchResultViewControllerStartMeetWithEmail(nullptr, email);
 }
 
@@ -199,7 +200,7 @@ void PZAppDelegate::joinMeetWithSessionKey(const QString& sessionKey)
 {
     PZ_LOG_ENTRY();
     closeRingWindowWithSessinKey(sessionKey);
-    if (PZWebClient* web = signedInWebClient())
+    if (PZWebClient* web = m_web->signedInClient())
         web->joinMeet(sessionKey);
 }
 
@@ -208,7 +209,7 @@ void PZAppDelegate::openMeetModule()
     PZ_LOG_ENTRY();
     if (userState() != RZUserStateSignedIn)
         return;
-    if (PZWebClient* web = m_webClient->client())
+    if (PZWebClient* web = m_web->client())
         web->startMeet();
 }
 

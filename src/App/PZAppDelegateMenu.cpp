@@ -34,7 +34,7 @@ namespace {
 struct HotKeyEntry {
     const char* key;
     void (PZAppDelegate::*action)();
-    QAction* PZAppDelegate::*menuItem;
+    QAction* (PZAppDelegate::*menuItem)() const;
 };
 
 const HotKeyEntry kHotKeys[] = {
@@ -48,16 +48,16 @@ const HotKeyEntry kHotKeys[] = {
 
 void PZAppDelegate::connectMenuActions()
 {
-    connect(preferenceMenuItem, &QAction::triggered, this, &PZAppDelegate::preferencesMenuClick);
-    connect(aboutMenuItem, &QAction::triggered, this, &PZAppDelegate::aboutMenuClick);
-    connect(logoutMenuItem, &QAction::triggered, this, &PZAppDelegate::logoutMenuClick);
-    connect(uploadFileMenuItem, &QAction::triggered, this, &PZAppDelegate::uploadFileMenuClick);
-    connect(captureScreenMenuItem, &QAction::triggered, this, &PZAppDelegate::captureScreenMenuClick);
-    connect(recordScreenMenuItem, &QAction::triggered, this, &PZAppDelegate::recordScreenClipMenuClick);
-    connect(meetMenuItem, &QAction::triggered, this, &PZAppDelegate::meetMenuClick);
-    connect(checkUpdatesMenuItem, &QAction::triggered, this, &PZAppDelegate::upgradeMenuClick);
-    connect(hideMenuItem, &QAction::triggered, this, &PZAppDelegate::hideMenuClick);
-    connect(quitMenuItem, &QAction::triggered, this, &PZAppDelegate::quitMenuClick);
+    connect(m_preferenceMenuItem, &QAction::triggered, this, &PZAppDelegate::preferencesMenuClick);
+    connect(m_aboutMenuItem, &QAction::triggered, this, &PZAppDelegate::aboutMenuClick);
+    connect(m_logoutMenuItem, &QAction::triggered, this, &PZAppDelegate::logoutMenuClick);
+    connect(m_uploadFileMenuItem, &QAction::triggered, this, &PZAppDelegate::uploadFileMenuClick);
+    connect(m_captureScreenMenuItem, &QAction::triggered, this, &PZAppDelegate::captureScreenMenuClick);
+    connect(m_recordScreenMenuItem, &QAction::triggered, this, &PZAppDelegate::recordScreenClipMenuClick);
+    connect(m_meetMenuItem, &QAction::triggered, this, &PZAppDelegate::meetMenuClick);
+    connect(m_checkUpdatesMenuItem, &QAction::triggered, this, &PZAppDelegate::upgradeMenuClick);
+    connect(m_hideMenuItem, &QAction::triggered, this, &PZAppDelegate::hideMenuClick);
+    connect(m_quitMenuItem, &QAction::triggered, this, &PZAppDelegate::quitMenuClick);
     // A menu opened before the start's first turn is titled then.
     connect(m_firstMenu.get(), &QMenu::aboutToShow, this, &PZAppDelegate::titleMenuItems);
     connect(m_firstMenu.get(), &QMenu::aboutToShow, this, &PZAppDelegate::validateMenuItems);
@@ -69,15 +69,15 @@ void PZAppDelegate::titleMenuItems()
     if (m_menuTitled)
         return;
     m_menuTitled = true;
-    preferenceMenuItem->setText(localizedString(QStringLiteral("Preferences...")));
-    logoutMenuItem->setText(localizedString(QStringLiteral("Logout")));
-    uploadFileMenuItem->setText(localizedString(QStringLiteral("Upload File...")));
-    captureScreenMenuItem->setText(localizedString(QStringLiteral("Capture Screen...")));
-    recordScreenMenuItem->setText(localizedString(QStringLiteral("Record Screen Clip...")));
-    meetMenuItem->setText(localizedString(QStringLiteral("Meet...")));
-    aboutMenuItem->setText(localizedString(QStringLiteral("About Ravelo")));
-    quitMenuItem->setText(localizedString(QStringLiteral("Quit Ravelo")));
-    hideMenuItem->setText(localizedString(QStringLiteral("Hide Ravelo")));
+    m_preferenceMenuItem->setText(localizedString(QStringLiteral("Preferences...")));
+    m_logoutMenuItem->setText(localizedString(QStringLiteral("Logout")));
+    m_uploadFileMenuItem->setText(localizedString(QStringLiteral("Upload File...")));
+    m_captureScreenMenuItem->setText(localizedString(QStringLiteral("Capture Screen...")));
+    m_recordScreenMenuItem->setText(localizedString(QStringLiteral("Record Screen Clip...")));
+    m_meetMenuItem->setText(localizedString(QStringLiteral("Meet...")));
+    m_aboutMenuItem->setText(localizedString(QStringLiteral("About Ravelo")));
+    m_quitMenuItem->setText(localizedString(QStringLiteral("Quit Ravelo")));
+    m_hideMenuItem->setText(localizedString(QStringLiteral("Hide Ravelo")));
 }
 
 void PZAppDelegate::buildMenu()
@@ -88,19 +88,19 @@ void PZAppDelegate::buildMenu()
         field = new QAction(m_firstMenu.get());
         m_firstMenu->addAction(field);
     };
-    add(aboutMenuItem);
-    add(checkUpdatesMenuItem);
+    add(m_aboutMenuItem);
+    add(m_checkUpdatesMenuItem);
     m_firstMenu->addSeparator();
-    add(preferenceMenuItem);
+    add(m_preferenceMenuItem);
     m_firstMenu->addSeparator();
-    add(uploadFileMenuItem);
-    add(captureScreenMenuItem);
-    add(recordScreenMenuItem);
-    add(meetMenuItem);
+    add(m_uploadFileMenuItem);
+    add(m_captureScreenMenuItem);
+    add(m_recordScreenMenuItem);
+    add(m_meetMenuItem);
     m_firstMenu->addSeparator();
-    add(logoutMenuItem);
-    add(hideMenuItem);
-    add(quitMenuItem);
+    add(m_logoutMenuItem);
+    add(m_hideMenuItem);
+    add(m_quitMenuItem);
 }
 
 void PZAppDelegate::setUpPopupViewController()
@@ -178,16 +178,16 @@ void PZAppDelegate::statusItemPopupDidClose(HUStatusItemPopup*)
 
 void PZAppDelegate::retitleLogoutMenuItem()
 {
-    if (!logoutMenuItem)
+    if (!m_logoutMenuItem)
         return;
     const QString name = m_userProfileModel ? m_userProfileModel->getName() : QString();
-    logoutMenuItem->setText(StringFormat::fill(localizedString(QStringLiteral("Logout %@...")), name));
+    m_logoutMenuItem->setText(StringFormat::fill(localizedString(QStringLiteral("Logout %@...")), name));
 }
 
 bool PZAppDelegate::validateMenuItem(const QAction* item) const
 {
-    const QAction* userItems[] = {preferenceMenuItem, logoutMenuItem, uploadFileMenuItem,
-                                  captureScreenMenuItem, recordScreenMenuItem, meetMenuItem};
+    const QAction* userItems[] = {m_preferenceMenuItem, m_logoutMenuItem, m_uploadFileMenuItem,
+                                  m_captureScreenMenuItem, m_recordScreenMenuItem, m_meetMenuItem};
     for (const QAction* userItem : userItems) {
         if (item == userItem)
             return PZShellRules::isUserMenuItemEnabled(userState());
@@ -311,7 +311,7 @@ void PZAppDelegate::observeValueForKeyPath(const QString& key)
     const QKeySequence shortcut = HotKeyCenter::shortcutFromValue(UserDefaults::standardUserDefaults()->objectForKey(key));
     if (shortcut.isEmpty()) {
         m_hotKeyProblems.remove(key);
-        if (QAction* item = this->*(entry->menuItem))
+        if (QAction* item = (this->*(entry->menuItem))())
             item->setShortcut(QKeySequence());
         PZ_LOG("End");
         return;
@@ -339,7 +339,7 @@ void PZAppDelegate::observeValueForKeyPath(const QString& key)
                      error);
     }
     // The menu names only a key that works.
-    if (QAction* item = this->*(entry->menuItem))
+    if (QAction* item = (this->*(entry->menuItem))())
         item->setShortcut(bound ? QKeySequence(shortcut[0]) : QKeySequence());
     PZ_LOG("End");
 }

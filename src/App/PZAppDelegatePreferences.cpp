@@ -2,15 +2,12 @@
 #include "App/PZAppDelegate.h"
 
 #include "Agent/PZAgentInformation.h"
+#include "App/PZAppCapture.h"
 #include "App/PZUserStoryWindowController.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Popup/HUStatusItemPopup.h"
 #include "Preferences/PZPreferencesWindowController.h"
 #include "SelfUpgrade/PZAutoUpgradeController.h"
-#include "Transfer/PZUploadLocalWindowController.h"
-
-// The upload window's header reads its chooser through a QPointer.
-#include <QFileDialog>
 
 PZPreferencesWindowController* PZAppDelegate::preferencesWindowController() const
 {
@@ -55,7 +52,7 @@ void PZAppDelegate::autoUpgradeControllerNeedUpdate(PZAutoUpgradeController*, bo
         m_statusItemPopup->setEnable(false);
     // The clip, the recorder, the agent's set-up, the preferences and the web windows.
     closeAllOpendWindow();
-    m_uploadLocalWindowController.reset();
+    m_capture->closeUploadWindow();
     if (PZUserStoryWindowController* signIn = m_userStoryWindowController) {
         m_userStoryWindowController = nullptr;
         signIn->setDelegate(nullptr);

@@ -1,17 +1,19 @@
 // Quit and logout.
 #include "App/PZAppDelegate.h"
 
-#include "Agent/PZAgentManager.h"
+#include "App/PZAppAgent.h"
 #include "App/PZShellRules.h"
 #include "App/PZUserNotificationCenter.h"
 #include "Capture/Record/PZRecordingHandOff.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Helpers/Views/PZAlertBlocks.h"
+#include "App/PZAppWebWindows.h"
 #include "Modules/PZWebClientLoader.h"
 #include "Platform/LocalizedString.h"
 #include "Platform/NotificationCenter.h"
 #include "SDK/RiZevadoRED.h"
 #include "SDK/UserProfileModel.h"
+#include "App/PZAppTransfers.h"
 #include "Transfer/PZUploadRequestManager.h"
 #include "SelfUpgrade/PZAutoUpgradeController.h"
 #include "Upgrade/PZPluginUpgradeController.h"
@@ -21,30 +23,24 @@
 void PZAppDelegate::agentManagerUnregisterAgentSuccess(PZAgentManager*, const QString& agentId)
 {
     PZ_LOG("uniqueId = %@", agentId);
-    if (logoutBlock)
-        logoutBlock();
+    m_agent->unregistered();
 }
 
 void PZAppDelegate::agentManagerUnregisterAgentFailedWithMessage(PZAgentManager*, qint32 code, const QString& message)
 {
     PZ_LOG("code=%d message=%@", code, message);
     // The logout goes on even when this computer could not be unlinked.
-    if (logoutBlock)
-        logoutBlock();
+    m_agent->unregistered();
 }
 
 bool PZAppDelegate::isTransferRunning() const
 {
-    // The web windows' downloads may run in a process of their own.
-    const PZWebClient* web = m_webClient->loaded();
-    return m_uploadRequestManager->isRunning() || (web && web->runningDownloads() > 0);
+    return m_transfers->isRunning(m_web->loaded());
 }
 
 void PZAppDelegate::cancelAllTransfers()
 {
-    m_uploadRequestManager->cancelAllTask();
-    if (PZWebClient* web = m_webClient->loaded())
-        web->cancelDownloads();
+    m_transfers->cancelAll(m_web->loaded());
 }
 
 void PZAppDelegate::terminate()
@@ -60,7 +56,7 @@ void PZAppDelegate::terminate()
 void PZAppDelegate::terminateOnSignal(int signal)
 {
     PZ_LOG("signal %d: quitting", signal);
-    m_uploadRequestManager->cancelAllTask();
+    m_transfers->manager()->cancelAllTask();
     applicationWillTerminate();
     // Queued behind the dropped tasks' deletion, which removes their copies.
     QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
@@ -167,18 +163,12 @@ void PZAppDelegate::logoutConfirmed()
         return;
     }
     cancelAllTransfers();
-    PZAgentManager* agent = agentManager();
-    if (!agent->isRegistered()) {
-        m_userProfileModel->logout();
-        return;
-    }
     // Unlink this computer first; the logout follows whichever way that ends.
     QPointer<PZAppDelegate> self(this);
-    logoutBlock = [self] {
+    m_agent->unregisterThen(this, [self] {
         if (self && self->m_userProfileModel)
             self->m_userProfileModel->logout();
-    };
-    agent->unregisterAgentWithDelegate(this);
+    });
 }
 
 void PZAppDelegate::onUserLogoutSuccess()
@@ -186,9 +176,9 @@ void PZAppDelegate::onUserLogoutSuccess()
     PZ_LOG_ENTRY();
     cleanupUserProfile();
     PZUserNotificationCenter::defaultUserNotificationCenter()->clearNotifications();
-    if (logoutMenuItem)
-        logoutMenuItem->setText(localizedString(QStringLiteral("Logout")));
-    isUserLogin = false;
+    if (m_logoutMenuItem)
+        m_logoutMenuItem->setText(localizedString(QStringLiteral("Logout")));
+    m_isUserLogin = false;
 }
 
 void PZAppDelegate::onUserLogoutFailed(qint32 code, const QString& message)

@@ -1,6 +1,8 @@
 // The web windows: their reports, the routes into the web client, the web jumps' token.
 #include "App/PZAppDelegate.h"
 
+#include "App/PZAppCapture.h"
+#include "App/PZAppWebWindows.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Helpers/Views/PZAlertBlocks.h"
 #include "Modules/PZWebClientLoader.h"
@@ -9,89 +11,72 @@
 #include "Popup/HUStatusItemPopup.h"
 #include "SDK/SdkConstants.h"
 
-#include <utility>
-
 void PZAppDelegate::frontTheWindows()
 {
     // The web window's own activation stands for the application's.
-    if (PZWebClient* web = m_webClient->client())
+    if (PZWebClient* web = m_web->client())
         web->showAndOrderFrontWindow();
-    showUploadWindowsToFront();
+    m_capture->showUploadWindowsToFront();
     if (m_ringWindowController)
         m_ringWindowController->orderFront();
 }
 
 // The routes: each logs, then acts only while signed in.
 
-PZWebClient* PZAppDelegate::signedInWebClient()
-{
-    return userState() == RZUserStateSignedIn ? m_webClient->client() : nullptr;
-}
-
 bool PZAppDelegate::openTimeline()
 {
     PZ_LOG_ENTRY();
-    PZWebClient* web = signedInWebClient();
-    if (!web)
-        return false;
-    web->openTimeline();
-    return true;
+    return m_web->openTimeline();
 }
 
 bool PZAppDelegate::openTopicWithBoardId(const QString& boardId)
 {
     PZ_LOG_ENTRY();
-    if (userState() != RZUserStateSignedIn)
-        return false;
-    PZWebClient* web = m_webClient->client();
-    if (!web)
-        return false;
-    web->openBoard(boardId);
-    return true;
+    return m_web->openBoard(boardId);
 }
 
 void PZAppDelegate::startChatWithEmail(const QString& email)
 {
     PZ_LOG_ENTRY();
-    if (PZWebClient* web = signedInWebClient())
-        web->searchActions()->globalSearchResultViewControllerStartChatWithEmail(nullptr, email);
+    if (auto* actions = m_web->signedInSearchActions())
+        actions->globalSearchResultViewControllerStartChatWithEmail(nullptr, email);
 }
 
 void PZAppDelegate::openToDoWithBoardIdAndToDoSequence(const QString& boardId, qint64 sequence)
 {
     PZ_LOG_ENTRY();
-    if (PZWebClient* web = signedInWebClient())
-        web->searchActions()->globalSearchResultViewControllerOpenToDoWithBoardIdAndToDoSequence(nullptr, boardId, sequence);
+    if (auto* actions = m_web->signedInSearchActions())
+        actions->globalSearchResultViewControllerOpenToDoWithBoardIdAndToDoSequence(nullptr, boardId, sequence);
 }
 
 void PZAppDelegate::openPageWithBoardIdAndPageSequence(const QString& boardId, qint64 sequence)
 {
     PZ_LOG_ENTRY();
-    if (PZWebClient* web = signedInWebClient())
-        web->searchActions()->globalSearchResultViewControllerOpenPageWithBoardIdAndPageSequence(nullptr, boardId, sequence);
+    if (auto* actions = m_web->signedInSearchActions())
+        actions->globalSearchResultViewControllerOpenPageWithBoardIdAndPageSequence(nullptr, boardId, sequence);
 }
 
 void PZAppDelegate::openFeedWithBoardIdAndFeedSequence(const QString& boardId, qint64 sequence)
 {
     PZ_LOG_ENTRY();
-    if (PZWebClient* web = signedInWebClient())
-        web->searchActions()->globalSearchResultViewControllerOpenFeedWithBoardIdAndFeedSequence(nullptr, boardId, sequence);
+    if (auto* actions = m_web->signedInSearchActions())
+        actions->globalSearchResultViewControllerOpenFeedWithBoardIdAndFeedSequence(nullptr, boardId, sequence);
 }
 
 void PZAppDelegate::openTeamWithTeamId(const QString& teamId)
 {
     PZ_LOG_ENTRY();
-    if (PZWebClient* web = signedInWebClient())
-        web->searchActions()->globalSearchResultViewControllerOpenTeamWithTeamId(nullptr, teamId);
+    if (auto* actions = m_web->signedInSearchActions())
+        actions->globalSearchResultViewControllerOpenTeamWithTeamId(nullptr, teamId);
 }
 
 bool PZAppDelegate::applicationShouldHandleReopen(bool)
 {
     PZ_LOG_ENTRY();
     if (userState() == RZUserStateSignedIn) {
-        if (PZWebClient* web = m_webClient->client())
+        if (PZWebClient* web = m_web->client())
             web->showContentWindow();
-        showUploadWindowsToFront();
+        m_capture->showUploadWindowsToFront();
         if (m_ringWindowController)
             m_ringWindowController->orderFront();
     }
@@ -130,7 +115,7 @@ void PZAppDelegate::webContentManagerDidLoseWindows(PZWebContentManager*, const 
         [self, reopen](intptr_t code) {
             if (!self || code != PZAlertBlocks::kFirstButtonReturn)
                 return;
-            PZWebClient* web = self->signedInWebClient();
+            PZWebClient* web = self->m_web->signedInClient();
             if (!web)
                 return;
             if (reopen.timeline)
@@ -143,7 +128,7 @@ void PZAppDelegate::webContentManagerDidLoseWindows(PZWebContentManager*, const 
 void PZAppDelegate::webContentWindowControllerClipFullScreen(PZWebContentWindowController*)
 {
     PZ_LOG_ENTRY();
-    if (PZWebClient* web = m_webClient->loaded())
+    if (PZWebClient* web = m_web->loaded())
         web->minimizeAllWindow();
     clipFullScreen();
 }
@@ -152,7 +137,7 @@ void PZAppDelegate::webContentWindowControllerClipRectangleScreen(PZWebContentWi
 {
     PZ_LOG_ENTRY();
     // The web windows come back when the clip ends or is cancelled.
-    if (PZWebClient* web = m_webClient->loaded())
+    if (PZWebClient* web = m_web->loaded())
         web->minimizeAllWindow();
     clipRectangleScreen();
 }
@@ -161,7 +146,7 @@ void PZAppDelegate::webContentWindowControllerRecordScreen(PZWebContentWindowCon
 {
     PZ_LOG_ENTRY();
     // The web windows come back when the recording ends or is cancelled.
-    if (PZWebClient* web = m_webClient->loaded())
+    if (PZWebClient* web = m_web->loaded())
         web->minimizeAllWindow();
     recordScreen();
 }
@@ -175,14 +160,11 @@ void PZAppDelegate::webContentWindowControllerUploadFile(PZWebContentWindowContr
 void PZAppDelegate::onFetchTokenSuccess(const QString& token)
 {
     PZ_LOG_ENTRY();
-    webJumpToken = token;
-    const QList<std::function<void(const QString&)>> blocks = std::exchange(webJumpBlockArray, {});
-    for (const auto& block : blocks)
-        block(token);
+    m_web->tokenFetched(token);
 }
 
 void PZAppDelegate::onFetchTokenFailedWithCode(qint32 code, const QString& message)
 {
     PZ_LOG("code =%d, message=%@", code, message);
-    webJumpBlockArray.clear();
+    m_web->dropWebJumps();
 }

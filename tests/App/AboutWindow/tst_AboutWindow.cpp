@@ -69,9 +69,9 @@ private slots:
         QTRY_VERIFY(!first);
         // The about item is enabled while signed out; the user items are not.
         delegate.validateMenuItems();
-        QVERIFY(delegate.aboutMenuItem->isEnabled());
-        QVERIFY(delegate.quitMenuItem->isEnabled());
-        QVERIFY(!delegate.logoutMenuItem->isEnabled());
+        QVERIFY(delegate.aboutMenuItem()->isEnabled());
+        QVERIFY(delegate.quitMenuItem()->isEnabled());
+        QVERIFY(!delegate.logoutMenuItem()->isEnabled());
     }
 
 private:

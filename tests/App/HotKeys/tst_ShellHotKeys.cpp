@@ -68,7 +68,7 @@ private slots:
         defaults->setObject(QStringLiteral("Ctrl+Alt+K"), QStringLiteral("clipScreen"));
         CountingShell delegate;
         delegate.setupShortcuts();
-        QCOMPARE(delegate.captureScreenMenuItem->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+K")));
+        QCOMPARE(delegate.captureScreenMenuItem()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+K")));
 
         // Recorded anew in the preferences: the old combination is let go at once.
         defaults->setObject(QStringLiteral("Ctrl+Alt+L"), QStringLiteral("clipScreen"));
@@ -112,13 +112,13 @@ private slots:
         defaults->setObject(QStringLiteral("Ctrl+Alt+K"), QStringLiteral("clipScreen"));
         CountingShell delegate;
         delegate.setupShortcuts();
-        QCOMPARE(delegate.captureScreenMenuItem->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+K")));
+        QCOMPARE(delegate.captureScreenMenuItem()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+K")));
         // Held by another program: not bound, not shown.
-        QCOMPARE(delegate.recordScreenMenuItem->shortcut(), QKeySequence());
+        QCOMPARE(delegate.recordScreenMenuItem()->shortcut(), QKeySequence());
         // Cleared: gone from the menu too.
         defaults->removeObjectForKey(QStringLiteral("clipScreen"));
-        QCOMPARE(delegate.captureScreenMenuItem->shortcut(), QKeySequence());
-        QCOMPARE(delegate.uploadFileMenuItem->shortcut(), QKeySequence());
+        QCOMPARE(delegate.captureScreenMenuItem()->shortcut(), QKeySequence());
+        QCOMPARE(delegate.uploadFileMenuItem()->shortcut(), QKeySequence());
     }
 
     // A bare key stored by an earlier run is not grabbed from the whole desktop.
@@ -138,7 +138,7 @@ private slots:
         delegate.setupShortcuts();
         QVERIFY(!HotKeyCenter::sharedCenter()->hasHotKey(QStringLiteral("clipScreen")));
         QVERIFY(!delegate.hotKeyProblems().value(QStringLiteral("clipScreen")).isEmpty());
-        QCOMPARE(delegate.captureScreenMenuItem->shortcut(), QKeySequence());
+        QCOMPARE(delegate.captureScreenMenuItem()->shortcut(), QKeySequence());
     }
 
     void aCombinationHeldElsewhereIsReported()

@@ -142,8 +142,8 @@ void tst_ShellSession::restoredSessionSpinsUntilSignedIn()
     QVERIFY(!popup->isEnable());
     const int first = HUStatusItemPopup::refreshCounter();
     QTRY_VERIFY_WITH_TIMEOUT(HUStatusItemPopup::refreshCounter() != first, 1000);
-    QVERIFY(m_delegate->statusItemRefreshImages.contains(popup->shownImage()));
-    QCOMPARE(m_delegate->statusItemRefreshImages.size(), 12);
+    QVERIFY(m_delegate->statusItemRefreshImages().contains(popup->shownImage()));
+    QCOMPARE(m_delegate->statusItemRefreshImages().size(), 12);
     // While it spins a click opens nothing.
     popup->mouseDown();
     QVERIFY(!popup->popover()->isShown());
@@ -152,13 +152,13 @@ void tst_ShellSession::restoredSessionSpinsUntilSignedIn()
     QTRY_VERIFY(popup->isEnable());
     QVERIFY(!popup->isRefreshing());
     QCOMPARE(popup->shownImage(), Bundle::image("status_logo_black"));
-    QVERIFY(m_delegate->isUserLogin);
-    QCOMPARE(m_delegate->logoutMenuItem->text(), QStringLiteral("Logout Ann Lee %1...").arg(m_accounts));
+    QVERIFY(m_delegate->isUserLogin());
+    QCOMPARE(m_delegate->logoutMenuItem()->text(), QStringLiteral("Logout Ann Lee %1...").arg(m_accounts));
     m_delegate->validateMenuItems();
-    for (QAction* item : {m_delegate->preferenceMenuItem, m_delegate->logoutMenuItem, m_delegate->uploadFileMenuItem,
-                          m_delegate->captureScreenMenuItem, m_delegate->recordScreenMenuItem, m_delegate->meetMenuItem})
+    for (QAction* item : {m_delegate->preferenceMenuItem(), m_delegate->logoutMenuItem(), m_delegate->uploadFileMenuItem(),
+                          m_delegate->captureScreenMenuItem(), m_delegate->recordScreenMenuItem(), m_delegate->meetMenuItem()})
         QVERIFY2(item->isEnabled(), qPrintable(item->text()));
-    QVERIFY(!m_delegate->checkUpdatesMenuItem->isVisible());
+    QVERIFY(!m_delegate->checkUpdatesMenuItem()->isVisible());
     QTRY_COMPARE(m_delegate->userCap(), quint64(5000));
 
     popup->mouseDown();
@@ -190,14 +190,14 @@ void tst_ShellSession::signOutByTheServiceClosesWhatSignedOutCloses()
     QCOMPARE(popup->shownImage(), Bundle::image("status_logo_grey"));
     QVERIFY(!m_delegate->dockTile()->isBadgeVisible());
     QCOMPARE(m_delegate->dockTile()->badgeCount(), 0);
-    QCOMPARE(m_delegate->logoutMenuItem->text(), QStringLiteral("Logout"));
-    QVERIFY(!m_delegate->isUserLogin);
+    QCOMPARE(m_delegate->logoutMenuItem()->text(), QStringLiteral("Logout"));
+    QVERIFY(!m_delegate->isUserLogin());
     // The about window stays.
     QVERIFY(about && about->isVisible());
     m_delegate->validateMenuItems();
-    QVERIFY(!m_delegate->logoutMenuItem->isEnabled());
-    QVERIFY(!m_delegate->captureScreenMenuItem->isEnabled());
-    QVERIFY(m_delegate->aboutMenuItem->isEnabled());
+    QVERIFY(!m_delegate->logoutMenuItem()->isEnabled());
+    QVERIFY(!m_delegate->captureScreenMenuItem()->isEnabled());
+    QVERIFY(m_delegate->aboutMenuItem()->isEnabled());
     // A click while signed out opens nothing.
     popup->mouseDown();
     QVERIFY(!popup->popover()->isShown());
@@ -259,29 +259,29 @@ void tst_ShellSession::logoutQuestion()
     if (stateAfter == 0) {
         QTRY_COMPARE_WITH_TIMEOUT(m_delegate->userState(), 0, 10000);
         QTRY_VERIFY(!m_delegate->statusItemPopup()->isEnable());
-        QVERIFY(!m_delegate->isUserLogin);
-        QCOMPARE(m_delegate->logoutMenuItem->text(), QStringLiteral("Logout"));
+        QVERIFY(!m_delegate->isUserLogin());
+        QCOMPARE(m_delegate->logoutMenuItem()->text(), QStringLiteral("Logout"));
         QVERIFY(!m_delegate->userProfileModel());
         QVERIFY(!QFile::exists(userDataFolder() + "/session.json"));
     } else {
         QTest::qWait(500);
         QCOMPARE(m_delegate->userState(), 2);
         QVERIFY(m_delegate->statusItemPopup()->isEnable());
-        QVERIFY(m_delegate->isUserLogin);
+        QVERIFY(m_delegate->isUserLogin());
     }
 }
 
 void tst_ShellSession::failedLogoutKeepsTheUserSignedIn()
 {
     QVERIFY(launchSignedIn());
-    const QString title = m_delegate->logoutMenuItem->text();
+    const QString title = m_delegate->logoutMenuItem()->text();
     m_driver.call("driver.armFault", {{"op", "session.logout"}, {"kind", "fail"}, {"code", 500}, {"message", "down"}});
     AlertAnswerer alert(PZAlertBlocks::kFirstButtonReturn);
     m_delegate->logoutMenuClick();
     QTest::qWait(800);
     QCOMPARE(m_delegate->userState(), 2);
     QVERIFY(m_delegate->statusItemPopup()->isEnable());
-    QCOMPARE(m_delegate->logoutMenuItem->text(), title);
+    QCOMPARE(m_delegate->logoutMenuItem()->text(), title);
     QVERIFY(m_delegate->userProfileModel());
 
     // And the next try goes through.

@@ -249,7 +249,7 @@ private slots:
         v->loginPasswordTextField->setText("demo-pass+1");
         QTest::mouseClick(v->loginButton, Qt::LeftButton);
         QVERIFY(!v->loginButton->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(app.isUserLogin, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.isUserLogin(), 10000);
         QVERIFY(!controller->isWindowVisible());
         QVERIFY(!v->loginProgressIndicator->isAnimating());
         QTRY_COMPARE_WITH_TIMEOUT(app.binderSDK()->userState(), 2, 10000);
@@ -278,13 +278,13 @@ private slots:
         first->userStoryViewController()->showLoginErrorMessage("left over");
         app.onUserStateChanged(2);
         QVERIFY(!first->isWindowVisible());
-        QVERIFY(app.isUserLogin);
+        QVERIFY(app.isUserLogin());
         app.onUserStateChanged(0);
         PZUserStoryWindowController* second = app.userStoryWindowController();
         QVERIFY(second && second != first.data());
         QVERIFY(second->isWindowVisible());
         QVERIFY(second->userStoryViewController()->loginErrorTextField->isHidden());
-        QVERIFY(!app.isUserLogin);
+        QVERIFY(!app.isUserLogin());
         QTRY_VERIFY(first.isNull());
         app.onUserStateChanged(1);
         QVERIFY(!second->isWindowVisible());

@@ -105,7 +105,7 @@ private slots:
 
         submit(a.sso(), "sso@ravelo.test", "sso pass");
         QTRY_COMPARE_WITH_TIMEOUT(a.state(), 2, 20000);
-        QVERIFY(a.app->isUserLogin);
+        QVERIFY(a.app->isUserLogin());
         QVERIFY(!a.sso()->window()->isVisible());
         QVERIFY(!a.window()->isWindowVisible());
         const QJsonArray events = m_driver.result("driver.connectionEvents", {{"user_id", m_userId}}).value("events").toArray();

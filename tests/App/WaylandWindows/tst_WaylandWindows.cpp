@@ -140,7 +140,7 @@ private slots:
                                        "desktop's keyboard settings to the command \"%1 --action clipScreen\"")
                             .arg(QCoreApplication::applicationFilePath()));
         // Nothing is bound: the menu names no key beside the item.
-        QCOMPARE(shell.captureScreenMenuItem->shortcut(), QKeySequence());
+        QCOMPARE(shell.captureScreenMenuItem()->shortcut(), QKeySequence());
         // A key the user has not set gets no words.
         QVERIFY(shell.preferencesWindowControllerShortcutProblem(nullptr, QStringLiteral("uploadFile")).isEmpty());
         UserDefaults::standardUserDefaults()->removeObjectForKey(QStringLiteral("clipScreen"));

@@ -860,8 +860,8 @@ void tst_ClipScreen::eachShellEntryStartsTheClip()
     switch (entry) {
     case 0:
         // Enabled as it is while signed in.
-        shell.captureScreenMenuItem->setEnabled(true);
-        shell.captureScreenMenuItem->trigger();
+        shell.captureScreenMenuItem()->setEnabled(true);
+        shell.captureScreenMenuItem()->trigger();
         break;
     case 1:
         shell.statusItemPopupViewControllerClipRectangleScreen(nullptr);

@@ -751,8 +751,8 @@ void tst_RecordScreen::eachEntryShowsTheSelection()
     case 0:
         // As the menu is about to show.
         m_shell->validateMenuItems();
-        QVERIFY(m_shell->recordScreenMenuItem->isEnabled());
-        m_shell->recordScreenMenuItem->trigger();
+        QVERIFY(m_shell->recordScreenMenuItem()->isEnabled());
+        m_shell->recordScreenMenuItem()->trigger();
         break;
     case 1:
         m_shell->statusItemPopupViewControllerRecordScreen(nullptr);

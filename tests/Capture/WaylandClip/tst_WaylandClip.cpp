@@ -143,8 +143,8 @@ private slots:
             QVERIFY(shell.performAction(name));
         });
         if (start == 0) {
-            shell.captureScreenMenuItem->setEnabled(true);
-            shell.captureScreenMenuItem->trigger();
+            shell.captureScreenMenuItem()->setEnabled(true);
+            shell.captureScreenMenuItem()->trigger();
         } else if (start == 1) {
             URLEventSource launch(channel.filePath(QStringLiteral("instance")));
             QCOMPARE(launch.claimForAction(QStringLiteral("clipScreen")), URLEventSource::Claim::Forwarded);
@@ -210,8 +210,8 @@ private slots:
         QVERIFY(keyboard.waitForStarted());
         QTest::qWait(500);
         ShellDelegate shell;
-        shell.captureScreenMenuItem->setEnabled(true);
-        shell.captureScreenMenuItem->trigger();
+        shell.captureScreenMenuItem()->setEnabled(true);
+        shell.captureScreenMenuItem()->trigger();
         PZClipScreenController* controller = shell.clipScreenController();
         QVERIFY(controller);
         QTRY_VERIFY_WITH_TIMEOUT(RecorderDesk::visibleShades().size() == QGuiApplication::screens().size(), 5000);
