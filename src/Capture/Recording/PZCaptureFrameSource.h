@@ -16,5 +16,8 @@ public:
         = 0;
     // The rectangle as it is now, with the pointer drawn; null when it cannot be taken.
     virtual QImage capture() = 0;
+    // False while no picture can be taken yet (a stream before its first
+    // frame); `changed` is called when the first one comes.
+    virtual bool hasPicture() const { return true; }
     virtual void stop() = 0;
 };

@@ -167,6 +167,8 @@ void PZCaptureScreenSession::recordToPath(const QString& path, const QRectF& rec
     m_videoPaused = false;
     m_readyToRecordAudio = false;
     m_microphoneReady = false;
+    m_pictureReady = false;
+    m_toldReady = false;
     m_pause = false;
     m_writerStartRequested = false;
     m_writerWriting = false;
@@ -245,6 +247,7 @@ void PZCaptureScreenSession::startCaptureVideo()
     if (!added) {
         // Nothing will tick: the video side counts as stopped at once.
         m_videoStoped = true;
+        pictureArrived();
         if (m_hasWriter)
             tellError({PZCaptureError::NoVideoInput, QStringLiteral("The picture track cannot be added: %1").arg(error)});
         return;
@@ -256,19 +259,26 @@ void PZCaptureScreenSession::startCaptureVideo()
         m_clock = m_sources.clock ? m_sources.clock() : nullptr;
         started = m_screen && m_clock
             && m_screen->start(
-                m_captureRect.toAlignedRect(), m_exceptWindows, [this] { m_videoRefreshed = true; },
+                m_captureRect.toAlignedRect(), m_exceptWindows,
+                [this] {
+                    m_videoRefreshed = true;
+                    pictureArrived();
+                },
                 &error);
         if (!started) {
             m_screen.reset();
             m_clock.reset();
             return;
         }
+        if (m_screen->hasPicture())
+            pictureArrived();
         m_videoTimerActive = true;
         PZSerialQueue* queue = m_videoQueue.get();
         m_clock->start([this, queue] { queue->async([this] { tick(); }); });
     });
     if (!started) {
         m_videoStoped = true;
+        pictureArrived();
         tellError({PZCaptureError::NoVideoInput, QStringLiteral("The screen cannot be recorded: %1").arg(error)});
     }
 }
@@ -289,9 +299,25 @@ void PZCaptureScreenSession::audioSourceDidStart()
         if (m_microphoneReady.exchange(true))
             return;
         qDebug("the microphone is running");
-        if (auto* delegate = m_delegate.get())
-            delegate->captureScreenSessionDidReadyToRecordingToPath(this, m_filePath);
+        tellReadyOnceBothRun();
     });
+}
+
+void PZCaptureScreenSession::pictureArrived()
+{
+    if (m_pictureReady.exchange(true))
+        return;
+    tellReadyOnceBothRun();
+}
+
+// A stream may give its first picture after the sound runs: a recording
+// started before it would begin, or be, without pictures.
+void PZCaptureScreenSession::tellReadyOnceBothRun()
+{
+    if (!m_microphoneReady || !m_pictureReady || m_toldReady.exchange(true))
+        return;
+    if (auto* delegate = m_delegate.get())
+        delegate->captureScreenSessionDidReadyToRecordingToPath(this, m_filePath);
 }
 
 void PZCaptureScreenSession::audioSourceDidOutput(const PZCaptureAudioBuffer& buffer)

@@ -105,6 +105,8 @@ private:
 
     void startCaptureAudio();
     void startCaptureVideo();
+    void pictureArrived();
+    void tellReadyOnceBothRun();
     void handleAudio(const PZCaptureAudioBuffer& buffer);
     void placeAudio(const PZCaptureAudioBuffer& buffer);
     void closeSpan(qint64 atUs);
@@ -158,6 +160,8 @@ private:
     std::atomic<bool> m_videoRefreshed{false};
     std::atomic<bool> m_readyToRecordAudio{false};
     std::atomic<bool> m_microphoneReady{false};
+    std::atomic<bool> m_pictureReady{false};
+    std::atomic<bool> m_toldReady{false};
     std::atomic<bool> m_writerStartRequested{false};
     std::atomic<bool> m_writerWriting{false};
     std::atomic<bool> m_writerFailed{false};

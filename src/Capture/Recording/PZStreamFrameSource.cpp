@@ -69,6 +69,12 @@ QImage PZStreamFrameSource::capture()
     return cut(frame, m_area, rect);
 }
 
+bool PZStreamFrameSource::hasPicture() const
+{
+    QMutexLocker locker(&m_lock);
+    return !m_frame.isNull();
+}
+
 void PZStreamFrameSource::stop()
 {
     if (!m_running)

@@ -27,6 +27,7 @@ public:
     bool start(const QRect& rect, const QList<quint32>& exceptWindows, std::function<void()> changed,
                QString* error) override;
     QImage capture() override;
+    bool hasPicture() const override;
     void stop() override;
 
     // The pixels of a frame of `framePixels`, showing `area`, that show `rect` (global).
@@ -41,7 +42,7 @@ private:
     QRect m_area;
     Opener m_open;
     Closer m_close;
-    QMutex m_lock;
+    mutable QMutex m_lock;
     QImage m_frame;
     QRect m_rect;
     std::function<void()> m_changed;

@@ -219,14 +219,14 @@ private slots:
     {
         // Global (110, 80) is the block's top left in the stream.
         m_session->recordToPath(moviePath(), QRectF(110, 80, 64, 48), QGuiApplication::primaryScreen());
+        QTRY_COMPARE_WITH_TIMEOUT(m_stream->opens.load(), 1, kWait);
+        m_stream->send(Qt::blue, Qt::yellow);
         QTRY_COMPARE_WITH_TIMEOUT(m_events->count("ready"), 1, kWait);
-        QCOMPARE(m_stream->opens.load(), 1);
         m_session->startRecording();
         QVERIFY(m_script.microphone->send(1));
         QTRY_COMPARE_WITH_TIMEOUT(m_events->count("start"), 1, kWait);
         m_session->waitForPendingWrites();
 
-        m_stream->send(Qt::blue, Qt::yellow);
         quarter(2);
         m_stream->send(Qt::green, Qt::magenta);
         quarter(2);
@@ -246,6 +246,30 @@ private slots:
         QVERIFY(near(movie.firstPicture.pixelColor(55, 40), Qt::blue));
         QVERIFY(near(movie.lastPicture.pixelColor(10, 10), Qt::magenta));
         QVERIFY(near(movie.lastPicture.pixelColor(55, 40), Qt::green));
+    }
+
+    // A desktop's stream may start after the microphone: until its first
+    // frame the recording is not ready, so none starts without pictures.
+    void theRecordingIsReadyOnlyOnceTheStreamGivesAPicture()
+    {
+        m_session->recordToPath(moviePath(), QRectF(110, 80, 64, 48), QGuiApplication::primaryScreen());
+        QTRY_COMPARE_WITH_TIMEOUT(m_stream->opens.load(), 1, kWait);
+        QVERIFY(m_script.microphone->send(1));
+        m_session->waitForPendingWrites();
+        QTest::qWait(300);
+        QCOMPARE(m_events->count("ready"), 0);
+        m_stream->send(Qt::blue, Qt::yellow);
+        QTRY_COMPARE_WITH_TIMEOUT(m_events->count("ready"), 1, kWait);
+        m_session->startRecording();
+        QVERIFY(m_script.microphone->send(1));
+        QTRY_COMPARE_WITH_TIMEOUT(m_events->count("start"), 1, kWait);
+        quarter(2);
+        m_session->stopRecording();
+        QTRY_COMPARE_WITH_TIMEOUT(m_events->count("finish"), 1, kWait);
+        const MovieProbe movie = MovieProbe::read(moviePath());
+        QVERIFY(movie.opened);
+        QCOMPARE(movie.video.width, 64);
+        QVERIFY(near(movie.firstPicture.pixelColor(10, 10), Qt::yellow));
     }
 
     void aStreamThatCannotOpenRefusesTheStartWithItsReason()
