@@ -1,7 +1,7 @@
 // A long list on a slow service, through the real program and its web host:
 // the timeline's window shows its first rows while the list's later pages are
 // still coming, says that it is still loading, and stops saying so once the
-// last page is in, every binder then listed.
+// last page is in, every binder then listed; a later page that fails is said.
 #include "PageInspector.h"
 #include "Support/AppProcess.h"
 #include "Support/ServiceProcess.h"
@@ -36,8 +36,20 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void firstRowsShowBeforeTheLastPage();
+    void aLaterPageThatFailsIsSaid();
 
 private:
+    // What the timeline's loading line says while it shows; empty when hidden.
+    static QString saying(PageInspector& page)
+    {
+        return page.text(QStringLiteral("(function () { var s = document.getElementById('timeline-loading');"
+                                        " return s && !s.hidden && s.offsetHeight > 0 ? s.textContent : ''; })()"));
+    }
+    static int rows(PageInspector& page)
+    {
+        return page.text(QStringLiteral("String(document.querySelectorAll('#timeline .binder-row').length)")).toInt();
+    }
+
     QTemporaryDir m_dir;
     std::unique_ptr<ServiceProcess> m_service;
     std::unique_ptr<AppProcess> m_app;
@@ -84,18 +96,28 @@ void tst_WebHostTimelinePages::firstRowsShowBeforeTheLastPage()
 {
     PageInspector page(m_inspectorPort);
     QTRY_VERIFY_WITH_TIMEOUT(page.attach("#/timeline?"), 60000);
-    const QString rows = QStringLiteral("String(document.querySelectorAll('#timeline .binder-row').length)");
-    const QString saying = QStringLiteral(
-        "(function () { var s = document.getElementById('timeline-loading');"
-        " return s && !s.hidden && s.offsetHeight > 0 ? s.textContent : ''; })()");
     // Rows to use while the page still says the list is loading.
-    QTRY_VERIFY_WITH_TIMEOUT(page.text(rows).toInt() > 0 && !page.text(saying).isEmpty(), 60000);
-    QCOMPARE(page.text(saying), QStringLiteral("Loading binders\u2026"));
+    QTRY_VERIFY_WITH_TIMEOUT(rows(page) > 0 && !saying(page).isEmpty(), 60000);
+    QCOMPARE(saying(page), QStringLiteral("Loading binders\u2026"));
     QVERIFY(page.text("String(raveloWebClient.timeline.count())").toInt() < kBinders);
     // The last page in: the sign goes and every binder is listed.
-    QTRY_VERIFY_WITH_TIMEOUT(page.text(saying).isEmpty(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(saying(page).isEmpty(), 60000);
     QCOMPARE(page.text("String(raveloWebClient.timeline.count())").toInt(), kBinders);
     QCOMPARE(page.text("String(document.getElementById('timeline-loading').hidden)"), QStringLiteral("true"));
+}
+
+void tst_WebHostTimelinePages::aLaterPageThatFailsIsSaid()
+{
+    PageInspector page(m_inspectorPort);
+    QTRY_VERIFY_WITH_TIMEOUT(page.attach("#/timeline?"), 60000);
+    page.evaluate("location.reload()");
+    QTRY_VERIFY_WITH_TIMEOUT(rows(page) > 0 && !saying(page).isEmpty(), 60000);
+    // The page after the one on its way fails.
+    QCOMPARE(m_driver.call("driver.armFault", {{"op", "board.snapshot"}, {"kind", "fail"}, {"code", 500}}).value("code").toInt(-1), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(saying(page).startsWith(QStringLiteral("Not every binder could be loaded")), 60000);
+    // What came stays usable.
+    QVERIFY(rows(page) > 0);
+    QVERIFY(page.text("String(raveloWebClient.timeline.count())").toInt() < kBinders);
 }
 
 QTEST_GUILESS_MAIN(tst_WebHostTimelinePages)
