@@ -8,7 +8,9 @@
 //     first rows, and to the whole list in (the loading line gone, or the
 //     rows drawn when the page draws only then);
 //   - the resident memory of the program's tree (the program and every
-//     process under it) at the first rows and once the whole list is in;
+//     process under it) at the first rows and once the whole list is in,
+//     and of the program itself then (the rest is the web host and the
+//     engine's helpers);
 // beside the floor of the same run: a minimal web engine window
 // (bench_floor_webpage) on a static page of the same number of first rows,
 // from its start to its rows and its tree's memory then.
@@ -114,6 +116,7 @@ struct Figures {
     double wholeMs = -1;
     long firstRowsTreeKb = -1;
     long wholeTreeKb = -1;
+    long wholeProgramKb = -1;
     int processes = 0;
     double floorMs = -1;
     long floorTreeKb = -1;
@@ -196,6 +199,7 @@ bool runOnce(int binders, const QString& root, Figures* out)
     out->wholeMs = double(clock.nsecsElapsed()) / 1e6;
     settle(5000);
     out->wholeTreeKb = treeKilobytes(program, &out->processes);
+    out->wholeProgramKb = residentKilobytesOf(QString::number(program));
     app.stop();
     service.stop();
 
@@ -254,9 +258,9 @@ int main(int argc, char** argv)
                     "web engine window: %.0f ms, %.1fx); to the whole list in %.0f ms\n",
                     binders, f.firstRowsMs, kFirstRows, f.floorMs, f.firstRowsMs / f.floorMs, f.wholeMs);
         std::printf("%d binders: the tree with the timeline's window: %.1f MB at the first rows, %.1f MB with the whole list "
-                    "(%d processes; floor %.1f MB, %.2fx)\n",
-                    binders, f.firstRowsTreeKb / 1024.0, f.wholeTreeKb / 1024.0, f.processes, f.floorTreeKb / 1024.0,
-                    double(f.wholeTreeKb) / double(f.floorTreeKb));
+                    "(%d processes, the program itself %.1f MB, the web side %.1f MB; floor %.1f MB, %.2fx)\n",
+                    binders, f.firstRowsTreeKb / 1024.0, f.wholeTreeKb / 1024.0, f.processes, f.wholeProgramKb / 1024.0,
+                    (f.wholeTreeKb - f.wholeProgramKb) / 1024.0, f.floorTreeKb / 1024.0, double(f.wholeTreeKb) / double(f.floorTreeKb));
         std::fflush(stdout);
     }
     return failed ? 1 : 0;
