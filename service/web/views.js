@@ -146,7 +146,7 @@
 
   function timelineRow(entry) {
     return el('li', { className: 'binder-row' }, [
-      el('a', { href: '#/timeline/' + encodeURIComponent(entry.id), className: 'binder-name', text: entry.title }),
+      el('a', { href: binderLink(entry), className: 'binder-name', text: entry.title }),
       entry.unread ? el('span', { className: 'badge', text: String(entry.unread) }) : null,
       el('span', { className: 'summary', text: entry.summary }),
       el('time', { text: when(entry.time) })
