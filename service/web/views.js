@@ -162,10 +162,9 @@
     var status = el('p', { id: 'timeline-loading', className: 'message', role: 'status', text: 'Loading binders\u2026' });
     var end = el('div', { className: 'list-end' });
     var node = el('section', { id: 'timeline' }, [el('h2', { text: 'Timeline' }), list, empty, status, end]);
-    var pending = false;
 
+    // Drawn at once, so that what a page brought is there when it says so.
     function render() {
-      pending = false;
       var count = Math.min(shown, entries.length);
       var rows = list.children;
       // Rows are drawn again only where the list changed under them.
@@ -192,18 +191,11 @@
       }
     }
 
-    function later() {
-      if (!pending) {
-        pending = true;
-        requestAnimationFrame(render);
-      }
-    }
-
     // The end of the drawn rows in view: the next rows are drawn.
     var watcher = typeof IntersectionObserver === 'function' ? new IntersectionObserver(function (seen) {
       if (seen.some(function (e) { return e.isIntersecting; }) && shown < entries.length) {
         shown += kRowsAtOnce;
-        later();
+        render();
       }
     }) : null;
 
@@ -214,19 +206,19 @@
         var more = boards.filter(function (b) { return !b.is_meet; }).map(timelineEntry);
         more.sort(newerFirst);
         entries = merged(entries, more);
-        later();
+        render();
       },
       done: function () {
         loading = false;
         status.hidden = true;
-        later();
+        render();
       },
       failed: function (text) {
         loading = false;
         status.className = 'error';
         status.setAttribute('role', 'alert');
         status.textContent = 'Not every binder could be loaded: ' + text;
-        later();
+        render();
       },
       count: function () { return entries.length; },
       loading: function () { return loading; }
