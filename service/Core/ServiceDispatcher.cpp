@@ -56,5 +56,12 @@ void ServiceDispatcher::dispatch(ServiceCore& core, ClientSession* session, cons
             return;
         }
     }
+    if (const int pace = m_faults.paceOf(request.op)) {
+        QTimer::singleShot(pace, session, [handler, call] {
+            if (call.session())
+                handler(call);
+        });
+        return;
+    }
     handler(call);
 }

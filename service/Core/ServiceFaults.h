@@ -28,8 +28,23 @@ public:
         m_next.erase(it);
         return f;
     }
-    void clear() { m_next.clear(); }
+    // Every request of `op` answered `delayMs` later, until paced at 0 (a slow
+    // service, page after page).
+    void pace(const QString& op, int delayMs)
+    {
+        if (delayMs > 0)
+            m_pace.insert(op, delayMs);
+        else
+            m_pace.remove(op);
+    }
+    int paceOf(const QString& op) const { return m_pace.value(op, 0); }
+    void clear()
+    {
+        m_next.clear();
+        m_pace.clear();
+    }
 
 private:
     QHash<QString, Fault> m_next;
+    QHash<QString, int> m_pace;
 };

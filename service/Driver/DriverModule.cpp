@@ -83,6 +83,9 @@ void armFault(const OpCall& call)
         fault.delayMs = qBound(0, call.args().value(QLatin1String("ms")).toInt(), 600000);
     } else if (*kind == QLatin1String("hold")) {
         fault.kind = ServiceFaults::Fault::Kind::Hold;
+    } else if (*kind == QLatin1String("pace")) {
+        call.core().faults().pace(*op, qBound(0, call.args().value(QLatin1String("ms")).toInt(), 600000));
+        return call.answer();
     } else {
         return call.fail(ServiceError::kInvalid);
     }

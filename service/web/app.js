@@ -120,14 +120,29 @@
     });
   }
 
+  // The first page is drawn as soon as it is in, the later ones as they come.
   function showTimeline() {
     signedIn(function () {
       var mine = generation;
-      wire.snapshot().then(function (snapshot) {
-        if (mine === generation)
-          draw(views.timeline(snapshot), 'timeline');
+      var list = views.timelineList();
+      var shown = false;
+      client.timeline = list;
+      wire.snapshotPages(function (boards) {
+        if (mine !== generation)
+          return false;
+        list.add(boards);
+        if (!shown)
+          draw(list.node, 'timeline');
+        shown = true;
+      }).then(function (whole) {
+        if (whole && mine === generation)
+          list.done();
       }, function (error) {
-        if (mine === generation)
+        if (mine !== generation)
+          return;
+        if (shown)
+          list.failed(failure(error));
+        else
           draw(views.message(failure(error), 'error'), 'error');
       });
     });

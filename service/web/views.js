@@ -111,22 +111,118 @@
     return form;
   }
 
-  function timeline(snapshot) {
-    var binders = (snapshot.boards || []).filter(function (b) { return !b.is_meet; });
-    binders.sort(function (a, b) { return (b.last_feed_time || 0) - (a.last_feed_time || 0); });
-    if (!binders.length)
-      return el('section', { id: 'timeline' }, [message('No binders yet.')]);
-    return el('section', { id: 'timeline' }, [
-      el('h2', { text: 'Timeline' }),
-      el('ul', { className: 'list' }, binders.map(function (b) {
-        return el('li', { className: 'binder-row' }, [
-          el('a', { href: binderLink(b), className: 'binder-name', text: binderTitle(b) }),
-          b.unread ? el('span', { className: 'badge', text: String(b.unread) }) : null,
-          el('span', { className: 'summary', text: b.last_feed ? feedSummary(b.last_feed) : '' }),
-          el('time', { text: when(b.last_feed_time) })
-        ]);
-      }))
+  // The timeline, filled page by page as the list comes: each binder kept as
+  // the little its row shows, newest first, and only the rows up to where the
+  // user has scrolled drawn (more as the end comes into view), so a long list
+  // costs the page no more than its rows' text.
+  var kRowsAtOnce = 100;
+
+  function timelineEntry(board) {
+    return {
+      id: board.id,
+      title: binderTitle(board),
+      unread: board.unread || 0,
+      summary: board.last_feed ? feedSummary(board.last_feed) : '',
+      time: board.last_feed_time || 0
+    };
+  }
+
+  function newerFirst(a, b) {
+    return b.time - a.time;
+  }
+
+  // `entries` and `more` both newest first: one list, in order.
+  function merged(entries, more) {
+    var out = new Array(entries.length + more.length);
+    var i = 0, j = 0, k = 0;
+    while (i < entries.length && j < more.length)
+      out[k++] = newerFirst(entries[i], more[j]) <= 0 ? entries[i++] : more[j++];
+    while (i < entries.length)
+      out[k++] = entries[i++];
+    while (j < more.length)
+      out[k++] = more[j++];
+    return out;
+  }
+
+  function timelineRow(entry) {
+    return el('li', { className: 'binder-row' }, [
+      el('a', { href: binderLink(entry), className: 'binder-name', text: entry.title }),
+      entry.unread ? el('span', { className: 'badge', text: String(entry.unread) }) : null,
+      el('span', { className: 'summary', text: entry.summary }),
+      el('time', { text: when(entry.time) })
     ]);
+  }
+
+  function timelineList() {
+    var entries = [];
+    var shown = kRowsAtOnce;
+    var loading = true;
+    var list = el('ul', { className: 'list' });
+    var empty = message('No binders yet.');
+    var status = el('p', { id: 'timeline-loading', className: 'message', role: 'status', text: 'Loading binders\u2026' });
+    var end = el('div', { className: 'list-end' });
+    var node = el('section', { id: 'timeline' }, [el('h2', { text: 'Timeline' }), list, empty, status, end]);
+
+    // Drawn at once, so that what a page brought is there when it says so.
+    function render() {
+      var count = Math.min(shown, entries.length);
+      var rows = list.children;
+      // Rows are drawn again only where the list changed under them.
+      for (var i = 0; i < count; ++i) {
+        var row = rows[i];
+        if (row && row.entry === entries[i])
+          continue;
+        var fresh = timelineRow(entries[i]);
+        fresh.entry = entries[i];
+        if (row)
+          list.replaceChild(fresh, row);
+        else
+          list.appendChild(fresh);
+      }
+      while (list.children.length > count)
+        list.removeChild(list.lastChild);
+      empty.hidden = loading || entries.length > 0;
+      list.hidden = entries.length === 0;
+      // Asked again after each drawing: an end still in view draws the next rows.
+      if (watcher) {
+        watcher.unobserve(end);
+        if (shown < entries.length)
+          watcher.observe(end);
+      }
+    }
+
+    // The end of the drawn rows in view: the next rows are drawn.
+    var watcher = typeof IntersectionObserver === 'function' ? new IntersectionObserver(function (seen) {
+      if (seen.some(function (e) { return e.isIntersecting; }) && shown < entries.length) {
+        shown += kRowsAtOnce;
+        render();
+      }
+    }) : null;
+
+    render();
+    return {
+      node: node,
+      add: function (boards) {
+        var more = boards.filter(function (b) { return !b.is_meet; }).map(timelineEntry);
+        more.sort(newerFirst);
+        entries = merged(entries, more);
+        render();
+      },
+      done: function () {
+        loading = false;
+        status.hidden = true;
+        render();
+      },
+      failed: function (text) {
+        loading = false;
+        status.className = 'error';
+        status.setAttribute('role', 'alert');
+        status.textContent = 'Not every binder could be loaded: ' + text;
+        render();
+      },
+      count: function () { return entries.length; },
+      loading: function () { return loading; }
+    };
   }
 
   function pageContent(page) {
@@ -276,7 +372,7 @@
   }
 
   window.raveloViews = {
-    el: el, clear: clear, when: when, message: message, signInForm: signInForm, timeline: timeline, binder: binder,
+    el: el, clear: clear, when: when, message: message, signInForm: signInForm, timelineList: timelineList, binder: binder,
     meet: meet, meetList: meetList, team: team, chatPicker: chatPicker, list: list, binderLink: binderLink,
     binderTitle: binderTitle
   };

@@ -128,30 +128,40 @@
     return wire.session().then(function () { return send(op, args); });
   };
 
-  // The user's whole list, read in pages as the desktop client reads it: no
-  // answer is larger than a page, however long the list.
+  // The user's list, read in pages as the desktop client reads it: no answer
+  // is larger than a page, however long the list. `onPage(boards, first)` runs
+  // as each page comes (`first` also holds the contacts and teams); when it
+  // answers false the reading stops there. Resolves once the last page is in.
   var kSnapshotPage = 500;
-  wire.snapshot = function () {
-    var boards = [];
-    var first = null;
+  wire.snapshotPages = function (onPage) {
     function page(after) {
       var args = { size: kSnapshotPage };
       if (after)
         args.after = after;
       return wire.call('board.snapshot', args).then(function (result) {
-        if (!first)
-          first = result;
-        boards = boards.concat(result.boards || []);
         var next = typeof result.next === 'string' ? result.next : '';
         // Each page starts past the one before; anything else would never end.
         if (next && next <= after)
           return Promise.reject({ code: 500, message: 'The list of binders could not be read.' });
-        if (next)
-          return page(next);
-        return { boards: boards, contacts: first.contacts || [], teams: first.teams || [] };
+        if (onPage(result.boards || [], after ? null : result) === false)
+          return false;
+        return next ? page(next) : true;
       });
     }
     return page('');
+  };
+
+  // The whole list at once, for the pages that need all of it.
+  wire.snapshot = function () {
+    var boards = [];
+    var first = null;
+    return wire.snapshotPages(function (page, head) {
+      if (head)
+        first = head;
+      Array.prototype.push.apply(boards, page);
+    }).then(function () {
+      return { boards: boards, contacts: first.contacts || [], teams: first.teams || [] };
+    });
   };
 
   wire.onEvent = function (listener) { listeners.push(listener); };

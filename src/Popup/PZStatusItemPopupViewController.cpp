@@ -22,6 +22,7 @@ PZStatusItemPopupViewController::PZStatusItemPopupViewController(QWidget* parent
     , m_table(new PZTableView(this))
     , m_emptyView(new QWidget(this))
     , m_emptyLabel(new QLabel(m_emptyView))
+    , m_loadingLabel(new QLabel(this))
     , m_openTimelineButton(new PZOpenTimelineButton(m_emptyView))
     , m_statusbarView(new PZTimelineStatusBarView(this))
     , m_attachBar(new PZTimelineAttachView(this))
@@ -81,6 +82,12 @@ PZStatusItemPopupViewController::PZStatusItemPopupViewController(QWidget* parent
     layout->setSpacing(0);
     layout->addWidget(m_table, 1);
     layout->addWidget(m_emptyView, 1);
+    m_loadingLabel->setTextFormat(Qt::PlainText);
+    m_loadingLabel->setAlignment(Qt::AlignCenter);
+    m_loadingLabel->setContentsMargins(8, 4, 8, 4);
+    m_loadingLabel->setWordWrap(true);
+    m_loadingLabel->hide();
+    layout->addWidget(m_loadingLabel);
     layout->addWidget(m_statusbarView);
     resize(kWidth, 300);
     refreshTimeline();
@@ -181,9 +188,28 @@ void PZStatusItemPopupViewController::refreshTimeline()
     updateContentSize();
 }
 
+QString PZStatusItemPopupViewController::listLoadingText(bool loading, qint32 failure)
+{
+    if (loading)
+        return localizedString(QStringLiteral("Loading binders\u2026"));
+    if (failure != 0)
+        return localizedString(QStringLiteral("Not every binder could be loaded."));
+    return QString();
+}
+
+void PZStatusItemPopupViewController::timelineListLoadingChanged()
+{
+    const QString text = listLoadingText(m_model->listLoading(), m_model->listLoadingFailure());
+    m_loadingLabel->setText(text);
+    m_loadingLabel->setVisible(!text.isEmpty());
+    updateContentSize();
+}
+
 QSizeF PZStatusItemPopupViewController::updateContentSize()
 {
-    const QSizeF size = m_model->preferredSize(width(), m_table->rowHeight(), kIntercellSpacing, m_statusbarView->height());
+    // The loading line stands between the rows and the status bar.
+    const int below = m_statusbarView->height() + (m_loadingLabel->isVisibleTo(this) ? m_loadingLabel->sizeHint().height() : 0);
+    const QSizeF size = m_model->preferredSize(width(), m_table->rowHeight(), kIntercellSpacing, below);
     if (m_delegate)
         m_delegate->statusItemPopupViewControllerResizeContent(this, size);
     return size;

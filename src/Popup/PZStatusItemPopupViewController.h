@@ -42,6 +42,10 @@ public:
     // The empty state: "No New Update" over the button that opens the timeline.
     QWidget* emptyStateView() const { return m_emptyView; }
     QLabel* timelineReadIndicator() const { return m_emptyLabel; }
+    // Under the rows while the list's later pages come, or when they failed.
+    QLabel* listLoadingIndicator() const { return m_loadingLabel; }
+    // What that line says; empty when the list is whole.
+    static QString listLoadingText(bool loading, qint32 failure);
     PZOpenTimelineButton* openTimelineButton() const { return m_openTimelineButton; }
     // 0 when the attach bar shows above the status bar, -30 when it hides behind it.
     int attachBarBottomConstant() const { return m_attachBarBottomConstant; }
@@ -62,6 +66,7 @@ public:
     void timelineMoveRow(qsizetype from, qsizetype to) override;
     void timelineReloadRow(qsizetype row) override;
     void timelineRefresh() override { refreshTimeline(); }
+    void timelineListLoadingChanged() override;
     void timelineRequestJoinMeet(const CUserBoardPtr& board) override;
     void timelineUnRequestJoinMeet(const CUserBoardPtr& board) override;
     void timelineUnreadCount(qint64 count) override;
@@ -84,6 +89,7 @@ private:
     PZTableView* m_table;
     QWidget* m_emptyView;
     QLabel* m_emptyLabel;
+    QLabel* m_loadingLabel;
     PZOpenTimelineButton* m_openTimelineButton;
     PZTimelineStatusBarView* m_statusbarView;
     PZTimelineAttachView* m_attachBar;

@@ -47,6 +47,7 @@ void PZTimelineModel::reload()
     m_userContactModel = new UserContactModel(this);
     m_boardListViewModle = new BoardListViewModel(nullptr);
     m_list.reload(m_userContactModel->getConversations());
+    setListLoading(m_userContactModel->isListLoading(), m_userContactModel->listLoadingFailure());
 }
 
 void PZTimelineModel::cleanup()
@@ -54,6 +55,19 @@ void PZTimelineModel::cleanup()
     PZ_LOG_ENTRY();
     dropModels();
     m_list.clear();
+    setListLoading(false, 0);
+}
+
+void PZTimelineModel::onConversationListLoading(bool loading, qint32 code) { setListLoading(loading, code); }
+
+void PZTimelineModel::setListLoading(bool loading, qint32 failure)
+{
+    if (loading == m_listLoading && failure == m_listLoadingFailure)
+        return;
+    m_listLoading = loading;
+    m_listLoadingFailure = failure;
+    if (m_delegate)
+        m_delegate->timelineListLoadingChanged();
 }
 
 void PZTimelineModel::makeAllRead()

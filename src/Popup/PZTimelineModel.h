@@ -23,6 +23,9 @@ public:
     qsizetype numberOfRows() const { return m_list.count(); }
     CUserBoardPtr boardAt(qsizetype row) const { return m_list.boardAt(row); }
     UserContactModel* userContactModel() const { return m_userContactModel; }
+    // The list's later pages still coming; the code of their failure, else 0.
+    bool listLoading() const { return m_listLoading; }
+    qint32 listLoadingFailure() const { return m_listLoadingFailure; }
     BoardListViewModel* boardListViewModle() const { return m_boardListViewModle; }
 
     // New SDK models, the list rebuilt from their conversations, the unread total reported.
@@ -57,6 +60,7 @@ public:
     void onConversationListed(const CUserBoardPtr& board) override;
     void onConversationUpdated(const CUserBoardPtr& board) override;
     void onConversationDeleted(const CUserBoardPtr& board) override;
+    void onConversationListLoading(bool loading, qint32 code) override;
     void onContactCreated(const CUserContactPtr& contact) override;
     void onContactUpdated(const CUserContactPtr& contact) override;
     void onContactDeleted(const CUserContactPtr& contact) override;
@@ -64,9 +68,12 @@ public:
 
 private:
     void dropModels();
+    void setListLoading(bool loading, qint32 failure);
 
     PZDelegatePointer<PZTimelineModelDelegate> m_delegate;
     PZTimelineList m_list;
+    bool m_listLoading = false;
+    qint32 m_listLoadingFailure = 0;
     QPointer<UserContactModel> m_userContactModel;
     QPointer<BoardListViewModel> m_boardListViewModle;
 };

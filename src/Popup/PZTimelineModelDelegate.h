@@ -21,6 +21,8 @@ public:
     virtual void timelineReloadRow(qsizetype row) { (void)row; }
     // The list or the empty state shows; the preferred size is reported again.
     virtual void timelineRefresh() {}
+    // The list's later pages began or stopped coming (listLoading(), listLoadingFailure()).
+    virtual void timelineListLoadingChanged() {}
 
     virtual void timelineRequestJoinMeet(const CUserBoardPtr& board) { (void)board; }
     virtual void timelineUnRequestJoinMeet(const CUserBoardPtr& board) { (void)board; }

@@ -125,6 +125,7 @@ void SdkConversationStore::requestPage(quint64 generation, const QString& after,
                 if (first && !after.isEmpty()) {
                     // The session is up with the pages read so far: the changes
                     // held meanwhile are newer than them, and the next connect reads the list again.
+                    setListing(false, code);
                     releaseHeldEvents();
                     flushOutbox();
                     return;
@@ -157,14 +158,18 @@ void SdkConversationStore::requestPage(quint64 generation, const QString& after,
                 // What changes from here on may be missing from the pages read so far.
                 m_holdingEvents = true;
                 // A first list can be used from its first page on.
-                if (first && after.isEmpty())
+                if (first && after.isEmpty()) {
+                    setListing(true, 0);
                     done(0);
+                }
                 return requestPage(generation, next, first, done);
             }
             dropUnseenBoards(m_loaded && !first);
             if (!first)
                 applyPeople(std::exchange(m_firstPage, {}), true);
             m_loaded = true;
+            if (m_listing || m_listingFailure)
+                setListing(false, 0);
             releaseHeldEvents();
             done(0);
             flushOutbox();
@@ -186,6 +191,8 @@ void SdkConversationStore::clear()
     m_waitingPictures.clear();
     m_registry.clear();
     m_loaded = false;
+    m_listing = false;
+    m_listingFailure = 0;
     m_holdingEvents = false;
     m_heldEvents.clear();
     m_seenBoards.clear();
@@ -336,6 +343,14 @@ void SdkConversationStore::announceBoard(const QString& kind, const CUserBoardPt
 {
     for (UserContactModel* model : m_session->liveModels<UserContactModel>())
         model->announceConversation(kind, board);
+}
+
+void SdkConversationStore::setListing(bool listing, qint32 failure)
+{
+    m_listing = listing;
+    m_listingFailure = failure;
+    for (UserContactModel* model : m_session->liveModels<UserContactModel>())
+        model->announceListing(listing, failure);
 }
 
 void SdkConversationStore::announceContact(const QString& kind, const CUserContactPtr& contact)

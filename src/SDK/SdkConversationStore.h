@@ -25,6 +25,10 @@ public:
     SdkObjectRegistry& registry() { return m_registry; }
     const SdkObjectRegistry& registry() const { return m_registry; }
     bool isLoaded() const { return m_loaded; }
+    // A first list whose later pages are still coming; the code of the last
+    // such list that failed after its first page (0 once a list came whole).
+    bool isListing() const { return m_listing; }
+    qint32 listingFailure() const { return m_listingFailure; }
 
     // Fetches the snapshot page by page. The first load of a session reports
     // its first page's binders to nobody and runs `done` with them; the binders
@@ -69,6 +73,8 @@ private:
     void onTeamEvent(const QString& kind, const QJsonObject& event);
     void onMeetEvent(const QString& kind, const QJsonObject& event);
     void announceBoard(const QString& kind, const CUserBoardPtr& board);
+    // The live models hear that the first list is loading, or is in (0) or failed.
+    void setListing(bool listing, qint32 failure);
     void announceContact(const QString& kind, const CUserContactPtr& contact);
     void dropBoard(const CUserBoardPtr& board);
     void sendNext();
@@ -77,6 +83,8 @@ private:
     SdkObjectRegistry m_registry;
     CommentOutbox m_outbox;
     bool m_loaded = false;
+    bool m_listing = false;
+    qint32 m_listingFailure = 0;
     bool m_holdingEvents = false;
     QList<std::function<void()>> m_heldEvents;
     // The binders the pages of the load under way have held so far.

@@ -20,6 +20,18 @@ QList<CUserBoardPtr> UserContactModel::getConversations() const
     return s && !isCleanedUp() ? s->conversations()->registry().boards() : QList<CUserBoardPtr>();
 }
 
+bool UserContactModel::isListLoading() const
+{
+    RiZevadoRED* s = session();
+    return s && !isCleanedUp() && s->conversations()->isListing();
+}
+
+qint32 UserContactModel::listLoadingFailure() const
+{
+    RiZevadoRED* s = session();
+    return s && !isCleanedUp() ? s->conversations()->listingFailure() : 0;
+}
+
 CUserBoardPtr UserContactModel::getUserBoardByBoardId(const QString& boardId) const
 {
     RiZevadoRED* s = session();
@@ -87,6 +99,11 @@ void UserContactModel::announceConversation(const QString& kind, const CUserBoar
         deliver([this, board] { m_delegate->onConversationUpdated(board); });
     else if (kind == QLatin1String("deleted"))
         deliver([this, board] { m_delegate->onConversationDeleted(board); });
+}
+
+void UserContactModel::announceListing(bool loading, qint32 code)
+{
+    deliver([this, loading, code] { m_delegate->onConversationListLoading(loading, code); });
 }
 
 void UserContactModel::announceContact(const QString& kind, const CUserContactPtr& contact)

@@ -13,6 +13,9 @@ public:
     explicit UserContactModel(UserContactModelDelegate* delegate);
 
     QList<CUserBoardPtr> getConversations() const;
+    // The first list's later pages still coming; the code of its failure, else 0.
+    bool isListLoading() const;
+    qint32 listLoadingFailure() const;
     CUserBoardPtr getUserBoardByBoardId(const QString& boardId) const;
     qint32 clearUnReadMessages(const CUserBoardPtr& board);
     QList<CUserContactPtr> searchContactsWithKeyword(const QString& key) const;
@@ -22,6 +25,7 @@ public:
     // From the session's store: kind is "created", "updated" or "deleted".
     void announceConversation(const QString& kind, const CUserBoardPtr& board);
     void announceContact(const QString& kind, const CUserContactPtr& contact);
+    void announceListing(bool loading, qint32 code);
 
 private:
     UserContactModelDelegate* m_delegate;

@@ -10,6 +10,13 @@ public:
     // before the session, not new (a meet going in it is no call).
     virtual void onConversationListed(const CUserBoardPtr& board) { onConversationCreated(board); }
     virtual void onConversationUpdated(const CUserBoardPtr& board) { Q_UNUSED(board); }
+    // The session's first list: its later pages coming (`loading`), or all in
+    // (`code` 0), or failed after its first page (the code).
+    virtual void onConversationListLoading(bool loading, qint32 code)
+    {
+        Q_UNUSED(loading);
+        Q_UNUSED(code);
+    }
     virtual void onConversationDeleted(const CUserBoardPtr& board) { Q_UNUSED(board); }
     virtual void onContactCreated(const CUserContactPtr& contact) { Q_UNUSED(contact); }
     virtual void onContactUpdated(const CUserContactPtr& contact) { Q_UNUSED(contact); }

@@ -394,7 +394,14 @@ void tst_WebClientPages::longListIsReadInPages()
     QVERIFY(binders > count);
 
     QVERIFY(open(QStringLiteral("#/timeline"), QStringLiteral("timeline")));
-    QCOMPARE(js(QStringLiteral("String(document.querySelectorAll('#timeline .binder-row').length)")).toInt(), binders);
+    // Every binder is there once the list is in, and drawn as the user scrolls to the end.
+    QTRY_COMPARE_WITH_TIMEOUT(js(QStringLiteral("String(raveloWebClient.timeline.loading())")), QStringLiteral("false"), 60000);
+    QVERIFY(js(QStringLiteral("String(document.getElementById('timeline-loading').hidden)")) == QLatin1String("true"));
+    QCOMPARE(js(QStringLiteral("String(raveloWebClient.timeline.count())")).toInt(), binders);
+    const QString scrolled = QStringLiteral(
+        "(function () { document.querySelector('#timeline .list-end').scrollIntoView();"
+        " return String(document.querySelectorAll('#timeline .binder-row').length); })()");
+    QTRY_COMPARE_WITH_TIMEOUT(js(scrolled).toInt(), binders, 120000);
 }
 
 QTEST_MAIN(tst_WebClientPages)
