@@ -309,9 +309,10 @@ QImage ScreenCapture::imageRectangleScreen(const QRect& rect, const QList<quint3
         const qint64 since = nowMs() - m_redirectedAt;
         if (since < kRepaintMilliseconds) {
             waitForRepaint(int(kRepaintMilliseconds - since));
-            return composeWithout(rect, WindowList::onScreenWindows(), excludedFrames, excluded, grabRect(rect));
+            return composeWithout(rect, WindowList::onScreenWindows(), excludedFrames, excluded, grabRect(rect, topByte));
         }
-        return composeWithout(rect, windows, excludedFrames, excluded, grabRect(rect));
+        // What is composed comes out opaque; the rest keeps its top byte as asked.
+        return composeWithout(rect, windows, excludedFrames, excluded, grabRect(rect, topByte));
     }
     if (!m_warnedNoComposite) {
         m_warnedNoComposite = true;

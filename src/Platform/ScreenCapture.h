@@ -38,8 +38,8 @@ public:
     // The same composed of the on-screen windows, leaving out the windows of this
     // process whose numbers are listed, where their shape covers `rect` (a shade
     // cut out over it costs nothing); other processes' windows always stay.
-    // A null or empty rect gives a null image. With nothing to leave out, the
-    // top byte as `topByte` says; else opaque.
+    // A null or empty rect gives a null image; the top byte as `topByte` says
+    // (where windows were hidden for it, opaque).
     QImage imageRectangleScreen(const QRect& rect, const QList<quint32>& exceptWindows, TopByte topByte = TopByte::Opaque);
 
     // A part of `drawable` (of the root's depth) through the socket, on the
