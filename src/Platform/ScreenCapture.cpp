@@ -16,6 +16,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xcomposite.h>
+#include <X11/extensions/shape.h>
 #include <algorithm>
 #include <cstring>
 
@@ -153,6 +154,35 @@ void paintRootBackground(QPainter& painter, Display* dpy, Window root, const QRe
         painter.fillRect(area, QBrush(whole));
 }
 
+// What `window` covers of the screen (global): its frame's shape, which a
+// window manager takes from a shaped client. A recorder's shade spans the
+// screen but for the selection: by its bounds it would hide all of it.
+QRegion coveredRegion(Display* dpy, const WindowDescription& window)
+{
+    int eventBase = 0;
+    int errorBase = 0;
+    if (!XShapeQueryExtension(dpy, &eventBase, &errorBase))
+        return QRegion(window.bounds);
+    int count = 0;
+    int ordering = 0;
+    XRectangle* rectangles = XShapeGetRectangles(dpy, Window(window.frame), ShapeBounding, &count, &ordering);
+    Window child = None;
+    int originX = 0;
+    int originY = 0;
+    const bool placed = XTranslateCoordinates(dpy, Window(window.frame), X11Display::current().rootWindow(), 0, 0,
+                                              &originX, &originY, &child);
+    if (X11Display::current().takeErrorCount() != 0 || !rectangles || !placed) {
+        if (rectangles)
+            XFree(rectangles);
+        return QRegion(window.bounds);
+    }
+    QRegion region;
+    for (int i = 0; i < count; ++i)
+        region += QRect(originX + rectangles[i].x, originY + rectangles[i].y, rectangles[i].width, rectangles[i].height);
+    XFree(rectangles);
+    return region & window.bounds;
+}
+
 qint64 nowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
@@ -259,12 +289,17 @@ QImage ScreenCapture::imageRectangleScreen(const QRect& rect, const QList<quint3
     const QList<WindowDescription> windows = WindowList::onScreenWindows();
     QList<quint32> excludedFrames;
     QList<quint32> excludedNumbers;
+    QRegion excluded;
     for (const WindowDescription& window : windows) {
         const bool listed = exceptWindows.contains(window.number) || exceptWindows.contains(window.frame);
-        if (listed && window.bounds.intersects(rect) && WindowList::isOwnWindow(window)) {
-            excludedFrames.append(window.frame);
-            excludedNumbers.append(window.number);
-        }
+        if (!listed || !window.bounds.intersects(rect) || !WindowList::isOwnWindow(window))
+            continue;
+        const QRegion covered = coveredRegion(X11Display::current().display(), window) & rect;
+        if (covered.isEmpty())
+            continue;
+        excludedFrames.append(window.frame);
+        excludedNumbers.append(window.number);
+        excluded += covered;
     }
     if (excludedFrames.isEmpty())
         return grabRect(rect, topByte);
@@ -272,9 +307,12 @@ QImage ScreenCapture::imageRectangleScreen(const QRect& rect, const QList<quint3
     prepare();
     if (m_redirected) {
         const qint64 since = nowMs() - m_redirectedAt;
-        if (since < kRepaintMilliseconds)
+        if (since < kRepaintMilliseconds) {
             waitForRepaint(int(kRepaintMilliseconds - since));
-        return composeWithout(rect, excludedFrames, grabRect(rect));
+            return composeWithout(rect, WindowList::onScreenWindows(), excludedFrames, excluded, grabRect(rect, topByte));
+        }
+        // What is composed comes out opaque; the rest keeps its top byte as asked.
+        return composeWithout(rect, windows, excludedFrames, excluded, grabRect(rect, topByte));
     }
     if (!m_warnedNoComposite) {
         m_warnedNoComposite = true;
@@ -284,16 +322,11 @@ QImage ScreenCapture::imageRectangleScreen(const QRect& rect, const QList<quint3
     return grabHiding(rect, excludedNumbers);
 }
 
-QImage ScreenCapture::composeWithout(const QRect& rect, const QList<quint32>& excludedFrames, QImage base)
+QImage ScreenCapture::composeWithout(const QRect& rect, const QList<WindowDescription>& windows,
+                                     const QList<quint32>& excludedFrames, const QRegion& excluded, QImage base)
 {
     Display* dpy = X11Display::current().display();
-    const QList<WindowDescription> windows = WindowList::onScreenWindows();
-    const QRect screen = X11Display::current().rootBounds() & rect;
-    QRegion region;
-    for (const WindowDescription& window : windows) {
-        if (excludedFrames.contains(window.frame))
-            region += window.bounds & screen;
-    }
+    const QRegion region = excluded & (X11Display::current().rootBounds() & rect);
     if (region.isEmpty() || base.isNull())
         return base;
 

@@ -7,6 +7,9 @@
 #include <QImage>
 #include <QList>
 #include <QRect>
+#include <QRegion>
+
+struct WindowDescription;
 
 class ScreenCapture {
 public:
@@ -33,9 +36,10 @@ public:
     // What the screen shows in `rect` (global). Parts outside the screen are black.
     QImage grabRect(const QRect& rect, TopByte topByte = TopByte::Opaque);
     // The same composed of the on-screen windows, leaving out the windows of this
-    // process whose numbers are listed; other processes' windows always stay.
-    // A null or empty rect gives a null image. With nothing to leave out, the
-    // top byte as `topByte` says; else opaque.
+    // process whose numbers are listed, where their shape covers `rect` (a shade
+    // cut out over it costs nothing); other processes' windows always stay.
+    // A null or empty rect gives a null image; the top byte as `topByte` says
+    // (where windows were hidden for it, opaque).
     QImage imageRectangleScreen(const QRect& rect, const QList<quint32>& exceptWindows, TopByte topByte = TopByte::Opaque);
 
     // A part of `drawable` (of the root's depth) through the socket, on the
@@ -55,7 +59,8 @@ public:
 private:
     ScreenCapture() = default;
 
-    QImage composeWithout(const QRect& rect, const QList<quint32>& excludedFrames, QImage base);
+    QImage composeWithout(const QRect& rect, const QList<WindowDescription>& windows, const QList<quint32>& excludedFrames,
+                          const QRegion& excluded, QImage base);
     QImage grabHiding(const QRect& rect, const QList<quint32>& excludedNumbers);
     void waitForRepaint(int milliseconds);
 

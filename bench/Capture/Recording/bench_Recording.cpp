@@ -10,7 +10,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QProcess>
+#include <QRasterWindow>
+#include <QRegion>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QThread>
@@ -168,6 +171,25 @@ private:
     int m_step = 0;
 };
 
+// A window of ours over the recording, as the recorder shows its shade and
+// toolbar: painted once, left out of the movie by its number.
+class ChromeWindow : public QRasterWindow {
+public:
+    ChromeWindow(const QRect& geometry, const QColor& colour)
+        : m_colour(colour)
+    {
+        setFlags(Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+                 | Qt::WindowTransparentForInput);
+        setGeometry(geometry);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(QPoint(), size()), m_colour); }
+
+private:
+    QColor m_colour;
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -210,66 +232,80 @@ int main(int argc, char** argv)
     walk.start(100);
 
     const QRectF screen(0, 0, 1920, 1080);
-    double ours = 0;
-    // 1. CPU for ten seconds of a changing screen with sound.
-    {
+    // 1. CPU for ten seconds of a changing screen with sound, beside FFmpeg's
+    // own screen grabber recording the same rectangle at the same time with
+    // the writer's settings (the same size, frame rate, picture bit rate,
+    // key-frame interval, encoder preset and threads; the same sound): both
+    // meet the same load of a shared machine. First the whole screen alone,
+    // then a selection as the recorder meets it, its shade over the screen cut
+    // out over the selection and its toolbar inside, both left out by number.
+    const QRect selection(160, 90, 1600, 900);
+    ChromeWindow shade(screen.toRect(), QColor(0, 0, 0, 160));
+    shade.setMask(QRegion(screen.toRect()) - QRegion(selection));
+    ChromeWindow toolbar(QRect(selection.left() + 40, selection.bottom() - 80, 320, 44), QColor(0x30, 0x30, 0x30));
+    auto beside = [&](const QRect& rect, const QList<quint32>& except, const char* name) {
+        QProcess ffmpeg;
+        const QString out = dir.filePath("ffmpeg.mov");
+        QFile::remove(out);
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {"-loglevel", "error", "-nostats", "-y", "-f", "x11grab", "-framerate", "4", "-video_size",
+                      QStringLiteral("%1x%2").arg(rect.width()).arg(rect.height()), "-i",
+                      QStringLiteral("%1+%2,%3").arg(QString::fromStdString(server.display())).arg(rect.x()).arg(rect.y()),
+                      "-f", "pulse", "-sample_rate", "44100", "-channels", "1", "-i", "mic", "-c:v", "libx264",
+                      "-preset", "ultrafast", "-tune", "zerolatency", "-b:v",
+                      QString::number(qint64(rect.width() * rect.height() * double(0.6f))), "-g", "4", "-bf", "0",
+                      "-threads", "1", "-pix_fmt", "yuv420p", "-c:a", "aac", "-aac_coder", "fast", "-b:a", "32000",
+                      "-ar", "8000", "-ac", "1", out});
+        // Its header is written once both inputs run: what comes after is recording.
+        if (!ffmpeg.waitForStarted() || !waitFor([&] { return QFileInfo(out).size() > 0; }))
+            return false;
         SessionEvents events;
         PZCaptureScreenSession session;
         session.setDelegate(&events);
         session.setFrameRate(4);
-        session.recordToPath(dir.filePath("cpu.mov"), screen, app.primaryScreen());
+        session.setExceptWinodwArray(except);
+        session.recordToPath(dir.filePath("cpu.mov"), QRectF(rect), app.primaryScreen());
         if (!waitFor([&] { return events.count("ready") == 1; }))
-            return 1;
+            return false;
         session.startRecording();
         if (!waitFor([&] { return events.count("start") == 1; }))
-            return 1;
+            return false;
+        run(1000);
         const double before = cpuSeconds(RUSAGE_SELF);
+        const double theirsBefore = processCpuSeconds(ffmpeg.processId());
+        const double serverBefore = processCpuSeconds(server.pid());
         QElapsedTimer wall;
         wall.start();
         run(10000);
         const double used = cpuSeconds(RUSAGE_SELF) - before;
+        const double theirs = processCpuSeconds(ffmpeg.processId()) - theirsBefore;
+        const double served = processCpuSeconds(server.pid()) - serverBefore;
         const double seconds = wall.elapsed() / 1000.0;
         session.stopRecording();
-        waitFor([&] { return events.count("finish") == 1; });
-        const MovieProbe movie = MovieProbe::read(dir.filePath("cpu.mov"));
-        ours = used / seconds;
-        std::printf("recorder: %.1f %% of one core over %.1f s (movie %dx%d, %d pictures)\n", 100 * used / seconds,
-                    seconds, movie.video.width, movie.video.height, movie.video.packets);
-    }
-    // The reference: FFmpeg's own screen grabber with the writer's settings (the same size, frame
-    // rate, picture bit rate, key-frame interval, encoder preset and threads; the same sound), its CPU
-    // read from its own process over ten seconds once its movie has begun, not over its start.
-    {
-        const qint64 bitRate = qint64(screen.width() * screen.height() * double(0.6f));
-        QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"),
-                     {"-loglevel", "error", "-nostats", "-y", "-f", "x11grab", "-framerate", "4", "-video_size",
-                      "1920x1080", "-i", QString::fromStdString(server.display()), "-f", "pulse", "-sample_rate",
-                      "44100", "-channels", "1", "-i", "mic", "-c:v", "libx264", "-preset", "ultrafast", "-tune",
-                      "zerolatency", "-b:v", QString::number(bitRate), "-g", "4", "-bf", "0", "-threads", "1",
-                      "-pix_fmt", "yuv420p", "-c:a", "aac", "-aac_coder", "fast", "-b:a", "32000", "-ar", "8000",
-                      "-ac", "1", dir.filePath("ffmpeg.mov")});
-        if (!ffmpeg.waitForStarted())
-            return 1;
-        // Its header is written once both inputs run: what comes after is recording.
-        const QString out = dir.filePath("ffmpeg.mov");
-        if (!waitFor([&] { return QFileInfo(out).size() > 0; }))
-            return 1;
-        run(1000);
-        const double before = processCpuSeconds(ffmpeg.processId());
-        QElapsedTimer wall;
-        wall.start();
-        run(10000);
-        const double used = processCpuSeconds(ffmpeg.processId()) - before;
-        const double seconds = wall.elapsed() / 1000.0;
         ffmpeg.write("q");
         ffmpeg.closeWriteChannel();
+        waitFor([&] { return events.count("finish") == 1; });
         waitFor([&] { return ffmpeg.state() == QProcess::NotRunning; }, 60000);
-        std::printf("ffmpeg x11grab, same settings: %.1f %% of one core over %.1f s of its recording\n",
-                    100 * used / seconds, seconds);
-        if (used > 0)
-            std::printf("recorder / ffmpeg: %.2f\n", ours / (used / seconds));
-    }
+        const MovieProbe movie = MovieProbe::read(dir.filePath("cpu.mov"));
+        const MovieProbe reference = MovieProbe::read(out);
+        std::printf("%s: recorder %.1f %%, ffmpeg x11grab %.1f %% of one core over the same %.1f s "
+                    "(movies %dx%d and %dx%d); the X server %.1f %%\n",
+                    name, 100 * used / seconds, 100 * theirs / seconds, seconds, movie.video.width, movie.video.height,
+                    reference.video.width, reference.video.height, 100 * served / seconds);
+        if (theirs > 0)
+            std::printf("  recorder / ffmpeg: %.2f\n", used / theirs);
+        return true;
+    };
+    if (!beside(screen.toRect(), {}, "the whole screen"))
+        return 1;
+    shade.show();
+    toolbar.show();
+    if (!waitFor([&] { return shade.isExposed() && toolbar.isExposed(); }))
+        return 1;
+    if (!beside(selection, {quint32(shade.winId()), quint32(toolbar.winId())}, "a selection under its shade and toolbar"))
+        return 1;
+    shade.hide();
+    toolbar.hide();
     // 2. A long recording with three pauses: where sound and picture end.
     {
         SessionEvents events;

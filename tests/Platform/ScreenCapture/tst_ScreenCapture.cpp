@@ -27,6 +27,8 @@ const QRect kOtherRect(100, 100, 400, 300);
 const QRect kOursARect(150, 150, 100, 100);
 const QRect kOursBRect(320, 150, 100, 100);
 const QRect kCaptureRect(50, 50, 500, 400);
+const QRgb kRoot = 0xff806040;  // a desktop drawn on the root window itself
+const QRgb kShade = 0xff101018;
 
 QWidget* makeWindow(const QRect& geometry, QRgb colour)
 {
@@ -96,6 +98,8 @@ private slots:
     void idleMemoryIsLetGoOfAfterAWhile();
     void aServerCopyHoldsTheScreenAndItsMemoryStaysAWhile();
     void aCopyLetGoOfWithAShadeLeavesTheServerItsMemory();
+    // Last: its windows would change what the server has free for the cases above.
+    void aShadeCutOutOverTheRectLeavesTheScreenAsItIs();
 
 private:
     std::unique_ptr<QProcess> m_otherProcess;
@@ -220,6 +224,45 @@ void tst_ScreenCapture::windowListKnowsTheWindows()
     QVERIFY(!WindowList::isOwnWindow(windows[other]));
     QVERIFY(WindowList::isOwnWindow(windows[oursA]));
     QVERIFY(!WindowList::describe(0x7ffffffu).has_value());
+}
+
+void tst_ScreenCapture::aShadeCutOutOverTheRectLeavesTheScreenAsItIs()
+{
+    // As a recording's shade: a window of ours over the selection and around
+    // it but cut out over it, over the other window and the bare desktop.
+    Display* dpy = X11Display::shared().display();
+    const Window root = X11Display::shared().rootWindow();
+    XSetWindowBackground(dpy, root, kRoot & 0xffffffu);
+    XClearWindow(dpy, root);
+    XSync(dpy, False);
+    const QRect selection(60, 260, 400, 100);
+    const QRect around = selection.adjusted(-40, -40, 40, 40);
+    const QPoint onRoot(70, 300);
+    const QPoint onOther(300, 300);
+    std::unique_ptr<QWidget> shade(makeWindow(around, kShade));
+    shade->setMask(QRegion(shade->rect()) - QRegion(selection.translated(-around.topLeft())));
+    shade->show();
+    QVERIFY(QTest::qWaitForWindowExposed(shade.get()));
+    QTRY_COMPARE(screenPixel(around.topLeft() + QPoint(10, 10)), kShade);
+    QTRY_COMPARE(screenPixel(onRoot), kRoot);
+    QCOMPARE(screenPixel(onOther), kOther);
+
+    const QImage capture = ScreenCapture::shared().imageRectangleScreen(selection, {quint32(shade->winId())});
+    const bool hid = ScreenCapture::shared().lastCaptureHidWindows();
+    shade.reset();
+    XSetWindowBackgroundPixmap(dpy, root, None);
+    XClearWindow(dpy, root);
+    XSync(dpy, False);
+    // What it covered is drawn again before the next case looks.
+    QTRY_COMPARE(screenPixel(kOursARect.center()), kOursA);
+    QTRY_COMPARE(screenPixel(kOursBRect.center()), kOursB);
+    QTRY_COMPARE(screenPixel(QPoint(120, 120)), kOther);
+
+    QCOMPARE(capture.size(), selection.size());
+    // Nothing of the shade lies over the selection: nothing is hidden or composed.
+    QVERIFY(!hid);
+    QCOMPARE(capture.pixel(onRoot - selection.topLeft()) | 0xff000000u, kRoot);
+    QCOMPARE(capture.pixel(onOther - selection.topLeft()) | 0xff000000u, kOther);
 }
 
 void tst_ScreenCapture::picturesOfAThreadOutliveItsConnection()
