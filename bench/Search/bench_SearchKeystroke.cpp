@@ -9,6 +9,7 @@
 #include "SDK/SdkConversationStore.h"
 #include "Search/PZGlobalSearchResultTableView.h"
 #include "Search/PZGlobalSearchResultViewController.h"
+#include "Search/PZGlobalSearchSdkSource.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -129,7 +130,7 @@ void keystrokeToPaint(benchmark::State& state)
     const Keys keys = keysFor(state.range(0));
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
-    auto* results = new PZGlobalSearchResultViewController(nullptr, nullptr, &window);
+    auto* results = new PZGlobalSearchResultViewController(std::make_unique<PZGlobalSearchSdkSource>(), nullptr, nullptr, &window);
     layout->addWidget(results);
     if (!showAndPaint(window))
         return state.SkipWithError("the window was never shown");

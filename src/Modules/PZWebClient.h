@@ -11,7 +11,7 @@
 
 class NotificationCenter;
 class PZDownloadTask;
-class PZGlobalSearchForwarder;
+class PZGlobalSearchSourceMaker;
 class PZGlobalSearchResultViewControllerActionDelegate;
 class PZWebContentManagerDelegate;
 class PZWebContentWindowControllerActionsDelegate;
@@ -42,9 +42,9 @@ public:
     virtual void setSession(std::function<PZWebSession()> session) = 0;
     // Signed in or out: the profile takes the session of the moment and drops the one before.
     virtual void sessionChanged() = 0;
-    // Where the windows' toolbar search goes when this process holds no
-    // session (the web host); none: the session of this process. Not owned.
-    virtual void setSearchForwarder(PZGlobalSearchForwarder* forwarder) = 0;
+    // Makes the sources of the windows' toolbar search when this process holds
+    // no session (the web host); none: the session of this process. Not owned.
+    virtual void setSearchSourceMaker(PZGlobalSearchSourceMaker* maker) = 0;
 
     virtual bool isOpened() const = 0;
     // Any web window is left, shown or not.

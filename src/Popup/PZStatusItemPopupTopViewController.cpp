@@ -11,6 +11,7 @@
 #include "Popup/PZSearchRecents.h"
 #include "Platform/UserDefaults.h"
 #include "Search/PZGlobalSearchResultViewController.h"
+#include "Search/PZGlobalSearchSdkSource.h"
 #include "Popup/PZStatusItemPopupTopViewControllerDelegate.h"
 #include "Popup/PZStatusItemPopupViewController.h"
 
@@ -38,7 +39,8 @@ PZStatusItemPopupTopViewController::PZStatusItemPopupTopViewController(
     , m_center(center)
     , m_defaults(defaults)
     , m_mainPopupViewController(new PZStatusItemPopupViewController())
-    , m_globalSearchViewController(new PZGlobalSearchResultViewController(globalSearchViewDelegate, this))
+    , m_globalSearchViewController(
+          new PZGlobalSearchResultViewController(std::make_unique<PZGlobalSearchSdkSource>(), globalSearchViewDelegate, this))
     , m_toolbarView(new QWidget(this))
     , m_logoButton(new PZCursorButton(m_toolbarView))
     , m_optionsPopButton(new QToolButton(m_toolbarView))

@@ -1,8 +1,9 @@
 #pragma once
 // What a key matches inside one binder, as listed under its row: chats,
 // pages (each with its number in the binder when it has one), to-dos and
-// members; forwarded, with the members' pictures that came with them by id
-// and the chats' writers' pictures by the chat's sequence.
+// members; with the members' pictures that came with them by id and the
+// chats' writers' pictures by the chat's sequence (none when the rows find
+// their pictures themselves).
 #include "SDK/CBoardPage.h"
 #include "SDK/CBoardTodo.h"
 #include "SDK/CBoardUser.h"

@@ -5,6 +5,7 @@
 #include "Search/PZGlobalSearchResultBannerGeometry.h"
 #include "Search/PZGlobalSearchResultBannerWindow.h"
 #include "Search/PZGlobalSearchResultViewController.h"
+#include "Search/PZGlobalSearchSdkSource.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -38,11 +39,18 @@ PZGlobalSearchResultBannerController::~PZGlobalSearchResultBannerController()
     delete m_window;
 }
 
-void PZGlobalSearchResultBannerController::setForwarder(PZGlobalSearchForwarder* forwarder)
+void PZGlobalSearchResultBannerController::setSourceMaker(PZGlobalSearchSourceMaker* maker)
 {
-    m_forwarder = forwarder;
+    m_sourceMaker = maker;
     if (m_resultTableViewController)
-        m_resultTableViewController->setForwarder(forwarder);
+        m_resultTableViewController->setSource(makeSource());
+}
+
+std::unique_ptr<PZGlobalSearchSource> PZGlobalSearchResultBannerController::makeSource()
+{
+    if (m_sourceMaker)
+        return m_sourceMaker->makeSearchSource();
+    return std::make_unique<PZGlobalSearchSdkSource>();
 }
 
 bool PZGlobalSearchResultBannerController::isBannerVisible() const
@@ -69,9 +77,7 @@ void PZGlobalSearchResultBannerController::presentBannerForSearchField(QWidget* 
     qApp->installEventFilter(this);
     if (!m_window) {
         m_window = new PZGlobalSearchResultBannerWindow(m_parentWindow);
-        m_resultTableViewController = new PZGlobalSearchResultViewController(m_actionDelegate, this, m_window);
-        if (m_forwarder)
-            m_resultTableViewController->setForwarder(m_forwarder);
+        m_resultTableViewController = new PZGlobalSearchResultViewController(makeSource(), m_actionDelegate, this, m_window);
         auto* layout = new QVBoxLayout(m_window);
         layout->setContentsMargins(0, 4, 0, 4);
         layout->addWidget(m_resultTableViewController);

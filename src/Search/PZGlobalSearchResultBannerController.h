@@ -4,11 +4,11 @@
 // new height waits until the drag ends. It never takes the keyboard.
 #include "Helpers/Utilities/PZDelegatePointer.h"
 #include "Search/PZGlobalSearchResultBannerControllerDelegate.h"
-#include "Search/PZGlobalSearchForwarder.h"
 #include "Search/PZGlobalSearchResultBannerWindow.h"
 #include "Search/PZGlobalSearchResultViewController.h"
 #include "Search/PZGlobalSearchResultViewControllerActionDelegate.h"
 #include "Search/PZGlobalSearchResultViewControllerUIDelegate.h"
+#include "Search/PZGlobalSearchSourceMaker.h"
 
 #include <QObject>
 #include <QPointer>
@@ -29,8 +29,8 @@ public:
     ~PZGlobalSearchResultBannerController() override;
 
     void setDelegate(PZGlobalSearchResultBannerControllerDelegate* delegate) { m_delegate = delegate; }
-    // Handed to the results (see PZGlobalSearchResultViewController::setForwarder); not owned.
-    void setForwarder(PZGlobalSearchForwarder* forwarder);
+    // Makes the results' search source (none: the SDK's); not owned.
+    void setSourceMaker(PZGlobalSearchSourceMaker* maker);
     void presentBannerForSearchField(QWidget* field);
     void searchContentForKey(const QString& key);
     void dismissBanner();
@@ -52,11 +52,12 @@ protected:
 private:
     void resizeWindowForContentHeight(int height);
     void endParentTracking();
+    std::unique_ptr<PZGlobalSearchSource> makeSource();
     QRect fieldRect() const;
 
     PZDelegatePointer<PZGlobalSearchResultBannerControllerDelegate> m_delegate;
     PZDelegatePointer<PZGlobalSearchResultViewControllerActionDelegate> m_actionDelegate;
-    PZDelegatePointer<PZGlobalSearchForwarder> m_forwarder;
+    PZDelegatePointer<PZGlobalSearchSourceMaker> m_sourceMaker;
     QPointer<QWidget> m_searchField;
     QPointer<QWidget> m_parentWindow;
     QPointer<PZGlobalSearchResultBannerWindow> m_window;

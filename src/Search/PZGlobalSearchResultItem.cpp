@@ -3,7 +3,6 @@
 #include "Helpers/Categories/CUserBoardExtension.h"
 #include "Helpers/Categories/CUserContactExtention.h"
 #include "Platform/Bundle.h"
-#include "SDK/BoardViewModel.h"
 #include "SDK/CBoardComment.h"
 #include "SDK/CBoardPage.h"
 #include "SDK/CObjectFeed.h"
@@ -73,8 +72,4 @@ QImage PZGlobalSearchResultItem::image() const
     return m_image;
 }
 
-PZGlobalSearchResultItem::~PZGlobalSearchResultItem()
-{
-    if (!isSubItem && boardViewModel)
-        boardViewModel->cleanup();
-}
+PZGlobalSearchResultItem::~PZGlobalSearchResultItem() = default;

@@ -10,7 +10,6 @@
 
 #include <optional>
 
-class BoardViewModel;
 class SdkObject;
 class PZGlobalSearchResultItem;
 using PZGlobalSearchResultItemPtr = std::shared_ptr<PZGlobalSearchResultItem>;
@@ -27,7 +26,6 @@ public:
     static PZGlobalSearchResultItemPtr resultItemWithObject(const std::shared_ptr<SdkObject>& object);
     // A binder's item whose shown name is known already.
     static PZGlobalSearchResultItemPtr resultItemWithBinder(const std::shared_ptr<SdkObject>& board, const QString& shownName);
-    // A binder item cleans up the model of its expansion; sub-items share it and leave it.
     ~PZGlobalSearchResultItem() override;
 
     void addSubItem(const PZGlobalSearchResultItemPtr& item) { subItems.append(item); }
@@ -43,11 +41,10 @@ public:
 
     std::shared_ptr<SdkObject> obj;
     QString title;
-    std::shared_ptr<BoardViewModel> boardViewModel;
     QList<PZGlobalSearchResultItemPtr> subItems;
     bool isSubItem = false;
     qint64 state = NoExpansion;
-    // A page's number in its binder when it came with the page (forwarded).
+    // A page's number in its binder, as it came with the page.
     bool pageIndexKnown = false;
     std::optional<QString> pageIndex;
     // Only on the first row of a section: where a flat list shows the section's title.

@@ -28,7 +28,11 @@ public:
     void insert(qsizetype row, const PZGlobalSearchResultEntryPtr& entry);
     void remove(qsizetype row, qsizetype count = 1);
     void removeLast() { m_rows.pop_back(); }
-    void clear() { m_rows.clear(); }
+    void clear()
+    {
+        m_rows.clear();
+        m_inIndexOrder = true;
+    }
 
     // Lists these binders of `binders` at the end, their items made as they are
     // asked for. The first of them becomes `section`'s first item when nothing
@@ -53,7 +57,13 @@ private:
         bool isLazy() const { return !made && binder >= 0; }
     };
 
+    // The row listing the index's binder at `position`, -1 when none does.
+    qsizetype rowOfPosition(qint32 position) const;
+
     std::vector<Row> m_rows;
+    // The rows listed from the index stand in the index's order (the rest
+    // between them were handed in made): a binder's row is searched for by halves.
+    bool m_inIndexOrder = true;
     std::shared_ptr<const PZSearchBinderIndex::Binders> m_binders;
     qint32 m_firstBinder = -1;
     std::weak_ptr<PZGlobalSearchResultSectionItem> m_section;

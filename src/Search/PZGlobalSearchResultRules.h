@@ -54,6 +54,8 @@ public:
     // is folded once and handed to matchesFolded.
     static QString foldText(const QString& text);
     bool matchesFolded(const QString& foldedText) const { return !m_folded.isEmpty() && foldedText.contains(m_folded); }
+    // The key as it is looked for; empty matches nothing.
+    const QString& folded() const { return m_folded; }
 
 private:
     QString m_folded;

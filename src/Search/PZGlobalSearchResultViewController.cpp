@@ -8,8 +8,6 @@
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Platform/Bundle.h"
 #include "Platform/LocalizedString.h"
-#include "SDK/BoardListViewModel.h"
-#include "SDK/BoardViewModel.h"
 #include "SDK/CBoardComment.h"
 #include "SDK/CBoardPage.h"
 #include "SDK/CBoardTodo.h"
@@ -18,8 +16,6 @@
 #include "SDK/CUserBoard.h"
 #include "SDK/CUserContact.h"
 #include "SDK/CUserGroup.h"
-#include "SDK/SdkError.h"
-#include "SDK/UserContactModel.h"
 #include "Search/PZGlobalSearchResultMoreItem.h"
 #include "Search/PZGlobalSearchResultRules.h"
 #include "Search/PZGlobalSearchResultTableView.h"
@@ -91,7 +87,7 @@ Cell* reuseOrMake(PZGlobalSearchResultTableView* table, const QString& identifie
 }  // namespace
 
 PZGlobalSearchResultViewController::PZGlobalSearchResultViewController(
-    PZGlobalSearchResultViewControllerActionDelegate* actionDelegate,
+    std::unique_ptr<PZGlobalSearchSource> source, PZGlobalSearchResultViewControllerActionDelegate* actionDelegate,
     PZGlobalSearchResultViewControllerUIDelegate* uiDelegate, QWidget* parent)
     : QWidget(parent)
     , m_actionDelegate(actionDelegate)
@@ -117,7 +113,7 @@ PZGlobalSearchResultViewController::PZGlobalSearchResultViewController(
     m_releaseTimer.setSingleShot(true);
     m_releaseTimer.setInterval(0);
     connect(&m_releaseTimer, &QTimer::timeout, this, [this] { m_releasedSections.clear(); });
-    makeModels();
+    setSource(std::move(source));
 }
 
 PZGlobalSearchResultViewController::~PZGlobalSearchResultViewController()
@@ -125,50 +121,32 @@ PZGlobalSearchResultViewController::~PZGlobalSearchResultViewController()
     m_resultTableView->setSectionDataSource(nullptr);
     m_resultTableView->setSectionDelegate(nullptr);
     m_resultTableView->setMouseDelegate(nullptr);
-    if (m_contactModel)
-        m_contactModel->cleanup();
-    if (m_boardListViewModel)
-        m_boardListViewModel->cleanup();
+    if (m_source)
+        m_source->setDelegate(nullptr);
 }
 
-void PZGlobalSearchResultViewController::setForwarder(PZGlobalSearchForwarder* forwarder)
+void PZGlobalSearchResultViewController::setSource(std::unique_ptr<PZGlobalSearchSource> source)
 {
-    m_forwarder = forwarder;
-    if (!forwarder)
-        return makeModels();
-    // Nothing here is signed in: the models would only ever answer empty.
-    releaseModels();
-}
-
-void PZGlobalSearchResultViewController::releaseModels()
-{
-    if (m_contactModel)
-        m_contactModel->cleanup();
-    if (m_boardListViewModel)
-        m_boardListViewModel->cleanup();
-    m_contactModel.reset();
-    m_boardListViewModel.reset();
-    m_binderIndex.clear();
-}
-
-void PZGlobalSearchResultViewController::makeModels()
-{
-    if (m_forwarder)
-        return;
-    if (!m_contactModel)
-        m_contactModel = std::make_unique<UserContactModel>(this);
-    if (!m_boardListViewModel)
-        m_boardListViewModel = std::make_unique<BoardListViewModel>(this);
+    if (m_source)
+        m_source->setDelegate(nullptr);
+    m_source = std::move(source);
+    if (m_source)
+        m_source->setDelegate(this);
+    // What the last source was asked is answered no more.
+    m_awaitingPage = false;
+    m_awaitingMatches = false;
 }
 
 void PZGlobalSearchResultViewController::searchContentForKey(const QString& key)
 {
     PZ_LOG_ENTRY();
-    makeModels();
     m_searchContentKey = key;
     m_messageTextField->setText(localizedString(QStringLiteral("Searching...")));
     if (!key.isEmpty()) {
         generateFilterData();
+        // Answered at once: the rows are listed already.
+        if (!m_awaitingMatches)
+            return;
         m_resultTableView->reloadAllData();
         // Hidden only when nothing is listed: hiding it between two keystrokes
         // would lay every row out anew when it shows again.
@@ -204,20 +182,11 @@ void PZGlobalSearchResultViewController::generateFilterData()
     m_awaitingPage = false;
     m_haveLoadedBinderCount = 0;
     m_allBinderCount = 0;
-    if (m_forwarder) {
-        // The service's pages are asked for once the matches are listed.
-        m_serverTimer.stop();
-        m_awaitingMatches = true;
-        m_forwarder->forwardMatch(this, m_searchContentKey);
-        return;
-    }
-
-    BoardListViewModel* model = m_boardListViewModel.get();
-    m_binderIndex.update(model->boardsRevision(), [model] { return model->getBoards(); });
-    listMatches(m_contactModel->searchContactsWithKeyword(m_searchContentKey),
-                m_contactModel->searchGroupWithKeyword(m_searchContentKey), m_binderIndex.binders(),
-                m_binderIndex.matchingPositions(m_searchContentKey));
-    m_serverTimer.start(Rules::kServerDelayMs);
+    // The service's pages are asked for once the matches are listed.
+    m_serverTimer.stop();
+    m_awaitingMatches = true;
+    if (m_source)
+        m_source->match(m_searchContentKey);
 }
 
 void PZGlobalSearchResultViewController::releaseSections()
@@ -228,9 +197,9 @@ void PZGlobalSearchResultViewController::releaseSections()
     m_releaseTimer.start();
 }
 
-void PZGlobalSearchResultViewController::showForwardedMatches(const QString& key, const PZGlobalSearchMatches& matches)
+void PZGlobalSearchResultViewController::searchSourceMatched(const QString& key, const PZGlobalSearchMatches& matches)
 {
-    if (!m_forwarder || !m_awaitingMatches || key.isEmpty() || key != m_searchContentKey)
+    if (!m_awaitingMatches || key.isEmpty() || key != m_searchContentKey)
         return;
     m_awaitingMatches = false;
     m_contactPictures = matches.contactPictures;
@@ -238,16 +207,8 @@ void PZGlobalSearchResultViewController::showForwardedMatches(const QString& key
     m_binderMembers = matches.binderMembers;
     m_memberPictures.clear();
     m_feedPictures.clear();
-    PZSearchBinderIndex::Binders binders;
-    std::vector<qint32> positions;
-    binders.reserve(matches.binders.size());
-    for (const Rules::NamedBinder& binder : matches.binders) {
-        positions.push_back(qint32(binders.size()));
-        binders.push_back({Rules::binderTime(binder.board), binder.name, Rules::KeyMatch::foldText(binder.name), binder.board});
-    }
     releaseSections();
-    listMatches(matches.contacts, matches.groups, std::make_shared<const PZSearchBinderIndex::Binders>(std::move(binders)),
-                positions);
+    listMatches(matches.contacts, matches.groups, matches.binders, matches.positions);
     m_resultTableView->reloadAllData();
     if (m_resultTableView->numberOfRows() == 0) {
         m_resultTableView->hide();
@@ -255,15 +216,6 @@ void PZGlobalSearchResultViewController::showForwardedMatches(const QString& key
     }
     updateContentSize();
     m_serverTimer.start(Rules::kServerDelayMs);
-}
-
-void PZGlobalSearchResultViewController::addForwardedBinderPictures(
-    const QHash<QString, QImage>& pictures, const QHash<QString, QList<PZGlobalSearchMatches::MemberPicture>>& members)
-{
-    if (!m_forwarder)
-        return;
-    m_binderPictures.insert(pictures);
-    m_binderMembers.insert(members);
 }
 
 void PZGlobalSearchResultViewController::listMatches(const QList<CUserContactPtr>& contactList,
@@ -300,28 +252,12 @@ void PZGlobalSearchResultViewController::listMatches(const QList<CUserContactPtr
 void PZGlobalSearchResultViewController::globalSearchBoardWithKeyword()
 {
     PZ_LOG_ENTRY();
-    if (m_searchContentKey.isEmpty())
+    if (m_searchContentKey.isEmpty() || !m_source)
         return;
-    if (m_forwarder) {
-        m_awaitingPage = true;
-        m_awaitingKey = m_searchContentKey;
-        m_awaitingStart = m_haveLoadedBinderCount;
-        m_forwarder->forwardBinderSearch(this, m_searchContentKey, qint32(m_haveLoadedBinderCount), Rules::kPageSize);
-        return;
-    }
-    if (!m_boardListViewModel)
-        return;
-    const qint32 code = m_boardListViewModel->searchBoardWithKeyword(m_searchContentKey, qint32(m_haveLoadedBinderCount),
-                                                                     Rules::kPageSize);
-    if (code == SdkError::kInvalid) {
-        // The key is the user's words: its length says enough.
-        PZ_LOG("search Board With a key of %d characters failed", int(m_searchContentKey.size()));
-        endPage(true);
-        return;
-    }
     m_awaitingPage = true;
     m_awaitingKey = m_searchContentKey;
     m_awaitingStart = m_haveLoadedBinderCount;
+    m_source->searchBinders(m_searchContentKey, qint32(m_haveLoadedBinderCount), Rules::kPageSize);
 }
 
 void PZGlobalSearchResultViewController::endPage(bool failed)
@@ -346,15 +282,17 @@ void PZGlobalSearchResultViewController::endPage(bool failed)
     showOrHiddenResultTable();
 }
 
-void PZGlobalSearchResultViewController::onBoardSearchRequestSuccess(const QList<CUserBoardPtr>& boards,
-                                                                     const QString& keyword)
+void PZGlobalSearchResultViewController::searchSourceFoundBinders(const QString& keyword, const PZGlobalSearchBinderPage& page)
 {
-    PZ_LOG("results count=%d", int(boards.size()));
+    const QList<CUserBoardPtr>& boards = page.boards;
     if (!m_awaitingPage || keyword != m_awaitingKey || keyword != m_searchContentKey) {
         // An answer nobody waits for any more changes nothing.
         return;
     }
     m_awaitingPage = false;
+    // Shown in their rows from now on.
+    m_binderPictures.insert(page.binderPictures);
+    m_binderMembers.insert(page.binderMembers);
     bool removedMore = false;
     if (!m_sectionArray.isEmpty()) {
         const PZGlobalSearchResultSectionItemPtr last = m_sectionArray.last();
@@ -412,10 +350,8 @@ void PZGlobalSearchResultViewController::onBoardSearchRequestSuccess(const QList
     showOrHiddenResultTable();
 }
 
-void PZGlobalSearchResultViewController::onBoardSearchRequestFailed(qint32 code, const QString& message,
-                                                                    const QString& keyword)
+void PZGlobalSearchResultViewController::searchSourceFailedBinders(const QString& keyword, qint32, const QString&)
 {
-    PZ_LOG("code=%d, message=%@, key of %d characters", code, message, int(keyword.size()));
     if (!m_awaitingPage || keyword != m_awaitingKey || keyword != m_searchContentKey)
         return;
     endPage(true);
@@ -465,20 +401,9 @@ void PZGlobalSearchResultViewController::moreQuery(const IndexPath& path)
     if (item->state != PZGlobalSearchResultItem::Collapsed)
         return;
     item->state = PZGlobalSearchResultItem::Searching;
-    if (m_forwarder) {
-        m_forwarder->forwardBinderSearchIn(this, board->getBoardId(), m_searchContentKey);
-        m_resultTableView->reloadRowAtIndexPath(path);
-        return;
-    }
-    if (!item->boardViewModel)
-        item->boardViewModel = std::make_shared<BoardViewModel>(this, board);
-    item->boardViewModel->searchBoardWithKeyword(m_searchContentKey);
     m_resultTableView->reloadRowAtIndexPath(path);
-}
-
-qint64 PZGlobalSearchResultViewController::rowOfBinder(const CUserBoardPtr& board) const
-{
-    return board ? rowOfBinder(board->getBoardId()) : -1;
+    if (m_source)
+        m_source->searchInBinder(board, m_searchContentKey);
 }
 
 qint64 PZGlobalSearchResultViewController::rowOfBinder(const QString& boardId) const
@@ -489,11 +414,11 @@ qint64 PZGlobalSearchResultViewController::rowOfBinder(const QString& boardId) c
     return section->allSubItems.rowOfBinder(boardId);
 }
 
-void PZGlobalSearchResultViewController::showForwardedBinderMatches(const QString& boardId, const QString& key, bool found,
-                                                                    const PZGlobalSearchBinderMatches& matches)
+void PZGlobalSearchResultViewController::searchSourceFoundInBinder(const QString& boardId, const QString& key, bool found,
+                                                                   const PZGlobalSearchBinderMatches& matches)
 {
     const qint64 row = rowOfBinder(boardId);
-    if (!m_forwarder || row < 0 || key != m_searchContentKey)
+    if (row < 0 || key != m_searchContentKey)
         return;
     const auto item = std::static_pointer_cast<PZGlobalSearchResultItem>(boardSectionItem()->allSubItems.at(row));
     if (item->state != PZGlobalSearchResultItem::Searching)
@@ -548,50 +473,6 @@ void PZGlobalSearchResultViewController::listUnderBinder(qint64 row, const PZGlo
         updateContentSize();
     }
     m_resultTableView->reloadRowAtIndexPath(IndexPath::indexPathForRowInSection(row, sectionIndex));
-}
-
-void PZGlobalSearchResultViewController::onBoardSearchRequestSuccessWithFeeds(const QList<CObjectFeedPtr>& feeds,
-                                                                              const QList<CBoardPagePtr>& pages,
-                                                                              const QList<CBoardTodoPtr>& todos,
-                                                                              const CUserBoardPtr& board,
-                                                                              const QString& keyword)
-{
-    PZ_LOG_ENTRY();
-    const qint64 row = rowOfBinder(board);
-    if (row < 0)
-        return;
-    const qint64 sectionIndex = boardSectionIndex();
-    const PZGlobalSearchResultSectionItemPtr section = m_sectionArray.at(sectionIndex);
-    const auto item = std::static_pointer_cast<PZGlobalSearchResultItem>(section->allSubItems.at(row));
-    // Only the binder still searching with this key takes the rows.
-    if (item->state != PZGlobalSearchResultItem::Searching || keyword != m_searchContentKey)
-        return;
-    auto addSub = [&item](const std::shared_ptr<SdkObject>& object) { return addSubItem(item, object); };
-    for (const CObjectFeedPtr& feed : feeds)
-        addSub(feed);
-    for (const CBoardPagePtr& page : pages)
-        addSub(page)->boardViewModel = item->boardViewModel;
-    for (const CBoardTodoPtr& todo : todos)
-        addSub(todo);
-    if (item->boardViewModel) {
-        for (const CBoardUserPtr& user : Rules::matchingMembers(item->boardViewModel->getUsers(), keyword))
-            addSub(user);
-    }
-    listUnderBinder(row, item);
-}
-
-void PZGlobalSearchResultViewController::onBoardSearchRequestFailed(qint32 code, const QString& message,
-                                                                    const CUserBoardPtr& board, const QString&)
-{
-    PZ_LOG("code=%d, message=%@", code, message);
-    const qint64 row = rowOfBinder(board);
-    if (row < 0)
-        return;
-    const auto item = std::static_pointer_cast<PZGlobalSearchResultItem>(boardSectionItem()->allSubItems.at(row));
-    if (item->state != PZGlobalSearchResultItem::Searching)
-        return;
-    item->state = PZGlobalSearchResultItem::Collapsed;
-    m_resultTableView->reloadRowAtIndexPath(IndexPath::indexPathForRowInSection(row, boardSectionIndex()));
 }
 
 void PZGlobalSearchResultViewController::sectionExpandButtonClick(qint64 section)
@@ -678,7 +559,8 @@ void PZGlobalSearchResultViewController::cleanup()
     updateContentSize();
     m_resultTableView->hide();
     m_messageTextField->show();
-    releaseModels();
+    if (m_source)
+        m_source->cancel();
     m_contactPictures.clear();
     m_binderPictures.clear();
     m_memberPictures.clear();
@@ -862,9 +744,7 @@ QWidget* PZGlobalSearchResultViewController::makeCell(qint64 row, qint64 section
         if (picture.isNull())
             picture = Bundle::image(QStringLiteral("search_page.png"));
         cell->setPicture(picture);
-        const std::optional<QString> index = item->pageIndexKnown ? item->pageIndex
-                                                                  : Rules::pageIndex(item->boardViewModel.get(), *page);
-        const QString text = Rules::pageText(Rules::pageLabel(index),
+        const QString text = Rules::pageText(Rules::pageLabel(item->pageIndex),
                                              page->getName(), page->getOriginalDocumentName());
         cell->textField()->setText(text);
         cell->setToolTip(text);

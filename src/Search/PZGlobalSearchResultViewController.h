@@ -2,22 +2,21 @@
 // The global search results: a "Contacts" section (local contacts and teams)
 // and a "Binders" section (local binders at once, then the service's pages of
 // 20 a fifth of a second later, "More..." for the next one). A binder row
-// expands in place into its matching chats, pages, to-dos and members. Clicks
-// go to the action delegate; busy state and height to the UI delegate.
+// expands in place into its matching chats, pages, to-dos and members. What
+// is found comes from its search source, whichever it is. Clicks go to the
+// action delegate; busy state and height to the UI delegate.
 #include "Helpers/Utilities/PZDelegatePointer.h"
 #include "Helpers/Views/PZSectionTableViewDataSource.h"
 #include "Helpers/Views/PZSectionTableViewDelegate.h"
-#include "SDK/BoardListViewModelDelegate.h"
-#include "SDK/BoardViewModelDelegate.h"
-#include "SDK/UserContactModelDelegate.h"
 #include "Search/PZGlobalSearchBinderMatches.h"
-#include "Search/PZGlobalSearchForwarder.h"
 #include "Search/PZGlobalSearchMatches.h"
 #include "Search/PZGlobalSearchResultItem.h"
 #include "Search/PZGlobalSearchResultSectionItem.h"
 #include "Search/PZGlobalSearchResultTableViewDelegate.h"
 #include "Search/PZGlobalSearchResultViewControllerActionDelegate.h"
 #include "Search/PZGlobalSearchResultViewControllerUIDelegate.h"
+#include "Search/PZGlobalSearchSource.h"
+#include "Search/PZGlobalSearchSourceDelegate.h"
 #include "Search/PZSearchBinderIndex.h"
 #include "Search/PZSearchPictureCache.h"
 
@@ -28,25 +27,22 @@
 
 #include <memory>
 
-class BoardListViewModel;
 class PZGlobalSearchResultTableView;
 class PZSearchBoardView;
-class UserContactModel;
 
 class PZGlobalSearchResultViewController : public QWidget,
                                            public PZSectionTableViewDataSource,
                                            public PZSectionTableViewDelegate,
                                            public PZGlobalSearchResultTableViewDelegate,
-                                           public UserContactModelDelegate,
-                                           public BoardListViewModelDelegate,
-                                           public BoardViewModelDelegate {
+                                           public PZGlobalSearchSourceDelegate {
     Q_OBJECT
 public:
     // The height of the results with no rows.
     static constexpr double kEmptyHeight = 100;
 
-    // Neither delegate is owned; their owners clear them before they go.
-    PZGlobalSearchResultViewController(PZGlobalSearchResultViewControllerActionDelegate* actionDelegate,
+    // Searches through `source`. Neither delegate is owned; their owners clear them before they go.
+    PZGlobalSearchResultViewController(std::unique_ptr<PZGlobalSearchSource> source,
+                                       PZGlobalSearchResultViewControllerActionDelegate* actionDelegate,
                                        PZGlobalSearchResultViewControllerUIDelegate* uiDelegate,
                                        QWidget* parent = nullptr);
     ~PZGlobalSearchResultViewController() override;
@@ -55,23 +51,14 @@ public:
     PZGlobalSearchResultViewControllerActionDelegate* actionDelegate() const { return m_actionDelegate; }
     void setUIDelegate(PZGlobalSearchResultViewControllerUIDelegate* delegate) { m_uiDelegate = delegate; }
     PZGlobalSearchResultViewControllerUIDelegate* uiDelegate() const { return m_uiDelegate; }
-    // Searches through `forwarder` (not owned) instead of this process's session.
-    void setForwarder(PZGlobalSearchForwarder* forwarder);
-    // The forwarder's answer to a key; one for a key no longer searched changes nothing.
-    void showForwardedMatches(const QString& key, const PZGlobalSearchMatches& matches);
-    // Covers (and a private conversation's members) that came with the forwarder's page of binders,
-    // shown in their rows from now on.
-    void addForwardedBinderPictures(const QHash<QString, QImage>& pictures,
-                                    const QHash<QString, QList<PZGlobalSearchMatches::MemberPicture>>& members = {});
-    // The forwarder's answer to what matches inside a binder; `found` false when none could be told.
-    void showForwardedBinderMatches(const QString& boardId, const QString& key, bool found,
-                                    const PZGlobalSearchBinderMatches& matches);
+    // Searches from now on through `source`; what the last one was asked is dropped.
+    void setSource(std::unique_ptr<PZGlobalSearchSource> source);
 
     void searchContentForKey(const QString& key);
     QString searchContentKey() const { return m_searchContentKey; }
     // Reports the wanted height again.
     void resizeContentWindow();
-    // Back to idle: no key, no results, no SDK models until the next search.
+    // Back to idle: no key, no results, nothing held by the source until the next search.
     void cleanup();
 
     QString messageText() const { return m_messageTextField->text(); }
@@ -106,19 +93,14 @@ public:
     void globalSearchResultTableViewMouseMovedIntoLocation(PZGlobalSearchResultTableView*, const QPoint& at) override;
     void globalSearchResultTableViewMouseMovedOutOfViewToLoc(PZGlobalSearchResultTableView*, const QPoint&) override {}
     void globalSearchResultTableViewMouseDownAtLocation(PZGlobalSearchResultTableView*, const QPoint&) override {}
-    // BoardListViewModelDelegate
-    void onBoardSearchRequestSuccess(const QList<CUserBoardPtr>& boards, const QString& keyword) override;
-    void onBoardSearchRequestFailed(qint32 code, const QString& message, const QString& keyword) override;
-    // BoardViewModelDelegate
-    void onBoardSearchRequestSuccessWithFeeds(const QList<CObjectFeedPtr>& feeds, const QList<CBoardPagePtr>& pages,
-                                              const QList<CBoardTodoPtr>& todos, const CUserBoardPtr& board,
-                                              const QString& keyword) override;
-    void onBoardSearchRequestFailed(qint32 code, const QString& message, const CUserBoardPtr& board,
-                                    const QString& keyword) override;
+    // PZGlobalSearchSourceDelegate: an answer to a key no longer searched changes nothing.
+    void searchSourceMatched(const QString& key, const PZGlobalSearchMatches& matches) override;
+    void searchSourceFoundBinders(const QString& key, const PZGlobalSearchBinderPage& page) override;
+    void searchSourceFailedBinders(const QString& key, qint32 code, const QString& message) override;
+    void searchSourceFoundInBinder(const QString& boardId, const QString& key, bool found,
+                                   const PZGlobalSearchBinderMatches& matches) override;
 
 private:
-    void makeModels();
-    void releaseModels();
     // The shown sections go to be freed on a later turn.
     void releaseSections();
     void generateFilterData();
@@ -134,7 +116,6 @@ private:
     qint64 boardSectionIndex() const;
     PZGlobalSearchResultEntryPtr entryAt(qint64 row, qint64 section) const;
     // The row of the binder's item in the binders section, -1 when not listed.
-    qint64 rowOfBinder(const CUserBoardPtr& board) const;
     qint64 rowOfBinder(const QString& boardId) const;
     // Lists the sub-items the binder's item has gathered under its row, or ends its search when it has none.
     static PZGlobalSearchResultItemPtr addSubItem(const PZGlobalSearchResultItemPtr& item,
@@ -148,13 +129,11 @@ private:
 
     PZDelegatePointer<PZGlobalSearchResultViewControllerActionDelegate> m_actionDelegate;
     PZDelegatePointer<PZGlobalSearchResultViewControllerUIDelegate> m_uiDelegate;
-    PZDelegatePointer<PZGlobalSearchForwarder> m_forwarder;
+    std::unique_ptr<PZGlobalSearchSource> m_source;
     PZGlobalSearchResultTableView* m_resultTableView;
     QLabel* m_messageTextField;
     QString m_searchContentKey;
     QList<PZGlobalSearchResultSectionItemPtr> m_sectionArray;
-    std::unique_ptr<UserContactModel> m_contactModel;
-    std::unique_ptr<BoardListViewModel> m_boardListViewModel;
     qint64 m_haveLoadedBinderCount = 0;
     qint64 m_allBinderCount = 0;
     QTimer m_serverTimer;
@@ -162,18 +141,17 @@ private:
     QList<PZGlobalSearchResultSectionItemPtr> m_releasedSections;
     QTimer m_releaseTimer;
     PZSearchPictureCache m_pictures;
-    PZSearchBinderIndex m_binderIndex;
-    // Forwarded: the pictures that came with the key's rows, by contact, binder and member id.
+    // The pictures that came with the key's rows, by contact, binder and member id.
     QHash<QString, QImage> m_contactPictures;
     QHash<QString, QImage> m_binderPictures;
     QHash<QString, QImage> m_memberPictures;
-    // Forwarded: the members a private conversation's row shows, by binder id;
+    // The members a private conversation's row shows (when they came with it), by binder id;
     // a chat's writer's picture, by binder id and sequence.
     QHash<QString, QList<PZGlobalSearchMatches::MemberPicture>> m_binderMembers;
     QHash<std::pair<QString, qint64>, QImage> m_feedPictures;
     // The page asked for and not answered yet: only its answer counts.
     bool m_awaitingPage = false;
-    // Forwarded: the key's matches asked for and not answered yet.
+    // The key's matches asked for and not answered yet.
     bool m_awaitingMatches = false;
     QString m_awaitingKey;
     qint64 m_awaitingStart = 0;

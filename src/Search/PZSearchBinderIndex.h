@@ -3,6 +3,7 @@
 // while the binders stay as they were: a keystroke then only tests the names.
 #include "Search/PZGlobalSearchResultRules.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -22,7 +23,24 @@ public:
     };
     // Never changed once made: results listing some of them keep them while the
     // index is made anew.
-    using Binders = std::vector<Binder>;
+    class Binders : public std::vector<Binder> {
+    public:
+        using std::vector<Binder>::vector;
+        // Where the binder stands, -1 when it is not among them. The lookup is
+        // made on first use: a service's page asks it of every binder in it.
+        qint32 positionOf(const QString& boardId) const;
+        // Where the binders whose folded name holds `folded` stand, in order.
+        std::vector<qint32> positionsHolding(const QString& folded) const;
+        // Puts every folded name in one text, each after a separator: a key is
+        // then looked for in one pass, not once a binder.
+        void joinNames();
+
+    private:
+        mutable std::optional<QHash<QString, qint32>> m_positions;
+        QString m_names;
+        // Where each binder's name starts in m_names.
+        std::vector<qint32> m_starts;
+    };
 
     // Makes the names and order again when `revision` is not the one they were made at.
     void update(quint64 revision, const std::function<QList<CUserBoardPtr>()>& boards);
@@ -35,10 +53,9 @@ public:
     template <typename Found>
     void forEachMatching(const QString& key, Found found) const
     {
-        const PZGlobalSearchResultRules::KeyMatch match(key);
-        for (const Binder& binder : *m_binders) {
-            if (match.matchesFolded(binder.folded))
-                found(binder.board, binder.name);
+        for (const qint32 position : matchingPositions(key)) {
+            const Binder& binder = (*m_binders)[size_t(position)];
+            found(binder.board, binder.name);
         }
     }
     // Where the matching binders stand in binders().

@@ -156,7 +156,7 @@ PZWebContentWindowController* PZWebContentManager::makeWindow(bool showToolbar)
     window->setDelegate(this);
     window->setActionsDelegate(m_actionsDelegate);
     window->setSearchActionsDelegate(this);
-    window->setSearchForwarder(m_searchForwarder);
+    window->setSearchSourceMaker(m_searchSourceMaker);
     window->showWindow();
     window->setShowToolbar(showToolbar);
     return window;

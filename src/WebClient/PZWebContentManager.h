@@ -6,7 +6,7 @@
 #include "Modules/PZWebContentManagerDelegate.h"
 #include "Modules/PZWebContentWindowControllerActionsDelegate.h"
 #include "SDK/UserProfileModelDelegate.h"
-#include "Search/PZGlobalSearchForwarder.h"
+#include "Search/PZGlobalSearchSourceMaker.h"
 #include "Search/PZGlobalSearchResultViewControllerActionDelegate.h"
 #include "WebClient/PZWebContentWindowControllerDelegate.h"
 
@@ -38,7 +38,7 @@ public:
     void setActionsDelegate(PZWebContentWindowControllerActionsDelegate* delegate) { m_actionsDelegate = delegate; }
     PZWebContentWindowControllerActionsDelegate* actionsDelegate() const { return m_actionsDelegate; }
     // For the windows made from now on; not owned.
-    void setSearchForwarder(PZGlobalSearchForwarder* forwarder) { m_searchForwarder = forwarder; }
+    void setSearchSourceMaker(PZGlobalSearchSourceMaker* maker) { m_searchSourceMaker = maker; }
 
     // The signed-in user's id, asked when a meet link is opened outside.
     void setCurrentUserId(std::function<QString()> userId) { m_currentUserId = std::move(userId); }
@@ -120,7 +120,7 @@ private:
 
     PZDelegatePointer<PZWebContentManagerDelegate> m_delegate;
     PZDelegatePointer<PZWebContentWindowControllerActionsDelegate> m_actionsDelegate;
-    PZDelegatePointer<PZGlobalSearchForwarder> m_searchForwarder;
+    PZDelegatePointer<PZGlobalSearchSourceMaker> m_searchSourceMaker;
     QList<PZWebContentWindowController*> m_workWindowControllers;
     std::unique_ptr<UserProfileModel> m_userProfileModle;
     QList<std::function<void(const QString&)>> m_tokenRequestBlocks;

@@ -658,7 +658,7 @@ void PZWebContentWindowController::onSearchTextChanged()
 {
     if (!m_searchBanner) {
         m_searchBanner = std::make_unique<PZGlobalSearchResultBannerController>(this, m_searchActionsDelegate);
-        m_searchBanner->setForwarder(m_searchForwarder);
+        m_searchBanner->setSourceMaker(m_searchSourceMaker);
     }
     if (!m_queryStartTimer) {
         m_queryStartTimer = std::make_unique<QTimer>();

@@ -5,7 +5,7 @@
 #include "Helpers/Utilities/PZDelegatePointer.h"
 #include "Modules/PZWebContentWindowControllerActionsDelegate.h"
 #include "Search/PZGlobalSearchResultBannerControllerDelegate.h"
-#include "Search/PZGlobalSearchForwarder.h"
+#include "Search/PZGlobalSearchSourceMaker.h"
 #include "Search/PZGlobalSearchResultViewControllerActionDelegate.h"
 #include "WebClient/PZWebContentWindowControllerDelegate.h"
 #include "WebClient/PZWebPopUpViewController.h"
@@ -59,7 +59,7 @@ public:
     }
     PZGlobalSearchResultViewControllerActionDelegate* searchActionsDelegate() const { return m_searchActionsDelegate; }
     // Where the toolbar's search goes when this process holds no session (not owned).
-    void setSearchForwarder(PZGlobalSearchForwarder* forwarder) { m_searchForwarder = forwarder; }
+    void setSearchSourceMaker(PZGlobalSearchSourceMaker* maker) { m_searchSourceMaker = maker; }
 
     // Meet state; written by the bridge, read and `isActive` cleared by the manager.
     bool isInMeet() const { return m_isInMeet; }
@@ -164,7 +164,7 @@ private:
     PZDelegatePointer<PZWebContentWindowControllerDelegate> m_delegate;
     PZDelegatePointer<PZWebContentWindowControllerActionsDelegate> m_actionsDelegate;
     PZDelegatePointer<PZGlobalSearchResultViewControllerActionDelegate> m_searchActionsDelegate;
-    PZDelegatePointer<PZGlobalSearchForwarder> m_searchForwarder;
+    PZDelegatePointer<PZGlobalSearchSourceMaker> m_searchSourceMaker;
     std::unique_ptr<PZGlobalSearchResultBannerController> m_searchBanner;
 
     bool m_isInMeet = false;

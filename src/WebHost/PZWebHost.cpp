@@ -102,7 +102,7 @@ PZWebClient* PZWebHost::client(bool onOpenWindows)
         return nullptr;
     }
     // The windows' toolbar search goes to the program, which holds the session.
-    web->setSearchForwarder(m_search.get());
+    web->setSearchSourceMaker(m_search.get());
     return web;
 }
 

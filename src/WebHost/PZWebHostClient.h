@@ -55,7 +55,7 @@ public:
     void setSession(std::function<PZWebSession()> session) override { m_session = std::move(session); }
     void sessionChanged() override;
     // The program searches in its own session, and answers the host's windows from it.
-    void setSearchForwarder(PZGlobalSearchForwarder*) override {}
+    void setSearchSourceMaker(PZGlobalSearchSourceMaker*) override {}
 
     bool isOpened() const override { return m_opened; }
     bool isBingInMeet() const override { return m_inMeet; }

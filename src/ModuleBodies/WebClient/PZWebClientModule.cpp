@@ -49,9 +49,9 @@ void PZWebClientModule::sessionChanged()
     PZWebSessionCookie::update();
 }
 
-void PZWebClientModule::setSearchForwarder(PZGlobalSearchForwarder* forwarder)
+void PZWebClientModule::setSearchSourceMaker(PZGlobalSearchSourceMaker* maker)
 {
-    m_manager->setSearchForwarder(forwarder);
+    m_manager->setSearchSourceMaker(maker);
 }
 
 bool PZWebClientModule::isOpened() const

@@ -20,7 +20,7 @@ public:
     void setDownloadHandler(std::function<void(PZDownloadTask* task)> handler) override;
     void setSession(std::function<PZWebSession()> session) override;
     void sessionChanged() override;
-    void setSearchForwarder(PZGlobalSearchForwarder* forwarder) override;
+    void setSearchSourceMaker(PZGlobalSearchSourceMaker* maker) override;
 
     bool isOpened() const override;
     bool hasWindows() const override;

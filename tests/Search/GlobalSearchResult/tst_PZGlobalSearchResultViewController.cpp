@@ -7,6 +7,7 @@
 #include "Search/PZGlobalSearchResultItem.h"
 #include "Search/PZGlobalSearchResultTableView.h"
 #include "Search/PZGlobalSearchResultViewController.h"
+#include "Search/PZGlobalSearchSdkSource.h"
 #include "Search/PZGlobalSearchResultViewControllerUIDelegate.h"
 #include "Search/PZSearchBoardView.h"
 
@@ -39,7 +40,7 @@ public:
 class CountingResults : public PZGlobalSearchResultViewController {
 public:
     CountingResults()
-        : PZGlobalSearchResultViewController(nullptr, nullptr)
+        : PZGlobalSearchResultViewController(std::make_unique<PZGlobalSearchSdkSource>(), nullptr, nullptr)
     {
     }
     qint64 heightsAsked = 0;
@@ -95,7 +96,7 @@ void tst_PZGlobalSearchResultViewController::search()
     QFETCH(QStringList, later);
     QFETCH(QString, message);
     UIRecorder ui;
-    PZGlobalSearchResultViewController results(nullptr, &ui);
+    PZGlobalSearchResultViewController results(std::make_unique<PZGlobalSearchSdkSource>(), nullptr, &ui);
     results.searchContentForKey(key);
     QCOMPARE(ui.calls, atOnce);
     QCOMPARE(results.searchContentKey(), key);
@@ -110,7 +111,7 @@ void tst_PZGlobalSearchResultViewController::search()
 void tst_PZGlobalSearchResultViewController::newKeyWhileSearchingEndsOnce()
 {
     UIRecorder ui;
-    PZGlobalSearchResultViewController results(nullptr, &ui);
+    PZGlobalSearchResultViewController results(std::make_unique<PZGlobalSearchSdkSource>(), nullptr, &ui);
     results.searchContentForKey("pla");
     results.searchContentForKey("plans");
     QTRY_VERIFY(!results.isSearching());
@@ -123,7 +124,7 @@ void tst_PZGlobalSearchResultViewController::newKeyWhileSearchingEndsOnce()
 void tst_PZGlobalSearchResultViewController::cleanupEndsTheBusyState()
 {
     UIRecorder ui;
-    PZGlobalSearchResultViewController results(nullptr, &ui);
+    PZGlobalSearchResultViewController results(std::make_unique<PZGlobalSearchSdkSource>(), nullptr, &ui);
     results.searchContentForKey("plans");
     results.cleanup();
     QCOMPARE(ui.calls, (QStringList{"started", "height 100", "finished", "height 100"}));
@@ -141,7 +142,7 @@ void tst_PZGlobalSearchResultViewController::cleanupEndsTheBusyState()
 void tst_PZGlobalSearchResultViewController::resizeReportsAgain()
 {
     UIRecorder ui;
-    PZGlobalSearchResultViewController results(nullptr, &ui);
+    PZGlobalSearchResultViewController results(std::make_unique<PZGlobalSearchSdkSource>(), nullptr, &ui);
     results.resizeContentWindow();
     QCOMPARE(ui.calls, QStringList{"height 100"});
 }

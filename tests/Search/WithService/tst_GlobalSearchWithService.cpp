@@ -23,6 +23,7 @@
 #include "Search/PZGlobalSearchResultRules.h"
 #include "Search/PZGlobalSearchResultTableView.h"
 #include "Search/PZGlobalSearchResultViewController.h"
+#include "Search/PZGlobalSearchSdkSource.h"
 #include "Search/PZGlobalSearchResultViewControllerActionDelegate.h"
 #include "Search/PZGlobalSearchResultViewControllerUIDelegate.h"
 #include "Search/PZGlobalSearchViewController.h"
@@ -294,7 +295,7 @@ void tst_GlobalSearchWithService::cleanupTestCase()
 std::unique_ptr<PZGlobalSearchResultViewController> tst_GlobalSearchWithService::searchFor(const QString& key)
 {
     m_routes.routes.clear();
-    auto results = std::make_unique<PZGlobalSearchResultViewController>(&m_routes, &m_ui);
+    auto results = std::make_unique<PZGlobalSearchResultViewController>(std::make_unique<PZGlobalSearchSdkSource>(), &m_routes, &m_ui);
     results->resize(420, 700);
     results->show();
     if (!QTest::qWaitForWindowExposed(results.get()))
@@ -638,8 +639,8 @@ void tst_GlobalSearchWithService::staleAnswerChangesNothing()
     for (int i = 0; i < 20; ++i)
         twenty << std::make_shared<CUserBoard>(QStringLiteral("stale-%1").arg(i));
     // The old key's page arrives after the new key was typed.
-    results->onBoardSearchRequestSuccess(twenty, QStringLiteral("falcon 0"));
-    results->onBoardSearchRequestFailed(1, QStringLiteral("late"), QStringLiteral("falcon 0"));
+    results->searchSourceFoundBinders(QStringLiteral("falcon 0"), {twenty, {}, {}});
+    results->searchSourceFailedBinders(QStringLiteral("falcon 0"), 1, QStringLiteral("late"));
     QCOMPARE(results->haveLoadedBinderCount(), 0);
     QVERIFY(results->isSearching());
     QCOMPARE(m_ui.finished, finishedBefore);

@@ -324,8 +324,7 @@ void tst_WebHostSearch::picturesCrossIntoTheirRows()
     // Drawn in the host's rows instead of the defaults.
     Sent sent;
     PZWebHostSearchForwarder forwarder([&sent](const ToProgram& message) { sent.append(message); });
-    PZGlobalSearchResultViewController view(nullptr, nullptr);
-    view.setForwarder(&forwarder);
+    PZGlobalSearchResultViewController view(forwarder.makeSearchSource(), nullptr, nullptr);
     view.searchContentForKey(QStringLiteral("ann"));
     forwarder.answer(SearchMatched{as<SearchMatch>(sent.at(0)).id, QStringLiteral("ann"), contacts, {}, binders});
     QCOMPARE(view.sections().size(), 2);
@@ -460,8 +459,7 @@ void tst_WebHostSearch::aNewerKeySupersedesAnOlderAnswer()
 {
     Sent sent;
     PZWebHostSearchForwarder forwarder([&sent](const ToProgram& message) { sent.append(message); });
-    PZGlobalSearchResultViewController view(nullptr, nullptr);
-    view.setForwarder(&forwarder);
+    PZGlobalSearchResultViewController view(forwarder.makeSearchSource(), nullptr, nullptr);
 
     view.searchContentForKey(QStringLiteral("des"));
     view.searchContentForKey(QStringLiteral("desi"));
@@ -502,8 +500,7 @@ void tst_WebHostSearch::aBinderOpensIntoWhatMatchesInsideIt()
     Sent sent;
     PZWebHostSearchForwarder forwarder([&sent](const ToProgram& message) { sent.append(message); });
     Routes routes;
-    PZGlobalSearchResultViewController view(&routes, nullptr);
-    view.setForwarder(&forwarder);
+    PZGlobalSearchResultViewController view(forwarder.makeSearchSource(), &routes, nullptr);
     view.searchContentForKey(QStringLiteral("design"));
     forwarder.answer(SearchMatched{as<SearchMatch>(sent.at(0)).id, QStringLiteral("design"), {}, {}, {}});
     QTRY_COMPARE(sent.size(), 2);
@@ -613,8 +610,7 @@ void tst_WebHostSearch::aLongAnswerArrivesWhole()
 
     Sent sent;
     PZWebHostSearchForwarder forwarder([&sent](const ToProgram& message) { sent.append(message); });
-    PZGlobalSearchResultViewController view(nullptr, nullptr);
-    view.setForwarder(&forwarder);
+    PZGlobalSearchResultViewController view(forwarder.makeSearchSource(), nullptr, nullptr);
     view.searchContentForKey(QStringLiteral("design"));
     const QList<SearchMatched> messages
         = PZWebHostSearchRows::matchedMessages(as<SearchMatch>(sent.at(0)).id, QStringLiteral("design"), contacts, {}, binders, kNoPictures);
@@ -661,8 +657,7 @@ void tst_WebHostSearch::aLongKeyIsAnswered()
     const QString key = QStringLiteral("design ") + QString(length - 7, QLatin1Char('x'));
     Sent asked;
     PZWebHostSearchForwarder forwarder([&asked](const ToProgram& message) { asked.append(message); });
-    PZGlobalSearchResultViewController view(nullptr, nullptr);
-    view.setForwarder(&forwarder);
+    PZGlobalSearchResultViewController view(forwarder.makeSearchSource(), nullptr, nullptr);
     view.searchContentForKey(key);
     QVERIFY(view.isSearching());
     if (sent) {
@@ -706,8 +701,7 @@ void tst_WebHostSearch::conversationsAndChatsShowTheirPictures()
 
     Sent sent;
     PZWebHostSearchForwarder forwarder([&sent](const ToProgram& message) { sent.append(message); });
-    PZGlobalSearchResultViewController view(nullptr, nullptr);
-    view.setForwarder(&forwarder);
+    PZGlobalSearchResultViewController view(forwarder.makeSearchSource(), nullptr, nullptr);
     view.searchContentForKey(QStringLiteral("ann"));
     forwarder.answer(SearchMatched{as<SearchMatch>(sent.at(0)).id, QStringLiteral("ann"), {}, {}, PZWebHostSearchRows::binders(QList<CUserBoardPtr>{conversation}, dir.path())});
     QCOMPARE(binderTitles(view).size(), 1);
