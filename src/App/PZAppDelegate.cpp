@@ -4,6 +4,7 @@
 #include "Agent/PZAgentInformation.h"
 #include "App/PZAppAgent.h"
 #include "App/PZAppCapture.h"
+#include "App/PZAppMeets.h"
 #include "App/PZAppTransfers.h"
 #include "App/PZAppWebWindows.h"
 #include "Preferences/PZPreferencesWindowController.h"
@@ -46,6 +47,7 @@ PZAppDelegate::PZAppDelegate(QObject* parent)
     // The agent's previews and copies go where the session keeps its temporary files.
     m_agent = std::make_unique<PZAppAgent>([this] { return m_binderSDK ? m_binderSDK->getResourceTempFolder() : QString(); });
     m_web = std::make_unique<PZAppWebWindows>(NotificationCenter::defaultCenter(), [this] { return m_binderSDK.get(); });
+    m_meets = std::make_unique<PZAppMeets>(this, this, m_web.get());
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (state == Qt::ApplicationActive)
@@ -59,8 +61,7 @@ PZAppDelegate::~PZAppDelegate()
     if (center->delegate() == this)
         center->setDelegate(nullptr);
     m_web->disconnect();
-    delete m_ringWindowController;
-    dropMeetFollowing();
+    m_meets.reset();
     m_capture.reset();
     m_statusItemPopup.reset();
     if (m_userProfileModel) {
@@ -365,7 +366,7 @@ void PZAppDelegate::enterSigningIn()
 
 void PZAppDelegate::enterSignedOut()
 {
-    dropMeetFollowing();
+    m_meets->drop();
     closeAllOpendWindow();
     if (m_popupViewController)
         m_popupViewController->cleanup();

@@ -12,6 +12,8 @@
 //                     the routes into it and the web jumps' token
 //   PZAppAgent        the agent's settings and manager, its set-up window and
 //                     the logout step that waits for the unregistration
+//   PZAppMeets        the followed meet's roster, the rings still to come,
+//                     the ring window shown and its calling sound
 //
 // The hub is one class in several files, one per concern; new work goes into
 // the file of its concern:
@@ -25,8 +27,8 @@
 //   PZAppDelegateCapture.cpp        capture, recording and the Upload File
 //                                   window
 //   PZAppDelegateNotifications.cpp  push messages and their notifications
-//   PZAppDelegateMeet.cpp           meets: starting, joining, the followed
-//                                   roster and the ring
+//   PZAppDelegateMeet.cpp           meets: starting and joining one, the
+//                                   followed roster's and the ring's reports
 //   PZAppDelegatePreferences.cpp    the preferences window and the self-upgrade
 //   PZAppDelegateQuit.cpp           quit and logout
 // The public list below is grouped by these files, in this order.
@@ -35,10 +37,10 @@
 // it themselves, through std::unique_ptr members; nothing they own hangs on a
 // QObject parent. An object that may go while it is still reporting (the
 // sign-in, about, preferences and set-up windows, the profile model, the
-// plug-in upgrade, the ring window) is let go with deleteLater() and watched
-// through a QPointer, which the destructor deletes if it is still there; the
-// ring window deletes itself once closed. A QPointer also watches the popup's
-// content, which the popup owns. Delegates are never owned. Shared objects are
+// plug-in upgrade, PZAppMeets' ring window) is let go with deleteLater() and
+// watched through a QPointer, which the destructor deletes if it is still
+// there; the ring window deletes itself once closed. A QPointer also watches
+// the popup's content, which the popup owns. Delegates are never owned. Shared objects are
 // looked up in src/App and in main() only, and handed to what the hub
 // creates; the run's one transfer manager, agent settings and agent manager
 // are the hub's own, kept by PZAppTransfers and PZAppAgent.
@@ -47,9 +49,7 @@
 #include "App/PZUserNotificationCenterDelegate.h"
 #include "Capture/Clip/PZClipScreenControllerDelegate.h"
 #include "Capture/Record/PZRecordScreenControllerExDelegate.h"
-#include "MeetRing/PZMeetRingRequestWindowController.h"
 #include "MeetRing/PZMeetRingRequestWindowControllerDelegate.h"
-#include "Platform/Sound.h"
 #include "Popup/HUStatusItemPopupDelegate.h"
 #include "Preferences/PZPreferencesWindowControllerDelegate.h"
 #include "Popup/PZStatusItemPopupTopViewController.h"
@@ -94,9 +94,8 @@ class PZPreferencesWindowController;
 class PZWebClient;
 class PZWebClientLoader;
 class PZAppWebWindows;
+class PZAppMeets;
 class PZUserStoryWindowController;
-class LiveSessionModel;
-class QTimer;
 class RiZevadoRED;
 
 class PZAppDelegate : public QObject,
@@ -342,7 +341,6 @@ public:
     void userNotificationCenterRequestJoinMeet(PZUserNotificationCenter*, const QString& sessionKey) override;
     // The delayed ring of a meet the timeline reported (the argument is the binder).
     void setupRingWindowWithSessinKey(const CUserBoardPtr& board);
-    void closeRingWindowWithSessinKey(const QString& sessionKey);
     // UserMeetStatusDelegate: the user's own roster entries in the followed meet.
     void onUserRosterEnter(const CSessionRosterPtr& roster) override;
     void onUserRosterLeft(const CSessionRosterPtr& roster) override;
@@ -353,13 +351,8 @@ public:
                                                         const CUserBoardPtr& board) override;
     void meetRingRequestWindowControllerDeclineMeetBoard(PZMeetRingRequestWindowController* controller,
                                                          const CUserBoardPtr& board) override;
-    static constexpr int kRingDelayMs = 1000;
-    LiveSessionModel* liveSessionModel() const { return m_liveSessionModel.get(); }
-    QString sessionKey() const { return m_sessionKey; }
-    PZMeetRingRequestWindowController* ringWindowController() const { return m_ringWindowController; }
-    bool isEnterMeetFromDevice() const { return m_isEnterMeetFromDevice; }
-    // Binder ids whose ring is still to come.
-    QStringList pendingRings() const;
+    // The followed meet, the rings still to come and the ring shown.
+    PZAppMeets* meets() const { return m_meets.get(); }
 
     // PZAppDelegatePreferences.cpp: the preferences window and the self-upgrade.
     PZPreferencesWindowController* preferencesWindowController() const;
@@ -457,26 +450,9 @@ private:
     void showSignInWindow();
     void closeSignInWindow();
 
-    // Incoming meets.
-    void followMeet(const QString& sessionKey);
-    void stopFollowingMeet();
-    void cancelPendingRing(const QString& boardId);
-    void stopRingSound();
-    // Signed out or going: no meet followed, no ring pending or shown.
-    void dropMeetFollowing();
     // Brings the web windows, the upload windows and the ring to the front.
     void frontTheWindows();
-    std::unique_ptr<LiveSessionModel> m_liveSessionModel;
-    QString m_sessionKey;
-    // The calling sound of every ring, made with the first.
-    std::unique_ptr<Sound> m_ringSound;
-    QPointer<PZMeetRingRequestWindowController> m_ringWindowController;
-    bool m_isEnterMeetFromDevice = false;
-    struct PendingRing {
-        CUserBoardPtr board;
-        QTimer* timer;  // the hub's; deleteLater() when it goes
-    };
-    QList<PendingRing> m_pendingRings;
+    std::unique_ptr<PZAppMeets> m_meets;
 
     QPointer<PZUserStoryWindowController> m_userStoryWindowController;
     QPointer<PZPluginUpgradeController> m_pluginUpgradeController;

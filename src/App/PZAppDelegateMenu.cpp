@@ -2,6 +2,7 @@
 #include "App/PZAppDelegate.h"
 
 #include "App/PZAboutWindowController.h"
+#include "App/PZAppMeets.h"
 #include "App/PZShellRules.h"
 #include "Agent/PZAgentInformation.h"
 #include "Agent/PZAgentManager.h"
@@ -151,8 +152,7 @@ void PZAppDelegate::statusItemPopupMouseClick(HUStatusItemPopup* popup)
     // user closed.
     if (popup && !popup->isEnable() && userState() == RZUserStateSignedOut)
         showSignInWindow();
-    if (m_ringWindowController)
-        m_ringWindowController->showWindow();
+    m_meets->showRing();
 }
 
 void PZAppDelegate::statusItemPopupWillShow(HUStatusItemPopup*)

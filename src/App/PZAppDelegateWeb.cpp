@@ -2,6 +2,7 @@
 #include "App/PZAppDelegate.h"
 
 #include "App/PZAppCapture.h"
+#include "App/PZAppMeets.h"
 #include "App/PZAppWebWindows.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Helpers/Views/PZAlertBlocks.h"
@@ -17,8 +18,7 @@ void PZAppDelegate::frontTheWindows()
     if (PZWebClient* web = m_web->client())
         web->showAndOrderFrontWindow();
     m_capture->showUploadWindowsToFront();
-    if (m_ringWindowController)
-        m_ringWindowController->orderFront();
+    m_meets->orderRingFront();
 }
 
 // The routes: each logs, then acts only while signed in.
@@ -77,16 +77,14 @@ bool PZAppDelegate::applicationShouldHandleReopen(bool)
         if (PZWebClient* web = m_web->client())
             web->showContentWindow();
         m_capture->showUploadWindowsToFront();
-        if (m_ringWindowController)
-            m_ringWindowController->orderFront();
+        m_meets->orderRingFront();
     }
     return true;
 }
 
 void PZAppDelegate::applicationDidBecomeActive()
 {
-    if (m_ringWindowController)
-        m_ringWindowController->orderFront();
+    m_meets->orderRingFront();
 }
 
 void PZAppDelegate::webContentWinodwBecomeKey()

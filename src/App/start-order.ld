@@ -99,10 +99,8 @@ SECTIONS
     *(.text._ZN13PZAppDelegate29applicationDidFinishLaunchingEv)
     *(.text._ZN13PZAppDelegate19cleanupRecordScreenEv)
     *(.text._ZN12StringFormat4fillIJA43_ciEEE7QStringRKS2_DpRKT_)
-    *(.text._ZN13PZAppDelegate17stopFollowingMeetEv)
     *(.text._ZN12StringFormat4fillIJA59_ciEEE7QStringRKS2_DpRKT_)
     *(.text._ZN12StringFormat4fillIJA71_ciEEE7QStringRKS2_DpRKT_)
-    *(.text._ZN13PZAppDelegate17dropMeetFollowingEv)
     *(.text._ZN17QArrayDataPointerI7QStringE17reallocateAndGrowEN10QArrayData14GrowthPositionExPS1_)
     *(.text._ZN9QtPrivate16QMovableArrayOpsI7QStringE7emplaceIJS1_EEEvxDpOT_)
     *(.text._ZN13PZAppDelegate42statusItemPopupViewControllerResizeContentEP31PZStatusItemPopupViewControllerRK6QSizeF.part.0.isra.0)
@@ -1134,6 +1132,14 @@ SECTIONS
     *(.text._ZN12PZAppCapture9closeClipEv)
     *(.text._ZN12PZAppCapture13closeRecorderEv)
     *(.text._ZN12PZAppCaptureC2EP30PZClipScreenControllerDelegateP34PZRecordScreenControllerExDelegateP22PZUploadRequestManager)
+    *(.text._ZN10PZAppMeets13stopFollowingEv)
+    *(.text._ZN10PZAppMeets14orderRingFrontEv)
+    *(.text._ZN10PZAppMeetsC2EP22UserMeetStatusDelegateP41PZMeetRingRequestWindowControllerDelegateP15PZAppWebWindows)
+    *(.text._ZN10PZAppMeets18cancelPendingRingsEv)
+    *(.text._ZN10PZAppMeets4dropEv)
+    *(.text._ZN15PZTimelineModel14setListLoadingEbi)
+    *(.text._ZNK16UserContactModel13isListLoadingEv)
+    *(.text._ZNK16UserContactModel18listLoadingFailureEv)
   }
 }
 INSERT BEFORE .text;

@@ -3,6 +3,7 @@
 // user's answers and the roster (the user's other device, other members)
 // decide what happens to it.
 #include "App/PZAppDelegate.h"
+#include "App/PZAppMeets.h"
 #include "Helpers/Views/PZAvatarImageView.h"
 #include "Helpers/Utilities/PZProductIdentity.h"
 #include "MeetRing/PZMeetRingRequestViewController.h"
@@ -137,7 +138,7 @@ void tst_MeetRing::cleanupTestCase()
 void tst_MeetRing::cleanup()
 {
     // No ring left over for the next test.
-    if (PZMeetRingRequestWindowController* ring = m_delegate ? m_delegate->ringWindowController() : nullptr)
+    if (PZMeetRingRequestWindowController* ring = m_delegate ? m_delegate->meets()->ringWindowController() : nullptr)
         dismiss(ring->sessionKey());
 }
 
@@ -202,7 +203,7 @@ int tst_MeetRing::shownRings()
 
 PZMeetRingRequestWindowController* tst_MeetRing::ringFor(const QString& sessionKey) const
 {
-    PZMeetRingRequestWindowController* ring = m_delegate->ringWindowController();
+    PZMeetRingRequestWindowController* ring = m_delegate->meets()->ringWindowController();
     return ring && ring->sessionKey() == sessionKey && ring->window()->isVisible() ? ring : nullptr;
 }
 
@@ -213,7 +214,7 @@ void tst_MeetRing::dismiss(const QString& sessionKey)
         return;
     QPointer<PZMeetRingRequestWindowController> gone = ring;
     QTest::mouseClick(ring->viewController()->declineButton, Qt::LeftButton);
-    QVERIFY(!m_delegate->ringWindowController());
+    QVERIFY(!m_delegate->meets()->ringWindowController());
     QTRY_VERIFY_WITH_TIMEOUT(!gone, kWait);
 }
 
@@ -241,7 +242,7 @@ void tst_MeetRing::ringsWithTheCallerAndItsSoundOnce()
     // Accept: the ring goes and the meet opens in a web window.
     QPointer<PZMeetRingRequestWindowController> gone = ring;
     QTest::mouseClick(ring->viewController()->acceptButton, Qt::LeftButton);
-    QVERIFY(!m_delegate->ringWindowController());
+    QVERIFY(!m_delegate->meets()->ringWindowController());
     QTRY_VERIFY_WITH_TIMEOUT(!gone, kWait);
     QTRY_VERIFY_WITH_TIMEOUT(webRoutes().contains("/api.joinMeet/" + key + "?header=1&type=agent"), 30000);
     PZWebClient* web = m_delegate->webClient()->loaded();
@@ -250,7 +251,7 @@ void tst_MeetRing::ringsWithTheCallerAndItsSoundOnce()
 
     // While the user is in a meet in a web window nothing rings.
     const QString busy = startMeet("While busy");
-    QTRY_VERIFY_WITH_TIMEOUT(m_delegate->sessionKey() == busy && m_delegate->pendingRings().isEmpty(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(m_delegate->meets()->sessionKey() == busy && m_delegate->meets()->pendingRings().isEmpty(), kWait);
     QVERIFY(!ringFor(busy));
 
     // Once the user has left it, a later meet rings again.
@@ -264,11 +265,11 @@ void tst_MeetRing::joiningFromAnotherDeviceClosesTheRingAndALaterMeetStillRings(
 {
     const QString first = startMeet("Stand-up");
     QTRY_VERIFY_WITH_TIMEOUT(ringFor(first), kWait);
-    QPointer<PZMeetRingRequestWindowController> ring = m_delegate->ringWindowController();
+    QPointer<PZMeetRingRequestWindowController> ring = m_delegate->meets()->ringWindowController();
     const QJsonObject entry = m_driver.result("driver.joinMeet", {{"session_key", first}, {"user_id", m_me.userId}, {"device", "phone"}});
     QVERIFY(!entry.value("roster_id").toString().isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(!ring, kWait);
-    QVERIFY(m_delegate->isEnterMeetFromDevice());
+    QVERIFY(m_delegate->meets()->isEnterMeetFromDevice());
 
     // Still in the first meet from the phone, the user is asked to the next one.
     const QString second = startMeet("Follow-up");
@@ -296,13 +297,13 @@ void tst_MeetRing::anotherMemberJoiningKeepsTheRing()
         }(),
         kWait);
     QVERIFY(ringFor(key));
-    QVERIFY(!m_delegate->isEnterMeetFromDevice());
+    QVERIFY(!m_delegate->meets()->isEnterMeetFromDevice());
     // A meet notification without a session key names no meet: the followed one stays.
-    LiveSessionModel* followed = m_delegate->liveSessionModel();
+    LiveSessionModel* followed = m_delegate->meets()->liveSessionModel();
     QVERIFY(followed);
     m_delegate->userNotificationCenterRequestJoinMeet(nullptr, QString());
-    QCOMPARE(m_delegate->liveSessionModel(), followed);
-    QCOMPARE(m_delegate->sessionKey(), key);
+    QCOMPARE(m_delegate->meets()->liveSessionModel(), followed);
+    QCOMPARE(m_delegate->meets()->sessionKey(), key);
     dismiss(key);
 }
 
@@ -320,14 +321,14 @@ void tst_MeetRing::aMeetEndedWithinTheSecondNeverRings()
             for (const CUserBoardPtr& board : m_delegate->timelineModel()->topicArray())
                 if (board->getBoardId() == boardId)
                     return false;
-            return m_delegate->pendingRings().isEmpty();
+            return m_delegate->meets()->pendingRings().isEmpty();
         }(),
         kWait);
-    QVERIFY(m_delegate->ringWindowController() && m_delegate->ringWindowController()->sessionKey() != key);
+    QVERIFY(m_delegate->meets()->ringWindowController() && m_delegate->meets()->ringWindowController()->sessionKey() != key);
     // The end of one meet leaves the other's ring alone.
     QVERIFY(ringFor(ringing));
     // Its roster model heard the end and went.
-    QTRY_VERIFY_WITH_TIMEOUT(!m_delegate->liveSessionModel(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_delegate->meets()->liveSessionModel(), kWait);
     dismiss(ringing);
 }
 
@@ -350,8 +351,8 @@ void tst_MeetRing::aFloodOfMeetsRingsOnceForTheLatest()
     // The latest rings, alone on the screen, with its sound.
     QTRY_VERIFY_WITH_TIMEOUT(ringFor(latest) && shownRings() == 1, kFloodWait);
     QTRY_VERIFY_WITH_TIMEOUT(g_sound->playedSounds() > played, kWait);
-    QVERIFY(m_delegate->pendingRings().isEmpty());
-    QCOMPARE(m_delegate->sessionKey(), latest);
+    QVERIFY(m_delegate->meets()->pendingRings().isEmpty());
+    QCOMPARE(m_delegate->meets()->sessionKey(), latest);
     // One sound stream at a time, whatever came before.
     QCOMPARE(g_sound->mostAtOnce(), 1);
     // Once: not every meet of the flood in its turn, each window replacing the one before.

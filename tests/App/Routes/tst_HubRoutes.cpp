@@ -1,6 +1,7 @@
 // Every route of the application delegate and the reports that take them,
 // signed out and signed in, with the web client route each one opens.
 #include "App/PZAppDelegate.h"
+#include "App/PZAppMeets.h"
 #include "Helpers/Utilities/PZProductIdentity.h"
 #include "MeetRing/PZMeetRingRequestWindow.h"
 #include "MeetRing/PZMeetRingRequestWindowController.h"
@@ -227,14 +228,14 @@ void tst_HubRoutes::joiningClosesThatMeetsRingEvenSignedOut()
     const CUserBoardPtr meet = CUserBoard::fromJson(
         QJsonObject{{"id", "B9"}, {"is_meet", true}, {"meet_started", true}, {"session_key", "K9"}, {"owner_id", "U1"}});
     m_delegate->setupRingWindowWithSessinKey(meet);
-    QPointer<PZMeetRingRequestWindowController> ring = m_delegate->ringWindowController();
+    QPointer<PZMeetRingRequestWindowController> ring = m_delegate->meets()->ringWindowController();
     QVERIFY(ring);
     QVERIFY(ring->window()->isVisible());
     // Another meet's join leaves it; its own closes it.
     m_delegate->joinMeetWithSessionKey("K8");
-    QCOMPARE(m_delegate->ringWindowController(), ring.data());
+    QCOMPARE(m_delegate->meets()->ringWindowController(), ring.data());
     m_delegate->joinMeetWithSessionKey("K9");
-    QVERIFY(!m_delegate->ringWindowController());
+    QVERIFY(!m_delegate->meets()->ringWindowController());
     QTRY_VERIFY_WITH_TIMEOUT(!ring, kWait);
     QVERIFY(webViews().isEmpty());
 }
