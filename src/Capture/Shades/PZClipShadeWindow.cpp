@@ -12,8 +12,10 @@
 #include "Platform/ScreenCapture.h"
 #include "Platform/ServerScreenCopy.h"
 
+#include <QApplication>
 #include <QBackingStore>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPaintEvent>
 #include <QHideEvent>
 #include <QShowEvent>
@@ -167,6 +169,12 @@ void PZClipShadeWindow::showEvent(QShowEvent* event)
 void PZClipShadeWindow::takeKeyboard()
 {
     WindowSystem::setInputFocus(winId());
+    // Hidden, the window stopped being Qt's active one, but Qt still takes it
+    // for the focused one until it has handled the focus leaving; shown again
+    // before that, the focus coming back is no change to Qt, and nothing
+    // would make the window active again.
+    if (QGuiApplication::focusWindow() == windowHandle() && QApplication::activeWindow() != this)
+        QApplication::setActiveWindow(this);
     // Through XWayland the compositor's window manager puts the X focus back
     // where it had it, so a window of ours without its frame never holds it;
     // the compositor gives the shade its keyboard on the map, and the grab
@@ -245,20 +253,24 @@ void PZClipShadeWindow::makeKeyAndOrderFront()
 {
     show();
     raise();
-    activateWindow();
-    // Of several shades only the one made key last keeps the keyboard.
+    // Of several shades only the one made key last keeps the keyboard. Qt
+    // activates a window it has not seen mapped once the map comes back,
+    // which may be after another shade was made key: such a shade takes the
+    // keyboard as it maps (see eventFilter), and only while it is the key one.
     keyShade() = this;
-    if (m_serverDims && !m_serverFrameShown) {
+    if (windowHandle() && windowHandle()->isExposed())
+        activateWindow();
+    if (m_serverDims && !m_serverFrameShown)
         showServerFrame();
-        // Mapped now: keys pressed before the first paint come here too.
-        takeKeyboard();
-    }
-    if (QWindow* window = windowHandle()) {
+    QWindow* window = windowHandle();
+    if (window) {
         window->removeEventFilter(this);
         window->installEventFilter(this);
-        if (window->isExposed())
-            takeKeyboard();
     }
+    // Mapped now (the server's frame waited for the map): keys pressed
+    // before the first paint come here too.
+    if (m_serverFrameShown || (window && window->isExposed()))
+        takeKeyboard();
 }
 
 quint32 PZClipShadeWindow::windowNumber() const

@@ -273,6 +273,19 @@ const void* bufferOf(QWidget* window)
     return device && device->devType() == QInternal::Image ? static_cast<QImage*>(device)->constBits() : nullptr;
 }
 
+// The window that holds the X server's keyboard focus.
+unsigned long inputFocus()
+{
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy)
+        return 0;
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(dpy, &focus, &revert);
+    XCloseDisplay(dpy);
+    return focus;
+}
+
 QList<quint32> windowNumbers(const QList<PZClipShadeWindow*>& shades)
 {
     QList<quint32> numbers;
@@ -320,6 +333,7 @@ private slots:
     void signOutTakesTheSelectionAway();
     void theUploadFileWindowIsMadeOnceAndOutlivesSignOut();
     void theNextClipShowsTheSameShadesAgain();
+    void aShadeShownRightAfterItWasHiddenIsKeyAgain();
     void keptShadesGoAfterAWhile();
     // Last: the compositor's shades turn the server's window pictures on.
     void aCompositorBetweenClipsGetsNewShades();
@@ -937,6 +951,20 @@ void tst_ClipScreen::theNextClipShowsTheSameShadesAgain()
     QVERIFY(xdotool({"key", "Escape"}));
     QTRY_VERIFY(RecorderDesk::visibleShades().isEmpty());
     QTRY_COMPARE(m_delegate->reports, 1);
+}
+
+void tst_ClipScreen::aShadeShownRightAfterItWasHiddenIsKeyAgain()
+{
+    PZClipShadeWindow shade(QGuiApplication::primaryScreen());
+    shade.makeKeyAndOrderFront();
+    QVERIFY(QTest::qWaitForWindowActive(&shade));
+    QCOMPARE(inputFocus(), shade.winId());
+    PZClipShadeWindow::hideShades({&shade});
+    // Before the news of the focus leaving it has been handled.
+    shade.makeKeyAndOrderFront();
+    QTRY_VERIFY(shade.isActiveWindow());
+    QCOMPARE(inputFocus(), shade.winId());
+    PZClipShadeWindow::hideShades({&shade});
 }
 
 void tst_ClipScreen::keptShadesGoAfterAWhile()
