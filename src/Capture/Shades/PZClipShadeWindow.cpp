@@ -1,6 +1,7 @@
 #include "Capture/Shades/PZClipShadeWindow.h"
 
 #include "Capture/Shades/FNResizeableCropOverlayView.h"
+#include "Capture/Shades/FNCropBorderView.h"
 #include "Capture/Shades/PZClipBackdrop.h"
 #include "Capture/Shades/PZShadeStacking.h"
 #include "Platform/WindowSystem.h"
@@ -18,6 +19,7 @@
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QHideEvent>
+#include <QLabel>
 #include <QShowEvent>
 #include <QPainter>
 #include <QScreen>
@@ -230,6 +232,37 @@ void PZClipShadeWindow::showServerFrame()
     const QWidget* content = m_overlay->contentView();
     const QRect clear = content ? content->geometry().translated(m_overlay->mapTo(this, QPoint())) : QRect();
     WindowSystem::dimInPlace(winId(), rect(), clear, m_overlay->overlayAlpha());
+    showSelectionFirst();
+}
+
+void PZClipShadeWindow::showSelectionFirst()
+{
+    const QWidget* content = m_overlay->contentView();
+    if (!content || !m_screen)
+        return;
+    // The frame with its handles, and the hint above it; the toolbar comes
+    // with the first paint.
+    QList<QWidget*> views;
+    QRect part;
+    const QPoint offset = m_overlay->mapTo(this, QPoint());
+    for (QWidget* view : {static_cast<QWidget*>(m_overlay->cropBorderView()), static_cast<QWidget*>(m_overlay->indicatorField())}) {
+        if (view && !view->isHidden()) {
+            views << view;
+            part |= view->geometry().translated(offset);
+        }
+    }
+    part &= rect();
+    if (part.isEmpty())
+        return;
+    const QImage picture = m_serverCopy ? m_serverCopy->pictureOf(part) : m_backdrop.copy(part);
+    if (picture.size() != part.size() || picture.depth() != 32)
+        return;
+    QImage frame(part.size(), QImage::Format_RGB32);
+    const QRect clear = content->geometry().translated(offset - part.topLeft());
+    PZClipBackdrop::paint(frame, picture, QRegion(frame.rect()), clear, m_overlay->overlayAlpha());
+    for (QWidget* view : std::as_const(views))
+        view->render(&frame, view->geometry().translated(offset).topLeft() - part.topLeft(), QRegion(), QWidget::DrawChildren);
+    WindowSystem::putPicture(winId(), frame, part.topLeft());
 }
 
 QImage* PZClipShadeWindow::windowBuffer()
