@@ -2,6 +2,7 @@
 
 #include "Capture/Shades/FNResizeableCropOverlayView.h"
 #include "Capture/Shades/FNCropBorderView.h"
+#include "Capture/Shades/FNCropHandles.h"
 #include "Capture/Shades/PZClipBackdrop.h"
 #include "Capture/Shades/PZShadeStacking.h"
 #include "Platform/WindowSystem.h"
@@ -238,31 +239,36 @@ void PZClipShadeWindow::showServerFrame()
 void PZClipShadeWindow::showSelectionFirst()
 {
     const QWidget* content = m_overlay->contentView();
-    if (!content || !m_screen)
+    const QWidget* border = m_overlay->cropBorderView();
+    if (!content || !border || border->isHidden() || !m_screen)
         return;
     // The frame with its handles, and the hint above it; the toolbar comes
     // with the first paint.
-    QList<QWidget*> views;
-    QRect part;
+    QList<QWidget*> views{m_overlay->cropBorderView()};
     const QPoint offset = m_overlay->mapTo(this, QPoint());
-    for (QWidget* view : {static_cast<QWidget*>(m_overlay->cropBorderView()), static_cast<QWidget*>(m_overlay->indicatorField())}) {
-        if (view && !view->isHidden()) {
-            views << view;
-            part |= view->geometry().translated(offset);
-        }
+    QRect part = border->geometry().translated(offset);
+    if (QWidget* hint = m_overlay->indicatorField(); hint && !hint->isHidden()) {
+        views << hint;
+        part |= hint->geometry().translated(offset);
     }
-    part &= rect();
-    if (part.isEmpty())
-        return;
-    const QImage picture = m_serverCopy ? m_serverCopy->pictureOf(part) : m_backdrop.copy(part);
-    if (picture.size() != part.size() || picture.depth() != 32)
-        return;
-    QImage frame(part.size(), QImage::Format_RGB32);
-    const QRect clear = content->geometry().translated(offset - part.topLeft());
-    PZClipBackdrop::paint(frame, picture, QRegion(frame.rect()), clear, m_overlay->overlayAlpha());
-    for (QWidget* view : std::as_const(views))
-        view->render(&frame, view->geometry().translated(offset).topLeft() - part.topLeft(), QRegion(), QWidget::DrawChildren);
-    WindowSystem::putPicture(winId(), frame, part.topLeft());
+    // Within the handles the server's frame shows the picture as the paint
+    // will: only the ring around is drawn, a few strips.
+    const int reach = int(FNCropHandles::handleSide) + 1;
+    const QRect within = border->geometry().translated(offset).adjusted(reach, reach, -reach, -reach);
+    const QRect clear = content->geometry().translated(offset);
+    for (const QRect& strip : QRegion(part & rect()) - QRegion(within)) {
+        const QImage picture = m_serverCopy ? m_serverCopy->pictureOf(strip) : m_backdrop.copy(strip);
+        if (picture.size() != strip.size() || picture.depth() != 32)
+            return;
+        QImage frame(strip.size(), QImage::Format_RGB32);
+        PZClipBackdrop::paint(frame, picture, QRegion(frame.rect()), clear.translated(-strip.topLeft()), m_overlay->overlayAlpha());
+        for (QWidget* view : std::as_const(views)) {
+            const QRect at = view->geometry().translated(offset);
+            if (at.intersects(strip))
+                view->render(&frame, at.topLeft() - strip.topLeft(), QRegion(), QWidget::DrawChildren);
+        }
+        WindowSystem::putPicture(winId(), frame, strip.topLeft());
+    }
 }
 
 QImage* PZClipShadeWindow::windowBuffer()
