@@ -170,3 +170,10 @@ QImage ServerScreenCopy::picture(bool opaque) const
     // Without shared memory, through the socket.
     return ScreenCapture::drawablePicture(m_pixmap, whole, opaque ? ScreenCapture::TopByte::Opaque : ScreenCapture::TopByte::AsServed);
 }
+
+QImage ServerScreenCopy::pictureOf(const QRect& part) const
+{
+    if (!m_pixmap || !QRect(QPoint(), m_rect.size()).contains(part))
+        return {};
+    return ScreenCapture::drawablePicture(m_pixmap, part, ScreenCapture::TopByte::AsServed);
+}

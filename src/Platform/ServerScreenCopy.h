@@ -23,6 +23,9 @@ public:
     // What the screen showed in rect() when the copy was made; the pixels'
     // top byte as the server wrote it unless `opaque`. Null when none is held.
     QImage picture(bool opaque) const;
+    // What the screen showed in `part` (of rect(), in its coordinates), as
+    // served, through the socket: a small part needs no shared memory.
+    QImage pictureOf(const QRect& part) const;
 
     ServerScreenCopy(const ServerScreenCopy&) = delete;
     ServerScreenCopy& operator=(const ServerScreenCopy&) = delete;

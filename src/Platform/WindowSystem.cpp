@@ -1,10 +1,12 @@
 #include "Platform/WindowSystem.h"
 
 #include "Platform/DesktopSession.h"
+#include "Platform/RootSharedMemory.h"
 #include "Platform/SystemLibrary.h"
 #include "Platform/X11Display.h"
 
 #include <QGuiApplication>
+#include <QImage>
 #include <QRegion>
 #include <QScreen>
 
@@ -112,6 +114,31 @@ void WindowSystem::dimInPlace(unsigned long window, const QRect& bounds, const Q
     if (!rects.empty())
         render.fillRectangles(dpy, PictOpOver, picture, &black, rects.data(), int(rects.size()));
     render.freePicture(dpy, picture);
+    // A window gone meanwhile is no fault of the next request's.
+    connection.takeErrorCount();
+}
+
+void WindowSystem::putPicture(unsigned long window, const QImage& picture, const QPoint& at)
+{
+    X11Display& connection = X11Display::shared();
+    Display* dpy = connection.display();
+    if (!dpy || !window || picture.isNull() || picture.depth() != 32)
+        return;
+    const int screen = DefaultScreen(dpy);
+    // The picture's own memory, read as the server's pixels.
+    XImage* image = XCreateImage(dpy, DefaultVisual(dpy, screen), unsigned(DefaultDepth(dpy, screen)), ZPixmap, 0,
+                                 const_cast<char*>(reinterpret_cast<const char*>(picture.constBits())),
+                                 unsigned(picture.width()), unsigned(picture.height()), 32, int(picture.bytesPerLine()));
+    if (!image)
+        return;
+    if (RootSharedMemory::isDirect(image)) {
+        const GC gc = XCreateGC(dpy, Window(window), 0, nullptr);
+        XPutImage(dpy, Window(window), gc, image, 0, 0, at.x(), at.y(), unsigned(picture.width()),
+                  unsigned(picture.height()));
+        XFreeGC(dpy, gc);
+    }
+    image->data = nullptr;
+    XDestroyImage(image);
     // A window gone meanwhile is no fault of the next request's.
     connection.takeErrorCount();
 }

@@ -2,6 +2,8 @@
 // What the clip needs to know of the X server beyond Qt: whether a compositor
 // blends translucent windows, and a round trip so that windows we hid are gone
 // from the server before another connection takes a picture.
+class QImage;
+class QPoint;
 class QRect;
 class QScreen;
 struct xcb_connection_t;
@@ -29,4 +31,8 @@ public:
     // a window whose background is None still shows the screen it covered.
     // On the shared connection of ours, so sync() first.
     static void dimInPlace(unsigned long window, const QRect& bounds, const QRect& clear, double alpha);
+    // Writes `picture` (32-bit pixels, the top byte not read) into a mapped
+    // window of ours at `at` (window coordinates), on the same connection as
+    // dimInPlace() and after it.
+    static void putPicture(unsigned long window, const QImage& picture, const QPoint& at);
 };

@@ -1,6 +1,8 @@
 #include "Capture/Shades/PZClipShadeWindow.h"
 
 #include "Capture/Shades/FNResizeableCropOverlayView.h"
+#include "Capture/Shades/FNCropBorderView.h"
+#include "Capture/Shades/FNCropHandles.h"
 #include "Capture/Shades/PZClipBackdrop.h"
 #include "Capture/Shades/PZShadeStacking.h"
 #include "Platform/WindowSystem.h"
@@ -18,6 +20,7 @@
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QHideEvent>
+#include <QLabel>
 #include <QShowEvent>
 #include <QPainter>
 #include <QScreen>
@@ -230,6 +233,42 @@ void PZClipShadeWindow::showServerFrame()
     const QWidget* content = m_overlay->contentView();
     const QRect clear = content ? content->geometry().translated(m_overlay->mapTo(this, QPoint())) : QRect();
     WindowSystem::dimInPlace(winId(), rect(), clear, m_overlay->overlayAlpha());
+    showSelectionFirst();
+}
+
+void PZClipShadeWindow::showSelectionFirst()
+{
+    const QWidget* content = m_overlay->contentView();
+    const QWidget* border = m_overlay->cropBorderView();
+    if (!content || !border || border->isHidden() || !m_screen)
+        return;
+    // The frame with its handles, and the hint above it; the toolbar comes
+    // with the first paint.
+    QList<QWidget*> views{m_overlay->cropBorderView()};
+    const QPoint offset = m_overlay->mapTo(this, QPoint());
+    QRect part = border->geometry().translated(offset);
+    if (QWidget* hint = m_overlay->indicatorField(); hint && !hint->isHidden()) {
+        views << hint;
+        part |= hint->geometry().translated(offset);
+    }
+    // Within the handles the server's frame shows the picture as the paint
+    // will: only the ring around is drawn, a few strips.
+    const int reach = int(FNCropHandles::handleSide) + 1;
+    const QRect within = border->geometry().translated(offset).adjusted(reach, reach, -reach, -reach);
+    const QRect clear = content->geometry().translated(offset);
+    for (const QRect& strip : QRegion(part & rect()) - QRegion(within)) {
+        const QImage picture = m_serverCopy ? m_serverCopy->pictureOf(strip) : m_backdrop.copy(strip);
+        if (picture.size() != strip.size() || picture.depth() != 32)
+            return;
+        QImage frame(strip.size(), QImage::Format_RGB32);
+        PZClipBackdrop::paint(frame, picture, QRegion(frame.rect()), clear.translated(-strip.topLeft()), m_overlay->overlayAlpha());
+        for (QWidget* view : std::as_const(views)) {
+            const QRect at = view->geometry().translated(offset);
+            if (at.intersects(strip))
+                view->render(&frame, at.topLeft() - strip.topLeft(), QRegion(), QWidget::DrawChildren);
+        }
+        WindowSystem::putPicture(winId(), frame, strip.topLeft());
+    }
 }
 
 QImage* PZClipShadeWindow::windowBuffer()

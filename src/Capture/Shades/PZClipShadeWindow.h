@@ -6,7 +6,8 @@
 // clip under such a shade is cut from that picture. Its first frame the X
 // server draws: the screen is copied into the server's memory before the
 // window maps and dimmed in place once it has, and the picture is fetched
-// from that copy when it is first needed (the first paint, or a clip before).
+// from that copy when it is first needed (the first paint, or a clip before);
+// before that the selection's frame is drawn from the part it covers alone.
 #include <QImage>
 #include <QList>
 #include <QPointer>
@@ -71,6 +72,11 @@ private:
     void takeScreenNow();
     // The server's dimmed frame on the window just mapped, the selection clear.
     void showServerFrame();
+    // Paints the part of the window the selection's frame and hint cover,
+    // from that part of the picture alone, and writes it straight into the
+    // window: the selection shows with its frame before the first paint has
+    // fetched the whole picture, which then paints the same there.
+    void showSelectionFirst();
     // Fetches the picture from the server's copy, if one is held; meanwhile
     // the pages of `buffer` (the window's, or null) are taken.
     void takePicture(QImage* buffer) const;

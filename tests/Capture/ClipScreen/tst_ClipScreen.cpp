@@ -231,9 +231,8 @@ const QRect kSelectionEdges = kCentred.adjusted(-40, -60, 40, 40);
 
 // Whether the screen shows, about the selection's edges, a pixel that is
 // neither the pattern nor the pattern dimmed: the program's own paint.
-bool selectionFrameShows()
+bool selectionFrameShows(const QImage& edges)
 {
-    const QImage edges = ScreenCapture::shared().grabRect(kSelectionEdges);
     for (int y = 0; y < edges.height(); ++y) {
         for (int x = 0; x < edges.width(); ++x) {
             const QRgb got = edges.pixel(x, y) | 0xff000000u;
@@ -243,6 +242,11 @@ bool selectionFrameShows()
         }
     }
     return false;
+}
+
+bool selectionFrameShows()
+{
+    return selectionFrameShows(ScreenCapture::shared().grabRect(kSelectionEdges));
 }
 
 // The shared memory mapping that holds `address` (the mapping's inode and
@@ -309,6 +313,8 @@ private slots:
     void theShadeShowsTheScreenDimmedAndTheSelectionClear();
     void theServerDimsTheScreenBeforeTheFirstPaintAsThePaintDoes_data();
     void theServerDimsTheScreenBeforeTheFirstPaintAsThePaintDoes();
+    void theSelectionsFrameShowsBeforeTheFirstPaint_data();
+    void theSelectionsFrameShowsBeforeTheFirstPaint();
     void inputBeforeTheFirstPaintCounts_data();
     void inputBeforeTheFirstPaintCounts();
     void aLaterClipShowsTheScreenAsItIsThen();
@@ -483,7 +489,10 @@ void tst_ClipScreen::theServerDimsTheScreenBeforeTheFirstPaintAsThePaintDoes()
         const QRgb under = patternPixel(p.x(), p.y());
         QVERIFY2(halfOf(first.pixel(p), under), qPrintable(QStringLiteral("(%1, %2) is %3 over %4").arg(p.x()).arg(p.y()).arg(first.pixel(p), 0, 16).arg(under, 0, 16)));
     }
-    QCOMPARE(patternMismatches(first.copy(kCentred), kCentred.topLeft()), 0);
+    // The selection clear, but for where the frame's handles reach into it
+    // (the frame is drawn before the first paint too).
+    const QRect inside = kCentred.adjusted(6, 6, -6, -6);
+    QCOMPARE(patternMismatches(first.copy(inside), inside.topLeft()), 0);
     // The picture is the screen as it was, not as the server dimmed it.
     QCOMPARE(mainShade()->backdrop().pixel(100, 700) | 0xff000000u, patternPixel(100, 700));
 
@@ -503,6 +512,47 @@ void tst_ClipScreen::theServerDimsTheScreenBeforeTheFirstPaintAsThePaintDoes()
                         at = QStringLiteral("(%1, %2): %3 then %4").arg(x).arg(y).arg(a, 0, 16).arg(b, 0, 16);
                 }
             }
+        }
+    }
+    QVERIFY2(differ == 0, qPrintable(QStringLiteral("%1 pixels, first %2").arg(differ).arg(at)));
+}
+
+void tst_ClipScreen::theSelectionsFrameShowsBeforeTheFirstPaint_data()
+{
+    QTest::addColumn<bool>("afterAClip");
+    QTest::newRow("the first clip") << false;
+    QTest::newRow("a clip after a clip") << true;
+}
+
+void tst_ClipScreen::theSelectionsFrameShowsBeforeTheFirstPaint()
+{
+    QFETCH(bool, afterAClip);
+    if (afterAClip) {
+        startClip();
+        QTRY_VERIFY(selectionFrameShows());
+        QVERIFY(xdotool({"key", "Escape"}));
+        QTRY_VERIFY(RecorderDesk::visibleShades().isEmpty());
+        for (const QPoint& p : {QPoint(2, 2), QPoint(100, 700), QPoint(1277, 797), QPoint(1100, 100)})
+            QTRY_COMPARE(onScreen(p), patternPixel(p.x(), p.y()));
+    }
+    // No event handled yet: Qt has painted nothing.
+    m_controller->clipRectangleScreen(QGuiApplication::primaryScreen());
+    const QImage first = ScreenCapture::shared().grabRect(kSelectionEdges);
+    QVERIFY(selectionFrameShows(first));
+    // The rest follows with the first paint, the toolbar in the selection...
+    const QRect toolbar = globalRect(m_controller->toolbarViewController());
+    const QPoint button = globalRect(m_controller->toolbarViewController()->clipScreenAreaButton()).center();
+    QCOMPARE(first.pixel(button - kSelectionEdges.topLeft()) | 0xff000000u, patternPixel(button.x(), button.y()));
+    QTRY_VERIFY(onScreen(button) != patternPixel(button.x(), button.y()));
+    // ...and about the selection's edges it paints what was there already.
+    const QImage painted = ScreenCapture::shared().grabRect(kSelectionEdges);
+    int differ = 0;
+    QString at;
+    for (int y = 0; y < first.height(); ++y) {
+        for (int x = 0; x < first.width(); ++x) {
+            const QRgb a = first.pixel(x, y) | 0xff000000u, b = painted.pixel(x, y) | 0xff000000u;
+            if (a != b && !toolbar.contains(kSelectionEdges.topLeft() + QPoint(x, y)) && !differ++)
+                at = QStringLiteral("(%1, %2): %3 then %4").arg(x).arg(y).arg(a, 0, 16).arg(b, 0, 16);
         }
     }
     QVERIFY2(differ == 0, qPrintable(QStringLiteral("%1 pixels, first %2").arg(differ).arg(at)));
