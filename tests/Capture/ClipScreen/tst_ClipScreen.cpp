@@ -1000,7 +1000,10 @@ void tst_ClipScreen::theNextClipShowsTheSameShadesAgain()
     QTRY_VERIFY(mainShade()->isActiveWindow());
     QVERIFY(xdotool({"key", "Escape"}));
     QTRY_VERIFY(RecorderDesk::visibleShades().isEmpty());
-    QTRY_COMPARE(m_delegate->reports, 1);
+    // Each of the two clips reports its end once.
+    QTRY_COMPARE(m_delegate->reports, 2);
+    QTest::qWait(300);
+    QCOMPARE(m_delegate->reports, 2);
 }
 
 void tst_ClipScreen::aShadeShownRightAfterItWasHiddenIsKeyAgain()
