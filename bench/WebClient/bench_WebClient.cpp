@@ -18,6 +18,7 @@
 #include "Modules/PZWebEngineGraphics.h"
 #include "Platform/NotificationCenter.h"
 #include "Support/AppProcess.h"
+#include "Support/ProcessTree.h"
 #include "Support/ServiceProcess.h"
 #include "Support/WindowClose.h"
 #include "WebClient/PZWebContentManager.h"
@@ -45,6 +46,8 @@
 #include <unistd.h>
 
 namespace {
+using ProcessTree::descendants;
+using ProcessTree::residentKilobytesOf;
 
 const char kMeasureEnv[] = "RAVELO_BENCH_MEASURE";
 constexpr int kCycles = 10;
@@ -73,17 +76,6 @@ bool mapped(const char* fragment)
         if (line.find(fragment) != std::string::npos)
             return true;
     return false;
-}
-
-long residentKilobytesOf(const QString& pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
 }
 
 // Of this process's resident memory, the kilobytes of anonymous pages (what
@@ -168,28 +160,6 @@ QString smapsBreakdown(const QString& pid, int shown = 8)
 int threadCount()
 {
     return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
-}
-
-// The processes whose parent is `pid`, and theirs.
-QStringList descendants(const QString& pid)
-{
-    QStringList found;
-    const QStringList all = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& entry : all) {
-        bool number = false;
-        entry.toLong(&number);
-        if (!number)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        // "pid (name) state ppid ...": the name may hold spaces.
-        const QList<QByteArray> rest = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (rest.value(1) == pid.toLatin1())
-            found << entry << descendants(entry);
-    }
-    return found;
 }
 
 QString commandOf(const QString& pid)
@@ -449,17 +419,6 @@ void BM_OpenAndCloseTenWebWindowsThroughGL(benchmark::State& state)
     runChild(state, "cycles", "cycles_gl", true);
 }
 
-// The program and every process under it, in kilobytes; `processes` counts them.
-long programTreeKilobytes(qint64 pid, int* processes)
-{
-    const QStringList children = descendants(QString::number(pid));
-    *processes = int(children.size()) + 1;
-    long total = residentKilobytesOf(QString::number(pid));
-    for (const QString& child : children)
-        total += residentKilobytesOf(child);
-    return total;
-}
-
 bool traceHolds(const AppProcess& app, const QString& needle)
 {
     QFile file(app.traceFile());
@@ -499,7 +458,7 @@ void programWebWindow(benchmark::State& state, const std::string& figure, bool i
         QThread::sleep(8);
         int processes = 0;
         figures[QStringLiteral("window_program_kB")] = residentKilobytesOf(QString::number(program));
-        figures[QStringLiteral("window_tree_kB")] = programTreeKilobytes(program, &processes);
+        figures[QStringLiteral("window_tree_kB")] = ProcessTree::treeKilobytes(program, &processes);
         figures[QStringLiteral("window_processes")] = processes;
         const QString ended = inProcess ? QStringLiteral("the last web page is gone; the web profile is released")
                                         : QStringLiteral("the web host ends with its last window");
@@ -514,7 +473,7 @@ void programWebWindow(benchmark::State& state, const std::string& figure, bool i
             return state.SkipWithError("the web window did not go on one close");
         // The profile's release and the heap's trim that follows it, or the host's end.
         QThread::sleep(6);
-        figures[QStringLiteral("closed_tree_kB")] = programTreeKilobytes(program, &processes);
+        figures[QStringLiteral("closed_tree_kB")] = ProcessTree::treeKilobytes(program, &processes);
         figures[QStringLiteral("closed_processes")] = processes;
         QFile maps(QStringLiteral("/proc/%1/maps").arg(program));
         figures[QStringLiteral("closed_engine_mapped")] = maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/libQt6WebEngineCore.so") ? 1 : 0;

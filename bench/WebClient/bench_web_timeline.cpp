@@ -17,6 +17,7 @@
 #include "PageInspector.h"
 #include "Support/AppProcess.h"
 #include "Support/BenchProgram.h"
+#include "Support/ProcessTree.h"
 #include "Support/ServiceProcess.h"
 
 #include <QCoreApplication>
@@ -34,7 +35,10 @@
 
 namespace {
 using BenchProgram::args;
+using BenchProgram::stop;
 using BenchProgram::waitFor;
+using ProcessTree::residentKilobytesOf;
+using ProcessTree::treeKilobytes;
 const QString kPassword = QStringLiteral("web timeline pass 5");
 constexpr int kSeedChunk = 10000;
 // As many rows as the timeline draws before the user scrolls.
@@ -48,46 +52,6 @@ quint16 freePort()
     return server.serverPort();
 }
 
-QByteArray procFile(const QString& pid, const char* name)
-{
-    QFile file(QStringLiteral("/proc/%1/%2").arg(pid, QLatin1String(name)));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QStringList descendants(const QString& pid)
-{
-    QStringList found;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool number = false;
-        entry.toLongLong(&number);
-        if (!number)
-            continue;
-        const QByteArray stat = procFile(entry, "stat");
-        const QList<QByteArray> rest = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-        if (rest.value(0) != "Z" && rest.value(1) == pid.toLatin1())
-            found << entry << descendants(entry);
-    }
-    return found;
-}
-
-long residentKilobytesOf(const QString& pid)
-{
-    for (const QByteArray& line : procFile(pid, "status").split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
-long treeKilobytes(qint64 pid, int* processes)
-{
-    const QStringList children = descendants(QString::number(pid));
-    *processes = int(children.size()) + 1;
-    long total = residentKilobytesOf(QString::number(pid));
-    for (const QString& child : children)
-        total += residentKilobytesOf(child);
-    return total;
-}
-
 void settle(int ms)
 {
     QElapsedTimer t;
@@ -95,17 +59,6 @@ void settle(int ms)
     while (t.elapsed() < ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(20);
-    }
-}
-
-void stop(QProcess& process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished();
     }
 }
 
