@@ -113,7 +113,7 @@ void widenServerHeap(Display* dpy, Window root, int depth)
 
 }  // namespace
 
-ServerScreenCopy::ServerScreenCopy(const QRect& rect)
+ServerScreenCopy::ServerScreenCopy(const QRect& rect, Wait wait)
     : m_rect(rect)
 {
     X11Display& connection = X11Display::current();
@@ -133,14 +133,27 @@ ServerScreenCopy::ServerScreenCopy(const QRect& rect)
     const GC gc = XCreateGC(dpy, pixmap, GCSubwindowMode, &values);
     XCopyArea(dpy, root, pixmap, gc, rect.x(), rect.y(), unsigned(rect.width()), unsigned(rect.height()), 0, 0);
     XFreeGC(dpy, gc);
+    m_pixmap = pixmap;
+    if (wait == Wait::Now)
+        finish();
+    else
+        XFlush(dpy);
+}
+
+bool ServerScreenCopy::finish()
+{
+    if (m_finished || !m_pixmap)
+        return m_pixmap != 0;
+    m_finished = true;
+    X11Display& connection = X11Display::current();
     // Synced: whatever covers the screen next, maybe through another
     // connection, must come after the copy.
     if (connection.takeErrorCount() != 0) {
-        XFreePixmap(dpy, pixmap);
+        XFreePixmap(connection.display(), Pixmap(m_pixmap));
+        m_pixmap = 0;
         connection.takeErrorCount();
-        return;
     }
-    m_pixmap = pixmap;
+    return m_pixmap != 0;
 }
 
 ServerScreenCopy::~ServerScreenCopy()

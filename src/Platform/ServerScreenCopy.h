@@ -11,11 +11,19 @@
 
 class ServerScreenCopy {
 public:
+    enum class Wait { Now,
+                      Later };
     // Copies `rect` (global, inside the root) and waits until the server has;
-    // isNull() when there is no X server or it refused.
-    explicit ServerScreenCopy(const QRect& rect);
+    // isNull() when there is no X server or it refused. With Wait::Later the
+    // copy is only sent: the caller goes on while the server copies, and
+    // waits with finish() before anything covers the screen.
+    explicit ServerScreenCopy(const QRect& rect, Wait wait = Wait::Now);
     ~ServerScreenCopy();
 
+    // Waits until the server has copied; false, the copy let go of, when it
+    // refused. Once done, true at once.
+    bool finish();
+    bool isFinished() const { return m_finished; }
     bool isNull() const { return m_pixmap == 0; }
     // The server's pixmap that holds the copy.
     unsigned long pixmap() const { return m_pixmap; }
@@ -33,4 +41,5 @@ public:
 private:
     QRect m_rect;
     unsigned long m_pixmap = 0;
+    bool m_finished = false;
 };

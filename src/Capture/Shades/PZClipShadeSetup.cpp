@@ -16,6 +16,8 @@ PZClipShadeSetup::PZClipShadeSetup(QScreen* mainScreen, const std::function<QWid
     for (qsizetype i = 0; i < screens.size(); ++i) {
         QScreen* each = screens.at(i);
         PZClipShadeWindow* shade = reuse ? kept.at(i) : new PZClipShadeWindow(each);
+        // The server copies the screen while the toolbar and overlay are made.
+        shade->startScreenCopy();
         FNResizeableCropOverlayView* overlay = shade->cropOverlayView();
         if (overlayMade)
             overlayMade(overlay);

@@ -147,8 +147,15 @@ void PZClipShadeWindow::showEvent(QShowEvent* event)
     m_serverDims = false;
     m_serverFrameShown = false;
     // Taken before the window maps, so the shade is not in it.
-    if (m_paintsBackdrop && m_backdrop.isNull() && m_screen && WindowSystem::isOnCaptureRoot(m_screen)
-        && ScreenCapture::shared().isAvailable()) {
+    if (m_serverCopy && !m_serverCopy->isFinished()) {
+        // Started by startScreenCopy().
+        m_serverDims = m_serverCopy->finish();
+        if (!m_serverDims) {
+            m_serverCopy.reset();
+            takeScreenNow();
+        }
+    } else if (m_paintsBackdrop && m_backdrop.isNull() && m_screen && WindowSystem::isOnCaptureRoot(m_screen)
+               && ScreenCapture::shared().isAvailable()) {
         // Into memory a recent clip left, the grab is quick and the paint
         // needs no later fetch; into fresh memory it is slow, and the copy
         // in the server shows the shade sooner.
@@ -167,6 +174,21 @@ void PZClipShadeWindow::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     // Over every window while shown, also those that map later.
     PZShadeStacking::shared().watch(this);
+}
+
+bool PZClipShadeWindow::takesServerCopy() const
+{
+    return m_paintsBackdrop && m_backdrop.isNull() && m_screen && WindowSystem::isOnCaptureRoot(m_screen)
+        && ScreenCapture::shared().isAvailable() && !RootSharedMemory::holdsIdleSegmentFor(m_screen->geometry().size());
+}
+
+void PZClipShadeWindow::startScreenCopy()
+{
+    if (isVisible() || m_serverCopy || !takesServerCopy())
+        return;
+    m_serverCopy = std::make_unique<ServerScreenCopy>(m_screen->geometry(), ServerScreenCopy::Wait::Later);
+    if (m_serverCopy->isNull())
+        m_serverCopy.reset();
 }
 
 void PZClipShadeWindow::takeKeyboard()

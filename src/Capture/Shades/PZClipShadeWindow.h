@@ -38,6 +38,10 @@ public:
     // when it shows none or `rect` leaves its screen.
     QImage pictureOf(const QRect& rect) const;
 
+    // Has the server start copying the screen for the next show, where the
+    // shade would take its picture from such a copy: the server copies while
+    // the shade is being set up, and the show only waits for the rest.
+    void startScreenCopy();
     // Shows the window, makes it key and brings it to the front.
     void makeKeyAndOrderFront();
     quint32 windowNumber() const;
@@ -67,6 +71,9 @@ protected:
 
 private:
     void takeKeyboard();
+    // Whether showing now would take the picture from a copy in the server:
+    // no compositor, no picture yet, and no memory a recent clip left.
+    bool takesServerCopy() const;
     void makeOverlay();
     // The picture of the screen taken at once, the shade not yet mapped.
     void takeScreenNow();
