@@ -42,6 +42,8 @@ int main(int argc, char** argv)
     layout->addWidget(list, 1);
     QTimer pause;
     pause.setSingleShot(true);
+    // As the popover's: the pause as long as it says.
+    pause.setTimerType(Qt::PreciseTimer);
     pause.setInterval(250);
     QObject::connect(field, &QLineEdit::textEdited, &pause, qOverload<>(&QTimer::start));
     QObject::connect(&pause, &QTimer::timeout, &window, [&] {

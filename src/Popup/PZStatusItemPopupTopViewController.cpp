@@ -15,6 +15,8 @@
 #include "Popup/PZStatusItemPopupTopViewControllerDelegate.h"
 #include "Popup/PZStatusItemPopupViewController.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QPixmap>
@@ -25,6 +27,9 @@
 #include <algorithm>
 
 namespace {
+
+// Posted behind a query's paint.
+const QEvent::Type kSaveRecentsEvent = QEvent::Type(QEvent::registerEventType());
 
 constexpr int kControlHeight = 24;
 
@@ -108,6 +113,8 @@ PZStatusItemPopupTopViewController::PZStatusItemPopupTopViewController(
     m_toolbarView->setFixedHeight(kToolbarHeight);
 
     m_queryStartTimer.setSingleShot(true);
+    // The pause as long as it says: a coarse one may end 12 ms early or late.
+    m_queryStartTimer.setTimerType(Qt::PreciseTimer);
     m_queryStartTimer.setInterval(kQueryDelayMs);
     connect(&m_queryStartTimer, &QTimer::timeout, this, &PZStatusItemPopupTopViewController::startNewSearchQuery);
     connect(m_searchField, &QLineEdit::textEdited, this, &PZStatusItemPopupTopViewController::searchTextDidChange);
@@ -139,6 +146,7 @@ PZStatusItemPopupTopViewController::PZStatusItemPopupTopViewController(
 
 PZStatusItemPopupTopViewController::~PZStatusItemPopupTopViewController()
 {
+    saveRecents();
     m_center->removeObserver(this);
     m_globalSearchViewController->setUIDelegate(nullptr);
 }
@@ -325,9 +333,34 @@ void PZStatusItemPopupTopViewController::startNewSearchQuery()
     m_globalSearchViewController->searchContentForKey(key);
     emit searchContentForKey(key);
     if (!key.isEmpty()) {
-        m_defaults->setObject(PZSearchRecents::adding(m_defaults->stringArrayForKey(kRecentsKey), key), kRecentsKey);
+        // Saved once the results are painted: saving writes the settings
+        // file and syncs it to disk, which would hold the paint back. Posted
+        // at low priority, behind the paint's own request.
+        if (m_unsavedRecents.isEmpty())
+            QCoreApplication::postEvent(this, new QEvent(kSaveRecentsEvent), Qt::LowEventPriority);
+        m_unsavedRecents << key;
     }
     m_queryStartTimer.stop();
+}
+
+bool PZStatusItemPopupTopViewController::event(QEvent* event)
+{
+    if (event->type() == kSaveRecentsEvent) {
+        saveRecents();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void PZStatusItemPopupTopViewController::saveRecents()
+{
+    if (m_unsavedRecents.isEmpty())
+        return;
+    QStringList recents = m_defaults->stringArrayForKey(kRecentsKey);
+    for (const QString& key : std::as_const(m_unsavedRecents))
+        recents = PZSearchRecents::adding(recents, key);
+    m_unsavedRecents.clear();
+    m_defaults->setObject(recents, kRecentsKey);
 }
 
 void PZStatusItemPopupTopViewController::globalSearchResultViewControllerRefreshHeight(PZGlobalSearchResultViewController*,

@@ -11,6 +11,7 @@
 #include <QParallelAnimationGroup>
 #include <QPointer>
 #include <QSizeF>
+#include <QStringList>
 #include <QTimer>
 #include <QToolButton>
 #include <QWidget>
@@ -68,7 +69,8 @@ public:
     QAction* logoutMenuItem() const { return m_logoutMenuItem; }
     QAction* quitMenuItem() const { return m_quitMenuItem; }
     QString searchContentKey() const;
-    bool queryPending() const { return m_queryStartTimer.isActive(); }
+    // A query still to start, or its recent search still to be saved.
+    bool queryPending() const { return m_queryStartTimer.isActive() || !m_unsavedRecents.isEmpty(); }
     int queryRemainingMs() const { return m_queryStartTimer.remainingTime(); }
     bool isAnimating() const { return m_toolbarAnimation && m_toolbarAnimation->state() == QAbstractAnimation::Running; }
 
@@ -102,10 +104,12 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void searchTextDidChange();
     void startNewSearchQuery();
+    void saveRecents();
     void switchToMainPopupView();
     void switchToGlobalSearchView();
     void switchTo(QWidget* target, qint64 mode);
@@ -117,6 +121,8 @@ private:
 
     NotificationCenter* m_center;
     UserDefaults* m_defaults;
+    // Queries run whose keys are not yet among the recent searches.
+    QStringList m_unsavedRecents;
     PZDelegatePointer<PZStatusItemPopupTopViewControllerDelegate> m_delegate;
     qint64 m_showMode = ShowModeNone;
     PZStatusItemPopupViewController* m_mainPopupViewController;

@@ -16,6 +16,8 @@
 #include "Popup/PZStatusItemPopupTopViewControllerDelegate.h"
 #include "Popup/PZStatusItemPopupViewController.h"
 
+#include <QElapsedTimer>
+#include <QLineEdit>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -61,6 +63,8 @@ private slots:
     void initTestCase() { QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"))); }
     void init();
     void eachKeystrokeRestartsTheDelay();
+    void theQueryWaitsTheWholePause();
+    void theRecentSearchIsSavedAfterTheResultsArePainted();
     void recentsStayShort();
     void emptyPopoverLooks();
     void queries_data();
@@ -111,6 +115,68 @@ void tst_PZStatusItemPopupTopViewController::eachKeystrokeRestartsTheDelay()
     QCOMPARE(queries.first().first().toString(), "plans");
     QCOMPARE(top.globalSearchViewController()->searchContentKey(), "plans");
     QVERIFY(!top.queryPending());
+}
+
+void tst_PZStatusItemPopupTopViewController::theQueryWaitsTheWholePause()
+{
+    PZStatusItemPopupTopViewController top(&m_center, m_defaults.get(), nullptr);
+    QElapsedTimer sinceLastKey;
+    QList<qint64> waited;
+    connect(top.searchField(), &QLineEdit::textEdited, &top, [&sinceLastKey] { sinceLastKey.start(); });
+    connect(&top, &PZStatusItemPopupTopViewController::searchContentForKey, &top,
+            [&sinceLastKey, &waited] { waited << sinceLastKey.nsecsElapsed() / 1000; });
+    // A coarse timer ends about half its pauses up to 12 ms early. The clock
+    // starts just after the pause does: half a millisecond is allowed.
+    for (int i = 0; i < 8; ++i) {
+        type(top, QStringLiteral("plan%1").arg(i));
+        QTRY_COMPARE(waited.size(), i + 1);
+        QVERIFY2(waited.last() >= PZStatusItemPopupTopViewController::kQueryDelayMs * 1000 - 500,
+                 qPrintable(QStringLiteral("query %1 after %2 us").arg(i).arg(waited.last())));
+        QTRY_VERIFY(!top.queryPending());
+    }
+}
+
+void tst_PZStatusItemPopupTopViewController::theRecentSearchIsSavedAfterTheResultsArePainted()
+{
+    // Saving syncs the settings file to disk, which would hold the paint back.
+    PZStatusItemPopupTopViewController top(&m_center, m_defaults.get(), nullptr);
+    top.resize(PZStatusItemPopupViewController::kWidth, 480);
+    top.show();
+    top.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&top));
+    QTest::mouseClick(top.searchField(), Qt::LeftButton);
+    QTRY_COMPARE(top.showMode(), PZStatusItemPopupTopViewController::ShowModeSearch);
+    QTRY_VERIFY(!top.isAnimating());
+    // What follows the query: the first paint of the popover's views, the save.
+    QStringList order;
+    struct PaintSeen : QObject {
+        QStringList* order = nullptr;
+        QWidget* top = nullptr;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && watched->isWidgetType() && !order->isEmpty()
+                && !order->contains(QStringLiteral("paint"))
+                && (watched == top || top->isAncestorOf(static_cast<QWidget*>(watched))))
+                *order << QStringLiteral("paint");
+            return false;
+        }
+    } seen;
+    seen.order = &order;
+    seen.top = &top;
+    qApp->installEventFilter(&seen);
+    connect(&top, &PZStatusItemPopupTopViewController::searchContentForKey, &seen,
+            [&order] { order << QStringLiteral("query"); });
+    connect(m_defaults.get(), &UserDefaults::valueChanged, &seen, [&order](const QString& key) {
+        if (key == PZStatusItemPopupTopViewController::kRecentsKey)
+            order << QStringLiteral("saved");
+    });
+    QSignalSpy queries(&top, &PZStatusItemPopupTopViewController::searchContentForKey);
+    type(top, QStringLiteral("plans"));
+    QTRY_COMPARE(queries.count(), 1);
+    QTRY_VERIFY(!top.queryPending());
+    QTRY_COMPARE(order.size(), 3);
+    QCOMPARE(order, (QStringList{QStringLiteral("query"), QStringLiteral("paint"), QStringLiteral("saved")}));
+    QCOMPARE(m_defaults->stringArrayForKey(PZStatusItemPopupTopViewController::kRecentsKey), QStringList{"plans"});
 }
 
 void tst_PZStatusItemPopupTopViewController::emptyPopoverLooks()
