@@ -1136,6 +1136,7 @@ SECTIONS
     *(.text._ZN23PZGlobalSearchSdkSourceC2Ev)
     *(.text._ZN23PZGlobalSearchSdkSource21releaseInBinderModelsEv)
     *(.text._ZN23PZGlobalSearchSdkSource6cancelEv)
+    *(.text._ZN34PZStatusItemPopupTopViewController5eventEP6QEvent)
   }
 }
 INSERT BEFORE .text;
