@@ -346,6 +346,8 @@ private slots:
 
 private:
     void startClip();
+    // A whole clip ended with Escape, until the screen shows the desktop again.
+    void clipAndEndIt();
     PZClipShadeWindow* mainShade() const;
 
     std::unique_ptr<QProcess> m_pattern;
@@ -403,6 +405,16 @@ void tst_ClipScreen::startClip()
     m_controller->clipRectangleScreen(QGuiApplication::primaryScreen());
     QVERIFY(mainShade());
     QVERIFY(QTest::qWaitForWindowExposed(mainShade()));
+}
+
+void tst_ClipScreen::clipAndEndIt()
+{
+    startClip();
+    QTRY_VERIFY(selectionFrameShows());
+    QVERIFY(xdotool({"key", "Escape"}));
+    QTRY_VERIFY(RecorderDesk::visibleShades().isEmpty());
+    for (const QPoint& p : {QPoint(2, 2), QPoint(100, 700), QPoint(1277, 797), QPoint(1100, 100)})
+        QTRY_COMPARE(onScreen(p), patternPixel(p.x(), p.y()));
 }
 
 PZClipShadeWindow* tst_ClipScreen::mainShade() const
@@ -474,12 +486,9 @@ void tst_ClipScreen::theServerDimsTheScreenBeforeTheFirstPaintAsThePaintDoes()
     QFETCH(bool, afterAClip);
     const QRect screen(QPoint(), kMainScreen);
     if (afterAClip) {
-        startClip();
-        QTRY_VERIFY(selectionFrameShows());
-        QVERIFY(xdotool({"key", "Escape"}));
-        QTRY_VERIFY(RecorderDesk::visibleShades().isEmpty());
-        for (const QPoint& p : {QPoint(2, 2), QPoint(100, 700), QPoint(1277, 797), QPoint(1100, 100)})
-            QTRY_COMPARE(onScreen(p), patternPixel(p.x(), p.y()));
+        clipAndEndIt();
+        if (QTest::currentTestFailed())
+            return;
     }
     // No event handled yet: the program has painted nothing.
     m_controller->clipRectangleScreen(QGuiApplication::primaryScreen());
@@ -528,12 +537,9 @@ void tst_ClipScreen::theSelectionsFrameShowsBeforeTheFirstPaint()
 {
     QFETCH(bool, afterAClip);
     if (afterAClip) {
-        startClip();
-        QTRY_VERIFY(selectionFrameShows());
-        QVERIFY(xdotool({"key", "Escape"}));
-        QTRY_VERIFY(RecorderDesk::visibleShades().isEmpty());
-        for (const QPoint& p : {QPoint(2, 2), QPoint(100, 700), QPoint(1277, 797), QPoint(1100, 100)})
-            QTRY_COMPARE(onScreen(p), patternPixel(p.x(), p.y()));
+        clipAndEndIt();
+        if (QTest::currentTestFailed())
+            return;
     }
     // No event handled yet: Qt has painted nothing.
     m_controller->clipRectangleScreen(QGuiApplication::primaryScreen());
