@@ -23,8 +23,17 @@ CASES = [
      "src/Capture/Shades/Planted.cpp:1: includes <xcb/xcb.h>"),
     ("a feature includes Xlib", "src/Agent/Planted.h", "#pragma once\n#  include <X11/Xlib.h>\n", False,
      "src/Agent/Planted.h:2: includes <X11/Xlib.h>"),
+    ("a feature reads the session's variable", "src/Popup/Planted.cpp",
+     "bool f()\n{\n    return qEnvironmentVariableIsSet(\"WAYLAND_DISPLAY\");\n}\n", False,
+     "src/Popup/Planted.cpp:3: reads which desktop this is"),
+    ("a feature asks Qt's plug-in", "src/Capture/Clip/Planted.cpp",
+     "bool f() { return QGuiApplication::platformName() == QLatin1String(\"wayland\"); }\n", False,
+     "src/Capture/Clip/Planted.cpp:1: reads which desktop this is"),
+    ("a variable of its own", "src/Agent/Planted.cpp",
+     "auto f() { return qgetenv(\"RAVELO_DISPLAY\") + \"// not a comment\"; }\n", True, PASSES),
     ("in a comment", "src/Capture/Record/Planted.cpp",
-     "// DesktopSession::isWayland() is asked in the platform layer\n/* #include <xcb/xcb.h> */\n", True, PASSES),
+     "// DesktopSession::isWayland() is asked in the platform layer\n/* #include <xcb/xcb.h> */\n"
+     "// qEnvironmentVariableIsSet(\"WAYLAND_DISPLAY\")\n", True, PASSES),
     ("in the platform layer", "src/Platform/Recording/Planted.cpp",
      "#include <xcb/xcb.h>\nbool f() { return DesktopSession::isWayland(); }\n", True, PASSES),
 ]

@@ -35,14 +35,15 @@ def copy_tree(into):
                     os.makedirs(os.path.dirname(target), exist_ok=True)
                     shutil.copy(source, target)
     os.makedirs(os.path.join(into, "scripts"))
-    for name in ("check-layers", "layers.txt"):
-        shutil.copy(os.path.join(ROOT, "scripts", name), os.path.join(into, "scripts", name))
+    shutil.copy(os.path.join(ROOT, "scripts", "layers.txt"), os.path.join(into, "scripts", "layers.txt"))
     # Its floor table is held to layers.txt.
     shutil.copy(os.path.join(ROOT, "ARCHITECTURE.md"), os.path.join(into, "ARCHITECTURE.md"))
 
 
 def run(into):
-    done = subprocess.run([sys.executable, os.path.join(into, "scripts", "check-layers")], capture_output=True, text=True)
+    # The checkout's own check, pointed at the copy.
+    done = subprocess.run([sys.executable, os.path.join(ROOT, "scripts", "check-layers"), "--root", into],
+                          capture_output=True, text=True)
     return done.returncode, done.stdout + done.stderr
 
 

@@ -24,6 +24,9 @@ CASES = [
      "void f() { PZShadeStacking::shared(); }\n", True, "looked up only by their owners"),
     ("a new shared object", "src/Agent/PZPlanted.h", "#pragma once\nclass PZPlanted {\npublic:\n"
      "    static PZPlanted* shared();\n};\n", False, "src/Agent/PZPlanted.h:4: PZPlanted::shared() hands out"),
+    ("a new shared object defined inline", "src/Agent/PZPlanted.h", "#pragma once\nclass PZPlanted {\npublic:\n"
+     "    static PZPlanted& shared()\n    {\n        static PZPlanted one;\n        return one;\n    }\n};\n", False,
+     "src/Agent/PZPlanted.h:4: PZPlanted::shared() hands out"),
     ("a constant table is no shared object", "src/Agent/PZPlanted.h", "#pragma once\nclass PZPlanted {\npublic:\n"
      "    static const QStringList& names();\n};\n", True, "looked up only by their owners"),
     ("a kept place that no longer looks up", KEPT_FILE, "\n", False,
