@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <QIODevice>
 
+#include <cstddef>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -366,6 +367,58 @@ struct DownloadEnded {
 using ToProgram = std::variant<State, Downloads, Windows, Idle, Pong, DidEnterMeet, DidLeaveMeet, DidBecomeKey,
                                ClipFullScreen, ClipRectangleScreen, RecordScreen, UploadFile, SearchMatch, SearchBinders,
                                SearchInBinder, DownloadState, DownloadEnded>;
+
+// Every member of a message is in its list: a member left out would not
+// cross, and nothing else would say so.
+namespace detail {
+    struct AnyMember {
+        template <typename T>
+        operator T() const;
+    };
+    template <typename T, typename... Members>
+    consteval std::size_t memberCount()
+    {
+        if constexpr (requires { T{Members{}..., AnyMember{}}; })
+            return memberCount<T, Members..., AnyMember>();
+        else
+            return sizeof...(Members);
+    }
+    template <typename T>
+    consteval bool listsEveryMember();
+    template <typename T>
+    consteval bool fieldListsEveryMember(T*)
+    {
+        if constexpr (Fields<T>)
+            return listsEveryMember<T>();
+        else
+            return true;
+    }
+    template <typename T>
+    consteval bool fieldListsEveryMember(QList<T>*)
+    {
+        return fieldListsEveryMember(static_cast<T*>(nullptr));
+    }
+    template <typename... F>
+    consteval bool fieldsListEveryMember(std::tuple<F&...>*)
+    {
+        return (fieldListsEveryMember(static_cast<F*>(nullptr)) && ...);
+    }
+    template <typename T>
+    consteval bool listsEveryMember()
+    {
+        using List = decltype(std::declval<T&>().fields());
+        static_assert(memberCount<T>() == std::tuple_size_v<List>,
+                      "a member of this message is missing from its PZ_WEB_HOST_MESSAGE list");
+        return fieldsListEveryMember(static_cast<List*>(nullptr));
+    }
+    template <typename... M>
+    consteval bool everyMessageListsEveryMember(std::variant<M...>*)
+    {
+        return (listsEveryMember<M>() && ...);
+    }
+}  // namespace detail
+static_assert(detail::everyMessageListsEveryMember(static_cast<ToHost*>(nullptr)));
+static_assert(detail::everyMessageListsEveryMember(static_cast<ToProgram*>(nullptr)));
 
 QByteArray encode(const ToHost& message);
 QByteArray encode(const ToProgram& message);

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <concepts>
+#include <tuple>
 
 using namespace PZWebHostProtocol;
 
@@ -51,10 +52,46 @@ void fill(QList<T>& v, int& n)
     fill(b, n);
     v = {a, b};
 }
+// The members in the order they are declared, not as the message lists them:
+// a member its list leaves out is still filled, and then fails the round trip.
+template <typename T>
+auto membersOf(T& v)
+{
+    constexpr std::size_t count = detail::memberCount<T>();
+    static_assert(count <= 8, "membersOf: add a case for more members");
+    if constexpr (count == 0) {
+        return std::tie();
+    } else if constexpr (count == 1) {
+        auto& [a] = v;
+        return std::tie(a);
+    } else if constexpr (count == 2) {
+        auto& [a, b] = v;
+        return std::tie(a, b);
+    } else if constexpr (count == 3) {
+        auto& [a, b, c] = v;
+        return std::tie(a, b, c);
+    } else if constexpr (count == 4) {
+        auto& [a, b, c, d] = v;
+        return std::tie(a, b, c, d);
+    } else if constexpr (count == 5) {
+        auto& [a, b, c, d, e] = v;
+        return std::tie(a, b, c, d, e);
+    } else if constexpr (count == 6) {
+        auto& [a, b, c, d, e, f] = v;
+        return std::tie(a, b, c, d, e, f);
+    } else if constexpr (count == 7) {
+        auto& [a, b, c, d, e, f, g] = v;
+        return std::tie(a, b, c, d, e, f, g);
+    } else {
+        auto& [a, b, c, d, e, f, g, h] = v;
+        return std::tie(a, b, c, d, e, f, g, h);
+    }
+}
+
 template <Fields T>
 void fill(T& v, int& n)
 {
-    std::apply([&n](auto&... field) { (fill(field, n), ...); }, v.fields());
+    std::apply([&n](auto&... member) { (fill(member, n), ...); }, membersOf(v));
 }
 
 template <typename List, typename Decode>
