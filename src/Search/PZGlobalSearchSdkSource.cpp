@@ -82,6 +82,16 @@ void PZGlobalSearchSdkSource::searchInBinder(const CUserBoardPtr& board, const Q
     model->searchBoardWithKeyword(key);
 }
 
+CUserBoardPtr PZGlobalSearchSdkSource::listedBinder(const QString& boardId)
+{
+    makeModels();
+    for (const CUserBoardPtr& listed : m_boards->getBoards()) {
+        if (listed && listed->getBoardId() == boardId)
+            return listed;
+    }
+    return nullptr;
+}
+
 void PZGlobalSearchSdkSource::onBoardSearchRequestSuccess(const QList<CUserBoardPtr>& boards, const QString& keyword)
 {
     PZ_LOG("results count=%d", int(boards.size()));

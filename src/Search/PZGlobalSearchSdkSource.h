@@ -31,6 +31,8 @@ public:
     void searchInBinder(const CUserBoardPtr& board, const QString& key) override;
     // The models go too, until the next search.
     void cancel() override;
+    // The binder of the user's own list with that id; null when none is.
+    CUserBoardPtr listedBinder(const QString& boardId);
 
     // BoardListViewModelDelegate
     void onBoardSearchRequestSuccess(const QList<CUserBoardPtr>& boards, const QString& keyword) override;

@@ -1,27 +1,20 @@
 #pragma once
-// The program's side of the web host's toolbar search: the same matching the
-// program's own search runs, in its signed-in session, on the keys the host
-// sends, answered with the rows the host's result view draws. Keys, starts
-// and sizes from the host are bounded here; a page of the service's binders
-// still on its way when the session changes is answered as failed.
-#include "SDK/BoardListViewModelDelegate.h"
-#include "SDK/BoardViewModelDelegate.h"
-#include "SDK/UserContactModelDelegate.h"
-#include "Search/PZSearchBinderIndex.h"
+// The program's side of the web host's toolbar search: the program's own
+// search source, in its signed-in session, asked the keys the host sends and
+// answered with the rows the host's result view draws. Keys, starts and sizes
+// from the host are bounded here; a page of the service's binders still on
+// its way when the session changes is answered as failed.
+#include "Search/PZGlobalSearchSdkSource.h"
+#include "Search/PZGlobalSearchSourceDelegate.h"
 #include "WebHost/PZWebHostProtocol.h"
 
 #include <QList>
 #include <QString>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
-class BoardListViewModel;
-class BoardViewModel;
-class UserContactModel;
-
-class PZWebHostSearchAnswerer : public UserContactModelDelegate, public BoardListViewModelDelegate, public BoardViewModelDelegate {
+class PZWebHostSearchAnswerer : public PZGlobalSearchSourceDelegate {
 public:
     using Send = std::function<void(const PZWebHostProtocol::ToHost& message)>;
     // `pictureFolder` answers where the SDK keeps the service's pictures: the
@@ -36,48 +29,40 @@ public:
     // Signed in or out: what was asked in the session before is dropped.
     void sessionChanged();
 
-    // BoardListViewModelDelegate
-    void onBoardSearchRequestSuccess(const QList<CUserBoardPtr>& boards, const QString& keyword) override;
-    void onBoardSearchRequestFailed(qint32 code, const QString& message, const QString& keyword) override;
-    // BoardViewModelDelegate
-    void onBoardSearchRequestSuccessWithFeeds(const QList<CObjectFeedPtr>& feeds, const QList<CBoardPagePtr>& pages,
-                                              const QList<CBoardTodoPtr>& todos, const CUserBoardPtr& board,
-                                              const QString& keyword) override;
-    void onBoardSearchRequestFailed(qint32 code, const QString& message, const CUserBoardPtr& board,
-                                    const QString& keyword) override;
+    // PZGlobalSearchSourceDelegate
+    void searchSourceMatched(const QString& key, const PZGlobalSearchMatches& matches) override;
+    void searchSourceFoundBinders(const QString& key, const PZGlobalSearchBinderPage& page) override;
+    void searchSourceFailedBinders(const QString& key, qint32 code, const QString& message) override;
+    void searchSourceFoundInBinder(const QString& boardId, const QString& key, bool found,
+                                   const PZGlobalSearchBinderMatches& matches) override;
 
 private:
+    // A question of the host's, by the number it asked with.
     struct Pending {
         qint64 id;
         QString key;
-    };
-    void match(qint64 id, const QString& key);
-    void searchBinders(qint64 id, const QString& key, qint64 start, qint64 size);
-    void answerBinders(qint64 id, const QString& key, bool found, qint32 code, const QList<CUserBoardPtr>& boards);
-    // Takes the oldest page asked with `key` off the list; nothing when none waits.
-    std::optional<Pending> takePending(const QString& key);
-    struct PendingIn {
-        qint64 id;
-        QString key;
+        // Empty for a page of binders.
         QString boardId;
-        std::shared_ptr<BoardViewModel> model;
     };
-    void searchIn(qint64 id, const QString& key, const QString& boardId);
-    // Takes the search into `boardId` with `key` off the list; nothing when none waits.
-    std::optional<PendingIn> takePendingIn(const CUserBoardPtr& board, const QString& key);
+    void answerBinders(qint64 id, const QString& key, bool found, qint32 code, const QList<CUserBoardPtr>& boards);
     // Not found.
     void answerIn(qint64 id, const QString& key);
-    void makeModels();
-    void releaseModels();
+    // Takes the oldest question asked with `key` (into `boardId`) off `list`; nothing when none waits.
+    static std::optional<Pending> take(QList<Pending>& list, const QString& key, const QString& boardId);
+    // Answers every question still waiting as failed.
+    void dropPending();
 
     QString pictureFolder() const { return m_pictureFolder ? m_pictureFolder() : QString(); }
 
     Send m_send;
     std::function<QString()> m_pictureFolder;
-    std::unique_ptr<UserContactModel> m_contacts;
-    std::unique_ptr<BoardListViewModel> m_boards;
-    PZSearchBinderIndex m_index;
-    // The pages asked of the service, oldest first.
+    // The key being matched, while the source answers it.
+    std::optional<qint64> m_matching;
+    // What the host asked and the source has not answered yet, oldest first.
     QList<Pending> m_pending;
-    QList<PendingIn> m_pendingIn;
+    QList<Pending> m_pendingIn;
+    // Searches into binders have a source of their own: a host's key matched
+    // meanwhile (another window's, say) does not end them.
+    PZGlobalSearchSdkSource m_source;
+    PZGlobalSearchSdkSource m_inBinderSource;
 };
