@@ -1,9 +1,9 @@
 // Any bytes as a push message: the builder and the log form must take them
 // without reading past an argument list or stopping the process, and the
 // texts they give must fit a notification.
-#include "App/PZPushMessage.h"
-#include "App/PZPushNotificationBuilder.h"
-#include "App/PZPushTextFit.h"
+#include "Push/PZPushMessage.h"
+#include "Push/PZPushNotificationBuilder.h"
+#include "Push/PZPushTextFit.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

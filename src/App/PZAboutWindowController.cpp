@@ -1,5 +1,7 @@
 #include "App/PZAboutWindowController.h"
 
+#include "AppRules/PZShellRules.h"
+
 #include "Helpers/Categories/ButtonTextColor.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Helpers/Utilities/PZProductIdentity.h"
@@ -109,8 +111,7 @@ void PZAboutWindowController::showWindow()
 
 QString PZAboutWindowController::versionText()
 {
-    return StringFormat::fill(localizedString(QStringLiteral("Version: %@(%@)")), productVersion(),
-                              productBuildNumber());
+    return PZShellRules::versionText();
 }
 
 QUrl PZAboutWindowController::termsURL()

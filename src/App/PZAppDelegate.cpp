@@ -8,7 +8,7 @@
 #include "App/PZAppTransfers.h"
 #include "App/PZAppWebWindows.h"
 #include "Preferences/PZPreferencesWindowController.h"
-#include "App/PZShellRules.h"
+#include "AppRules/PZShellRules.h"
 #include "App/PZUserNotificationCenter.h"
 #include "App/PZUserStoryWindowController.h"
 #include "Helpers/Utilities/PZCrashReport.h"

@@ -3,7 +3,7 @@
 
 #include "App/PZAboutWindowController.h"
 #include "App/PZAppMeets.h"
-#include "App/PZShellRules.h"
+#include "AppRules/PZShellRules.h"
 #include "Agent/PZAgentInformation.h"
 #include "Agent/PZAgentManager.h"
 #include "App/PZUserNotificationCenter.h"

@@ -1,7 +1,7 @@
 // Push messages and the answers to their notifications.
 #include "App/PZAppDelegate.h"
 
-#include "App/PZPushMessage.h"
+#include "Push/PZPushMessage.h"
 #include "App/PZUserNotificationCenter.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Popup/PZStatusItemPopupViewController.h"

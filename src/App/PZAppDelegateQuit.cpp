@@ -2,7 +2,7 @@
 #include "App/PZAppDelegate.h"
 
 #include "App/PZAppAgent.h"
-#include "App/PZShellRules.h"
+#include "AppRules/PZShellRules.h"
 #include "App/PZUserNotificationCenter.h"
 #include "Capture/Record/PZRecordingHandOff.h"
 #include "Helpers/Utilities/PZLogTrace.h"

@@ -1,6 +1,6 @@
 #include "App/PZUserNotificationCenter.h"
 
-#include "App/PZPushNotificationBuilder.h"
+#include "Push/PZPushNotificationBuilder.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Platform/LocalizedString.h"
 #include "Platform/UserNotificationCenter.h"

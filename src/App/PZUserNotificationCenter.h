@@ -2,7 +2,7 @@
 // The one presenter of push messages as desktop notifications. Each
 // notification carries an "identifier"; its click and reply handlers are kept
 // under it until the notification is activated or everything is cleared.
-#include "App/PZPushNotificationContent.h"
+#include "Push/PZPushNotificationContent.h"
 #include "App/PZUserNotificationCenterDelegate.h"
 #include "Helpers/Utilities/PZDelegatePointer.h"
 #include "Platform/UserNotification.h"

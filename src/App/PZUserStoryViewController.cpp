@@ -1,7 +1,7 @@
 #include "App/PZUserStoryViewController.h"
 
 #include "App/PZUserStoryBackgroundView.h"
-#include "App/PZUserStoryFormCheck.h"
+#include "AppRules/PZUserStoryFormCheck.h"
 #include "App/PZUserStoryLogoImageView.h"
 #include "Helpers/Categories/ButtonTextColor.h"
 #include "Helpers/Utilities/PZLogTrace.h"
@@ -19,9 +19,7 @@
 #include <QLabel>
 #include <QStringList>
 
-#include <cctype>
 #include <optional>
-#include <QStringDecoder>
 
 namespace {
 
@@ -64,30 +62,6 @@ PZSpinningIndicatorView* makeSpinner(QWidget* parent, const QRect& frame)
     spinner->setColor(Qt::white);
     spinner->hide();
     return spinner;
-}
-
-// Strict percent decoding: a stray "%" or bytes that are not UTF-8 fail.
-std::optional<QString> percentDecoded(const QString& text)
-{
-    const QByteArray raw = text.toUtf8();
-    QByteArray bytes;
-    bytes.reserve(raw.size());
-    for (qsizetype i = 0; i < raw.size(); ++i) {
-        if (raw.at(i) != '%') {
-            bytes.append(raw.at(i));
-            continue;
-        }
-        if (i + 2 >= raw.size() || !isxdigit(uchar(raw.at(i + 1))) || !isxdigit(uchar(raw.at(i + 2))))
-            return std::nullopt;
-        const int value = raw.mid(i + 1, 2).toInt(nullptr, 16);
-        bytes.append(char(value));
-        i += 2;
-    }
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString out = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return out;
 }
 
 }  // namespace
@@ -461,18 +435,7 @@ void PZUserStoryViewController::ssoLoginButtonClick()
 
 QHash<QString, QString> PZUserStoryViewController::parseURLParams(const QString& query)
 {
-    QHash<QString, QString> params;
-    const QStringList pieces = query.split(u'&');
-    for (const QString& piece : pieces) {
-        const QStringList parts = piece.split(u'=');
-        if (parts.size() < 2)
-            continue;
-        const std::optional<QString> value = percentDecoded(parts.at(1));
-        if (!value)
-            continue;
-        params.insert(parts.at(0), *value);
-    }
-    return params;
+    return PZUserStoryFormCheck::parseURLParams(query);
 }
 
 void PZUserStoryViewController::receiveURLFromOutside(const QUrl&)

@@ -1,7 +1,7 @@
 #include "WebHost/PZWebHostChannel.h"
 
 #include "Helpers/Utilities/PZLogTrace.h"
-#include "WebHost/PZWebHostMessage.h"
+#include "WebHost/Protocol/PZWebHostMessage.h"
 
 #include <QLocalSocket>
 

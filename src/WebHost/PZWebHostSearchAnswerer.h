@@ -6,7 +6,7 @@
 // its way when the session changes is answered as failed.
 #include "Search/PZGlobalSearchSdkSource.h"
 #include "Search/PZGlobalSearchSourceDelegate.h"
-#include "WebHost/PZWebHostProtocol.h"
+#include "WebHost/Protocol/PZWebHostProtocol.h"
 
 #include <QList>
 #include <QString>

@@ -8,7 +8,7 @@
 // nothing found.
 #include "Search/PZGlobalSearchMatches.h"
 #include "Search/PZGlobalSearchSourceMaker.h"
-#include "WebHost/PZWebHostProtocol.h"
+#include "WebHost/Protocol/PZWebHostProtocol.h"
 
 #include <QHash>
 #include <QList>

@@ -7,7 +7,7 @@
 // out on reading; a picture that is not one, only the picture.
 #include "Search/PZGlobalSearchBinderMatches.h"
 #include "Search/PZGlobalSearchMatches.h"
-#include "WebHost/PZWebHostProtocol.h"
+#include "WebHost/Protocol/PZWebHostProtocol.h"
 
 #include <QHash>
 #include <QImage>

@@ -4,7 +4,7 @@
 // Each task is reported under a number of its own as it changes and when it
 // leaves the list; the program's Cancel comes back as cancel().
 #include "Transfer/PZTransferPresenter.h"
-#include "WebHost/PZWebHostProtocol.h"
+#include "WebHost/Protocol/PZWebHostProtocol.h"
 
 #include <QHash>
 #include <QObject>

@@ -1,9 +1,9 @@
 // Push message to notification content, without a bus: the texts of the code
 // table, the invitation alerts, the values the handlers get, and the log form.
-#include "App/PZPushMessage.h"
-#include "App/PZPushMessageCodeTable.h"
-#include "App/PZPushNotificationBuilder.h"
-#include "App/PZPushTextFit.h"
+#include "Push/PZPushMessage.h"
+#include "Push/PZPushMessageCodeTable.h"
+#include "Push/PZPushNotificationBuilder.h"
+#include "Push/PZPushTextFit.h"
 #include "Platform/LocalizedString.h"
 
 #include <QJsonArray>

@@ -1,8 +1,7 @@
 // The shell's rules without windows: badge and status text for unread
 // counts, menu enabling, the upload limit, the questions, the spinner steps
 // and the status item's sizes.
-#include "App/PZAboutWindowController.h"
-#include "App/PZShellRules.h"
+#include "AppRules/PZShellRules.h"
 #include "Popup/HUStatusItemPopupRules.h"
 
 #include <QtTest>
@@ -133,7 +132,7 @@ private slots:
 
     void aboutVersionHasNoBlankBeforeTheBuild()
     {
-        const QString text = PZAboutWindowController::versionText();
+        const QString text = PZShellRules::versionText();
         QVERIFY2(QRegularExpression(QStringLiteral("^Version: [^ (]+\\([^ )]+\\)$")).match(text).hasMatch(),
                  qPrintable(text));
     }

@@ -1,7 +1,6 @@
 // The sign-in and sign-up checks made before any request, and the reading of
 // the single-sign-on return address.
-#include "App/PZUserStoryFormCheck.h"
-#include "App/PZUserStoryViewController.h"
+#include "AppRules/PZUserStoryFormCheck.h"
 
 #include <QtTest>
 
@@ -120,7 +119,7 @@ private slots:
         QFETCH(QString, cUser);
         QFETCH(QString, token);
         QFETCH(int, count);
-        const QHash<QString, QString> params = PZUserStoryViewController::parseURLParams(query);
+        const QHash<QString, QString> params = PZUserStoryFormCheck::parseURLParams(query);
         QCOMPARE(params.value("c_user"), cUser);
         QCOMPARE(params.value("token"), token);
         QCOMPARE(int(params.size()), count);

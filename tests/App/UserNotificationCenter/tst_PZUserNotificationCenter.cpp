@@ -1,6 +1,6 @@
 // Push messages shown through a notification server of our own on a private
 // bus, and what a click, a button or a reply on them reaches.
-#include "App/PZPushMessageCodeTable.h"
+#include "Push/PZPushMessageCodeTable.h"
 #include "App/PZUserNotificationCenter.h"
 #include "Platform/LocalizedString.h"
 #include "Platform/StringFormat.h"

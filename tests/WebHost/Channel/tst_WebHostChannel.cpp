@@ -9,8 +9,8 @@
 #include "Platform/Paths.h"
 #include "WebHost/PZWebHostChannel.h"
 #include "WebHost/PZWebHostClient.h"
-#include "WebHost/PZWebHostMessage.h"
-#include "WebHost/PZWebHostProtocol.h"
+#include "WebHost/Protocol/PZWebHostMessage.h"
+#include "WebHost/Protocol/PZWebHostProtocol.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>

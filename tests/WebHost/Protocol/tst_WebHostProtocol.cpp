@@ -2,8 +2,8 @@
 // lists crosses whole, each field as it was sent and as the message it is;
 // what a broken or hostile peer sends in a frame is refused whole, a list
 // that claims more than its frame holds before anything is made room for.
-#include "WebHost/PZWebHostMessage.h"
-#include "WebHost/PZWebHostProtocol.h"
+#include "WebHost/Protocol/PZWebHostMessage.h"
+#include "WebHost/Protocol/PZWebHostProtocol.h"
 
 #include <QIODevice>
 #include <QTest>

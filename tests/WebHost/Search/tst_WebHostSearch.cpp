@@ -22,8 +22,8 @@
 #include "Search/PZSearchResultSectionCell.h"
 #include "WebHost/PZWebHostSearchAnswerer.h"
 #include "WebHost/PZWebHostSearchForwarder.h"
-#include "WebHost/PZWebHostMessage.h"
-#include "WebHost/PZWebHostProtocol.h"
+#include "WebHost/Protocol/PZWebHostMessage.h"
+#include "WebHost/Protocol/PZWebHostProtocol.h"
 #include "WebHost/PZWebHostSearchRows.h"
 
 #include <QApplication>

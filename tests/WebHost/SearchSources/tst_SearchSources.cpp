@@ -22,7 +22,7 @@
 #include "Support/SignedInFixture.h"
 #include "WebHost/PZWebHostChannel.h"
 #include "WebHost/PZWebHostClient.h"
-#include "WebHost/PZWebHostProtocol.h"
+#include "WebHost/Protocol/PZWebHostProtocol.h"
 #include "WebHost/PZWebHostSearchForwarder.h"
 
 #include <QApplication>

@@ -12,7 +12,7 @@
 #include "Transfer/PZUploadRequestManager.h"
 #include "WebHost/PZWebHostChannel.h"
 #include "WebHost/PZWebHostClient.h"
-#include "WebHost/PZWebHostProtocol.h"
+#include "WebHost/Protocol/PZWebHostProtocol.h"
 
 #include <QApplication>
 #include <QFile>

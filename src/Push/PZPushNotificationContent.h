@@ -1,7 +1,7 @@
 #pragma once
 // What one push message becomes: the text to show, its button and the values
 // its click or reply handler needs.
-#include "App/PZPushMessageCodeTable.h"
+#include "Push/PZPushMessageCodeTable.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "WebHost/PZWebHostMessage.h"
+#include "WebHost/Protocol/PZWebHostMessage.h"
 
 #include <QtEndian>
 

@@ -42,4 +42,7 @@ bool quitNeedsQuestion(qint32 userState, bool transfersRunning);
 // The string-table key of the logout question.
 QString logoutQuestionKey(bool transfersRunning);
 
+// The About window's version line: "Version: <version>(<build>)".
+QString versionText();
+
 }  // namespace PZShellRules

@@ -1,6 +1,6 @@
-#include "App/PZPushNotificationBuilder.h"
+#include "Push/PZPushNotificationBuilder.h"
 
-#include "App/PZPushTextFit.h"
+#include "Push/PZPushTextFit.h"
 #include "Platform/LocalizedString.h"
 #include "Platform/StringFormat.h"
 

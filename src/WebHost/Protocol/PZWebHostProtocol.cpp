@@ -1,4 +1,4 @@
-#include "WebHost/PZWebHostProtocol.h"
+#include "WebHost/Protocol/PZWebHostProtocol.h"
 
 #include <QIODevice>
 

@@ -1,4 +1,4 @@
-#include "App/PZPushTextFit.h"
+#include "Push/PZPushTextFit.h"
 
 #include <QTextBoundaryFinder>
 

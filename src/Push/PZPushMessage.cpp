@@ -1,4 +1,4 @@
-#include "App/PZPushMessage.h"
+#include "Push/PZPushMessage.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,7 @@
 #pragma once
 // The checks the sign-in and sign-up panels make before any request: which
 // field to focus and which message to show, or nothing when the form may go.
+#include <QHash>
 #include <QString>
 
 struct PZUserStoryFormCheck {
@@ -18,4 +19,7 @@ struct PZUserStoryFormCheck {
     static PZUserStoryFormCheck login(const QString& email, const QString& password);
     static PZUserStoryFormCheck signUp(const QString& firstName, const QString& lastName, const QString& email,
                                        const QString& password);
+    // The pairs of a return address's query, each value strictly percent-decoded;
+    // a pair whose value does not decode is left out.
+    static QHash<QString, QString> parseURLParams(const QString& query);
 };

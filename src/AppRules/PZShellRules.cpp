@@ -1,4 +1,8 @@
-#include "App/PZShellRules.h"
+#include "AppRules/PZShellRules.h"
+
+#include "Helpers/Utilities/PZProductIdentity.h"
+#include "Platform/LocalizedString.h"
+#include "Platform/StringFormat.h"
 
 namespace PZShellRules {
 
@@ -54,6 +58,11 @@ QString logoutQuestionKey(bool transfersRunning)
 {
     return transfersRunning ? QStringLiteral("Upload or download file is in progress, Do you want to quit Plenzo?")
                             : QStringLiteral("Do you want to logout?");
+}
+
+QString versionText()
+{
+    return StringFormat::fill(localizedString(QStringLiteral("Version: %@(%@)")), productVersion(), productBuildNumber());
 }
 
 }  // namespace PZShellRules

@@ -2,8 +2,8 @@
 // Turns a push message into the content of its notification by the code
 // table. Formats are filled in one pass, so an argument holding "%2" or "%@"
 // is shown as it stands.
-#include "App/PZPushMessage.h"
-#include "App/PZPushNotificationContent.h"
+#include "Push/PZPushMessage.h"
+#include "Push/PZPushNotificationContent.h"
 
 #include <QJsonObject>
 #include <optional>

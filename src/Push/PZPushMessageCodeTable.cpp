@@ -1,4 +1,4 @@
-#include "App/PZPushMessageCodeTable.h"
+#include "Push/PZPushMessageCodeTable.h"
 
 #include <QHash>
 
