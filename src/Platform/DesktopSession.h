@@ -1,8 +1,18 @@
 #pragma once
-// Which kind of desktop session the program runs in. The windows go through
-// XWayland on either (see ARCHITECTURE.md); what a Wayland session does not
-// let an X client do (read the screen, grab keys, record) goes through the
-// desktop portals instead.
+// Which kind of desktop session the program runs in; only the platform layer
+// asks, and picks one back end per kind.
+//
+// On Wayland the windows still run through XWayland (main.cpp asks for the
+// xcb platform, and replaces a QT_QPA_PLATFORM that names Wayland): Wayland
+// gives a client no global positions and Debian 12 has no layer shell for Qt,
+// so a native popover could not open by the tray icon nor a shade stand over a
+// chosen screen, while an XWayland pop-up stands where it asks, over every
+// window. What XWayland cannot do goes through the desktop portals: the
+// Screenshot portal gives the shades their picture, the GlobalShortcuts portal
+// binds the hot keys, and the recorder asks the ScreenCast portal before its
+// selection and takes frames from its stream. ScreenCapture answers
+// "unavailable" there, as its pictures would be black. The tray is either host
+// on both: an XEmbed tray or a StatusNotifierItem host.
 #include <QByteArray>
 #include <QString>
 

@@ -5,6 +5,20 @@
 // session and the windows' reports cross a socket pair the child inherits.
 // The host ends with its last window, and with it the web engine and its
 // helpers; the next request that needs a window starts a new one.
+//
+// A host that breaks costs only its windows: one that dies, stops answering
+// pings or sends what is no message is ended, its part folders are removed,
+// and the hub tells the user what went and offers to open it again
+// (webContentManagerDidLoseWindows, PZWebClientLostWindows).
+// One stack of transfers: the host's downloads run there, in a transfer
+// manager whose presenter (PZWebHostTransferPresenter) reports them here; each
+// is a PZWebHostDownload in the program's own manager, so its window stands in
+// the one stack and counts when quitting or signing out asks first, and its
+// Cancel goes back to the host.
+// Search answered by the session: the host has none, so its toolbar search's
+// sources (PZWebHostSearchForwarder) ask here, where PZWebHostSearchAnswerer
+// asks the program's own search source and answers every match in bounded
+// messages, the pictures as small PNGs read only from the SDK's picture cache.
 #include "Helpers/Utilities/PZDelegatePointer.h"
 #include "Modules/PZWebClient.h"
 #include "Modules/PZWebContentManagerDelegate.h"
