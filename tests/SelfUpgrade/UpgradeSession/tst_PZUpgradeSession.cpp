@@ -3,7 +3,7 @@
 // helper into a stand-in prefix; bad packages are refused with nothing
 // unpacked, and what the user's process could change between the check and
 // the install never reaches the prefix.
-#include "Upgrade/UpgradeFixture.h"
+#include "SelfUpgrade/UpgradeFixture.h"
 
 #include "Helpers/Categories/TaskPrivilegedTask.h"
 #include "SelfUpgrade/PZUpgradeSession.h"

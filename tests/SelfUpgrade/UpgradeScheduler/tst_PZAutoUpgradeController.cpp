@@ -1,7 +1,7 @@
 // The upgrade scheduler with a fake clock against ravelo-service: when a tick
 // starts a check, Later and Install on the warning window, the manual path
 // with its progress window, and the upgrade windows themselves.
-#include "Upgrade/UpgradeFixture.h"
+#include "SelfUpgrade/UpgradeFixture.h"
 
 #include "SelfUpgrade/PZAutoUpgradeController.h"
 #include "SelfUpgrade/PZAutoUpgradeControllerDelegate.h"
