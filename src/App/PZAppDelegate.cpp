@@ -146,7 +146,6 @@ void PZAppDelegate::applicationDidFinishLaunching()
     if (m_terminated)
         return;
     PZ_LOG("ProductVersion= %@", productVersion());
-    m_web->dropWebJumps();
 
     // The icon is shown first; the menu's titles (the string table) and the
     // popover's content follow.

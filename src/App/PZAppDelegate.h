@@ -9,7 +9,7 @@
 //   PZAppTransfers    the run's one transfer manager and the uploads an
 //                     earlier run left unfinished
 //   PZAppWebWindows   the web client's loader and its glue to the session,
-//                     the routes into it and the web jumps' token
+//                     and the routes into it
 //   PZAppAgent        the agent's settings and manager, its set-up window and
 //                     the logout step that waits for the unregistration
 //   PZAppMeets        the followed meet's roster, the rings still to come,
@@ -292,7 +292,7 @@ public:
     void applicationDidBecomeActive();
     void webContentWinodwBecomeKey();
 
-    // The token hand-over to the waiting web jumps.
+    // A web token asked of the session; nothing waits on one.
     void onFetchTokenSuccess(const QString& token) override;
     void onFetchTokenFailedWithCode(qint32 code, const QString& message) override;
 
@@ -395,7 +395,6 @@ public:
     QAction* checkUpdatesMenuItem() const { return m_checkUpdatesMenuItem; }
     QAction* aboutMenuItem() const { return m_aboutMenuItem; }
     QAction* quitMenuItem() const { return m_quitMenuItem; }
-    QAction* hideMenuItem() const { return m_hideMenuItem; }
     // The status image's frames while the session connects.
     const QList<QImage>& statusItemRefreshImages() const { return m_statusItemRefreshImages; }
     // Signed in during this run, until the next sign-out.

@@ -1,4 +1,4 @@
-// The web windows: their reports, the routes into the web client, the web jumps' token.
+// The web windows: their reports and the routes into the web client.
 #include "App/PZAppDelegate.h"
 
 #include "App/PZAppCapture.h"
@@ -158,11 +158,10 @@ void PZAppDelegate::webContentWindowControllerUploadFile(PZWebContentWindowContr
 void PZAppDelegate::onFetchTokenSuccess(const QString& token)
 {
     PZ_LOG_ENTRY();
-    m_web->tokenFetched(token);
+    Q_UNUSED(token);
 }
 
 void PZAppDelegate::onFetchTokenFailedWithCode(qint32 code, const QString& message)
 {
     PZ_LOG("code =%d, message=%@", code, message);
-    m_web->dropWebJumps();
 }

@@ -80,16 +80,3 @@ PZGlobalSearchResultViewControllerActionDelegate* PZAppWebWindows::signedInSearc
     PZWebClient* web = signedInClient();
     return web ? web->searchActions() : nullptr;
 }
-
-void PZAppWebWindows::tokenFetched(const QString& token)
-{
-    m_webJumpToken = token;
-    const QList<std::function<void(const QString&)>> jumps = std::exchange(m_webJumps, {});
-    for (const auto& jump : jumps)
-        jump(token);
-}
-
-void PZAppWebWindows::dropWebJumps()
-{
-    m_webJumps.clear();
-}

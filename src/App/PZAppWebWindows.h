@@ -1,8 +1,7 @@
 #pragma once
 // The hub's web windows: the web client's loader and its glue to the run's
-// session, the routes into the web client, and the web jumps waiting for
-// their token. The hub stays the delegate of the web windows' reports.
-#include <QList>
+// session and the routes into the web client. The hub stays the delegate of
+// the web windows' reports.
 #include <QString>
 #include <functional>
 #include <memory>
@@ -46,13 +45,7 @@ public:
     // The web client's answers to the search results, while signed in.
     PZGlobalSearchResultViewControllerActionDelegate* signedInSearchActions();
 
-    // The token hand-over to the waiting web jumps.
-    void tokenFetched(const QString& token);
-    void dropWebJumps();
-
 private:
     std::unique_ptr<PZWebClientLoader> m_loader;
     std::function<RiZevadoRED*()> m_session;
-    QList<std::function<void(const QString&)>> m_webJumps;
-    QString m_webJumpToken;
 };
