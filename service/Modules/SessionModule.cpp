@@ -122,8 +122,8 @@ void SessionModule::admit(const OpCall& call, const Account& account, const QStr
     if (issued)
         result.insert(QLatin1String("token"), *token);
     result.insert(QLatin1String("user"), account.profileJson());
-    // Pushes numbered above this are yet to come to this channel.
-    result.insert(QLatin1String("push_seq"), double(call.core().pushes().latest()));
+    // The user's pushes numbered above this are yet to come to this channel.
+    result.insert(QLatin1String("push_seq"), double(call.core().pushes().latest(account.id)));
     call.answer(result);
 }
 

@@ -51,6 +51,8 @@ public:
             const QJsonObject o = QJsonDocument::fromJson(text.toUtf8()).object();
             if (o.contains(QLatin1String("re")))
                 m_answers.insert(o.value(QLatin1String("re")).toInteger(), o);
+            else if (o.contains(QLatin1String("event")))
+                m_events.append(o);
         });
         m_ws.open(QUrl(QStringLiteral("ws://127.0.0.1:%1%2").arg(port).arg(QLatin1String(path))));
         m_open = QTest::qWaitFor([this] { return m_ws.state() == QAbstractSocket::ConnectedState; }, kWaitMs);
@@ -77,10 +79,20 @@ public:
     }
     bool hasAnswer(qint64 id) const { return m_answers.contains(id); }
     int codeOf(qint64 id) const { return m_answers.value(id).value(QLatin1String("code")).toInt(-1); }
+    // The events of that name that came so far.
+    QList<QJsonObject> events(const QString& name) const
+    {
+        QList<QJsonObject> out;
+        for (const QJsonObject& e : m_events)
+            if (e.value(QLatin1String("event")).toString() == name)
+                out.append(e);
+        return out;
+    }
 
 private:
     QWebSocket m_ws;
     QHash<qint64, QJsonObject> m_answers;
+    QList<QJsonObject> m_events;
     qint64 m_next = 0;
     bool m_open = false;
 };
@@ -438,6 +450,38 @@ private slots:
         const Reply owner = post(r.port(), "/ssologin?type=ios&target=plenzo-sso-login://", "email=pages%40ravelo.test&password=right");
         QCOMPARE(owner.status, 200);
         QVERIFY(owner.body.contains("token="));
+    }
+
+    // Another account's pushes do not move a user's numbers: a sign-in tells
+    // nobody how many pushes others were sent.
+    void pushNumbersAreEachUsersOwn()
+    {
+        Running r;
+        Channel control(r.port(), "/control");
+        const QString watcher = newAccount(control, "watcher@ravelo.test", "pw");
+        const QString busy = newAccount(control, "busy@ravelo.test", "pw");
+        QVERIFY(!watcher.isEmpty() && !busy.isEmpty());
+        const auto pushSeq = [&](const QString& email) {
+            Channel c(r.port(), "/ws");
+            return qint64(c.ask("session.login", login(email, "pw")).value("result").toObject().value("push_seq").toDouble(-1));
+        };
+        const qint64 before = pushSeq("watcher@ravelo.test");
+        QVERIFY(before > 0);
+        Channel busyClient(r.port(), "/ws");
+        const qint64 busyBefore = qint64(busyClient.ask("session.login", login("busy@ravelo.test", "pw")).value("result").toObject().value("push_seq").toDouble());
+        constexpr int kPushes = 5;
+        for (int i = 0; i < kPushes; ++i)
+            QCOMPARE(control.code("driver.sendPush", {{"user_id", busy}, {"payload", QJsonObject{{"n", i}}}}), 0);
+        QVERIFY(QTest::qWaitFor([&] { return busyClient.events("push").size() == kPushes; }, kWaitMs));
+        QCOMPARE(qint64(busyClient.events("push").last().value("seq").toDouble()), busyBefore + kPushes);
+        QCOMPARE(pushSeq("watcher@ravelo.test"), before);
+        // The user's own push moves the user's number by one.
+        Channel watching(r.port(), "/ws");
+        QCOMPARE(watching.code("session.login", login("watcher@ravelo.test", "pw")), 0);
+        QCOMPARE(control.code("driver.sendPush", {{"user_id", watcher}, {"payload", QJsonObject{{"n", 0}}}}), 0);
+        QVERIFY(QTest::qWaitFor([&] { return watching.events("push").size() == 1; }, kWaitMs));
+        QCOMPARE(qint64(watching.events("push").first().value("seq").toDouble()), before + 1);
+        QCOMPARE(pushSeq("watcher@ravelo.test"), before + 1);
     }
 
     void crashReportsAreLimited()
