@@ -324,6 +324,117 @@ private slots:
         QCOMPARE(owner.code("session.login", login("many@ravelo.test", "right one")), 0);
     }
 
+    // The owner's device proved an earlier sign-in: its tries wait only by
+    // its own failures, ahead of the account's queue, until it fails too often.
+    void knownDeviceGoesAheadOfTheAccountsQueue()
+    {
+        SignInBrake::Policy policy;
+        SignInBrake brake(policy);
+        std::vector<std::unique_ptr<QObject>> connections;
+        int last = 0;
+        for (int i = 0; i < 100; ++i) {
+            connections.push_back(std::make_unique<QObject>());
+            last = brake.checking(QStringLiteral("victim@ravelo.test"), connections.back().get());
+        }
+        QVERIFY(last > 300 * 1000);
+        QObject owner;
+        QVERIFY(brake.trusts(QStringLiteral("proof")));
+        QCOMPARE(brake.checkingKnown(QStringLiteral("proof"), &owner), 0);
+        brake.settledKnown(QStringLiteral("proof"), &owner);
+        // The account's queue is as long as before: the known try took no turn.
+        QObject stranger;
+        QVERIFY(brake.checking(QStringLiteral("victim@ravelo.test"), &stranger) >= last);
+        // A known device that keeps failing waits by its own count, then joins the queue.
+        for (int i = 0; i < policy.connectionLimit; ++i) {
+            QObject fresh;
+            QCOMPARE(brake.checkingKnown(QStringLiteral("proof"), &fresh), SignInBrake::delayAfter(policy, i + 1));
+            brake.settledKnown(QStringLiteral("proof"), &fresh);
+            brake.failedKnown(QStringLiteral("proof"), &fresh);
+        }
+        QVERIFY(!brake.trusts(QStringLiteral("proof")));
+        QVERIFY(brake.trusts(QStringLiteral("another proof")));
+        brake.succeededKnown(QStringLiteral("proof"));
+        QVERIFY(brake.trusts(QStringLiteral("proof")));
+    }
+
+    // A hundred wrong passwords at once, each on a connection of its own, and
+    // the owner after them: from the device that signed in before, in as fast
+    // as a sign-in with nobody guessing; without that device's proof (or with
+    // another account's), still slowed behind the guesses.
+    void ownerFromAKnownDeviceIsNotHeldBackByGuesses()
+    {
+        constexpr int kGuesses = 100;
+        QTemporaryDir dir;
+        ServiceAssembly::Options o;
+        o.dataFolder = dir.path();
+        o.testControl = true;
+        ServiceAssembly service(o);
+        service.start();
+        ServiceServer server(service.core(), service.routes());
+        QVERIFY(server.listen(0));
+        Channel control(server.port(), "/control");
+        QVERIFY(!newAccount(control, "owner@ravelo.test", "right one").isEmpty());
+        QVERIFY(!newAccount(control, "mallory@ravelo.test", "mine").isEmpty());
+        QElapsedTimer clock;
+        // The owner's device signs in once, with nobody guessing: the normal time.
+        QString proof;
+        qint64 normalMs = 0;
+        {
+            Channel device(server.port(), "/ws");
+            clock.start();
+            const QJsonObject in = device.ask("session.login", login("owner@ravelo.test", "right one"));
+            normalMs = clock.elapsed();
+            QCOMPARE(in.value("code").toInt(-1), 0);
+            proof = in.value("result").toObject().value("device_token").toString();
+            QVERIFY(!proof.isEmpty());
+        }
+        QString othersProof;
+        {
+            Channel mallory(server.port(), "/ws");
+            othersProof = mallory.ask("session.login", login("mallory@ravelo.test", "mine")).value("result").toObject().value("device_token").toString();
+            QVERIFY(!othersProof.isEmpty() && othersProof != proof);
+        }
+        std::vector<std::unique_ptr<Channel>> guessers;
+        for (int i = 0; i < kGuesses; ++i) {
+            guessers.push_back(std::make_unique<Channel>(server.port(), "/ws"));
+            QVERIFY(guessers.back()->isOpen());
+        }
+        for (auto& g : guessers)
+            g->send("session.login", login("owner@ravelo.test", "guess"));
+        // Every guess past the free ones is told it waits: all are queued.
+        const auto slowed = [&] {
+            return std::count_if(guessers.begin(), guessers.end(), [](const auto& g) { return !g->events("session.slowed").isEmpty(); });
+        };
+        QVERIFY(QTest::qWaitFor([&] { return slowed() >= kGuesses - 3; }, kWaitMs));
+
+        Channel owner(server.port(), "/ws");
+        clock.restart();
+        const QJsonObject in = owner.ask("session.login", QJsonObject{{"email", "owner@ravelo.test"}, {"password", "right one"}, {"device", proof}});
+        const qint64 knownMs = clock.elapsed();
+        qInfo("owner's sign-in: %lld ms with nobody guessing, %lld ms from the known device after %d guesses", normalMs, knownMs, kGuesses);
+        QCOMPARE(in.value("code").toInt(-1), 0);
+        QVERIFY(owner.events("session.slowed").isEmpty());
+        QCOMPARE(in.value("result").toObject().value("device_token").toString(), proof);
+        QVERIFY2(knownMs < std::max<qint64>(5000, normalMs * 10), qPrintable(QStringLiteral("%1 ms").arg(knownMs)));
+
+        // Without the proof, or with another account's, the owner's right
+        // password waits behind every guess, and is told so.
+        int owed = 0;
+        for (int i = 1; i <= kGuesses; ++i)
+            owed += SignInBrake::delayAfter(o.signInBrake, i);
+        for (const QString& carried : {QString(), othersProof}) {
+            Channel stranger(server.port(), "/ws");
+            QJsonObject args = login("owner@ravelo.test", "right one");
+            if (!carried.isEmpty())
+                args.insert("device", carried);
+            const qint64 id = stranger.send("session.login", args);
+            QVERIFY(QTest::qWaitFor([&] { return !stranger.events("session.slowed").isEmpty(); }, kWaitMs));
+            const qint64 waitMs = qint64(stranger.events("session.slowed").first().value("wait_ms").toDouble());
+            QVERIFY2(waitMs >= owed - 5000, qPrintable(QStringLiteral("told %1 ms, owed %2").arg(waitMs).arg(owed)));
+            QVERIFY(!stranger.hasAnswer(id));
+        }
+    }
+
     void oneConnectionGuessingManyAccountsIsRefused()
     {
         Running r;
