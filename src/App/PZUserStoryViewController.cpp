@@ -1,5 +1,6 @@
 #include "App/PZUserStoryViewController.h"
 
+#include "App/PZDeviceProof.h"
 #include "App/PZUserStoryBackgroundView.h"
 #include "App/PZUserStoryFormCheck.h"
 #include "App/PZUserStoryLogoImageView.h"
@@ -322,6 +323,7 @@ void PZUserStoryViewController::loginButtonClick()
         return;
     }
     loginErrorTextField->hide();
+    m_loginModel->setDeviceProof(PZDeviceProof::read(email));
     m_loginModel->loginUserWithEmail(email, password);
     if (PZUserStoryViewControllerDelegate* d = delegate())
         d->userStoryViewControllerBeginLogin(this);
@@ -394,6 +396,8 @@ void PZUserStoryViewController::closeButtonClick()
 void PZUserStoryViewController::onUserLoginSuccess()
 {
     PZ_LOG_ENTRY();
+    // Only a password sign-in is given one.
+    PZDeviceProof::keep(loginEmailAddressTextField->text(), m_loginModel->deviceProof());
     stopLoginSpinner();
     orderWindowOut();
     if (PZUserStoryViewControllerDelegate* d = delegate())
@@ -415,6 +419,7 @@ void PZUserStoryViewController::onUserLoginFailed(qint32 code, const QString& me
 void PZUserStoryViewController::onUserRegisterSuccess()
 {
     PZ_LOG_ENTRY();
+    PZDeviceProof::keep(signUpEmailAddressTextField->text(), m_loginModel->deviceProof());
     signUpProgressIndicator->stopAnimation();
     signUpProgressIndicator->hide();
     signUpButton->setEnabled(true);
