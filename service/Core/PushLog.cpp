@@ -3,13 +3,14 @@
 #include <algorithm>
 
 PushLog::PushLog(qint64 nowMs)
-    : m_next(nowMs * 1000 + 1)
+    : m_start(nowMs * 1000)
 {
 }
 
 QByteArray PushLog::add(const QString& userId, QByteArrayView payloadJson, qint64 nowMs)
 {
-    const qint64 seq = m_next++;
+    const qint64 seq = latest(userId) + 1;
+    m_lastSeq.insert(userId, seq);
     QByteArray text = "{\"event\":\"push\",\"seq\":" + QByteArray::number(seq) + ",\"payload\":";
     text += payloadJson;
     text += '}';

@@ -1,8 +1,10 @@
 #pragma once
 // The pushes each user was sent lately, numbered, so that a client back after
-// a lost connection can ask for the ones it missed. The numbers grow across
-// the service's restarts (they start from the clock), so a number a client
-// kept from an earlier run is below every new one. Held in memory only.
+// a lost connection can ask for the ones it missed. Each user's pushes are
+// numbered on their own, so a user's number tells nothing of anyone else's.
+// The numbers grow across the service's restarts (they start from the clock),
+// so a number a client kept from an earlier run is below every new one. Held
+// in memory only.
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -22,8 +24,8 @@ public:
     // Numbers the push `payloadJson` (one JSON value as text) for `userId`,
     // keeps it and returns the event to send.
     QByteArray add(const QString& userId, QByteArrayView payloadJson, qint64 nowMs);
-    // The last number given to anyone: a client signing in has seen up to here.
-    qint64 latest() const { return m_next - 1; }
+    // The last number given to the user: a client signing in has seen up to here.
+    qint64 latest(const QString& userId) const { return m_lastSeq.value(userId, m_start); }
     // The user's pushes numbered above `after`, oldest first, not older than kKeptMs.
     QList<Entry> since(const QString& userId, qint64 after, qint64 nowMs) const;
 
@@ -34,5 +36,9 @@ public:
 
 private:
     QHash<QString, QList<Entry>> m_byUser;
-    qint64 m_next;
+    // Every user's last number, kept when their pushes are forgotten, so that
+    // their numbers never go back within a run.
+    QHash<QString, qint64> m_lastSeq;
+    // Where every user's numbers start in this run.
+    qint64 m_start;
 };

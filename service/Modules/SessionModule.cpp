@@ -43,23 +43,43 @@ void SessionModule::login(const OpCall& call)
     if (!given)
         return;
     const auto& [email, password] = *given;
+    const std::optional<QString> device = call.optionalString("device", 256);
+    if (!device)
+        return;
     SignInBrake& brake = m_brake;
     if (brake.refuses(call.session()))
         return call.fail(ServiceError::kTooManyAttempts);
     const QObject* connection = call.session();
+    // A device that signed in to this account before is not held up by the
+    // guesses at it: its try goes ahead of the account's queue.
+    const qint64 at = QDateTime::currentMSecsSinceEpoch();
+    const std::optional<Account> claimed = device->isEmpty() ? std::nullopt : call.core().accounts().byEmail(email);
+    const bool known = claimed && call.core().tokens().isDeviceProofOf(*device, claimed->id, at) && brake.trusts(*device);
     // A slowed try waits on a timer before its password is looked at: the
     // service goes on serving others meanwhile.
-    const int wait = brake.checking(email, connection);
-    QTimer::singleShot(wait, &brake, [&brake, call, email, password, connection] {
-        if (!call.session()) {
+    const int wait = known ? brake.checkingKnown(*device, connection) : brake.checking(email, connection);
+    if (wait > 0)
+        call.session()->send(WireMessage::event(QStringLiteral("session.slowed"), {{QStringLiteral("wait_ms"), wait}}));
+    const QString proof = known ? *device : QString();
+    auto settle = [&brake, email, proof, connection] {
+        if (proof.isEmpty())
             brake.settled(email, connection);
+        else
+            brake.settledKnown(proof, connection);
+    };
+    QTimer::singleShot(wait, &brake, [&brake, call, email, password, proof, connection, settle] {
+        if (!call.session()) {
+            settle();
             return;
         }
         // The password is hashed off this thread; other clients are answered meanwhile.
-        call.core().accounts().verifyLater(email, password, [&brake, call, email, connection](std::optional<Account> account) {
-            brake.settled(email, connection);
+        call.core().accounts().verifyLater(email, password, [&brake, call, email, proof, settle](std::optional<Account> account) {
+            settle();
             if (!account) {
-                brake.failed(email, call.session());
+                if (proof.isEmpty())
+                    brake.failed(email, call.session());
+                else
+                    brake.failedKnown(proof, call.session());
                 if (call.session())
                     call.fail(ServiceError::kUnauthorized);
                 return;
@@ -68,8 +88,11 @@ void SessionModule::login(const OpCall& call)
                 return;
             if (call.session()->isSignedIn())
                 return call.fail(ServiceError::kInvalid);
-            brake.succeeded(email);
-            admit(call, *account, QStringLiteral("signed_in"));
+            if (proof.isEmpty())
+                brake.succeeded(email);
+            else
+                brake.succeededKnown(proof);
+            admit(call, *account, QStringLiteral("signed_in"), std::nullopt, proof);
         });
     });
 }
@@ -103,13 +126,19 @@ void SessionModule::registerAccount(const OpCall& call)
     const std::optional<Account> account = call.core().accounts().create(email, password, firstName, lastName);
     if (!account)
         return call.fail(ServiceError::kServiceError);
-    admit(call, *account, QStringLiteral("registered"));
+    admit(call, *account, QStringLiteral("registered"), std::nullopt, QString());
 }
 
-void SessionModule::admit(const OpCall& call, const Account& account, const QString& how, std::optional<QString> token)
+void SessionModule::admit(const OpCall& call, const Account& account, const QString& how, std::optional<QString> token,
+                          std::optional<QString> deviceProof)
 {
     if (account.disabled)
         return call.fail(ServiceError::kForbidden, ServiceError::disabledAccount());
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (deviceProof && deviceProof->isEmpty())
+        deviceProof = call.core().tokens().issueDeviceProof(account.id, now);
+    else if (deviceProof)
+        call.core().tokens().deviceProofUsed(*deviceProof, now);
     const bool issued = !token;
     if (issued)
         token = call.core().tokens().issueSession(account.id, call.args().value(QLatin1String("app")).toString());
@@ -122,8 +151,10 @@ void SessionModule::admit(const OpCall& call, const Account& account, const QStr
     if (issued)
         result.insert(QLatin1String("token"), *token);
     result.insert(QLatin1String("user"), account.profileJson());
-    // Pushes numbered above this are yet to come to this channel.
-    result.insert(QLatin1String("push_seq"), double(call.core().pushes().latest()));
+    if (deviceProof && !deviceProof->isEmpty())
+        result.insert(QLatin1String("device_token"), *deviceProof);
+    // The user's pushes numbered above this are yet to come to this channel.
+    result.insert(QLatin1String("push_seq"), double(call.core().pushes().latest(account.id)));
     call.answer(result);
 }
 

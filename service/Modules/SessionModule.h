@@ -20,8 +20,11 @@ public:
     void install(ServiceCore& core, ServiceDispatcher& dispatcher, HttpRoutes& routes) override;
 
     // Signs the connection in; without a token, a new session is issued and
-    // answered with.
-    static void admit(const OpCall& call, const Account& account, const QString& how, std::optional<QString> token = std::nullopt);
+    // answered with. With `deviceProof`, a password sign-in's result carries
+    // the device's proof of it (`device_token`): the one it came with, or a
+    // new one when that is empty.
+    static void admit(const OpCall& call, const Account& account, const QString& how, std::optional<QString> token = std::nullopt,
+                      std::optional<QString> deviceProof = std::nullopt);
 
 private:
     void login(const OpCall& call);

@@ -26,6 +26,12 @@ QString SignInBrake::keyOf(const QString& email)
     return email.trimmed().toCaseFolded();
 }
 
+QString SignInBrake::keyOfDevice(const QString& device)
+{
+    // Never an e-mail: those hold no NUL.
+    return QStringLiteral("device") + QChar(0) + device;
+}
+
 int SignInBrake::recentFailures(const QString& key)
 {
     const auto it = m_accounts.find(key);
@@ -72,11 +78,21 @@ void SignInBrake::settled(const QString& email, const QObject* connection)
         m_checkingAccounts.remove(key);
         m_accountTurns.remove(key);
     }
+    settleConnection(connection);
+}
+
+void SignInBrake::settleConnection(const QObject* connection)
+{
     if (connection && --m_checkingConnections[connection] <= 0)
         m_checkingConnections.remove(connection);
 }
 
 void SignInBrake::failed(const QString& email, const QObject* connection)
+{
+    countFailure(keyOf(email), connection);
+}
+
+void SignInBrake::countFailure(const QString& key, const QObject* connection)
 {
     if (connection) {
         if (!m_connections.contains(connection))
@@ -88,12 +104,48 @@ void SignInBrake::failed(const QString& email, const QObject* connection)
         for (auto it = m_accounts.begin(); it != m_accounts.end();)
             it = it->isEmpty() || it->last() <= oldest ? m_accounts.erase(it) : std::next(it);
     }
-    m_accounts[keyOf(email)].append(now());
+    m_accounts[key].append(now());
 }
 
 void SignInBrake::succeeded(const QString& email)
 {
     m_accounts.remove(keyOf(email));
+}
+
+bool SignInBrake::trusts(const QString& device)
+{
+    const QString key = keyOfDevice(device);
+    return recentFailures(key) + m_checkingAccounts.value(key) < m_policy.connectionLimit;
+}
+
+int SignInBrake::checkingKnown(const QString& device, const QObject* connection)
+{
+    const QString key = keyOfDevice(device);
+    const int ofDevice = recentFailures(key) + m_checkingAccounts.value(key);
+    const int ofConnection = connection ? m_connections.value(connection) + m_checkingConnections.value(connection) : 0;
+    ++m_checkingAccounts[key];
+    if (connection)
+        ++m_checkingConnections[connection];
+    // Its own wait only: no turn among the account's slowed tries.
+    return delayAfter(m_policy, std::max(ofDevice, ofConnection) + 1);
+}
+
+void SignInBrake::settledKnown(const QString& device, const QObject* connection)
+{
+    const QString key = keyOfDevice(device);
+    if (--m_checkingAccounts[key] <= 0)
+        m_checkingAccounts.remove(key);
+    settleConnection(connection);
+}
+
+void SignInBrake::failedKnown(const QString& device, const QObject* connection)
+{
+    countFailure(keyOfDevice(device), connection);
+}
+
+void SignInBrake::succeededKnown(const QString& device)
+{
+    m_accounts.remove(keyOfDevice(device));
 }
 
 int SignInBrake::delayAfter(const Policy& policy, int failures)

@@ -3,8 +3,11 @@
 // and per connection, and refuses a connection that keeps failing. An account
 // is never refused: whoever guesses at it only makes each try at it wait, its
 // tries sent together taking their turns whatever their connections, so its
-// owner still gets in, after the tries before theirs. Held in memory
-// only: a restart forgets every count.
+// owner still gets in, after the tries before theirs. A try from a device
+// that proved an earlier sign-in to the account (checked by the caller) does
+// not queue behind them: it waits only by that device's and its connection's
+// failures, until the device fails too often itself. Held in memory only: a
+// restart forgets every count.
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -41,15 +44,32 @@ public:
     // A success clears the account's failures (not the connection's).
     void succeeded(const QString& email);
 
+    // Whether a try with the device proof `device` still goes ahead of its
+    // account's queue: not once the device failed as often as a connection may.
+    bool trusts(const QString& device);
+    // As checking(), settled() and failed(), for a try that carries a proof
+    // the brake trusts: counted by the device, never by its account, and
+    // ahead of the account's slowed tries.
+    int checkingKnown(const QString& device, const QObject* connection);
+    void settledKnown(const QString& device, const QObject* connection);
+    void failedKnown(const QString& device, const QObject* connection);
+    // A success with that proof clears the device's failures, not the
+    // account's: those came from elsewhere.
+    void succeededKnown(const QString& device);
+
     // The wait before the n-th try in a row that may fail (1-based).
     static int delayAfter(const Policy& policy, int failures);
 
 private:
     static QString keyOf(const QString& email);
+    static QString keyOfDevice(const QString& device);
     int recentFailures(const QString& key);
+    void countFailure(const QString& key, const QObject* connection);
+    void settleConnection(const QObject* connection);
 
     Policy m_policy;
-    // Times of an account's failures within the window, oldest first.
+    // Times of an account's (or a known device's) failures within the
+    // window, oldest first.
     QHash<QString, QList<qint64>> m_accounts;
     QHash<const QObject*, int> m_connections;
     QHash<QString, int> m_checkingAccounts;

@@ -201,6 +201,15 @@ const QList<QStringList>& migrations()
             // A user's binders read by the global search without touching the member rows.
             QStringLiteral("CREATE INDEX board_members_by_user_board ON board_members(user_id, board_id)"),
         },
+        {
+            // Proofs that a device signed in to an account before: its sign-ins go ahead of guesses.
+            QStringLiteral("CREATE TABLE device_proofs ("
+                           " token_hash TEXT PRIMARY KEY,"
+                           " user_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,"
+                           " issued_ms INTEGER NOT NULL,"
+                           " used_ms INTEGER NOT NULL)"),
+            QStringLiteral("CREATE INDEX device_proofs_by_user ON device_proofs(user_id, used_ms)"),
+        },
     };
     return steps;
 }

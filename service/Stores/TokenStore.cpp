@@ -71,3 +71,31 @@ bool TokenStore::consumeSingleSignOn(const QString& userId, const QString& token
                               {digest(token), userId, QDateTime::currentMSecsSinceEpoch()});
     return q.numRowsAffected() == 1;
 }
+
+QString TokenStore::issueDeviceProof(const QString& userId, qint64 nowMs)
+{
+    const QString token = newToken();
+    bool ok = false;
+    m_db.run(QStringLiteral("INSERT INTO device_proofs (token_hash, user_id, issued_ms, used_ms) VALUES (?, ?, ?, ?)"),
+             {digest(token), userId, nowMs, nowMs}, &ok);
+    if (!ok)
+        return QString();
+    m_db.run(QStringLiteral("DELETE FROM device_proofs WHERE user_id = ? AND token_hash NOT IN"
+                            " (SELECT token_hash FROM device_proofs WHERE user_id = ? ORDER BY used_ms DESC LIMIT ?)"),
+             {userId, userId, qint64(kDeviceProofsPerUser)});
+    return token;
+}
+
+bool TokenStore::isDeviceProofOf(const QString& token, const QString& userId, qint64 nowMs) const
+{
+    if (token.isEmpty() || userId.isEmpty())
+        return false;
+    ServiceQuery q = m_db.run(QStringLiteral("SELECT 1 FROM device_proofs WHERE token_hash = ? AND user_id = ? AND used_ms > ?"),
+                              {digest(token), userId, nowMs - kDeviceProofLifetimeMs});
+    return q.next();
+}
+
+void TokenStore::deviceProofUsed(const QString& token, qint64 nowMs)
+{
+    m_db.run(QStringLiteral("UPDATE device_proofs SET used_ms = ? WHERE token_hash = ?"), {nowMs, digest(token)});
+}

@@ -14,6 +14,9 @@
 
 namespace {
 constexpr int kQuality = 85;
+// A reader that cannot decode at a smaller size decodes the whole picture:
+// up to this much memory (a 64-megapixel photo), beyond it a stand-in.
+constexpr int kWholeDecodeLimitMb = 256;
 
 QString sizeText(const QSizeF& size)
 {
@@ -36,6 +39,33 @@ QImage onWhite(const QImage& picture, const QSize& size)
     painter.setOpacity(1.0);
     painter.drawImage(QRect(QPoint(0, 0), size), picture);
     return canvas;
+}
+
+// What a device is shown for a picture too large to decode here: a plain
+// card with a landscape on it, at the preview's size.
+QImage standIn(const QSize& size)
+{
+    QImage card(size, QImage::Format_RGB32);
+    card.fill(QColor(236, 238, 241));
+    QPainter painter(&card);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int edge = qMax(1, qMin(size.width(), size.height()) / 2);
+    const QRectF frame(QPointF((size.width() - edge) / 2.0, (size.height() - edge) / 2.0), QSizeF(edge, edge * 0.75));
+    painter.setPen(QPen(QColor(150, 156, 166), qMax(1.0, edge / 24.0)));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(frame, edge / 16.0, edge / 16.0);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(150, 156, 166));
+    const QPointF sun = frame.topLeft() + QPointF(frame.width() * 0.7, frame.height() * 0.3);
+    painter.drawEllipse(sun, edge / 12.0, edge / 12.0);
+    const QPointF hills[] = {frame.bottomLeft() + QPointF(edge / 12.0, -edge / 12.0),
+                             frame.topLeft() + QPointF(frame.width() * 0.35, frame.height() * 0.4),
+                             frame.topLeft() + QPointF(frame.width() * 0.55, frame.height() * 0.65),
+                             frame.topLeft() + QPointF(frame.width() * 0.7, frame.height() * 0.5),
+                             frame.bottomRight() + QPointF(-edge / 12.0, -edge / 12.0)};
+    painter.drawPolygon(hills, 5);
+    painter.end();
+    return card;
 }
 
 QByteArray encode(const QImage& image, const char* format)
@@ -132,6 +162,16 @@ QByteArray createImagePreviewWithCompression(QIODevice* device, const QString& p
         if (target != pixels && target.width() > 0 && target.height() > 0) {
             const QSize wanted = pixelSize(target);
             reader.setScaledSize(turned ? wanted.transposed() : wanted);
+            if (!reader.supportsOption(QImageIOHandler::ScaledSize)) {
+                // Decoded whole, then scaled: within a bound, or not at all.
+                if (qint64(stored.width()) * stored.height() * 4 > qint64(kWholeDecodeLimitMb) * 1024 * 1024) {
+                    PZ_LOG("too large to decode whole: [%@] %dx%d, a stand-in", path, stored.width(), stored.height());
+                    if (mimeType)
+                        *mimeType = QStringLiteral("image/jpeg");
+                    return encode(standIn(wanted), "jpeg");
+                }
+                reader.setAllocationLimit(qMax(reader.allocationLimit(), kWholeDecodeLimitMb));
+            }
         }
     }
     const QImage source = reader.read();

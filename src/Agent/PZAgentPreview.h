@@ -16,7 +16,8 @@ QSizeF getScaledPageDimension(const QSizeF& contentSize, const QSizeF& maxSize);
 QByteArray createPDFPreviewWithCompression(const QString& path, const QSizeF& maxSize, qint32 page, QString* mimeType);
 
 // JPEG bytes (quality 0.85, not progressive), or none when the image cannot be
-// read. `fileSize` is only logged.
+// read. A picture that can be read only whole and is too large to decode here
+// gets a stand-in card of the fitted size. `fileSize` is only logged.
 QByteArray createImagePreviewWithCompression(const QString& path, quint64 fileSize, const QSizeF& maxSize, QString* mimeType);
 // The same from an open device; `path` only names it in the log.
 QByteArray createImagePreviewWithCompression(QIODevice* device, const QString& path, quint64 fileSize, const QSizeF& maxSize,

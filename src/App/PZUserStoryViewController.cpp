@@ -1,5 +1,6 @@
 #include "App/PZUserStoryViewController.h"
 
+#include "App/PZDeviceProof.h"
 #include "App/PZUserStoryBackgroundView.h"
 #include "AppRules/PZUserStoryFormCheck.h"
 #include "App/PZUserStoryLogoImageView.h"
@@ -296,6 +297,7 @@ void PZUserStoryViewController::loginButtonClick()
         return;
     }
     loginErrorTextField->hide();
+    m_loginModel->setDeviceProof(PZDeviceProof::read(email));
     m_loginModel->loginUserWithEmail(email, password);
     if (PZUserStoryViewControllerDelegate* d = delegate())
         d->userStoryViewControllerBeginLogin(this);
@@ -368,6 +370,8 @@ void PZUserStoryViewController::closeButtonClick()
 void PZUserStoryViewController::onUserLoginSuccess()
 {
     PZ_LOG_ENTRY();
+    // Only a password sign-in is given one.
+    PZDeviceProof::keep(loginEmailAddressTextField->text(), m_loginModel->deviceProof());
     stopLoginSpinner();
     orderWindowOut();
     if (PZUserStoryViewControllerDelegate* d = delegate())
@@ -389,6 +393,7 @@ void PZUserStoryViewController::onUserLoginFailed(qint32 code, const QString& me
 void PZUserStoryViewController::onUserRegisterSuccess()
 {
     PZ_LOG_ENTRY();
+    PZDeviceProof::keep(signUpEmailAddressTextField->text(), m_loginModel->deviceProof());
     signUpProgressIndicator->stopAnimation();
     signUpProgressIndicator->hide();
     signUpButton->setEnabled(true);

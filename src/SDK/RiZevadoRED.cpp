@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 RiZevadoRED* g_instance = nullptr;
@@ -31,6 +32,9 @@ RiZevadoRED* g_instance = nullptr;
 constexpr qint64 kMaxCrashReportSize = 16 * 1024 * 1024;
 // The service's web tokens live an hour; a new one comes well before.
 constexpr int kWebTokenRenewMs = 30 * 60 * 1000;
+// A sign-in the service says it holds back longer than this fails at once,
+// saying so, rather than run into the request's time-out.
+constexpr int kSlowedSignInPatienceMs = 15000;
 
 RiZevadoRED::Transport& transportFactory()
 {
@@ -70,6 +74,7 @@ RiZevadoRED::RiZevadoRED(const QString& appName, const QString& dataFolder, QoBi
     connect(m_connection, &SdkConnection::disconnected, this, &RiZevadoRED::onConnectionLost);
     m_connection->subscribe(QStringLiteral("push"), this, [this](const QJsonObject& e) { onPush(e); });
     m_connection->subscribe(QStringLiteral("user.updated"), this, [this](const QJsonObject& e) { onUserUpdated(e); });
+    m_connection->subscribe(QStringLiteral("session.slowed"), this, [this](const QJsonObject& e) { onSignInSlowed(e); });
     m_connection->subscribe(QStringLiteral("session.revoked"), this, [this](const QJsonObject&) {
         SdkLog::write(QStringLiteral("the service ended the session"));
         endSession();
@@ -191,13 +196,19 @@ qint32 RiZevadoRED::signIn(const QString& op, const QJsonObject& args, UserModel
         return SdkError::kInvalid;
     }
     m_signingIn = true;
+    const qint64 attempt = ++m_signInAttempt;
+    m_slowedSignIn = [refuse] { refuse(SdkError::kTooManyAttempts, SdkError::slowedSignInMessage()); };
     QJsonObject withApp = args;
     withApp.insert(QLatin1String("app"), m_appName);
     m_connection->setAutoReconnect(false);
     m_connection->open();
     m_connection->request(
-        op, withApp, [this, target, success, refuse](const SdkReply& reply) {
+        op, withApp, [this, target, success, refuse, attempt](const SdkReply& reply) {
+            // Given up on already (held back too long).
+            if (attempt != m_signInAttempt)
+                return;
             m_signingIn = false;
+            m_slowedSignIn = nullptr;
             const QString userId = reply.result.value(QLatin1String("user_id")).toString();
             const QString token = reply.result.value(QLatin1String("token")).toString();
             if (reply.ok() && (userId.isEmpty() || token.isEmpty())) {
@@ -212,6 +223,7 @@ qint32 RiZevadoRED::signIn(const QString& op, const QJsonObject& args, UserModel
             }
             m_userId = userId;
             m_token = token;
+            m_deviceProof = reply.result.value(QLatin1String("device_token")).toString();
             m_pushSeq = qint64(reply.result.value(QLatin1String("push_seq")).toDouble());
             if (!CachedSession{m_userId, m_token}.write(m_dataFolder))
                 SdkLog::write(QStringLiteral("could not keep the session in the data folder"));
@@ -242,6 +254,19 @@ qint32 RiZevadoRED::signIn(const QString& op, const QJsonObject& args, UserModel
         },
         this);
     return 0;
+}
+
+void RiZevadoRED::onSignInSlowed(const QJsonObject& event)
+{
+    const double waitMs = event.value(QLatin1String("wait_ms")).toDouble();
+    SdkLog::write(QStringLiteral("the service holds the sign-in back for %1 ms").arg(waitMs));
+    if (!m_signingIn || !m_slowedSignIn || waitMs <= kSlowedSignInPatienceMs)
+        return;
+    // Closing the channel ends the try at the service too.
+    ++m_signInAttempt;
+    m_signingIn = false;
+    std::exchange(m_slowedSignIn, nullptr)();
+    m_connection->close();
 }
 
 qint32 RiZevadoRED::logout(UserModelBase* model, std::function<void()> success, Failure failure)

@@ -84,6 +84,10 @@ public:
     using Failure = std::function<void(qint32 code, const QString& message)>;
     qint32 signIn(const QString& op, const QJsonObject& args, UserModelBase* model,
                   std::function<void()> success, Failure failure);
+    // The proof the service gave this device at the last sign-in here, for
+    // the next password sign-in to that account (empty when none); the
+    // caller keeps it with its secrets. Never written to the data folder.
+    QString deviceProof() const { return m_deviceProof; }
     // Success is followed by state 0, never by onDisconnected.
     qint32 logout(UserModelBase* model, std::function<void()> success, Failure failure);
 
@@ -105,6 +109,8 @@ private:
     // Asks the service for a new token for the web windows.
     void renewWebToken();
     void onPush(const QJsonObject& event);
+    // The service holds the sign-in under way back: past a bound it fails now.
+    void onSignInSlowed(const QJsonObject& event);
     // The pushes that came while the list loaded, after the state that shows it.
     void deliverHeldPushes();
     void onUserUpdated(const QJsonObject& event);
@@ -141,6 +147,11 @@ private:
     QTimer* m_webTokenTimer = nullptr;
     QJsonObject m_profile;
     bool m_signingIn = false;
+    // Counts interactive sign-ins: an answer to one given up on is dropped.
+    qint64 m_signInAttempt = 0;
+    // Fails the sign-in under way as slowed.
+    std::function<void()> m_slowedSignIn;
+    QString m_deviceProof;
     bool m_loggingOut = false;
     bool m_cleanedUp = false;
     // Pushes that came before the list; the oldest go past this many.

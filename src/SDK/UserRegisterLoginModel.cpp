@@ -18,7 +18,15 @@ qint32 UserRegisterLoginModel::loginUserWithEmail(const QString& email, const QS
     QJsonObject args;
     args.insert(QLatin1String("email"), email.trimmed());
     args.insert(QLatin1String("password"), pass);
+    if (!m_deviceProof.isEmpty())
+        args.insert(QLatin1String("device"), m_deviceProof);
     return signIn(QStringLiteral("session.login"), args);
+}
+
+QString UserRegisterLoginModel::deviceProof() const
+{
+    const RiZevadoRED* s = session();
+    return s ? s->deviceProof() : QString();
 }
 
 qint32 UserRegisterLoginModel::loginUserWithUID(const QString& uid, const QString& token)

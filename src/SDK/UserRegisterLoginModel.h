@@ -8,7 +8,14 @@ class UserRegisterLoginModel : public UserModelBase {
 public:
     explicit UserRegisterLoginModel(UserRegisterLoginModelDelegate* delegate);
 
+    // With setDeviceProof() first, the sign-in carries this device's proof of
+    // an earlier sign-in to that account: it is not held back by wrong
+    // passwords others send to the account.
     qint32 loginUserWithEmail(const QString& email, const QString& pass);
+    void setDeviceProof(const QString& proof) { m_deviceProof = proof; }
+    // After a password sign-in or sign-up: the proof to keep for the next
+    // (the same one, or a new one); empty when the service gave none.
+    QString deviceProof() const;
     qint32 loginUserWithUID(const QString& uid, const QString& token);
 
     // The sign-up panel and the social sign-ins, which nothing shows.
@@ -25,4 +32,5 @@ private:
     qint32 refuse(qint32 code, Kind kind = Kind::Login);
 
     UserRegisterLoginModelDelegate* m_delegate;
+    QString m_deviceProof;
 };

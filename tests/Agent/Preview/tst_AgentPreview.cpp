@@ -166,6 +166,8 @@ private slots:
         QTest::addColumn<QSize>("expected");
         QTest::newRow("jpeg") << QByteArray("jpg") << false << QSize(320, 222);
         QTest::newRow("png") << QByteArray("png") << false << QSize(320, 222);
+        // A format whose reader cannot decode at a smaller size.
+        QTest::newRow("bmp") << QByteArray("bmp") << false << QSize(320, 222);
         // Stored on its side with the camera's note to turn it: shown upright.
         QTest::newRow("jpeg to be turned") << QByteArray("jpg") << true << QSize(222, 320);
     }
@@ -212,6 +214,37 @@ private slots:
         for (int y = 0; y < image.height(); ++y)
             down += blue(image.width() / 2, y);
         QVERIFY2(across > 60 && qAbs(across - down) <= 3, qPrintable(QStringLiteral("%1 by %2").arg(across).arg(down)));
+    }
+
+    // A picture of a format read only whole, too large to decode here (its
+    // header is all the reader looks at): a stand-in at the size asked for.
+    void pictureTooLargeToDecodeGetsAStandIn()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("huge.bmp"));
+        {
+            const qint32 width = 16000;
+            const qint32 height = 12000;
+            const quint32 rowBytes = (quint32(width) * 3 + 3) & ~3u;
+            QByteArray header;
+            QDataStream out(&header, QIODevice::WriteOnly);
+            out.setByteOrder(QDataStream::LittleEndian);
+            out.writeRawData("BM", 2);
+            out << quint32(54 + rowBytes * quint32(height)) << quint32(0) << quint32(54);
+            out << quint32(40) << width << height << quint16(1) << quint16(24) << quint32(0) << quint32(rowBytes * quint32(height))
+                << qint32(2835) << qint32(2835) << quint32(0) << quint32(0);
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(header);
+            f.write(QByteArray(64 * 1024, '\x7f'));
+        }
+        QCOMPARE(QImageReader(path).size(), QSize(16000, 12000));
+        QString mime;
+        const QByteArray bytes = createImagePreviewWithCompression(path, quint64(QFileInfo(path).size()), QSizeF(320, 320), &mime);
+        QVERIFY(!bytes.isEmpty());
+        QCOMPARE(mime, QStringLiteral("image/jpeg"));
+        QByteArray format;
+        QCOMPARE(decoded(bytes, &format).size(), QSize(320, 240));
+        QCOMPARE(format, QByteArray("jpeg"));
     }
 
     void unreadableImageGivesNone()

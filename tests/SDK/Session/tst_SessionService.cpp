@@ -3,6 +3,7 @@
 #include "SDK/RiZevadoRED.h"
 #include "SDK/SdkConnection.h"
 #include "SDK/SdkConversationStore.h"
+#include "SDK/SdkError.h"
 #include "SDK/SdkLog.h"
 #include "SDK/UserProfileModel.h"
 #include "SDK/UserRegisterLoginModel.h"
@@ -109,6 +110,65 @@ private slots:
     void initTestCase()
     {
         QVERIFY(startService());
+    }
+
+    // Others send the account a hundred wrong passwords at once: this device,
+    // which signed in to it before, gets in as usual; a device without its
+    // proof is told at once that sign-ins are slowed, not that the network is gone.
+    void signInFromAKnownDeviceIsNotHeldBackByGuesses()
+    {
+        QString email;
+        QVERIFY(!newAccount(&email).isEmpty());
+        QString proof;
+        {
+            QTemporaryDir data;
+            SdkRecorder rec;
+            RiZevadoRED session(kApp, data.path(), &rec);
+            UserRegisterLoginModel login(&rec);
+            QVERIFY(signIn(session, rec, login, email));
+            proof = login.deviceProof();
+            QVERIFY(!proof.isEmpty());
+            // A secret for the keychain, never the data folder.
+            QFile kept(CachedSession::filePath(data.path()));
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QVERIFY(!kept.readAll().contains(proof.toLatin1()));
+        }
+        constexpr int kGuesses = 100;
+        std::vector<std::unique_ptr<WireClient>> guessers;
+        for (int i = 0; i < kGuesses; ++i) {
+            guessers.push_back(std::make_unique<WireClient>());
+            QVERIFY(guessers.back()->connectTo(m_service->port()));
+        }
+        for (auto& g : guessers)
+            g->send(QStringLiteral("session.login"), {{"email", email}, {"password", "guess"}});
+        QVERIFY(QTest::qWaitFor([&] {
+            return std::count_if(guessers.begin(), guessers.end(), [](const auto& g) { return !g->named("session.slowed").isEmpty(); }) >= kGuesses - 3;
+        },
+                                30000));
+        QElapsedTimer clock;
+        {
+            QTemporaryDir data;
+            SdkRecorder rec;
+            RiZevadoRED session(kApp, data.path(), &rec);
+            UserRegisterLoginModel login(&rec);
+            clock.start();
+            QCOMPARE(login.loginUserWithEmail(email, kPassword), 0);
+            QVERIFY(QTest::qWaitFor([&] { return !rec.events.isEmpty(); }, 40000));
+            qInfo("without the proof: told after %lld ms", clock.elapsed());
+            QCOMPARE(rec.events, QStringList{QStringLiteral("loginFailed:429:") + SdkError::slowedSignInMessage()});
+            QCOMPARE(session.userState(), 0);
+        }
+        {
+            QTemporaryDir data;
+            SdkRecorder rec;
+            RiZevadoRED session(kApp, data.path(), &rec);
+            UserRegisterLoginModel login(&rec);
+            login.setDeviceProof(proof);
+            clock.restart();
+            QVERIFY(signIn(session, rec, login, email));
+            qInfo("from the known device: signed in after %lld ms", clock.elapsed());
+            QCOMPARE(login.deviceProof(), proof);
+        }
     }
 
     void signInReportsInOrderAfterTheCall()

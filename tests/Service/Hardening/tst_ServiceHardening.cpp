@@ -51,6 +51,8 @@ public:
             const QJsonObject o = QJsonDocument::fromJson(text.toUtf8()).object();
             if (o.contains(QLatin1String("re")))
                 m_answers.insert(o.value(QLatin1String("re")).toInteger(), o);
+            else if (o.contains(QLatin1String("event")))
+                m_events.append(o);
         });
         m_ws.open(QUrl(QStringLiteral("ws://127.0.0.1:%1%2").arg(port).arg(QLatin1String(path))));
         m_open = QTest::qWaitFor([this] { return m_ws.state() == QAbstractSocket::ConnectedState; }, kWaitMs);
@@ -77,10 +79,20 @@ public:
     }
     bool hasAnswer(qint64 id) const { return m_answers.contains(id); }
     int codeOf(qint64 id) const { return m_answers.value(id).value(QLatin1String("code")).toInt(-1); }
+    // The events of that name that came so far.
+    QList<QJsonObject> events(const QString& name) const
+    {
+        QList<QJsonObject> out;
+        for (const QJsonObject& e : m_events)
+            if (e.value(QLatin1String("event")).toString() == name)
+                out.append(e);
+        return out;
+    }
 
 private:
     QWebSocket m_ws;
     QHash<qint64, QJsonObject> m_answers;
+    QList<QJsonObject> m_events;
     qint64 m_next = 0;
     bool m_open = false;
 };
@@ -312,6 +324,117 @@ private slots:
         QCOMPARE(owner.code("session.login", login("many@ravelo.test", "right one")), 0);
     }
 
+    // The owner's device proved an earlier sign-in: its tries wait only by
+    // its own failures, ahead of the account's queue, until it fails too often.
+    void knownDeviceGoesAheadOfTheAccountsQueue()
+    {
+        SignInBrake::Policy policy;
+        SignInBrake brake(policy);
+        std::vector<std::unique_ptr<QObject>> connections;
+        int last = 0;
+        for (int i = 0; i < 100; ++i) {
+            connections.push_back(std::make_unique<QObject>());
+            last = brake.checking(QStringLiteral("victim@ravelo.test"), connections.back().get());
+        }
+        QVERIFY(last > 300 * 1000);
+        QObject owner;
+        QVERIFY(brake.trusts(QStringLiteral("proof")));
+        QCOMPARE(brake.checkingKnown(QStringLiteral("proof"), &owner), 0);
+        brake.settledKnown(QStringLiteral("proof"), &owner);
+        // The account's queue is as long as before: the known try took no turn.
+        QObject stranger;
+        QVERIFY(brake.checking(QStringLiteral("victim@ravelo.test"), &stranger) >= last);
+        // A known device that keeps failing waits by its own count, then joins the queue.
+        for (int i = 0; i < policy.connectionLimit; ++i) {
+            QObject fresh;
+            QCOMPARE(brake.checkingKnown(QStringLiteral("proof"), &fresh), SignInBrake::delayAfter(policy, i + 1));
+            brake.settledKnown(QStringLiteral("proof"), &fresh);
+            brake.failedKnown(QStringLiteral("proof"), &fresh);
+        }
+        QVERIFY(!brake.trusts(QStringLiteral("proof")));
+        QVERIFY(brake.trusts(QStringLiteral("another proof")));
+        brake.succeededKnown(QStringLiteral("proof"));
+        QVERIFY(brake.trusts(QStringLiteral("proof")));
+    }
+
+    // A hundred wrong passwords at once, each on a connection of its own, and
+    // the owner after them: from the device that signed in before, in as fast
+    // as a sign-in with nobody guessing; without that device's proof (or with
+    // another account's), still slowed behind the guesses.
+    void ownerFromAKnownDeviceIsNotHeldBackByGuesses()
+    {
+        constexpr int kGuesses = 100;
+        QTemporaryDir dir;
+        ServiceAssembly::Options o;
+        o.dataFolder = dir.path();
+        o.testControl = true;
+        ServiceAssembly service(o);
+        service.start();
+        ServiceServer server(service.core(), service.routes());
+        QVERIFY(server.listen(0));
+        Channel control(server.port(), "/control");
+        QVERIFY(!newAccount(control, "owner@ravelo.test", "right one").isEmpty());
+        QVERIFY(!newAccount(control, "mallory@ravelo.test", "mine").isEmpty());
+        QElapsedTimer clock;
+        // The owner's device signs in once, with nobody guessing: the normal time.
+        QString proof;
+        qint64 normalMs = 0;
+        {
+            Channel device(server.port(), "/ws");
+            clock.start();
+            const QJsonObject in = device.ask("session.login", login("owner@ravelo.test", "right one"));
+            normalMs = clock.elapsed();
+            QCOMPARE(in.value("code").toInt(-1), 0);
+            proof = in.value("result").toObject().value("device_token").toString();
+            QVERIFY(!proof.isEmpty());
+        }
+        QString othersProof;
+        {
+            Channel mallory(server.port(), "/ws");
+            othersProof = mallory.ask("session.login", login("mallory@ravelo.test", "mine")).value("result").toObject().value("device_token").toString();
+            QVERIFY(!othersProof.isEmpty() && othersProof != proof);
+        }
+        std::vector<std::unique_ptr<Channel>> guessers;
+        for (int i = 0; i < kGuesses; ++i) {
+            guessers.push_back(std::make_unique<Channel>(server.port(), "/ws"));
+            QVERIFY(guessers.back()->isOpen());
+        }
+        for (auto& g : guessers)
+            g->send("session.login", login("owner@ravelo.test", "guess"));
+        // Every guess past the free ones is told it waits: all are queued.
+        const auto slowed = [&] {
+            return std::count_if(guessers.begin(), guessers.end(), [](const auto& g) { return !g->events("session.slowed").isEmpty(); });
+        };
+        QVERIFY(QTest::qWaitFor([&] { return slowed() >= kGuesses - 3; }, kWaitMs));
+
+        Channel owner(server.port(), "/ws");
+        clock.restart();
+        const QJsonObject in = owner.ask("session.login", QJsonObject{{"email", "owner@ravelo.test"}, {"password", "right one"}, {"device", proof}});
+        const qint64 knownMs = clock.elapsed();
+        qInfo("owner's sign-in: %lld ms with nobody guessing, %lld ms from the known device after %d guesses", normalMs, knownMs, kGuesses);
+        QCOMPARE(in.value("code").toInt(-1), 0);
+        QVERIFY(owner.events("session.slowed").isEmpty());
+        QCOMPARE(in.value("result").toObject().value("device_token").toString(), proof);
+        QVERIFY2(knownMs < std::max<qint64>(5000, normalMs * 10), qPrintable(QStringLiteral("%1 ms").arg(knownMs)));
+
+        // Without the proof, or with another account's, the owner's right
+        // password waits behind every guess, and is told so.
+        int owed = 0;
+        for (int i = 1; i <= kGuesses; ++i)
+            owed += SignInBrake::delayAfter(o.signInBrake, i);
+        for (const QString& carried : {QString(), othersProof}) {
+            Channel stranger(server.port(), "/ws");
+            QJsonObject args = login("owner@ravelo.test", "right one");
+            if (!carried.isEmpty())
+                args.insert("device", carried);
+            const qint64 id = stranger.send("session.login", args);
+            QVERIFY(QTest::qWaitFor([&] { return !stranger.events("session.slowed").isEmpty(); }, kWaitMs));
+            const qint64 waitMs = qint64(stranger.events("session.slowed").first().value("wait_ms").toDouble());
+            QVERIFY2(waitMs >= owed - 5000, qPrintable(QStringLiteral("told %1 ms, owed %2").arg(waitMs).arg(owed)));
+            QVERIFY(!stranger.hasAnswer(id));
+        }
+    }
+
     void oneConnectionGuessingManyAccountsIsRefused()
     {
         Running r;
@@ -438,6 +561,38 @@ private slots:
         const Reply owner = post(r.port(), "/ssologin?type=ios&target=plenzo-sso-login://", "email=pages%40ravelo.test&password=right");
         QCOMPARE(owner.status, 200);
         QVERIFY(owner.body.contains("token="));
+    }
+
+    // Another account's pushes do not move a user's numbers: a sign-in tells
+    // nobody how many pushes others were sent.
+    void pushNumbersAreEachUsersOwn()
+    {
+        Running r;
+        Channel control(r.port(), "/control");
+        const QString watcher = newAccount(control, "watcher@ravelo.test", "pw");
+        const QString busy = newAccount(control, "busy@ravelo.test", "pw");
+        QVERIFY(!watcher.isEmpty() && !busy.isEmpty());
+        const auto pushSeq = [&](const QString& email) {
+            Channel c(r.port(), "/ws");
+            return qint64(c.ask("session.login", login(email, "pw")).value("result").toObject().value("push_seq").toDouble(-1));
+        };
+        const qint64 before = pushSeq("watcher@ravelo.test");
+        QVERIFY(before > 0);
+        Channel busyClient(r.port(), "/ws");
+        const qint64 busyBefore = qint64(busyClient.ask("session.login", login("busy@ravelo.test", "pw")).value("result").toObject().value("push_seq").toDouble());
+        constexpr int kPushes = 5;
+        for (int i = 0; i < kPushes; ++i)
+            QCOMPARE(control.code("driver.sendPush", {{"user_id", busy}, {"payload", QJsonObject{{"n", i}}}}), 0);
+        QVERIFY(QTest::qWaitFor([&] { return busyClient.events("push").size() == kPushes; }, kWaitMs));
+        QCOMPARE(qint64(busyClient.events("push").last().value("seq").toDouble()), busyBefore + kPushes);
+        QCOMPARE(pushSeq("watcher@ravelo.test"), before);
+        // The user's own push moves the user's number by one.
+        Channel watching(r.port(), "/ws");
+        QCOMPARE(watching.code("session.login", login("watcher@ravelo.test", "pw")), 0);
+        QCOMPARE(control.code("driver.sendPush", {{"user_id", watcher}, {"payload", QJsonObject{{"n", 0}}}}), 0);
+        QVERIFY(QTest::qWaitFor([&] { return watching.events("push").size() == 1; }, kWaitMs));
+        QCOMPARE(qint64(watching.events("push").first().value("seq").toDouble()), before + 1);
+        QCOMPARE(pushSeq("watcher@ravelo.test"), before + 1);
     }
 
     void crashReportsAreLimited()

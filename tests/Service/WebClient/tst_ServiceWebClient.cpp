@@ -89,6 +89,8 @@ private slots:
     void ticketSignsInOnce();
     void signingOutEndsTheSharedSession_data();
     void signingOutEndsTheSharedSession();
+    void anotherAccountsTokensLeaveTheOwnersAlone();
+    void aNewTokenEndsTheSessionsOldOne();
 
 private:
     // A ticket of GET /service/session with those headers, or the status when there is none.
@@ -517,6 +519,60 @@ void tst_ServiceWebClient::signingOutEndsTheSharedSession()
     QCOMPARE(sessionTicket({{"Cookie", "ravelo_session=" + webToken.toLatin1()}}).second, 401);
     QVERIFY(elsewhere.named("session.revoked").isEmpty());
     QCOMPARE(code(elsewhere.call("board.snapshot")), 0);
+}
+
+// Anyone may register; whatever tokens that account asks for, the owner's
+// web windows keep theirs.
+void tst_ServiceWebClient::anotherAccountsTokensLeaveTheOwnersAlone()
+{
+    const TestAccount owner = TestAccount::create(m_driver, "owner@web.test", "pw-owner-1", "Olga", "Berg");
+    QVERIFY(owner.isValid());
+    WireClient app;
+    QVERIFY(app.connectTo(m_service->port()));
+    QVERIFY(app.signIn(owner.email, owner.password));
+    const QString ownersToken = result(app.call("web.token")).value("token").toString();
+    QVERIFY(!ownersToken.isEmpty());
+
+    WireClient attacker;
+    QVERIFY(attacker.connectTo(m_service->port()));
+    QCOMPARE(code(attacker.call("session.register", {{"email", "mallory@web.test"}, {"password", "pw-mallory-1"}})), 0);
+    constexpr int kAsked = 4100;
+    const int before = attacker.answered;
+    for (int i = 0; i < kAsked; ++i)
+        attacker.send("web.token");
+    QVERIFY(QTest::qWaitFor([&] { return attacker.answered - before == kAsked; }, 60000));
+    QCOMPARE(sessionTicket({{"Cookie", "ravelo_session=" + ownersToken.toLatin1()}}).second, 200);
+    // The attacker's own session holds one token, the last.
+    const QString attackersToken = result(attacker.call("web.token")).value("token").toString();
+    QCOMPARE(sessionTicket({{"Cookie", "ravelo_session=" + attackersToken.toLatin1()}}).second, 200);
+    QCOMPARE(sessionTicket({{"Cookie", "ravelo_session=" + ownersToken.toLatin1()}}).second, 200);
+}
+
+// The application asks for a new token every half hour and after each
+// reconnect: the one before ends at once, whichever channel of the session asks.
+void tst_ServiceWebClient::aNewTokenEndsTheSessionsOldOne()
+{
+    const TestAccount gus = TestAccount::create(m_driver, "gus@web.test", "pw-gus-1", "Gus", "Moe");
+    QVERIFY(gus.isValid());
+    WireClient app;
+    QVERIFY(app.connectTo(m_service->port()));
+    const QJsonObject signedIn = app.call("session.login", {{"email", gus.email}, {"password", gus.password}});
+    QCOMPARE(code(signedIn), 0);
+    const QString old = result(app.call("web.token")).value("token").toString();
+    // The same account in another session keeps its own token.
+    WireClient elsewhere;
+    QVERIFY(elsewhere.connectTo(m_service->port()));
+    QVERIFY(elsewhere.signIn(gus.email, gus.password));
+    const QString others = result(elsewhere.call("web.token")).value("token").toString();
+    // Back after a reconnect: the same session on a new channel.
+    WireClient reconnected;
+    QVERIFY(reconnected.connectTo(m_service->port()));
+    QCOMPARE(code(reconnected.call("session.resume", {{"user_id", gus.userId}, {"token", result(signedIn).value("token").toString()}})), 0);
+    const QString renewed = result(reconnected.call("web.token")).value("token").toString();
+    QVERIFY(!old.isEmpty() && !renewed.isEmpty() && renewed != old);
+    QCOMPARE(sessionTicket({{"Cookie", "ravelo_session=" + old.toLatin1()}}).second, 401);
+    QCOMPARE(sessionTicket({{"Cookie", "ravelo_session=" + renewed.toLatin1()}}).second, 200);
+    QCOMPARE(sessionTicket({{"Cookie", "ravelo_session=" + others.toLatin1()}}).second, 200);
 }
 
 QTEST_MAIN(tst_ServiceWebClient)
