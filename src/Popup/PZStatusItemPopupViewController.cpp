@@ -239,6 +239,11 @@ void PZStatusItemPopupViewController::timelineInsertRow(qsizetype row, RowAnimat
     m_table->insertRows(row, 1, tableAnimation(animation));
 }
 
+void PZStatusItemPopupViewController::timelineInsertRows(const QList<qsizetype>& rows)
+{
+    m_table->insertRowsAt(QList<qint64>(rows.begin(), rows.end()));
+}
+
 void PZStatusItemPopupViewController::timelineRemoveRow(qsizetype row, RowAnimation animation)
 {
     m_table->removeRows(row, 1, tableAnimation(animation));

@@ -62,6 +62,7 @@ public:
     // PZTimelineModelDelegate
     void timelineReloadData() override;
     void timelineInsertRow(qsizetype row, RowAnimation animation) override;
+    void timelineInsertRows(const QList<qsizetype>& rows) override;
     void timelineRemoveRow(qsizetype row, RowAnimation animation) override;
     void timelineMoveRow(qsizetype from, qsizetype to) override;
     void timelineReloadRow(qsizetype row) override;

@@ -202,6 +202,7 @@ void SdkConversationStore::clear()
 
 void SdkConversationStore::applyBoards(const QJsonArray& boards, bool report, bool listed)
 {
+    QList<CUserBoardPtr> listedBoards;
     for (const QJsonValue& v : boards) {
         const QJsonObject json = withLocalPictures(v.toObject());
         const CUserBoardPtr before = m_registry.board(json.value(QLatin1String("id")).toString());
@@ -211,9 +212,15 @@ void SdkConversationStore::applyBoards(const QJsonArray& boards, bool report, bo
         if (!board)
             continue;
         m_seenBoards.insert(board->getBoardId());
-        if (report && (created || board->toJson() != old))
-            announceBoard(created ? (listed ? QStringLiteral("listed") : QStringLiteral("created")) : QStringLiteral("updated"),
-                          board);
+        if (report && created && listed)
+            listedBoards.append(board);
+        else if (report && (created || board->toJson() != old))
+            announceBoard(created ? QStringLiteral("created") : QStringLiteral("updated"), board);
+    }
+    // A page's binders are told at once, so that a list takes each page in one step.
+    if (!listedBoards.isEmpty()) {
+        for (UserContactModel* model : m_session->liveModels<UserContactModel>())
+            model->announceListed(listedBoards);
     }
 }
 

@@ -1,6 +1,7 @@
 // A long list on a slow service: the popover's timeline says the list is
 // still loading while its later pages come, and stops once the last page is
 // in, or says that not every binder came when a later page fails.
+#include "Helpers/Views/PZTableView.h"
 #include "Popup/PZStatusItemPopupViewController.h"
 #include "Popup/PZTimelineModel.h"
 #include "SDK/RiZevadoRED.h"
@@ -11,6 +12,7 @@
 
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -32,6 +34,7 @@ private slots:
     void cleanup();
     void loadingLineFollowsTheList_data();
     void loadingLineFollowsTheList();
+    void laterPagesShowAtOnce();
 
 private:
     QTemporaryDir m_dir;
@@ -112,6 +115,61 @@ void tst_PopupListLoading::loadingLineFollowsTheList()
         QCOMPARE(timeline.model()->userContactModel()->getConversations().size(), kBinders);
         // The popover gives the line's room back.
         QVERIFY(timeline.updateContentSize().height() < loadingHeight);
+    }
+}
+
+// The rows of each later page stand in their places as the page comes, in
+// the list's order, without a slide: a slide per row of a long list kept the
+// program busy and drew rows over each other.
+void tst_PopupListLoading::laterPagesShowAtOnce()
+{
+    const QString email = QStringLiteral("loading%1@example.test").arg(++m_accounts);
+    const QString me = m_driver
+                           .result("driver.createAccount",
+                                   {{"email", email}, {"password", kPassword}, {"first_name", "Long"}, {"last_name", "Pages"}})
+                           .value("user_id")
+                           .toString();
+    QVERIFY(!me.isEmpty());
+    // Each binder with an unread feed: every one is a row.
+    QCOMPARE(m_driver.result("driver.seedBoards", {{"user_id", me}, {"count", kBinders}, {"unread", 1}}).value("created").toInt(),
+             kBinders);
+    QCOMPARE(m_driver.call("driver.armFault", {{"op", "board.snapshot"}, {"kind", "pace"}, {"ms", kPaceMs}}).value("code").toInt(-1), 0);
+
+    m_data = std::make_unique<QTemporaryDir>();
+    m_sdk = std::make_unique<SdkRecorder>();
+    m_session = std::make_unique<RiZevadoRED>(kApp, m_data->path(), m_sdk.get());
+    m_login = std::make_unique<UserRegisterLoginModel>(m_sdk.get());
+    m_login->loginUserWithEmail(email, kPassword);
+    QTRY_VERIFY_WITH_TIMEOUT(m_session->userState() == 2, 10000);
+
+    PZStatusItemPopupViewController timeline;
+    timeline.resize(PZStatusItemPopupViewController::kWidth, 300);
+    timeline.reload();
+    timeline.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&timeline));
+    PZTableView* table = timeline.tableView();
+    const qint64 firstPage = table->numberOfRows();
+    QVERIFY(timeline.model()->listLoading());
+    bool slid = false;
+    QTimer watch;
+    watch.setInterval(5);
+    connect(&watch, &QTimer::timeout, &timeline, [&] { slid = slid || table->isSliding(); });
+    watch.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!timeline.model()->listLoading(), 20000);
+    watch.stop();
+    QVERIFY2(table->numberOfRows() > firstPage, "the later pages brought no rows");
+    QCOMPARE(table->numberOfRows(), timeline.model()->numberOfRows());
+    QVERIFY2(!slid, "rows of a page slid in");
+    // The rows in the list's order, the total as a count over every row.
+    const QList<CUserBoardPtr>& rows = timeline.model()->topicArray();
+    for (qsizetype i = 1; i < rows.size(); ++i)
+        QVERIFY(PZTimelineList::compareBoards(rows.at(i - 1), rows.at(i)) <= 0);
+    QCOMPARE(timeline.model()->totalUnreadFeedCount(), timeline.model()->getTotalUnreadFeedCount());
+    // The rows in sight are the first rows, in place.
+    for (qint64 row = 0; row < 3; ++row) {
+        TableRowView* view = table->rowViewAtRow(row, false);
+        QVERIFY(view);
+        QCOMPARE(view->geometry().top(), table->rectOfRow(row).top());
     }
 }
 
