@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QSet>
+#include <QTimer>
 
 SdkConversationStore::SdkConversationStore(RiZevadoRED* session)
     : QObject(session)
@@ -84,6 +85,8 @@ void SdkConversationStore::onPictureReady(const QString& remote, const QString& 
 
 void SdkConversationStore::load(std::function<void(qint32)> done)
 {
+    ++m_load;
+    m_pageRetryMs = SdkConnection::kFirstRetryMs;
     m_seenBoards.clear();
     m_firstPage = QJsonObject();
     m_heldEvents.clear();
@@ -120,16 +123,23 @@ void SdkConversationStore::requestPage(quint64 generation, const QString& after,
             if (!reply.ok() || (!next.isEmpty() && next <= after)) {
                 const qint32 code = reply.ok() ? qint32(SdkError::kServiceError) : reply.code;
                 SdkLog::write(QStringLiteral("could not load the conversations (%1)").arg(code));
-                m_seenBoards.clear();
-                m_firstPage = QJsonObject();
                 if (first && !after.isEmpty()) {
                     // The session is up with the pages read so far: the changes
-                    // held meanwhile are newer than them, and the next connect reads the list again.
+                    // held meanwhile are newer than them. The page is asked
+                    // again after the connection's back-off; the pages after it
+                    // are newer than anything applied until then.
                     setListing(false, code);
                     releaseHeldEvents();
                     flushOutbox();
+                    const int delay = std::exchange(m_pageRetryMs, SdkConnection::nextRetryDelay(m_pageRetryMs));
+                    QTimer::singleShot(delay, this, [this, generation, load = m_load, after, done] {
+                        if (generation == m_generation && load == m_load)
+                            requestPage(generation, after, true, done);
+                    });
                     return;
                 }
+                m_seenBoards.clear();
+                m_firstPage = QJsonObject();
                 m_holdingEvents = false;
                 m_heldEvents.clear();
                 // A first list that never came is no list.
@@ -139,6 +149,10 @@ void SdkConversationStore::requestPage(quint64 generation, const QString& after,
                 flushOutbox();
                 return;
             }
+            m_pageRetryMs = SdkConnection::kFirstRetryMs;
+            // A retried page came: the rest of the list is loading again.
+            if (first && !after.isEmpty() && m_listingFailure != 0 && !next.isEmpty())
+                setListing(true, 0);
             // Each page is taken in as it comes: the pages' JSON is never
             // held at once, which for a large account is hundreds of megabytes.
             // After a first list's first page the live models hear of the binders

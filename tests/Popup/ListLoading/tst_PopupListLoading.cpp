@@ -1,6 +1,7 @@
 // A long list on a slow service: the popover's timeline says the list is
 // still loading while its later pages come, and stops once the last page is
-// in, or says that not every binder came when a later page fails.
+// in, or says that not every binder came when a later page fails, until that
+// page, asked again, comes.
 #include "Helpers/Views/PZTableView.h"
 #include "Popup/PZStatusItemPopupViewController.h"
 #include "Popup/PZTimelineModel.h"
@@ -70,13 +71,19 @@ void tst_PopupListLoading::cleanup()
 void tst_PopupListLoading::loadingLineFollowsTheList_data()
 {
     QTest::addColumn<bool>("laterPageFails");
-    QTest::newRow("the whole list comes") << false;
-    QTest::newRow("a later page fails") << true;
+    // Binders with an unread feed are rows from the first page on; without,
+    // the timeline is empty until one changes.
+    QTest::addColumn<int>("unread");
+    QTest::newRow("the whole list comes") << false << 0;
+    QTest::newRow("a later page fails") << true << 0;
+    QTest::newRow("the whole list comes under rows") << false << 1;
+    QTest::newRow("a later page fails under rows") << true << 1;
 }
 
 void tst_PopupListLoading::loadingLineFollowsTheList()
 {
     QFETCH(bool, laterPageFails);
+    QFETCH(int, unread);
     const QString email = QStringLiteral("loading%1@example.test").arg(++m_accounts);
     const QString me = m_driver
                            .result("driver.createAccount",
@@ -84,7 +91,8 @@ void tst_PopupListLoading::loadingLineFollowsTheList()
                            .value("user_id")
                            .toString();
     QVERIFY(!me.isEmpty());
-    QCOMPARE(m_driver.result("driver.seedBoards", {{"user_id", me}, {"count", kBinders}}).value("created").toInt(), kBinders);
+    QCOMPARE(m_driver.result("driver.seedBoards", {{"user_id", me}, {"count", kBinders}, {"unread", unread}}).value("created").toInt(),
+             kBinders);
     QCOMPARE(m_driver.call("driver.armFault", {{"op", "board.snapshot"}, {"kind", "pace"}, {"ms", kPaceMs}}).value("code").toInt(-1), 0);
 
     m_data = std::make_unique<QTemporaryDir>();
@@ -101,8 +109,16 @@ void tst_PopupListLoading::loadingLineFollowsTheList()
     timeline.reload();
     timeline.show();
     QLabel* line = timeline.listLoadingIndicator();
-    QVERIFY(line->isVisibleTo(&timeline));
-    QCOMPARE(line->text(), QStringLiteral("Loading binders\u2026"));
+    QLabel* empty = timeline.timelineReadIndicator();
+    if (unread > 0) {
+        QVERIFY(line->isVisibleTo(&timeline));
+        QCOMPARE(line->text(), QStringLiteral("Loading binders\u2026"));
+    } else {
+        // No rows yet: the empty state says only that the list loads.
+        QVERIFY(empty->isVisibleTo(&timeline));
+        QCOMPARE(empty->text(), QStringLiteral("Loading binders\u2026"));
+        QVERIFY(!line->isVisibleTo(&timeline));
+    }
     QVERIFY(timeline.model()->userContactModel()->getConversations().size() < kBinders);
     const double loadingHeight = timeline.updateContentSize().height();
 
@@ -110,11 +126,19 @@ void tst_PopupListLoading::loadingLineFollowsTheList()
         QTRY_COMPARE_WITH_TIMEOUT(line->text(), QStringLiteral("Not every binder could be loaded."), 15000);
         QVERIFY(line->isVisibleTo(&timeline));
         QVERIFY(timeline.model()->userContactModel()->getConversations().size() < kBinders);
-    } else {
-        QTRY_VERIFY_WITH_TIMEOUT(!line->isVisibleTo(&timeline), 15000);
-        QCOMPARE(timeline.model()->userContactModel()->getConversations().size(), kBinders);
+        if (unread == 0)
+            QCOMPARE(empty->text(), QStringLiteral("No New Update"));
+    }
+    // A failed page is asked again without a reconnect: the whole list comes.
+    QTRY_VERIFY_WITH_TIMEOUT(!timeline.model()->listLoading() && timeline.model()->listLoadingFailure() == 0, 20000);
+    QVERIFY(!line->isVisibleTo(&timeline));
+    QCOMPARE(timeline.model()->userContactModel()->getConversations().size(), kBinders);
+    if (unread > 0) {
         // The popover gives the line's room back.
         QVERIFY(timeline.updateContentSize().height() < loadingHeight);
+        QCOMPARE(timeline.model()->numberOfRows(), kBinders);
+    } else {
+        QCOMPARE(empty->text(), QStringLiteral("No New Update"));
     }
 }
 
