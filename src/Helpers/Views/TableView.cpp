@@ -6,13 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-// Row views out of sight are kept up to this many before they are dropped.
-constexpr qsizetype kSpareRowViews = 64;
-
-}  // namespace
-
 TableView::TableView(QWidget* parent)
     : QAbstractScrollArea(parent)
     , m_slideTimer(new QTimer(this))

@@ -87,6 +87,9 @@ public:
     bool isSliding() const { return !m_slideRows.empty() || !m_leaving.empty(); }
 
     static constexpr int kSlideMs = 250;
+    // Row views out of sight are kept up to this many before they are dropped,
+    // and as many spare ones for reuse.
+    static constexpr qsizetype kSpareRowViews = 64;
     // Where a sliding row sits relative to its place at `progress` (0 to 1): an
     // inserted row comes in moving the slide's way, a removed one leaves that way.
     static QPoint slideOffset(int animation, const QSize& rowSize, qreal progress, bool removing);
