@@ -38,6 +38,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 
@@ -53,10 +54,14 @@ using BenchProgram::stop;
 using BenchProgram::waitFor;
 const QString kPassword = QStringLiteral("large pass 7");
 constexpr int kSeedChunk = 10000;
-// Pushes sent while the program loads, one every half second.
+// Pushes sent while the program loads, one a second, at least this many and
+// on until the list is whole.
 constexpr int kPushes = 6;
+constexpr int kMostPushes = 60;
 // And once the list is whole and the program idle.
 constexpr int kPushesAfter = 3;
+// Searches typed into the shown popover once it idles, before the memory is read again.
+constexpr int kSearches = 24;
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 Display* g_dpy = nullptr;
@@ -213,6 +218,29 @@ QRect largestWindowOf(qint64 pid, int atLeast)
             best = rect;
     }
     return best;
+}
+
+void pressKey(KeySym key, KeySym modifier = NoSymbol)
+{
+    const KeyCode mod = modifier == NoSymbol ? 0 : XKeysymToKeycode(g_dpy, modifier);
+    if (mod)
+        XTestFakeKeyEvent(g_dpy, mod, True, 0);
+    const KeyCode code = XKeysymToKeycode(g_dpy, key);
+    XTestFakeKeyEvent(g_dpy, code, True, 0);
+    XTestFakeKeyEvent(g_dpy, code, False, 0);
+    if (mod)
+        XTestFakeKeyEvent(g_dpy, mod, False, 0);
+    XSync(g_dpy, False);
+}
+
+// What the field holds replaced by `text`, typed as a user types.
+void typeOver(const QString& text)
+{
+    pressKey(XK_a, XK_Control_L);
+    for (const QChar c : text) {
+        pressKey(c == QLatin1Char(' ') ? XK_space : XStringToKeysym(QString(c).toLatin1().constData()));
+        QThread::msleep(40);
+    }
 }
 
 void click(const QPoint& at)
@@ -385,8 +413,8 @@ int main(int argc, char** argv)
         const qint64 now = clock.elapsed();
         reader.read();
         notice();
-        if (pushes.size() < kPushes && now >= nextPushMs && wholeMs < 0)
-            nextPushMs = now + (sendPush(true) ? 500 : 20);
+        if (pushes.size() < kMostPushes && now >= nextPushMs && wholeMs < 0)
+            nextPushMs = now + (sendPush(true) ? 1000 : 20);
         if (signedInMs < 0 && reader.has("state = 2"))
             signedInMs = double(clock.nsecsElapsed()) / 1e6;
         if (filledMs < 0 && reader.has("PZTimelineModel::reload"))
@@ -422,7 +450,7 @@ int main(int argc, char** argv)
     waitFor(
         [&] {
             step();
-            const bool allTold = pushes.size() == kPushes && std::all_of(pushes.begin(), pushes.end(), [](const Push& p) { return p.toldMs >= 0; });
+            const bool allTold = pushes.size() >= kPushes && std::all_of(pushes.begin(), pushes.end(), [](const Push& p) { return p.toldMs >= 0; });
             return wholeMs >= 0 || allTold;
         },
         600000);
@@ -468,6 +496,22 @@ int main(int argc, char** argv)
     }
     const qint64 rssKb = residentKilobytes(ravelo.processId());
     const qint64 cpuMs = cpuTicks(ravelo.processId()) * 1000 / ticksPerSecond;
+    // Searches typed into the popover's field, each given the time to show.
+    qint64 searchedKb = -1;
+    if (popover.isValid()) {
+        click(QPoint(popover.right() - 45, popover.top() + 22));
+        QThread::msleep(600);
+        for (int i = 1; i <= kSearches; ++i) {
+            typeOver(QStringLiteral("Binder %1").arg(i));
+            waitFor(
+                [&] {
+                    step();
+                    return false;
+                },
+                1500);
+        }
+        searchedKb = residentKilobytes(ravelo.processId());
+    }
     stop(ravelo);
     stop(trayer);
 
@@ -480,8 +524,10 @@ int main(int argc, char** argv)
     else
         std::printf("start to the last page          n/a (no trace line of it)\n");
     std::printf("start to the program idle %9.0f ms\n", idleMs);
+    // Idle: the first second from then on under 5 % of a core; sampled every
+    // 100 ms, so that second may start a sample before the line was read.
     if (wholeMs >= 0)
-        std::printf("last page to idle         %9.0f ms\n", idleMs - wholeMs);
+        std::printf("last page to idle         %9.0f ms\n", std::max(0.0, idleMs - wholeMs));
     std::printf("the program's CPU time    %9lld ms\n", static_cast<long long>(cpuMs));
     int told = 0;
     for (const Push& push : pushes) {
@@ -495,6 +541,7 @@ int main(int argc, char** argv)
     std::printf("resident                  %9.1f MB (%.2f kB a binder over the floor)  floor: minimal Qt tray program %.1f MB\n",
                 double(rssKb) / 1024, double(rssKb - floorKb) / binders, double(floorKb) / 1024);
     std::printf("resident over the floor / the list on the wire: %.2f\n", double(rssKb - floorKb) * 1024 / double(wire));
+    std::printf("resident after %d searches %8.1f MB\n", kSearches, double(searchedKb) / 1024);
     XCloseDisplay(g_dpy);
     return told == int(pushes.size()) && popover.isValid() ? 0 : 1;
 }
