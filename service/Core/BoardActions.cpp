@@ -159,7 +159,7 @@ QByteArray BoardActions::snapshotPage(const QString& userId, const QString& afte
     return out;
 }
 
-int BoardActions::seedBoards(const QString& ownerId, const QString& namePrefix, int count)
+int BoardActions::seedBoards(const QString& ownerId, const QString& namePrefix, int count, int unread)
 {
     if (ownerId.isEmpty() || !m_core.accounts().byId(ownerId))
         return 0;
@@ -178,6 +178,8 @@ int BoardActions::seedBoards(const QString& ownerId, const QString& namePrefix, 
         if (!row || !m_boards.addMember(row->id, ownerId, BoardStore::kStatusMember, kOwner))
             break;
         m_feeds.add(row->id, 100, ownerId, {}, at);
+        for (int i = 0; i < unread; ++i)
+            m_boards.bumpUnread(row->id, QString());
         ++made;
     }
     if (made < count || !db.commit()) {

@@ -120,7 +120,7 @@ public:
     QByteArray snapshotPage(const QString& userId, const QString& afterId, int size, qsizetype budget, QString* next = nullptr);
     // `count` binders owned by the user, each with its creation feed, in one
     // transaction and telling nobody (test set-up of large accounts); how many.
-    int seedBoards(const QString& ownerId, const QString& namePrefix, int count);
+    int seedBoards(const QString& ownerId, const QString& namePrefix, int count, int unread = 0);
     QJsonObject boardJson(const BoardRow& row, const QString& viewerId);
     QString nameOf(const QString& userId) const;
 

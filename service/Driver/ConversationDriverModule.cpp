@@ -71,7 +71,11 @@ void seedBoards(const OpCall& call)
     const qint64 count = number(call, "count");
     if (count < 1 || count > 1000000)
         return call.fail(ServiceError::kInvalid);
-    const int made = call.core().boards().seedBoards(*owner, prefix->isEmpty() ? QStringLiteral("Binder") : *prefix, int(count));
+    const qint64 unread = number(call, "unread");
+    if (unread < 0 || unread > 1000)
+        return call.fail(ServiceError::kInvalid);
+    const int made = call.core().boards().seedBoards(*owner, prefix->isEmpty() ? QStringLiteral("Binder") : *prefix, int(count),
+                                                     int(unread));
     if (made != count)
         return call.fail(ServiceError::kServiceError);
     QJsonObject result;

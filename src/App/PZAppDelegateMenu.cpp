@@ -122,15 +122,16 @@ void PZAppDelegate::statusItemPopupViewControllerUnreadCount(PZStatusItemPopupVi
 
 void PZAppDelegate::statusItemPopupViewControllerResizeContent(PZStatusItemPopupViewController*, const QSizeF& size)
 {
-    // Only the shown child of a shown popover sizes it.
-    if (m_statusItemPopup && m_statusItemPopup->isActive() && m_popupViewController
+    // Only the shown child sizes the popover, closed too: the popover opens
+    // next at the size its timeline last asked for.
+    if (m_statusItemPopup && m_popupViewController
         && m_popupViewController->showMode() == PZStatusItemPopupTopViewController::ShowModeTimeline)
         m_statusItemPopup->setContentSize(QSize(qRound(size.width()), qRound(size.height())));
 }
 
 void PZAppDelegate::statusItemPopupTopViewControllerResizeContent(PZStatusItemPopupTopViewController*, const QSizeF& size)
 {
-    if (m_statusItemPopup && m_statusItemPopup->isActive() && m_popupViewController
+    if (m_statusItemPopup && m_popupViewController
         && m_popupViewController->showMode() == PZStatusItemPopupTopViewController::ShowModeSearch)
         m_statusItemPopup->setContentSize(QSize(qRound(size.width()), qRound(size.height())));
 }

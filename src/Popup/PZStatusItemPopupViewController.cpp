@@ -40,7 +40,7 @@ PZStatusItemPopupViewController::PZStatusItemPopupViewController(QWidget* parent
 
     m_emptyLabel->setTextFormat(Qt::PlainText);
     m_emptyLabel->setAlignment(Qt::AlignCenter);
-    m_emptyLabel->setText(localizedString(QStringLiteral("No New Update")));
+    m_emptyLabel->setText(emptyStateText(false));
     m_openTimelineButton->setText(localizedString(QStringLiteral("View History")));
     connect(m_openTimelineButton, &QAbstractButton::clicked, this, [this] {
         if (m_delegate)
@@ -185,7 +185,24 @@ void PZStatusItemPopupViewController::refreshTimeline()
     const bool empty = m_model->numberOfRows() == 0;
     m_table->setVisible(!empty);
     m_emptyView->setVisible(empty);
+    showListLoading();
     updateContentSize();
+}
+
+QString PZStatusItemPopupViewController::emptyStateText(bool loading)
+{
+    return localizedString(loading ? QStringLiteral("Loading binders\u2026") : QStringLiteral("No New Update"));
+}
+
+void PZStatusItemPopupViewController::showListLoading()
+{
+    // With no rows yet, the empty state itself says that the list loads.
+    const bool empty = m_model->numberOfRows() == 0;
+    const bool loading = m_model->listLoading();
+    m_emptyLabel->setText(emptyStateText(empty && loading));
+    const QString text = empty && loading ? QString() : listLoadingText(loading, m_model->listLoadingFailure());
+    m_loadingLabel->setText(text);
+    m_loadingLabel->setVisible(!text.isEmpty());
 }
 
 QString PZStatusItemPopupViewController::listLoadingText(bool loading, qint32 failure)
@@ -199,9 +216,7 @@ QString PZStatusItemPopupViewController::listLoadingText(bool loading, qint32 fa
 
 void PZStatusItemPopupViewController::timelineListLoadingChanged()
 {
-    const QString text = listLoadingText(m_model->listLoading(), m_model->listLoadingFailure());
-    m_loadingLabel->setText(text);
-    m_loadingLabel->setVisible(!text.isEmpty());
+    showListLoading();
     updateContentSize();
 }
 
@@ -237,6 +252,11 @@ int tableAnimation(PZTimelineModelDelegate::RowAnimation animation)
 void PZStatusItemPopupViewController::timelineInsertRow(qsizetype row, RowAnimation animation)
 {
     m_table->insertRows(row, 1, tableAnimation(animation));
+}
+
+void PZStatusItemPopupViewController::timelineInsertRows(const QList<qsizetype>& rows)
+{
+    m_table->insertRowsAt(QList<qint64>(rows.begin(), rows.end()));
 }
 
 void PZStatusItemPopupViewController::timelineRemoveRow(qsizetype row, RowAnimation animation)

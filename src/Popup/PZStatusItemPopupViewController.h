@@ -46,6 +46,9 @@ public:
     QLabel* listLoadingIndicator() const { return m_loadingLabel; }
     // What that line says; empty when the list is whole.
     static QString listLoadingText(bool loading, qint32 failure);
+    // What the empty state says: that the list loads, while it does, rather
+    // than that nothing is new.
+    static QString emptyStateText(bool loading);
     PZOpenTimelineButton* openTimelineButton() const { return m_openTimelineButton; }
     // 0 when the attach bar shows above the status bar, -30 when it hides behind it.
     int attachBarBottomConstant() const { return m_attachBarBottomConstant; }
@@ -62,6 +65,7 @@ public:
     // PZTimelineModelDelegate
     void timelineReloadData() override;
     void timelineInsertRow(qsizetype row, RowAnimation animation) override;
+    void timelineInsertRows(const QList<qsizetype>& rows) override;
     void timelineRemoveRow(qsizetype row, RowAnimation animation) override;
     void timelineMoveRow(qsizetype from, qsizetype to) override;
     void timelineReloadRow(qsizetype row) override;
@@ -77,6 +81,7 @@ protected:
 
 private:
     void setAttachBarBottomConstant(int constant);
+    void showListLoading();
     void timelineStatusBarViewMouseEntered();
     void timelineStatusBarViewMouseExited();
     void acceptButtonPressed(const QString& boardId) { m_model->acceptBoard(boardId); }

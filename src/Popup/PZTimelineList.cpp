@@ -5,8 +5,6 @@
 #include "Helpers/Categories/MutableArraySortInsert.h"
 #include "Helpers/Utilities/PZLogTrace.h"
 
-#include <QSet>
-
 #include <algorithm>
 
 using Animation = PZTimelineModelDelegate::RowAnimation;
@@ -50,19 +48,54 @@ CUserBoardPtr PZTimelineList::boardAt(qsizetype row) const
 
 qsizetype PZTimelineList::indexOfBoard(const CUserBoardPtr& board) const
 {
-    if (!board)
+    if (!board || !m_counted.contains(board.get()))
         return -1;
     return m_topicArray.indexOf(board);
+}
+
+qint64 PZTimelineList::unreadShare(const CUserBoard& board)
+{
+    if (board.isMeet())
+        return 0;
+    return board.getStatus() == RZBoardStatusInvited ? 1 : board.getUnreadFeedCount();
+}
+
+void PZTimelineList::countIn(const CUserBoard* board, qint64 share)
+{
+    m_counted.insert(board, share);
+    m_totalUnreadFeedCount += share;
+}
+
+void PZTimelineList::recount(const CUserBoard* board)
+{
+    const auto it = m_counted.find(board);
+    if (it == m_counted.end())
+        return;
+    const qint64 share = unreadShare(*board);
+    m_totalUnreadFeedCount += share - it.value();
+    it.value() = share;
+}
+
+void PZTimelineList::countOut(const CUserBoard* board)
+{
+    m_totalUnreadFeedCount -= m_counted.take(board);
+}
+
+void PZTimelineList::removeRow(qsizetype row)
+{
+    countOut(m_topicArray.at(row).get());
+    m_topicArray.removeAt(row);
 }
 
 void PZTimelineList::reload(const QList<CUserBoardPtr>& conversations)
 {
     m_topicArray.clear();
-    QSet<const CUserBoard*> listed;
+    m_counted.clear();
+    m_totalUnreadFeedCount = 0;
     for (const CUserBoardPtr& board : conversations) {
-        if (!board || listed.contains(board.get()) || !isListed(board))
+        if (!board || m_counted.contains(board.get()) || !isListed(board))
             continue;
-        listed.insert(board.get());
+        countIn(board.get(), unreadShare(*board));
         m_topicArray.append(board);
     }
     {
@@ -81,14 +114,17 @@ void PZTimelineList::reload(const QList<CUserBoardPtr>& conversations)
 void PZTimelineList::clear()
 {
     m_topicArray.clear();
+    m_counted.clear();
+    m_totalUnreadFeedCount = 0;
     if (m_delegate)
         m_delegate->timelineReloadData();
 }
 
 qsizetype PZTimelineList::insertNewBoard(const CUserBoardPtr& board)
 {
-    if (!board)
+    if (!board || m_counted.contains(board.get()))
         return -1;
+    countIn(board.get(), unreadShare(*board));
     return MutableArraySortInsert::insertObjectUsingCompare(m_topicArray, board, &PZTimelineList::compareBoards);
 }
 
@@ -100,6 +136,44 @@ void PZTimelineList::conversationCreated(const CUserBoardPtr& board)
 void PZTimelineList::conversationListed(const CUserBoardPtr& board)
 {
     addConversation(board, false);
+}
+
+void PZTimelineList::conversationsListed(const QList<CUserBoardPtr>& boards)
+{
+    QList<CUserBoardPtr> fresh;
+    fresh.reserve(boards.size());
+    for (const CUserBoardPtr& board : boards) {
+        if (!board || m_counted.contains(board.get()) || !isListed(board))
+            continue;
+        countIn(board.get(), unreadShare(*board));
+        fresh.append(board);
+    }
+    if (fresh.isEmpty())
+        return;
+    PZ_LOG("listed %d conversations", int(fresh.size()));
+    // As one insertion after another would place them: each after the rows
+    // that sort with it, those already listed and those of the page before it.
+    std::stable_sort(fresh.begin(), fresh.end(),
+                     [](const CUserBoardPtr& a, const CUserBoardPtr& b) { return compareBoards(a, b) < 0; });
+    QList<CUserBoardPtr> merged;
+    merged.reserve(m_topicArray.size() + fresh.size());
+    QList<qsizetype> rows;
+    rows.reserve(fresh.size());
+    qsizetype old = 0;
+    for (const CUserBoardPtr& board : std::as_const(fresh)) {
+        while (old < m_topicArray.size() && compareBoards(m_topicArray.at(old), board) <= 0)
+            merged.append(m_topicArray.at(old++));
+        rows.append(merged.size());
+        merged.append(board);
+    }
+    while (old < m_topicArray.size())
+        merged.append(m_topicArray.at(old++));
+    m_topicArray = std::move(merged);
+    if (m_delegate) {
+        m_delegate->timelineInsertRows(rows);
+        m_delegate->timelineRefresh();
+    }
+    reportUnreadCount();
 }
 
 void PZTimelineList::addConversation(const CUserBoardPtr& board, bool mayAskToJoin)
@@ -130,11 +204,12 @@ void PZTimelineList::conversationUpdated(const CUserBoardPtr& board)
     const qsizetype row = indexOfBoard(board);
     if (row >= 0) {
         PZ_LOG("update conversation");
+        recount(board.get());
         if (board->isMeet() || board->getStatus() == RZBoardStatusInvited) {
             if (m_delegate)
                 m_delegate->timelineReloadRow(row);
         } else if (board->getUnreadFeedCount() < 1) {
-            m_topicArray.removeAt(row);
+            removeRow(row);
             if (m_delegate) {
                 m_delegate->timelineRemoveRow(row, Animation::SlideLeft);
                 m_delegate->timelineRefresh();
@@ -142,7 +217,7 @@ void PZTimelineList::conversationUpdated(const CUserBoardPtr& board)
         } else {
             if (m_delegate)
                 m_delegate->timelineReloadRow(row);
-            m_topicArray.removeAt(row);
+            removeRow(row);
             const qsizetype to = insertNewBoard(board);
             if (to >= 0 && to != row && m_delegate)
                 m_delegate->timelineMoveRow(row, to);
@@ -167,7 +242,7 @@ void PZTimelineList::conversationDeleted(const CUserBoardPtr& board)
         m_delegate->timelineUnRequestJoinMeet(board);
     const qsizetype row = indexOfBoard(board);
     if (row >= 0) {
-        m_topicArray.removeAt(row);
+        removeRow(row);
         if (m_delegate)
             m_delegate->timelineRemoveRow(row, Animation::SlideDown);
     }
@@ -179,12 +254,8 @@ void PZTimelineList::conversationDeleted(const CUserBoardPtr& board)
 qint64 PZTimelineList::getTotalUnreadFeedCount()
 {
     qint64 total = 0;
-    for (const CUserBoardPtr& board : std::as_const(m_topicArray)) {
-        if (board->isMeet())
-            continue;
-        total += board->getStatus() == RZBoardStatusInvited ? 1 : board->getUnreadFeedCount();
-    }
-    m_totalUnreadFeedCount = total;
+    for (const CUserBoardPtr& board : std::as_const(m_topicArray))
+        total += unreadShare(*board);
     return total;
 }
 
@@ -205,7 +276,6 @@ QSizeF PZTimelineList::preferredSize(double width, double rowHeight, double inte
 
 void PZTimelineList::reportUnreadCount()
 {
-    const qint64 total = getTotalUnreadFeedCount();
     if (m_delegate)
-        m_delegate->timelineUnreadCount(total);
+        m_delegate->timelineUnreadCount(m_totalUnreadFeedCount);
 }

@@ -5,6 +5,7 @@
 #include "Popup/PZTimelineModelDelegate.h"
 #include "SDK/CUserBoard.h"
 
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QSizeF>
@@ -36,11 +37,16 @@ public:
     // One there before the session, told late: listed as created, but a meet
     // going in it does not ask to be joined.
     void conversationListed(const CUserBoardPtr& board);
+    // A page of them: merged into the list in one pass and told as one insertion.
+    void conversationsListed(const QList<CUserBoardPtr>& boards);
     void conversationUpdated(const CUserBoardPtr& board);
     void conversationDeleted(const CUserBoardPtr& board);
 
     // An invitation counts 1, a meet nothing, any other binder its unread count.
+    static qint64 unreadShare(const CUserBoard& board);
+    // Counted again over every row.
     qint64 getTotalUnreadFeedCount();
+    // Kept as the rows come and go and change, without a pass over the list.
     qint64 totalUnreadFeedCount() const { return m_totalUnreadFeedCount; }
 
     // Five rows and half of the sixth at most; two rows' height when empty.
@@ -49,9 +55,16 @@ public:
 private:
     void reportUnreadCount();
     void addConversation(const CUserBoardPtr& board, bool mayAskToJoin);
+    // The running total follows a row: counted in, counted again, counted out.
+    void countIn(const CUserBoard* board, qint64 share);
+    void recount(const CUserBoard* board);
+    void countOut(const CUserBoard* board);
+    void removeRow(qsizetype row);
 
     PZDelegatePointer<PZTimelineModelDelegate> m_delegate;
     QList<CUserBoardPtr> m_topicArray;
+    // Every listed binder with the share of the total it was last counted with.
+    QHash<const CUserBoard*, qint64> m_counted;
     qint64 m_totalUnreadFeedCount = 0;
     QMutex m_sortLock;
 };

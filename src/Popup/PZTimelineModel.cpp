@@ -66,6 +66,8 @@ void PZTimelineModel::setListLoading(bool loading, qint32 failure)
         return;
     m_listLoading = loading;
     m_listLoadingFailure = failure;
+    if (!loading && failure == 0)
+        PZ_LOG("conversation list whole");
     if (m_delegate)
         m_delegate->timelineListLoadingChanged();
 }
@@ -146,6 +148,7 @@ void PZTimelineModel::doubleClickCell(qsizetype clickedRow)
 
 void PZTimelineModel::onConversationCreated(const CUserBoardPtr& board) { m_list.conversationCreated(board); }
 void PZTimelineModel::onConversationListed(const CUserBoardPtr& board) { m_list.conversationListed(board); }
+void PZTimelineModel::onConversationsListed(const QList<CUserBoardPtr>& boards) { m_list.conversationsListed(boards); }
 
 void PZTimelineModel::onConversationUpdated(const CUserBoardPtr& board) { m_list.conversationUpdated(board); }
 

@@ -58,6 +58,7 @@ public:
 
     void onConversationCreated(const CUserBoardPtr& board) override;
     void onConversationListed(const CUserBoardPtr& board) override;
+    void onConversationsListed(const QList<CUserBoardPtr>& boards) override;
     void onConversationUpdated(const CUserBoardPtr& board) override;
     void onConversationDeleted(const CUserBoardPtr& board) override;
     void onConversationListLoading(bool loading, qint32 code) override;

@@ -3,6 +3,7 @@
 // table changes to animate and the reports its own delegate passes on.
 #include "SDK/CUserBoard.h"
 
+#include <QList>
 #include <QString>
 
 class PZTimelineModelDelegate {
@@ -16,6 +17,9 @@ public:
     // The whole list changed.
     virtual void timelineReloadData() {}
     virtual void timelineInsertRow(qsizetype row, RowAnimation animation) { (void)row, (void)animation; }
+    // Rows that came together (a page of the list), shown at once without a
+    // slide; `rows` are their places in the new list, ascending.
+    virtual void timelineInsertRows(const QList<qsizetype>& rows) { (void)rows; }
     virtual void timelineRemoveRow(qsizetype row, RowAnimation animation) { (void)row, (void)animation; }
     virtual void timelineMoveRow(qsizetype from, qsizetype to) { (void)from, (void)to; }
     virtual void timelineReloadRow(qsizetype row) { (void)row; }

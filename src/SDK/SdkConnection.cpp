@@ -5,11 +5,6 @@
 #include "SDK/SdkMessage.h"
 #include "SDK/SdkTransport.h"
 
-namespace {
-constexpr int kFirstRetryMs = 250;
-constexpr int kLastRetryMs = 4000;
-}
-
 SdkConnection::SdkConnection(SdkTransport* transport, QObject* parent)
     : QObject(parent)
     , m_transport(transport)
@@ -184,5 +179,5 @@ void SdkConnection::failAll(qint32 code)
 void SdkConnection::scheduleRetry()
 {
     m_retryTimer.start(m_retryDelayMs);
-    m_retryDelayMs = std::min(m_retryDelayMs * 2, kLastRetryMs);
+    m_retryDelayMs = nextRetryDelay(m_retryDelayMs);
 }

@@ -38,6 +38,11 @@ public:
     bool isOpen() const;
     bool isConnecting() const { return m_connecting; }
 
+    // The delays a retry waits: the first, doubled at each further try up to the last.
+    static constexpr int kFirstRetryMs = 250;
+    static constexpr int kLastRetryMs = 4000;
+    static int nextRetryDelay(int delayMs) { return delayMs * 2 < kLastRetryMs ? delayMs * 2 : kLastRetryMs; }
+
     // When on, a failed attempt or a lost channel is retried with growing delays.
     void setAutoReconnect(bool on);
     int nextRetryDelayMs() const { return m_retryDelayMs; }

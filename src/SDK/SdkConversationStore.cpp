@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QSet>
+#include <QTimer>
 
 SdkConversationStore::SdkConversationStore(RiZevadoRED* session)
     : QObject(session)
@@ -84,6 +85,8 @@ void SdkConversationStore::onPictureReady(const QString& remote, const QString& 
 
 void SdkConversationStore::load(std::function<void(qint32)> done)
 {
+    ++m_load;
+    m_pageRetryMs = SdkConnection::kFirstRetryMs;
     m_seenBoards.clear();
     m_firstPage = QJsonObject();
     m_heldEvents.clear();
@@ -120,16 +123,23 @@ void SdkConversationStore::requestPage(quint64 generation, const QString& after,
             if (!reply.ok() || (!next.isEmpty() && next <= after)) {
                 const qint32 code = reply.ok() ? qint32(SdkError::kServiceError) : reply.code;
                 SdkLog::write(QStringLiteral("could not load the conversations (%1)").arg(code));
-                m_seenBoards.clear();
-                m_firstPage = QJsonObject();
                 if (first && !after.isEmpty()) {
                     // The session is up with the pages read so far: the changes
-                    // held meanwhile are newer than them, and the next connect reads the list again.
+                    // held meanwhile are newer than them. The page is asked
+                    // again after the connection's back-off; the pages after it
+                    // are newer than anything applied until then.
                     setListing(false, code);
                     releaseHeldEvents();
                     flushOutbox();
+                    const int delay = std::exchange(m_pageRetryMs, SdkConnection::nextRetryDelay(m_pageRetryMs));
+                    QTimer::singleShot(delay, this, [this, generation, load = m_load, after, done] {
+                        if (generation == m_generation && load == m_load)
+                            requestPage(generation, after, true, done);
+                    });
                     return;
                 }
+                m_seenBoards.clear();
+                m_firstPage = QJsonObject();
                 m_holdingEvents = false;
                 m_heldEvents.clear();
                 // A first list that never came is no list.
@@ -139,6 +149,10 @@ void SdkConversationStore::requestPage(quint64 generation, const QString& after,
                 flushOutbox();
                 return;
             }
+            m_pageRetryMs = SdkConnection::kFirstRetryMs;
+            // A retried page came: the rest of the list is loading again.
+            if (first && !after.isEmpty() && m_listingFailure != 0 && !next.isEmpty())
+                setListing(true, 0);
             // Each page is taken in as it comes: the pages' JSON is never
             // held at once, which for a large account is hundreds of megabytes.
             // After a first list's first page the live models hear of the binders
@@ -202,6 +216,7 @@ void SdkConversationStore::clear()
 
 void SdkConversationStore::applyBoards(const QJsonArray& boards, bool report, bool listed)
 {
+    QList<CUserBoardPtr> listedBoards;
     for (const QJsonValue& v : boards) {
         const QJsonObject json = withLocalPictures(v.toObject());
         const CUserBoardPtr before = m_registry.board(json.value(QLatin1String("id")).toString());
@@ -211,9 +226,15 @@ void SdkConversationStore::applyBoards(const QJsonArray& boards, bool report, bo
         if (!board)
             continue;
         m_seenBoards.insert(board->getBoardId());
-        if (report && (created || board->toJson() != old))
-            announceBoard(created ? (listed ? QStringLiteral("listed") : QStringLiteral("created")) : QStringLiteral("updated"),
-                          board);
+        if (report && created && listed)
+            listedBoards.append(board);
+        else if (report && (created || board->toJson() != old))
+            announceBoard(created ? QStringLiteral("created") : QStringLiteral("updated"), board);
+    }
+    // A page's binders are told at once, so that a list takes each page in one step.
+    if (!listedBoards.isEmpty()) {
+        for (UserContactModel* model : m_session->liveModels<UserContactModel>())
+            model->announceListed(listedBoards);
     }
 }
 

@@ -92,6 +92,11 @@ private:
     // The first page's contacts and teams, without its binders.
     QJsonObject m_firstPage;
     quint64 m_generation = 0;
+    // Each load's number: a page retried after a failure belongs to the load
+    // that asked for it, not to one a reconnect started since.
+    quint64 m_load = 0;
+    // How long a failed later page of the first list waits before it is asked again.
+    int m_pageRetryMs = 0;
     bool m_sending = false;
     // Pictures being fetched, with the members (binder id, user id) that wait for them.
     QHash<QString, QList<QPair<QString, QString>>> m_waitingPictures;

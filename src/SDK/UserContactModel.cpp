@@ -101,6 +101,12 @@ void UserContactModel::announceConversation(const QString& kind, const CUserBoar
         deliver([this, board] { m_delegate->onConversationDeleted(board); });
 }
 
+void UserContactModel::announceListed(const QList<CUserBoardPtr>& boards)
+{
+    if (!boards.isEmpty())
+        deliver([this, boards] { m_delegate->onConversationsListed(boards); });
+}
+
 void UserContactModel::announceListing(bool loading, qint32 code)
 {
     deliver([this, loading, code] { m_delegate->onConversationListLoading(loading, code); });

@@ -24,6 +24,8 @@ public:
 
     // From the session's store: kind is "created", "updated" or "deleted".
     void announceConversation(const QString& kind, const CUserBoardPtr& board);
+    // A page of the first list's binders, told in one delivery.
+    void announceListed(const QList<CUserBoardPtr>& boards);
     void announceContact(const QString& kind, const CUserContactPtr& contact);
     void announceListing(bool loading, qint32 code);
 

@@ -2,6 +2,8 @@
 #include "SDK/CUserBoard.h"
 #include "SDK/CUserContact.h"
 
+#include <QList>
+
 class UserContactModelDelegate {
 public:
     virtual ~UserContactModelDelegate() = default;
@@ -9,6 +11,12 @@ public:
     // A binder of the session's first list told as its page comes: there
     // before the session, not new (a meet going in it is no call).
     virtual void onConversationListed(const CUserBoardPtr& board) { onConversationCreated(board); }
+    // One page of such binders at once, in the page's order.
+    virtual void onConversationsListed(const QList<CUserBoardPtr>& boards)
+    {
+        for (const CUserBoardPtr& board : boards)
+            onConversationListed(board);
+    }
     virtual void onConversationUpdated(const CUserBoardPtr& board) { Q_UNUSED(board); }
     // The session's first list: its later pages coming (`loading`), or all in
     // (`code` 0), or failed after its first page (the code).

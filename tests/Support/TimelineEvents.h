@@ -26,6 +26,13 @@ public:
     {
         events << QStringLiteral("insert %1 %2").arg(row).arg(animationName(a));
     }
+    void timelineInsertRows(const QList<qsizetype>& rows) override
+    {
+        QStringList places;
+        for (qsizetype row : rows)
+            places << QString::number(row);
+        events << QStringLiteral("insert rows ") + places.join(QLatin1Char(' '));
+    }
     void timelineRemoveRow(qsizetype row, RowAnimation a) override
     {
         events << QStringLiteral("remove %1 %2").arg(row).arg(animationName(a));

@@ -6,13 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-// Row views out of sight are kept up to this many before they are dropped.
-constexpr qsizetype kSpareRowViews = 64;
-
-}  // namespace
-
 TableView::TableView(QWidget* parent)
     : QAbstractScrollArea(parent)
     , m_slideTimer(new QTimer(this))
@@ -193,9 +186,26 @@ void TableView::startSlide(qint64 row, const QPoint& from)
     Row& r = m_rows[size_t(row)];
     r.slideId = m_nextSlideId++;
     r.offset = from;
-    m_slideRows.push_back(Slide{from, m_clock.elapsed(), r.slideId});
+    m_slideRows.push_back(Slide{from, m_clock.elapsed(), r.slideId, row});
     placeRowView(row);
     m_slideTimer->start();
+}
+
+qint64 TableView::slidingRow(Slide& slide) const
+{
+    if (slide.row >= 0 && slide.row < numberOfRows() && m_rows[size_t(slide.row)].slideId == slide.id)
+        return slide.row;
+    const auto row = std::find_if(m_rows.begin(), m_rows.end(), [&](const Row& r) { return r.slideId == slide.id; });
+    slide.row = row == m_rows.end() ? -1 : qint64(row - m_rows.begin());
+    return slide.row;
+}
+
+void TableView::shiftSlides(const std::function<qint64(qint64)>& moved)
+{
+    for (Slide& slide : m_slideRows) {
+        if (slide.row >= 0)
+            slide.row = moved(slide.row);
+    }
 }
 
 void TableView::stepSlides()
@@ -203,14 +213,15 @@ void TableView::stepSlides()
     const qint64 now = m_clock.elapsed();
     for (auto it = m_slideRows.begin(); it != m_slideRows.end();) {
         const qreal t = std::min<qreal>(1, qreal(now - it->startMs) / kSlideMs);
-        const auto row = std::find_if(m_rows.begin(), m_rows.end(), [&](const Row& r) { return r.slideId == it->id; });
-        if (row != m_rows.end()) {
-            row->offset = QPoint(int(std::lround(it->from.x() * (1 - t))), int(std::lround(it->from.y() * (1 - t))));
+        const qint64 index = slidingRow(*it);
+        if (index >= 0) {
+            Row& row = m_rows[size_t(index)];
+            row.offset = QPoint(int(std::lround(it->from.x() * (1 - t))), int(std::lround(it->from.y() * (1 - t))));
             if (t >= 1)
-                row->slideId = 0;
-            placeRowView(qint64(row - m_rows.begin()));
+                row.slideId = 0;
+            placeRowView(index);
         }
-        it = (t >= 1 || row == m_rows.end()) ? m_slideRows.erase(it) : it + 1;
+        it = (t >= 1 || index < 0) ? m_slideRows.erase(it) : it + 1;
     }
     for (auto it = m_leaving.begin(); it != m_leaving.end();) {
         const qreal t = std::min<qreal>(1, qreal(now - it->startMs) / kSlideMs);
@@ -244,6 +255,15 @@ void TableView::moveRowAtIndex(qint64 from, qint64 to)
         --m_selectedRow;
     else if (to <= m_selectedRow && m_selectedRow < from)
         ++m_selectedRow;
+    shiftSlides([from, to](qint64 row) {
+        if (row == from)
+            return to;
+        if (from < row && row <= to)
+            return row - 1;
+        if (to <= row && row < from)
+            return row + 1;
+        return row;
+    });
     relayout();
     startSlide(to, QPoint(0, oldTop - m_rows[size_t(to)].top));
 }
@@ -259,9 +279,54 @@ void TableView::insertRows(qint64 row, qint64 count, int animation)
         m_rows[size_t(i)] = makeRow(i);
     if (m_selectedRow >= row)
         m_selectedRow += count;
+    shiftSlides([row, count](qint64 at) { return at >= row ? at + count : at; });
     relayout();
     for (qint64 i = row; i < row + count; ++i)
         startSlide(i, slideOffset(animation, rectOfRow(i).size(), 0, false));
+}
+
+qint64 TableView::indexAfterInsertion(qint64 row, const QList<qint64>& inserted)
+{
+    if (row < 0)
+        return row;
+    qint64 shift = 0;
+    for (qint64 at : inserted) {
+        if (at > row + shift)
+            break;
+        ++shift;
+    }
+    return row + shift;
+}
+
+void TableView::insertRowsAt(const QList<qint64>& rows)
+{
+    const qint64 total = numberOfRows() + rows.size();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows[i] < 0 || rows[i] >= total || (i > 0 && rows[i] <= rows[i - 1]))
+            return;
+    }
+    if (rows.isEmpty())
+        return;
+    // One pass over the rows, whatever the number of new ones: the rows that
+    // stay keep their views; the new ones are placeholders until asked about.
+    std::vector<Row> merged;
+    merged.reserve(size_t(total));
+    size_t old = 0;
+    qsizetype next = 0;
+    for (qint64 i = 0; i < total; ++i) {
+        if (next < rows.size() && rows[next] == i) {
+            merged.emplace_back();
+            ++next;
+        } else {
+            merged.push_back(std::move(m_rows[old++]));
+        }
+    }
+    m_rows = std::move(merged);
+    for (qint64 row : rows)
+        m_rows[size_t(row)] = makeRow(row);
+    m_selectedRow = indexAfterInsertion(m_selectedRow, rows);
+    shiftSlides([&rows](qint64 at) { return indexAfterInsertion(at, rows); });
+    relayout();
 }
 
 void TableView::removeRows(qint64 row, qint64 count, int animation)
@@ -284,6 +349,8 @@ void TableView::removeRows(qint64 row, qint64 count, int animation)
         }
     }
     m_rows.erase(m_rows.begin() + row, m_rows.begin() + row + count);
+    shiftSlides([row, count](qint64 at) { return at >= row + count ? at - count : at >= row ? -1
+                                                                                            : at; });
     if (m_selectedRow >= row + count)
         m_selectedRow -= count;
     else if (m_selectedRow >= row)

@@ -76,11 +76,20 @@ public:
     // the others show the change at once.
     void insertRows(qint64 row, qint64 count, int animation = AnimationNone);
     void removeRows(qint64 row, qint64 count, int animation = AnimationNone);
+    // Rows that come together, at these places of the new table (ascending),
+    // taken in one pass and shown at once, without a slide.
+    void insertRowsAt(const QList<qint64>& rows);
+    // Where a row now stands after rows were inserted at `inserted` (the new
+    // places, ascending); -1 stays -1.
+    static qint64 indexAfterInsertion(qint64 row, const QList<qint64>& inserted);
     // The row slides from its old place to its new one.
     void moveRowAtIndex(qint64 from, qint64 to);
     bool isSliding() const { return !m_slideRows.empty() || !m_leaving.empty(); }
 
     static constexpr int kSlideMs = 250;
+    // Row views out of sight are kept up to this many before they are dropped,
+    // and as many spare ones for reuse.
+    static constexpr qsizetype kSpareRowViews = 64;
     // Where a sliding row sits relative to its place at `progress` (0 to 1): an
     // inserted row comes in moving the slide's way, a removed one leaves that way.
     static QPoint slideOffset(int animation, const QSize& rowSize, qreal progress, bool removing);
@@ -134,6 +143,9 @@ private:
         QPoint from;
         qint64 startMs = 0;
         int id = 0;
+        // Where the row was last seen: kept up to date as rows come and go,
+        // so a step does not search the rows for it.
+        qint64 row = -1;
     };
     struct Leaving {
         QPointer<TableRowView> view;
@@ -158,6 +170,8 @@ private:
     void handleClick(QMouseEvent* event);
     void startSlide(qint64 row, const QPoint& from);
     void stepSlides();
+    qint64 slidingRow(Slide& slide) const;
+    void shiftSlides(const std::function<qint64(qint64)>& moved);
 
     TableViewDataSource* m_dataSource = nullptr;
     PZDelegatePointer<TableViewDelegate> m_delegate;

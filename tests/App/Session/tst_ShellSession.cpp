@@ -63,6 +63,7 @@ private slots:
     void clickWhileSignedOutBringsTheSignInWindowBack();
     void unreadReportKeepsTheInMeetImage();
     void signingInDropsTheEarlierSearch();
+    void reopenedPopoverShowsTheTimelinesHeight();
     void chosenFilesMeetTheLimitTheHubRead();
 
 private:
@@ -392,6 +393,36 @@ void tst_ShellSession::signingInDropsTheEarlierSearch()
     m_delegate->onUserStateChanged(2);
     QCOMPARE(top->searchContentKey(), QString());
     QCOMPARE(top->searchField()->text(), QString());
+}
+
+// A search makes the popover the search panel's height; closed and opened
+// again, it is back at the timeline's.
+void tst_ShellSession::reopenedPopoverShowsTheTimelinesHeight()
+{
+    QString me;
+    QVERIFY(launchSignedIn(&me));
+    for (int i = 0; i < 8; ++i)
+        QVERIFY(!m_driver.result("driver.createBoard", {{"user_id", me}, {"name", QStringLiteral("plans %1").arg(i)}})
+                     .value("board_id")
+                     .toString()
+                     .isEmpty());
+    HUStatusItemPopup* popup = m_delegate->statusItemPopup();
+    auto* top = popup->popover()->findChild<PZStatusItemPopupTopViewController*>();
+    QVERIFY(top);
+    popup->showPopover();
+    QTRY_VERIFY(popup->popover()->isShown());
+    QVERIFY(QTest::qWaitForWindowExposed(popup->popover()));
+    const int timelineHeight = popup->popover()->height();
+    top->enterSearchMode();
+    QTest::keyClicks(top->searchField(), "plans");
+    QTRY_VERIFY(!top->queryPending());
+    QTRY_VERIFY_WITH_TIMEOUT(popup->popover()->height() != timelineHeight, 10000);
+    popup->hidePopover();
+    QTRY_VERIFY(!popup->popover()->isShown());
+    popup->showPopover();
+    QTRY_VERIFY(popup->popover()->isShown());
+    QCOMPARE(top->showMode(), qint64(PZStatusItemPopupTopViewController::ShowModeTimeline));
+    QCOMPARE(popup->popover()->height(), timelineHeight);
 }
 
 // The hub's Upload File window checks chosen files against the limit the hub

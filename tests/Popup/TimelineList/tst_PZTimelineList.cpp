@@ -55,6 +55,9 @@ private slots:
     void updatedUnlistedBinder();
     void deletedConversation();
     void unreadTotal();
+    void pageOfListedBinders_data();
+    void pageOfListedBinders();
+    void runningTotalFollowsEveryChange();
     void preferredSize_data();
     void preferredSize();
 
@@ -308,6 +311,83 @@ void tst_PZTimelineList::unreadTotal()
                  board(R"("id":"mi","is_meet":true,"status":10)"), unread("a", 1, 3), unread("b", 2, 4)});
     QCOMPARE(list.getTotalUnreadFeedCount(), 8);
     QCOMPARE(list.totalUnreadFeedCount(), 8);
+}
+
+void tst_PZTimelineList::pageOfListedBinders_data()
+{
+    QTest::addColumn<QList<CUserBoardPtr>>("listed");
+    QTest::addColumn<QList<CUserBoardPtr>>("page");
+    QTest::addColumn<QStringList>("order");
+    QTest::addColumn<QString>("insertion");
+    QTest::addColumn<int>("unread");
+
+    const CUserBoardPtr kept = unread("kept", 300, 2);
+    QTest::newRow("between and around the rows")
+        << QList<CUserBoardPtr>{unread("a", 500), unread("b", 100)}
+        << QList<CUserBoardPtr>{unread("first", 900), unread("middle", 300, 3), unread("last", 50)}
+        << QStringList{"first", "a", "middle", "b", "last"} << QStringLiteral("insert rows 0 2 4") << 2 + 5;
+    // As one insertion after another: after the rows that sort with it, those
+    // already there and those of the page before it.
+    QTest::newRow("ties after the listed, in the page's order")
+        << QList<CUserBoardPtr>{unread("old", 300)} << QList<CUserBoardPtr>{unread("p1", 300), unread("p2", 300)}
+        << QStringList{"old", "p1", "p2"} << QStringLiteral("insert rows 1 2") << 3;
+    QTest::newRow("what is not listed or listed already stays out")
+        << QList<CUserBoardPtr>{kept}
+        << QList<CUserBoardPtr>{kept, board(R"("id":"read","unread":0)"), board(R"("id":"invite","status":10)"),
+                                board(R"("id":"meet","is_meet":true,"created_time":5)"), nullptr}
+        << QStringList{"invite", "kept", "meet"} << QStringLiteral("insert rows 0 2") << 2 + 1;
+}
+
+void tst_PZTimelineList::pageOfListedBinders()
+{
+    QFETCH(QList<CUserBoardPtr>, listed);
+    QFETCH(QList<CUserBoardPtr>, page);
+    QFETCH(QStringList, order);
+    QFETCH(QString, insertion);
+    QFETCH(int, unread);
+    PZTimelineList list(&m_recorder);
+    list.reload(listed);
+    m_recorder.take();
+    list.conversationsListed(page);
+    QCOMPARE(ids(list), order);
+    // One table change for the page, one report.
+    QCOMPARE(m_recorder.take(), (QStringList{insertion, "refresh", QStringLiteral("unread %1").arg(unread)}));
+
+    // The same binders one at a time land in the same order.
+    PZTimelineList oneByOne;
+    oneByOne.reload(listed);
+    for (const CUserBoardPtr& b : page)
+        oneByOne.conversationListed(b);
+    QCOMPARE(ids(oneByOne), order);
+}
+
+void tst_PZTimelineList::runningTotalFollowsEveryChange()
+{
+    PZTimelineList list(&m_recorder);
+    const CUserBoardPtr a = unread("a", 100, 2);
+    const CUserBoardPtr invite = board(R"("id":"i","status":10,"unread":7)");
+    list.reload({a, invite});
+    QCOMPARE(list.totalUnreadFeedCount(), 3);
+    const CUserBoardPtr b = unread("b", 200, 4);
+    const CUserBoardPtr c = unread("c", 50, 1);
+    list.conversationsListed({b, c});
+    change(a, R"("unread":5,"last_feed_time":300)");
+    list.conversationUpdated(a);
+    // The invitation accepted: its own unread count now.
+    change(invite, R"("status":0,"last_feed_time":10)");
+    list.conversationUpdated(invite);
+    change(b, R"("unread":0)");
+    list.conversationUpdated(b);
+    list.conversationDeleted(c);
+    list.conversationCreated(unread("d", 400, 6));
+    // The same count of a binder told twice is counted once.
+    list.conversationCreated(a);
+    QCOMPARE(ids(list), (QStringList{"d", "a", "i"}));
+    QCOMPARE(list.totalUnreadFeedCount(), 6 + 5 + 7);
+    QCOMPARE(list.getTotalUnreadFeedCount(), list.totalUnreadFeedCount());
+    QCOMPARE(m_recorder.events.last(), QStringLiteral("unread %1").arg(6 + 5 + 7));
+    list.clear();
+    QCOMPARE(list.totalUnreadFeedCount(), 0);
 }
 
 void tst_PZTimelineList::preferredSize_data()

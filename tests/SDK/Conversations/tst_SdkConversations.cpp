@@ -237,6 +237,24 @@ private slots:
         QCOMPARE(int(ids.size()), count + 1 - atStateTwo);
         QCOMPARE(int(laterModel->getConversations().size()), count + 1);
         QVERIFY(laterModel->getUserBoardByBoardId(shared));
+
+        // The list whole, the changes of binders, contacts and meets reach
+        // the model as they come, a long list's as a short one's.
+        later.events.clear();
+        drive(QStringLiteral("driver.comment"), args({{"board_id", shared}, {"user_id", other}, {"text", QStringLiteral("After the list")}}));
+        QTRY_VERIFY_WITH_TIMEOUT(later.events.contains(QStringLiteral("updated:") + shared), 10000);
+        QCOMPARE(laterModel->getUserBoardByBoardId(shared)->getUnreadFeedCount(), 1);
+        drive(QStringLiteral("driver.putContact"), args({{"user_id", me->id}, {"id", other}, {"name", QStringLiteral("Bob Later")}}));
+        QTRY_VERIFY_WITH_TIMEOUT(later.events.contains(QStringLiteral("contactCreated:") + other)
+                                     || later.events.contains(QStringLiteral("contactUpdated:") + other),
+                                 10000);
+        const QString meet = drive(QStringLiteral("driver.startMeet"), args({{"user_id", other}, {"name", QStringLiteral("Late meet")}, {"member_ids", QJsonArray{me->id}}}))
+                                 .value("board_id")
+                                 .toString();
+        QVERIFY(!meet.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(later.events.contains(QStringLiteral("created:") + meet), 10000);
+        drive(QStringLiteral("driver.endMeet"), args({{"board_id", meet}}));
+        QTRY_VERIFY_WITH_TIMEOUT(later.events.contains(QStringLiteral("deleted:") + meet), 10000);
         laterModel->cleanup();
         me->rec.onEvent = nullptr;
     }

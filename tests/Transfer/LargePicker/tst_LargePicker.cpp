@@ -124,6 +124,33 @@ private slots:
         QVERIFY(cellsOf(picker).size() <= inSight);
     }
 
+    // Scrolled a page at a time, as a user pages through: the row views of
+    // the rows left behind go, whatever the length scrolled.
+    void pagingThroughKeepsFewRowViews()
+    {
+        PZTopicSelectionViewController picker;
+        QWidget* view = picker.view();
+        view->resize(360, 400);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        QTRY_COMPARE_WITH_TIMEOUT(picker.contentArray().size(), qsizetype(kBinders), 60000);
+        PZTopicSelectionTableView* table = picker.tableView();
+        QTRY_VERIFY(table->numberOfRows() == kBinders);
+        QScrollBar* bar = table->verticalScrollBar();
+        QVERIFY(bar->pageStep() > 0);
+        // The rows in sight, and the few the table keeps out of sight for a way back.
+        const qsizetype bound = rowsInSight(picker) + TableView::kSpareRowViews;
+        int pages = 0;
+        while (bar->value() < bar->maximum()) {
+            bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+            ++pages;
+            const qsizetype live = cellsOf(picker).size();
+            QVERIFY2(live <= bound, qPrintable(QStringLiteral("%1 cells after %2 pages").arg(live).arg(pages)));
+        }
+        QVERIFY(pages > 100);
+        QVERIFY(table->viewAtColumnRow(0, kBinders - 1, false));
+    }
+
     // The windows the picker is shown in, loaded before they are shown.
     void theWindowsPickersMakeAScreenful_data()
     {

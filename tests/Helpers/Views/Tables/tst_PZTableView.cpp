@@ -263,6 +263,53 @@ private slots:
         QCOMPARE(t.table.rowViewAtRow(1, false)->geometry(), t.table.rectOfRow(1));
     }
 
+    // A page of rows at once: the rows there keep their views and places in
+    // order, the new ones stand in their places with no slide, and a row
+    // already sliding ends its slide in its new place.
+    void rowsInsertedTogetherShowAtOnce()
+    {
+        Table t;
+        QVERIFY(QTest::qWaitForWindowExposed(&t.table));
+        t.fixture.rows = 6;
+        t.table.insertRows(1, 1, TableView::AnimationSlideUp);
+        TableRowView* sliding = t.table.rowViewAtRow(1, false);
+        TableRowView* third = t.table.rowViewAtRow(2, false);
+        QVERIFY(sliding && third && t.table.isSliding());
+        t.table.selectRow(2);
+        t.fixture.rows = 9;
+        t.table.insertRowsAt({0, 3, 8});
+        QCOMPARE(t.table.numberOfRows(), qint64(9));
+        QCOMPARE(t.table.rowViewAtRow(2, false), sliding);
+        QCOMPARE(t.table.rowViewAtRow(4, false), third);
+        QCOMPARE(t.table.selectedRow(), qint64(4));
+        for (qint64 row : {0, 3}) {
+            TableRowView* made = t.table.rowViewAtRow(row, false);
+            QVERIFY(made);
+            QCOMPARE(made->geometry(), t.table.rectOfRow(row));
+        }
+        QTRY_VERIFY(!t.table.isSliding());
+        QCOMPARE(sliding->geometry(), t.table.rectOfRow(2));
+        for (qint64 row = 0; row < 9; ++row)
+            QCOMPARE(t.table.rectOfRow(row).top(), int(row) * 20);
+    }
+
+    void rowsInsertedTogetherRefuseBadPlaces_data()
+    {
+        QTest::addColumn<QList<qint64>>("rows");
+        QTest::newRow("not ascending") << QList<qint64>{2, 1};
+        QTest::newRow("twice") << QList<qint64>{1, 1};
+        QTest::newRow("past the end") << QList<qint64>{0, 7};
+        QTest::newRow("negative") << QList<qint64>{-1};
+    }
+
+    void rowsInsertedTogetherRefuseBadPlaces()
+    {
+        QFETCH(QList<qint64>, rows);
+        Table t;
+        t.table.insertRowsAt(rows);
+        QCOMPARE(t.table.numberOfRows(), qint64(5));
+    }
+
     void insertAndRemoveKeepTheSelection()
     {
         Table t;
