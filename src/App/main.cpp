@@ -148,6 +148,7 @@ int main(int argc, char* argv[])
             delegate.performAction(action);
     });
     const int result = app.exec();
+    urlEvents.stopListening();
     // A notice given on the way out (a recording kept at quit) still reaches the desktop.
     UserNotificationCenter::defaultUserNotificationCenter()->finishDeliveries(3000);
     return result;

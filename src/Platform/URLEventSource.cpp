@@ -231,6 +231,12 @@ bool URLEventSource::listen()
     return true;
 }
 
+void URLEventSource::stopListening()
+{
+    delete m_server;
+    m_server = nullptr;
+}
+
 void URLEventSource::acceptConnections()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {

@@ -42,6 +42,9 @@ public:
     static std::optional<QByteArray> messageForAction(const QString& action);
     Claim takeOrHandOver(const QByteArray& message);
     bool listen();
+    // The socket goes (before the application object does); the lock stays
+    // until this object goes, so that no launch starts a program meanwhile.
+    void stopListening();
 
     QString socketPath() const { return m_path; }
     QString lockPath() const { return m_path + QStringLiteral(".lock"); }
