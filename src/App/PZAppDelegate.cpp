@@ -37,6 +37,8 @@
 #include <QGuiApplication>
 #include <QTimer>
 
+#include <utility>
+
 PZAppDelegate::PZAppDelegate(QObject* parent)
     : QObject(parent)
 {
@@ -271,6 +273,19 @@ void PZAppDelegate::showNewSignInWindow()
     m_userStoryWindowController->showWindow();
 }
 
+bool PZAppDelegate::offerSignInInstead(const QString& action)
+{
+    if (!m_binderSDK || userState() == RZUserStateSignedIn)
+        return false;
+    PZ_LOG("the action %@ waits for the sign-in", action);
+    // The last one asked for is the one meant.
+    m_actionAfterSignIn = action;
+    // While a kept session signs in again there is nothing to offer.
+    if (userState() == RZUserStateSignedOut)
+        showSignInWindow();
+    return true;
+}
+
 void PZAppDelegate::showSignInWindow()
 {
     if (!m_userStoryWindowController) {
@@ -331,6 +346,14 @@ void PZAppDelegate::enterSignedIn()
     retitleLogoutMenuItem();
     m_isUserLogin = true;
     m_agent->startOrShowSetUp(this);
+    // On a later turn: the state's other observers see the sign-in first.
+    if (!m_actionAfterSignIn.isEmpty()) {
+        QTimer::singleShot(0, this, [this] {
+            const QString action = std::exchange(m_actionAfterSignIn, QString());
+            if (!action.isEmpty() && userState() == RZUserStateSignedIn)
+                performAction(action);
+        });
+    }
 }
 
 bool PZAppDelegate::respondsToAgentReport(Report report) const

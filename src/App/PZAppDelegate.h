@@ -210,8 +210,13 @@ public:
     // Global hot keys and their menu items.
     void setupShortcuts();
     // Runs the action of a hot key by its identifier ("clipScreen"), as a
-    // launch with "--action" asks; false for a name that is none.
+    // launch with "--action" asks; false for a name that is none. Signed out,
+    // an action offers the sign-in and is carried out once signed in.
     bool performAction(const QString& identifier);
+    // The identifiers performAction() knows.
+    static QStringList actionNames();
+    // The action waiting for the sign-in, or empty.
+    QString actionAfterSignIn() const { return m_actionAfterSignIn; }
     void observeValueForKeyPath(const QString& key);
     // The shortcuts that could not be registered, with why.
     QHash<QString, QString> hotKeyProblems() const { return m_hotKeyProblems; }
@@ -445,6 +450,11 @@ private:
     bool m_terminated = false;
     bool m_inMeet = false;
     void showNewSignInWindow();
+    // Signed out (once the start has made the session), an action's window
+    // would lead nowhere: the sign-in comes forward instead and the action
+    // waits for it. True when the action is to wait.
+    bool offerSignInInstead(const QString& action);
+    QString m_actionAfterSignIn;
     // Brings the waiting sign-in window back, or a new one when it went.
     void showSignInWindow();
     void closeSignInWindow();

@@ -9,6 +9,8 @@
 void PZAppDelegate::clipRectangleScreen()
 {
     PZ_LOG_ENTRY();
+    if (offerSignInInstead(QStringLiteral("clipScreen")))
+        return;
     m_capture->clipRectangleScreen();
 }
 
@@ -21,6 +23,8 @@ void PZAppDelegate::clipScreenControllerDidCliped(PZClipScreenController*)
 void PZAppDelegate::recordScreen()
 {
     PZ_LOG_ENTRY();
+    if (offerSignInInstead(QStringLiteral("recordScreen")))
+        return;
     m_capture->recordScreen(m_binderSDK.get(), agentInformation());
 }
 
@@ -38,6 +42,8 @@ void PZAppDelegate::cleanupRecordScreen()
 void PZAppDelegate::uploadFile()
 {
     PZ_LOG_ENTRY();
+    if (offerSignInInstead(QStringLiteral("uploadFile")))
+        return;
     m_capture->uploadFile(agentInformation());
 }
 

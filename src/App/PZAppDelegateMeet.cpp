@@ -90,7 +90,7 @@ void PZAppDelegate::joinMeetWithSessionKey(const QString& sessionKey)
 void PZAppDelegate::openMeetModule()
 {
     PZ_LOG_ENTRY();
-    if (userState() != RZUserStateSignedIn)
+    if (offerSignInInstead(QStringLiteral("meet")) || userState() != RZUserStateSignedIn)
         return;
     if (PZWebClient* web = m_web->client())
         web->startMeet();

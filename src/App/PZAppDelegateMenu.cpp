@@ -297,6 +297,14 @@ bool PZAppDelegate::performAction(const QString& identifier)
     return false;
 }
 
+QStringList PZAppDelegate::actionNames()
+{
+    QStringList names;
+    for (const HotKeyEntry& entry : kHotKeys)
+        names.append(QString::fromLatin1(entry.key));
+    return names;
+}
+
 void PZAppDelegate::observeValueForKeyPath(const QString& key)
 {
     const HotKeyEntry* entry = nullptr;

@@ -66,7 +66,7 @@ void PZAppMeets::unrequestJoin(const CUserBoardPtr& board)
     cancelPendingRing(board->getBoardId());
     // Only this meet's ring goes; a ring of another meet stays, and a hidden
     // one is never shown by it.
-    closeRing(board->getSessionKey());
+    closeRingWindowWithSessinKey(board->getSessionKey());
 }
 
 void PZAppMeets::cancelPendingRing(const QString& boardId)
@@ -115,7 +115,7 @@ void PZAppMeets::ring(const CUserBoardPtr& board)
     m_ringWindowController->showOrCloseWindow();
 }
 
-void PZAppMeets::closeRing(const QString& sessionKey)
+void PZAppMeets::closeRingWindowWithSessinKey(const QString& sessionKey)
 {
     if (!m_ringWindowController || m_ringWindowController->sessionKey() != sessionKey)
         return;
@@ -127,7 +127,7 @@ void PZAppMeets::closeRing(const QString& sessionKey)
 
 void PZAppMeets::join(const QString& sessionKey)
 {
-    closeRing(sessionKey);
+    closeRingWindowWithSessinKey(sessionKey);
     if (PZWebClient* web = m_web->signedInClient())
         web->joinMeet(sessionKey);
 }
@@ -165,7 +165,7 @@ void PZAppMeets::stopRingSound()
 void PZAppMeets::userEntered()
 {
     m_isEnterMeetFromDevice = true;
-    closeRing(m_sessionKey);
+    closeRingWindowWithSessinKey(m_sessionKey);
 }
 
 void PZAppMeets::userLeft()
@@ -183,7 +183,7 @@ void PZAppMeets::drop()
 {
     cancelPendingRings();
     if (m_ringWindowController)
-        closeRing(m_ringWindowController->sessionKey());
+        closeRingWindowWithSessinKey(m_ringWindowController->sessionKey());
     stopFollowing();
     m_sessionKey.clear();
     m_isEnterMeetFromDevice = false;

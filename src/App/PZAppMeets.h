@@ -38,7 +38,7 @@ public:
     void unrequestJoin(const CUserBoardPtr& board);
     // Shows the ring of that meet, unless the user is in a meet already.
     void ring(const CUserBoardPtr& board);
-    void closeRing(const QString& sessionKey);
+    void closeRingWindowWithSessinKey(const QString& sessionKey);
     // Closes the ring of that meet first, signed in or not.
     void join(const QString& sessionKey);
     // The ring window's decline.

@@ -14,10 +14,12 @@
 #include "WebHost/PZWebHostClient.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTimer>
 
 #include <csignal>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -55,6 +57,36 @@ int main(int argc, char* argv[])
     if (argc == 2 && PZWebHostClient::hostArguments() == QStringList{QString::fromLocal8Bit(argv[1])})
         return runWebHost(argc, argv);
 
+    // A later launch hands its URL (or "reopen", or "--action NAME") to the
+    // running one and leaves, before it makes its application object: a
+    // burst of launches (a key held down) costs little, and only the holder
+    // of the instance lock goes on to start.
+    const QString argument = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const bool isAction = argument == QLatin1String("--action");
+    const QString action = isAction && argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    const std::optional<QByteArray> message = isAction ? URLEventSource::messageForAction(action) : URLEventSource::messageForURL(argument);
+    if (isAction && (!message || !PZAppDelegate::actionNames().contains(action))) {
+        fprintf(stderr, "ravelo: there is no action \"%s\"\nusage: ravelo --action %s\n", action.toLocal8Bit().constData(),
+                PZAppDelegate::actionNames().join(QLatin1Char('|')).toLatin1().constData());
+        return 2;
+    }
+    if (!message) {
+        fprintf(stderr, "ravelo: a URL is one line, without control characters\n");
+        return 2;
+    }
+    URLEventSource urlEvents;
+    switch (urlEvents.takeOrHandOver(*message)) {
+    case URLEventSource::Claim::Forwarded:
+        return 0;
+    case URLEventSource::Claim::Failed:
+        // Never a second program beside the one that holds the lock.
+        fprintf(stderr, "ravelo: the running program could not be reached at %s\n",
+                QFile::encodeName(urlEvents.socketPath()).constData());
+        return 1;
+    case URLEventSource::Claim::Primary:
+        break;
+    }
+
     // The web windows share one GL context with the rest of the application,
     // set up before the application object as the web engine wants it; the
     // context is made with the first web page (the web client's module is
@@ -63,26 +95,9 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ravelo"));
     QApplication::setQuitOnLastWindowClosed(false);
-
-    // A later launch hands its URL (or "reopen", or "--action NAME") to the
-    // running one and leaves.
-    const QString url = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    const bool isAction = url == QLatin1String("--action");
-    const QString action = isAction && argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
-    if (isAction && !URLEventSource::isActionName(action)) {
-        fprintf(stderr, "usage: ravelo --action clipScreen|meet|recordScreen|uploadFile\n");
-        return 2;
-    }
-    URLEventSource urlEvents;
-    switch (isAction ? urlEvents.claimForAction(action) : urlEvents.claim(url)) {
-    case URLEventSource::Claim::Forwarded:
-        return 0;
-    case URLEventSource::Claim::Failed:
-        PZ_LOG_ERROR("could not claim the single-instance socket");
-        break;
-    case URLEventSource::Claim::Primary:
-        break;
-    }
+    // Launches wait on the lock we hold until this socket answers.
+    if (!urlEvents.listen())
+        PZ_LOG_ERROR("could not listen on the single-instance socket");
 
     PZAppDelegate delegate;
     // The web windows live in a child process that ends with the last of
@@ -101,8 +116,10 @@ int main(int argc, char* argv[])
     delegate.applicationWillFinishLaunching();
     QObject::connect(&urlEvents, &URLEventSource::urlReceived, &delegate,
                      [&delegate](const QString& text) { delegate.handleGetURLEvent(QUrl(text)); });
-    QObject::connect(&urlEvents, &URLEventSource::actionRequested, &delegate,
-                     [&delegate](const QString& name) { delegate.performAction(name); });
+    QObject::connect(&urlEvents, &URLEventSource::actionRequested, &delegate, [&delegate](const QString& name) {
+        PZ_LOG("a launch handed over the action %@", name);
+        delegate.performAction(name);
+    });
     QObject::connect(&urlEvents, &URLEventSource::reopenRequested, &delegate,
                      [&delegate] { delegate.applicationShouldHandleReopen(true); });
     // However the loop ends, the session and the models are cleaned up once.
@@ -117,7 +134,7 @@ int main(int argc, char* argv[])
     // icon has been drawn.
     delegate.showStatusItem();
     QTimer::singleShot(0, &app, [] { PZ_LOG("event loop running"); });
-    delegate.afterStatusItemPainted([&delegate] {
+    delegate.afterStatusItemPainted([&delegate, isAction, action] {
         // Written once (the settings are read here first): a write at every
         // start costs a rewrite of the settings file.
         UserDefaults* defaults = UserDefaults::standardUserDefaults();
@@ -126,8 +143,12 @@ int main(int argc, char* argv[])
             defaults->synchronize();
         }
         delegate.applicationDidFinishLaunching();
+        // The action this run was launched with: carried out once signed in.
+        if (isAction)
+            delegate.performAction(action);
     });
     const int result = app.exec();
+    urlEvents.stopListening();
     // A notice given on the way out (a recording kept at quit) still reaches the desktop.
     UserNotificationCenter::defaultUserNotificationCenter()->finishDeliveries(3000);
     return result;

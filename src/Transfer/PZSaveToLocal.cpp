@@ -7,6 +7,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
 namespace {
 constexpr qint64 kBlockBytes = 1024 * 1024;
 
@@ -16,7 +20,38 @@ bool fail(QString* error, const QString& reason)
         *error = reason;
     return false;
 }
+
+// Written straight to the descriptor, so that the cause of a short write is
+// still in errno when it is told.
+bool writeAll(int fd, const char* data, qint64 size, int* cause)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            *cause = n < 0 ? errno : ENOSPC;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
 }  // namespace
+
+QString PZSaveToLocal::writeFailureReason(int cause)
+{
+    switch (cause) {
+    case ENOSPC:
+    case EDQUOT:
+    // A file past the size this process may write fails alike: no room for it.
+    case EFBIG:
+        return localizedString(QStringLiteral("The disk is full"));
+    default:
+        return QString::fromLocal8Bit(std::strerror(cause));
+    }
+}
 
 bool PZSaveToLocal::copy(const QString& source, const QString& target, QString* error)
 {
@@ -40,10 +75,10 @@ bool PZSaveToLocal::copy(const QString& source, const QString& target, QString* 
         }
         if (n == 0)
             break;
-        if (out.write(block.constData(), n) != n) {
-            const QString reason = out.errorString();
+        int cause = 0;
+        if (!writeAll(out.handle(), block.constData(), n, &cause)) {
             out.cancelWriting();
-            return fail(error, reason);
+            return fail(error, writeFailureReason(cause));
         }
     }
     if (!out.commit())

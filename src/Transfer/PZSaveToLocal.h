@@ -11,4 +11,7 @@ public:
     // What the user is told when it failed.
     static QString failureMessage(const QString& target);
     static QString failureDetail(const QString& error);
+    // Why a write failed, for an errno: a full disk (or a file past the size
+    // this process may write) is named as such.
+    static QString writeFailureReason(int cause);
 };

@@ -3,6 +3,7 @@
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Helpers/Views/PZAlertBlocks.h"
 #include "Platform/LocalizedString.h"
+#include "Platform/StringFormat.h"
 #include "Transfer/PZTopicSelectionViewController.h"
 #include "Transfer/PZUploadFileWindow.h"
 #include "Transfer/PZUploadLimitWaiter.h"
@@ -10,8 +11,11 @@
 #include "Transfer/PZUploadSizeCheck.h"
 #include "Transfer/PZWindowSlide.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -20,6 +24,9 @@ namespace {
 constexpr int kWindowWidth = 480;
 constexpr int kWindowHeight = 520;
 constexpr int kContainerHeight = 460;
+// The chosen files are named in the window's top line, above the picker.
+constexpr int kChosenLineHeight = 24;
+constexpr int kNamesShown = 3;
 }  // namespace
 
 PZUploadLocalWindowController::PZUploadLocalWindowController(QObject* parent)
@@ -82,9 +89,14 @@ void PZUploadLocalWindowController::loadWindow()
     m_hidenTextField->setObjectName(QStringLiteral("hidenTextField"));
     m_hidenTextField->setGeometry(0, 0, 0, 0);
 
+    m_chosenFilesLabel = new QLabel(w);
+    m_chosenFilesLabel->setObjectName(QStringLiteral("chosenFilesLabel"));
+    m_chosenFilesLabel->setGeometry(20, 0, kWindowWidth - 40, kChosenLineHeight);
+    m_chosenFilesLabel->setTextFormat(Qt::PlainText);
+
     m_containerView = new QWidget(w);
     m_containerView->setObjectName(QStringLiteral("containerView"));
-    m_containerView->setGeometry(0, 0, kWindowWidth, kContainerHeight);
+    m_containerView->setGeometry(0, kChosenLineHeight, kWindowWidth, kContainerHeight - kChosenLineHeight);
     QWidget* picker = m_topicSelectionViewController->view();
     picker->setParent(m_containerView);
     picker->setGeometry(m_containerView->rect());
@@ -111,6 +123,7 @@ void PZUploadLocalWindowController::uploadFile()
     QWidget* w = window();
     m_topicSelectionViewController->deselectAll();
     m_saveButton->setEnabled(true);
+    m_chosenFilesLabel->clear();
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = w->frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
@@ -142,6 +155,8 @@ void PZUploadLocalWindowController::upload()
     panel->setAcceptMode(QFileDialog::AcceptOpen);
     panel->setWindowTitle(localizedString(QStringLiteral("Choose a file")));
     panel->setLabelText(QFileDialog::Accept, localizedString(QStringLiteral("Choose")));
+    // Never the program's working folder, which means nothing to the user.
+    panel->setDirectory(chooserFolder());
     panel->setWindowModality(Qt::WindowModal);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     m_openPanel = panel;
@@ -176,6 +191,31 @@ void PZUploadLocalWindowController::checkChosen(const QList<QUrl>& urls, quint64
         return;
     }
     m_filesArray = urls;
+    if (!urls.isEmpty())
+        m_lastFolder = QFileInfo(urls.first().toLocalFile()).absolutePath();
+    if (m_chosenFilesLabel)
+        m_chosenFilesLabel->setText(chosenFilesText(urls));
+}
+
+QString PZUploadLocalWindowController::chooserFolder() const
+{
+    if (!m_lastFolder.isEmpty() && QFileInfo(m_lastFolder).isDir())
+        return m_lastFolder;
+    return QDir::homePath();
+}
+
+QString PZUploadLocalWindowController::chosenFilesText(const QList<QUrl>& urls)
+{
+    QStringList names;
+    for (const QUrl& url : urls.mid(0, kNamesShown))
+        names.append(QFileInfo(url.toLocalFile()).fileName());
+    if (urls.size() <= 1)
+        return names.value(0);
+    QString text = StringFormat::fill(localizedString(QStringLiteral("%@ files: %@")), QString::number(urls.size()),
+                                      names.join(QStringLiteral(", ")));
+    if (urls.size() > kNamesShown)
+        text += QStringLiteral(", \u2026");
+    return text;
 }
 
 void PZUploadLocalWindowController::showLimitAlert(quint64 limit)

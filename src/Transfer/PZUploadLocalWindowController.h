@@ -20,6 +20,7 @@ class PZUploadFileWindow;
 class PZUploadLimitWaiter;
 class PZUploadRequestManager;
 class QFileDialog;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QWidget;
@@ -49,6 +50,12 @@ public:
     QPushButton* cancleButton() const { return m_cancleButton; }
     QPushButton* topicNewButton() const { return m_topicNewButton; }
     QLineEdit* hidenTextField() const { return m_hidenTextField; }
+    // Names the files last chosen and accepted.
+    QLabel* chosenFilesLabel() const { return m_chosenFilesLabel; }
+    // What that label says for `urls`: the one file's name, or the count and the first names.
+    static QString chosenFilesText(const QList<QUrl>& urls);
+    // Where the chooser opens: the folder of the files last chosen, else the home folder.
+    QString chooserFolder() const;
     // The open chooser, if any.
     QFileDialog* openPanel() const { return m_openPanel; }
     // The limit alert while it is shown.
@@ -81,6 +88,8 @@ private:
     QPushButton* m_cancleButton = nullptr;
     QPushButton* m_topicNewButton = nullptr;
     QLineEdit* m_hidenTextField = nullptr;
+    QLabel* m_chosenFilesLabel = nullptr;
+    QString m_lastFolder;
     std::unique_ptr<PZTopicSelectionViewController> m_topicSelectionViewController;
     QList<QUrl> m_filesArray;
     std::unique_ptr<PZUploadLimitWaiter> m_limitWaiter;

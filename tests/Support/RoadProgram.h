@@ -34,7 +34,7 @@ public:
     quint16 inspectorPort() const { return m_inspectorPort; }
 
     // False when the process did not start, or an inspector was asked for without a port.
-    bool start(const QString& serviceURL)
+    bool start(const QString& serviceURL, const QStringList& args = {})
     {
         if (m_inspector == Inspector::OnLoopback && m_inspectorPort == 0)
             return false;
@@ -43,7 +43,7 @@ public:
         if (m_inspectorPort != 0)
             env.insert("QTWEBENGINE_CHROMIUM_FLAGS",
                        QStringLiteral("--remote-debugging-address=127.0.0.1 --remote-debugging-port=%1").arg(m_inspectorPort));
-        return m_app.start(env);
+        return m_app.start(env, args);
     }
 
     // What the program runs with: a later launch given it finds this one running.

@@ -43,6 +43,31 @@ private slots:
         // Put away as a user does.
         m_driver.key(QStringLiteral("Escape"));
     }
+
+    // The first launch, signed out, with an action: the sign-in is offered
+    // in place of a window that leads nowhere, and once signed in the
+    // program carries the action out.
+    void aFirstLaunchSignedOutOffersTheSignInThenCarriesOutItsAction()
+    {
+        const auto areaButton = named("push button", "Clip Screen Area");
+        stopProgram();
+        QTRY_VERIFY_WITH_TIMEOUT(find(screen(), areaButton).path.isEmpty(), kWait);
+        // A home of its own: no session kept.
+        m_app = std::make_unique<RoadProgram>(m_dir.filePath(QStringLiteral("signed-out")), RAVELO_APP_PATH, TRACER_PATH);
+        QVERIFY(m_app->start(m_service->baseURL(), {QStringLiteral("--action"), QStringLiteral("clipScreen")}));
+        // The action was asked for.
+        QVERIFY(!m_app->waitForTrace(QStringLiteral("PZAppDelegate::clipRectangleScreen()"), kWait).isEmpty());
+        QVERIFY2(!signInWindow().isEmpty(), "no sign-in offered");
+        QVERIFY(find(screen(), areaButton).path.isEmpty());
+
+        signInThroughTheWindow(kDemoEmail, kPassword);
+        if (QTest::currentTestFailed())
+            return;
+        const Screen nodes = waitForScreen([&](const Screen& s) { return !find(s, areaButton).path.isEmpty(); }, kWait);
+        QVERIFY2(!find(nodes, areaButton).path.isEmpty(), "the action the program was launched with was dropped");
+        QCOMPARE(m_app->process().state(), QProcess::Running);
+        m_driver.key(QStringLiteral("Escape"));
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_ActionLaunch)

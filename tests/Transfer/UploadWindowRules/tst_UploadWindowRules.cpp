@@ -4,7 +4,14 @@
 #include "Support/MadeMovie.h"
 #include "Transfer/PZCommentHeight.h"
 #include "Transfer/PZMovieDuration.h"
+#include "Transfer/PZSaveToLocal.h"
 #include "Transfer/PZUploadLimitWaiter.h"
+#include "Transfer/PZUploadLocalWindowController.h"
+
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include "Transfer/PZUploadSizeCheck.h"
 #include "Transfer/PZWindowSlide.h"
 
@@ -14,6 +21,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 bool writeFile(const QString& path, qint64 size)
@@ -33,6 +43,42 @@ private:
     QTemporaryDir m_dir;
 
 private slots:
+    void chosenFilesText_data()
+    {
+        QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << QStringList{} << QString();
+        QTest::newRow("one") << QStringList{"/home/u/Report 2026.pdf"} << "Report 2026.pdf";
+        QTest::newRow("two") << QStringList{"/a/x.txt", "/b/y.png"} << "2 files: x.txt, y.png";
+        QTest::newRow("more than shown") << QStringList{"/a/1", "/a/2", "/a/3", "/a/4", "/a/5"}
+                                         << QStringLiteral("5 files: 1, 2, 3, \u2026");
+    }
+    void chosenFilesText()
+    {
+        QFETCH(QStringList, paths);
+        QFETCH(QString, text);
+        QList<QUrl> urls;
+        for (const QString& path : paths)
+            urls.append(QUrl::fromLocalFile(path));
+        QCOMPARE(PZUploadLocalWindowController::chosenFilesText(urls), text);
+    }
+
+    void writeFailureNamesAFullDisk_data()
+    {
+        QTest::addColumn<int>("cause");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no space") << int(ENOSPC) << "The disk is full";
+        QTest::newRow("over the quota") << int(EDQUOT) << "The disk is full";
+        QTest::newRow("past the file size limit") << int(EFBIG) << "The disk is full";
+        QTest::newRow("input/output") << int(EIO) << QString::fromLocal8Bit(std::strerror(EIO));
+    }
+    void writeFailureNamesAFullDisk()
+    {
+        QFETCH(int, cause);
+        QFETCH(QString, reason);
+        QCOMPARE(PZSaveToLocal::writeFailureReason(cause), reason);
+    }
+
     void limitMessage_data()
     {
         QTest::addColumn<quint64>("limit");

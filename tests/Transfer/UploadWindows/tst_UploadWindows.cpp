@@ -468,12 +468,17 @@ private slots:
     void aFailedSaveToLocalKeepsWhatWasThere_data()
     {
         QTest::addColumn<QString>("why");
-        QTest::newRow("the disk is full") << "full";
-        QTest::newRow("the movie is gone") << "gone";
+        // How the alert names the cause.
+        QTest::addColumn<QString>("told");
+        QTest::newRow("the disk is full") << "full"
+                                          << "The disk is full. What was there before is kept.";
+        QTest::newRow("the movie is gone") << "gone"
+                                           << "What was there before is kept.";
     }
     void aFailedSaveToLocalKeepsWhatWasThere()
     {
         QFETCH(QString, why);
+        QFETCH(QString, told);
         const QString movie = m_files.filePath(QStringLiteral("unsaved %1.mov").arg(why));
         QVERIFY(makeMovie(movie, QStringLiteral("1")));
         QTemporaryDir chosen;
@@ -504,8 +509,7 @@ private slots:
         QVERIFY(m_revealed.isEmpty());
         PZAlertBlocks* alert = nullptr;
         QTRY_VERIFY((alert = alertOn(c.window(), QStringLiteral("The file could not be saved as \u201Ckept.mov\u201D."))));
-        QVERIFY2(alert->informativeText().contains(QStringLiteral("What was there before is kept.")),
-                 qPrintable(alert->informativeText()));
+        QVERIFY2(alert->informativeText().contains(told), qPrintable(alert->informativeText()));
         alert->buttonWithCode(PZAlertBlocks::kFirstButtonReturn)->click();
         // Still on the preview page: the user may choose another place.
         QVERIFY(c.window()->isVisible());
@@ -560,10 +564,17 @@ private slots:
         QCOMPARE(panel->windowTitle(), QStringLiteral("Choose a file"));
         QCOMPARE(panel->fileMode(), QFileDialog::ExistingFiles);
         QCOMPARE(panel->labelText(QFileDialog::Accept), QStringLiteral("Choose"));
+        // The first chooser of the run opens in the home folder, not where the program was started.
+        QVERIFY(QDir::home().canonicalPath() != QDir::current().canonicalPath());
+        QCOMPARE(panel->directory().canonicalPath(), QDir::home().canonicalPath());
+        QVERIFY(c.chosenFilesLabel()->text().isEmpty());
         choose(panel, folder, {QStringLiteral("notes.txt"), QStringLiteral("data.bin")});
         QTRY_VERIFY(!panel);
         QCOMPARE(c.filesArray().size(), 2);
         QVERIFY(w->isVisible());
+        // The window names what was chosen.
+        QVERIFY(c.chosenFilesLabel()->isVisible());
+        QCOMPARE(c.chosenFilesLabel()->text(), QStringLiteral("2 files: notes.txt, data.bin"));
 
         QVERIFY(clickBinder(c.topicSelectionViewController(), QStringLiteral("Files")));
         QSignalSpy handed(&c, &PZUploadLocalWindowController::didHandOver);
@@ -584,6 +595,9 @@ private slots:
         c.uploadFile();
         QVERIFY(c.topicSelectionViewController()->selectedBoard().isEmpty());
         QTRY_VERIFY(c.openPanel());
+        // The next chooser opens where the last files were chosen, with nothing named yet.
+        QCOMPARE(c.openPanel()->directory().canonicalPath(), QDir(folder).canonicalPath());
+        QVERIFY(c.chosenFilesLabel()->text().isEmpty());
         // A cancelled chooser closes the window.
         c.openPanel()->reject();
         QTRY_VERIFY(!w->isVisible());
@@ -672,6 +686,7 @@ private slots:
         QTRY_VERIFY(c.openPanel());
         choose(c.openPanel(), folder, {QStringLiteral("two.bin")});
         QTRY_VERIFY(c.isWaitingForLimit());
+        QVERIFY(c.chosenFilesLabel()->text().isEmpty());
         QTest::mouseClick(c.cancleButton(), Qt::LeftButton);
         QVERIFY(!c.isWaitingForLimit());
         store->setUserCap(100 * kMiB);

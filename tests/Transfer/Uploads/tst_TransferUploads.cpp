@@ -298,6 +298,70 @@ private slots:
         QVERIFY(serviceIdle());
     }
 
+    // An upload of several parts whose first part fails and whose later ones
+    // land is a failed upload, whatever its last part did.
+    void anEarlyFailedPartFailsTheUpload_data()
+    {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<int>("binders");
+        QTest::newRow("one file into three binders") << 1 << 3;
+        QTest::newRow("three files into one binder") << 3 << 1;
+        QTest::newRow("two files into two binders") << 2 << 2;
+    }
+    void anEarlyFailedPartFailsTheUpload()
+    {
+        QFETCH(int, files);
+        QFETCH(int, binders);
+        const QString tag = QStringLiteral("%1x%2").arg(files).arg(binders);
+        QList<QUrl> chosen;
+        QStringList names;
+        for (int i = 0; i < files; ++i) {
+            // The first is the largest, so that the later files' bodies end after the first failed.
+            const QString name = QStringLiteral("part %1 of %2.bin").arg(i + 1).arg(tag);
+            const QString path = m_files.filePath(name);
+            QVERIFY(!writeRandomFile(path, (i == 0 ? 4 : 1) * kMiB).isEmpty());
+            chosen.append(QUrl::fromLocalFile(path));
+            names.append(name);
+        }
+        QList<CUserBoardPtr> targets;
+        QStringList boardNames;
+        for (int i = 0; i < binders; ++i) {
+            boardNames.append(QStringLiteral("B-early-%1-%2").arg(tag).arg(i + 1));
+            targets.append(board(boardNames.last()));
+        }
+        PZProgressWindowPresenter windows;
+        PZUploadRequestManager manager(&windows);
+        manager.setSession(m_session.get());
+        // The first body the service reads is refused; every later one is stored.
+        QVERIFY(armUploadFault(0, 503, 0));
+        manager.uploadFiles(chosen, targets);
+        PZUploadTask* task = onlyUploadTask(manager);
+        QVERIFY(task);
+        QSignalSpy removed(&manager, &PZUploadRequestManager::taskRemoved);
+        QVERIFY(waitUntil([&] { return !manager.taskArray().contains(task) || task->isFailed(); }, 120000));
+        // The later parts landed: the first binder's request alone failed.
+        if (binders > 1)
+            QVERIFY(waitUntil([&] { return uploadsTo(boardNames.last()).size() == files; }, 60000));
+        QVERIFY2(manager.taskArray().contains(task) && task->isFailed(), "the upload was counted as landed");
+        QCOMPARE(removed.size(), 0);
+        PZUploadProgressWindowController* window = windows.windowFor(task);
+        QVERIFY(window);
+        QCOMPARE(window->titleTextField()->text(), QStringLiteral("Upload failed..."));
+        QVERIFY(window->tryAgainButton()->isVisibleTo(window->window()));
+        QVERIFY(uploadsTo(boardNames.first()).size() < files);
+
+        // Tried again, every binder holds every file.
+        QTest::mouseClick(window->tryAgainButton(), Qt::LeftButton);
+        QVERIFY(managerIdle(manager, 120000));
+        for (const QString& name : std::as_const(boardNames)) {
+            QSet<QString> stored;
+            for (const QJsonObject& o : uploadsTo(name))
+                stored.insert(o.value(QStringLiteral("name")).toString());
+            QCOMPARE(stored, QSet<QString>(names.begin(), names.end()));
+        }
+        QVERIFY(serviceIdle());
+    }
+
     void saveToLocalReportsOnlyAfterSaving()
     {
         QImage clip(640, 400, QImage::Format_RGB32);
