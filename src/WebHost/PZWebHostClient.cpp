@@ -32,6 +32,11 @@ constexpr int kMaxNameLength = 500;
 using PZWebHostProtocol::ToHost;
 using PZWebHostProtocol::ToProgram;
 
+struct PZWebHostClient::MinimizeWait {
+    // Emptied once called.
+    std::function<void()> then;
+};
+
 struct PZWebHostClient::Host {
     std::unique_ptr<QProcess> process;
     std::unique_ptr<PZWebHostChannel> channel;
@@ -239,9 +244,35 @@ void PZWebHostClient::cancelDownloads()
     send(PZWebHostProtocol::CancelDownloads{});
 }
 
-void PZWebHostClient::minimizeAllWindow()
+void PZWebHostClient::minimizeAllWindow(std::function<void()> minimized)
 {
+    if (!m_host) {
+        if (minimized)
+            QTimer::singleShot(0, this, std::move(minimized));
+        return;
+    }
     send(PZWebHostProtocol::MinimizeAllWindow{});
+    auto wait = std::make_shared<MinimizeWait>();
+    wait->then = std::move(minimized);
+    m_minimizing.append(wait);
+    if (!wait->then)
+        return;
+    // A host that is slow to answer holds the picture no longer than this.
+    std::weak_ptr<MinimizeWait> waiting = wait;
+    QTimer::singleShot(kMinimizedWaitMs, this, [waiting] {
+        if (const std::shared_ptr<MinimizeWait> late = waiting.lock())
+            if (const std::function<void()> then = std::exchange(late->then, {}))
+                then();
+    });
+}
+
+void PZWebHostClient::tellMinimized()
+{
+    if (m_minimizing.isEmpty())
+        return;
+    const std::function<void()> then = std::exchange(m_minimizing.takeFirst()->then, {});
+    if (then)
+        then();
 }
 
 void PZWebHostClient::deminiaturizeAllWindow()
@@ -448,6 +479,11 @@ void PZWebHostClient::on(const PZWebHostProtocol::DownloadEnded& m)
         download->endedInHost(m.path.left(4096));
 }
 
+void PZWebHostClient::on(const PZWebHostProtocol::WindowsMinimized&)
+{
+    tellMinimized();
+}
+
 void PZWebHostClient::onHostGone(bool expected)
 {
     if (!m_host)
@@ -496,6 +532,9 @@ void PZWebHostClient::onHostGone(bool expected)
             download->endedInHost(QString());
     if (wasInMeet && m_delegate)
         m_delegate->webContentManagerDidLeaveMeet(nullptr);
+    // Its windows are off the screen now.
+    while (!m_minimizing.isEmpty())
+        tellMinimized();
     if (!expected && (!windows.isEmpty() || !downloads.isEmpty()) && m_delegate)
         m_delegate->webContentManagerDidLoseWindows(nullptr, windows, downloads);
     emit hostEnded(expected);

@@ -180,6 +180,7 @@ struct SessionChanged {
 struct CloseAllWindow {
     PZ_WEB_HOST_MESSAGE(CloseAllWindow)
 };
+// Answered with WindowsMinimized, one for each.
 struct MinimizeAllWindow {
     PZ_WEB_HOST_MESSAGE(MinimizeAllWindow)
 };
@@ -362,10 +363,15 @@ struct DownloadEnded {
     QString path;
     PZ_WEB_HOST_MESSAGE(DownloadEnded, id, path)
 };
+// The windows a MinimizeAllWindow asked to go are off the screen, or the
+// host's wait for them is over.
+struct WindowsMinimized {
+    PZ_WEB_HOST_MESSAGE(WindowsMinimized)
+};
 
 using ToProgram = std::variant<State, Downloads, Windows, Idle, Pong, DidEnterMeet, DidLeaveMeet, DidBecomeKey,
                                ClipFullScreen, ClipRectangleScreen, RecordScreen, UploadFile, SearchMatch, SearchBinders,
-                               SearchInBinder, DownloadState, DownloadEnded>;
+                               SearchInBinder, DownloadState, DownloadEnded, WindowsMinimized>;
 
 QByteArray encode(const ToHost& message);
 QByteArray encode(const ToProgram& message);
