@@ -6,7 +6,8 @@
 // its downloads no longer counted. A quiet host that answers is kept however
 // long it is quiet, and so is one whose program was busy past the limit, or
 // sat in a modal window opened from one of the host's messages; a host that
-// dies while that window is up is let go once it closes.
+// dies while that window is up is let go once it closes. Each minimise is
+// told once, in turn.
 #include "Modules/PZWebContentManagerDelegate.h"
 #include "Modules/PZWebContentWindowControllerActionsDelegate.h"
 #include "Platform/NotificationCenter.h"
@@ -148,6 +149,8 @@ int runScriptedHost()
             } else {
                 ::kill(::getpid(), SIGSEGV);
             }
+        } else if (std::holds_alternative<MinimizeAllWindow>(*m)) {
+            send(WindowsMinimized{});
         } else if (std::holds_alternative<Quit>(*m)) {
             app.quit();
         }
@@ -172,6 +175,7 @@ private slots:
     void busyProgramKeepsItsHost();
     void modalWindowFromAMessageKeepsTheHost();
     void hostThatDiesUnderAModalWindowIsLetGo();
+    void eachMinimizeIsToldOnce();
 };
 
 void tst_WebHostChannel::frames_data()
@@ -439,6 +443,36 @@ void tst_WebHostChannel::hostThatDiesUnderAModalWindowIsLetGo()
     client.closeAllWindow();
     QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 2, 20000);
     QCOMPARE(ended.at(1).value(0).toBool(), true);
+}
+
+void tst_WebHostChannel::eachMinimizeIsToldOnce()
+{
+    NotificationCenter center;
+    PZWebHostClient client(QCoreApplication::applicationFilePath(), &center, {});
+    QSignalSpy ended(&client, &PZWebHostClient::hostEnded);
+    // No host: told at once, on a later turn.
+    int told = 0;
+    client.minimizeAllWindow([&told] { ++told; });
+    QCOMPARE(told, 0);
+    QTRY_COMPARE(told, 1);
+    client.openTimeline();
+    QTRY_VERIFY_WITH_TIMEOUT(client.isOpened(), 20000);
+    // Answered in turn: each is told once, a plain minimise between them
+    // takes its own answer, and the wait's bound passing tells nothing more.
+    QList<int> order;
+    client.minimizeAllWindow([&order] { order << 1; });
+    client.minimizeAllWindow();
+    client.minimizeAllWindow([&order] { order << 2; });
+    QTRY_COMPARE_WITH_TIMEOUT(order, (QList<int>{1, 2}), 20000);
+    QTest::qWait(PZWebHostClient::kMinimizedWaitMs + 500);
+    QCOMPARE(order, (QList<int>{1, 2}));
+    // One asked just before the host goes is told once too.
+    client.minimizeAllWindow([&order] { order << 3; });
+    client.closeAllWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(order, (QList<int>{1, 2, 3}), 20000);
+    QTest::qWait(PZWebHostClient::kMinimizedWaitMs + 500);
+    QCOMPARE(order, (QList<int>{1, 2, 3}));
 }
 
 int main(int argc, char** argv)
