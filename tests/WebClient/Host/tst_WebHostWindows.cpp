@@ -256,12 +256,14 @@ void tst_WebHostWindows::modalAlertFromTheToolbarKeepsTheWebWindows()
 void tst_WebHostWindows::stoppedProgramKeepsItsWebWindows()
 {
     const pid_t program = pid_t(m_app->process().processId());
-    // Stopped again and again (a debugger, a suspended terminal), each time
-    // for most of the hang limit: however the stop falls between the
-    // program's looks at its host, the host is kept.
-    for (int i = 0; i < 3 && !QTest::currentTestFailed(); ++i) {
+    // Stopped (a debugger, a suspended terminal) for most of the hang limit,
+    // then for longer than the limit itself: the host, which went on
+    // answering, is not to blame for either.
+    for (const int stoppedMs : {15000, kHangLimitMs + 10000}) {
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(::kill(program, SIGSTOP), 0);
-        QTest::qWait(15000);
+        QTest::qWait(stoppedMs);
         QCOMPARE(::kill(program, SIGCONT), 0);
         // Woken, the program looks at its host again before anything else.
         QTest::qWait(7000);
