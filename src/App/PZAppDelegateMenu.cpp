@@ -3,11 +3,13 @@
 
 #include "App/PZAboutWindowController.h"
 #include "App/PZAppMeets.h"
+#include "App/PZAppWebWindows.h"
 #include "AppRules/PZShellRules.h"
 #include "Agent/PZAgentInformation.h"
 #include "Agent/PZAgentManager.h"
 #include "App/PZUserNotificationCenter.h"
 #include "Helpers/Utilities/PZLogTrace.h"
+#include "Modules/PZWebClient.h"
 #include "Platform/Bundle.h"
 #include "Platform/DockTile.h"
 #include "Platform/HotKeyCenter.h"
@@ -268,6 +270,9 @@ void PZAppDelegate::hideMenuClick()
             continue;
         window->showMinimized();
     }
+    // The web windows are the web host's, in a process of their own.
+    if (PZWebClient* web = m_web->loaded())
+        web->minimizeAllWindow();
 }
 
 void PZAppDelegate::quitMenuClick()

@@ -134,10 +134,18 @@ void PZAppDelegate::webContentWindowControllerClipFullScreen(PZWebContentWindowC
 void PZAppDelegate::webContentWindowControllerClipRectangleScreen(PZWebContentWindowController*)
 {
     PZ_LOG_ENTRY();
-    // The web windows come back when the clip ends or is cancelled.
-    if (PZWebClient* web = m_web->loaded())
-        web->minimizeAllWindow();
-    clipRectangleScreen();
+    // The web windows come back when the clip ends or is cancelled. The shades
+    // copy the screen as they show: not before the web windows have left it.
+    PZWebClient* web = m_web->loaded();
+    if (!web) {
+        clipRectangleScreen();
+        return;
+    }
+    QPointer<PZAppDelegate> self(this);
+    web->minimizeAllWindow([self] {
+        if (self)
+            self->clipRectangleScreen();
+    });
 }
 
 void PZAppDelegate::webContentWindowControllerRecordScreen(PZWebContentWindowController*)

@@ -61,7 +61,10 @@ public:
     virtual void showContentWindow() = 0;
     virtual void showAndOrderFrontWindow() = 0;
     virtual void closeAllWindow() = 0;
-    virtual void minimizeAllWindow() = 0;
+    // `minimized`, if given, is called once the windows are off the screen
+    // (the window manager minimises a moment later, if at all), or after a
+    // short wait: what takes a picture of the screen waits for it.
+    virtual void minimizeAllWindow(std::function<void()> minimized = {}) = 0;
     virtual void deminiaturizeAllWindow() = 0;
 
     virtual void openBoard(const QString& boardId) = 0;

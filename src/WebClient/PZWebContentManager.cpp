@@ -10,9 +10,15 @@
 #include "SDK/UserProfileModel.h"
 #include "WebClient/PZWebContentWindowController.h"
 #include "WebClient/PZWebRoutes.h"
+#include "WebClient/PZWindowsOffScreen.h"
 
 #include <QPointer>
 #include <QTimer>
+
+namespace {
+// A desktop without a window manager never minimises: a picture of the screen waits no longer.
+constexpr int kMinimizedWaitMs = 1000;
+}  // namespace
 
 PZWebContentManager::PZWebContentManager(NotificationCenter* center, QObject* parent)
     : QObject(parent)
@@ -131,10 +137,15 @@ void PZWebContentManager::closeAllWindow()
     m_workWindowControllers.clear();
 }
 
-void PZWebContentManager::minimizeAllWindow()
+void PZWebContentManager::minimizeAllWindow(std::function<void()> minimized)
 {
-    for (PZWebContentWindowController* w : m_workWindowControllers)
+    QList<QWidget*> windows;
+    for (PZWebContentWindowController* w : m_workWindowControllers) {
         w->miniaturize();
+        windows << w->window();
+    }
+    if (minimized)
+        PZWindowsOffScreen::watch(windows, kMinimizedWaitMs, this, std::move(minimized));
 }
 
 void PZWebContentManager::deminiaturizeAllWindow()

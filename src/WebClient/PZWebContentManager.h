@@ -56,7 +56,8 @@ public:
     void showContentWindow();
     void showAndOrderFrontWindow();
     void closeAllWindow();
-    void minimizeAllWindow();
+    // `minimized`, if given, on a later turn once the windows are off the screen or after a short wait.
+    void minimizeAllWindow(std::function<void()> minimized = {});
     void deminiaturizeAllWindow();
     void reloadAllWindow();
 

@@ -154,7 +154,13 @@ void PZWebHost::on(const PZWebHostProtocol::CloseAllWindow&)
 
 void PZWebHost::on(const PZWebHostProtocol::MinimizeAllWindow&)
 {
-    act(true, [](PZWebClient* web) { web->minimizeAllWindow(); });
+    // Answered once the windows are off the screen: the program's picture of it waits for that.
+    PZWebClient* web = client(true);
+    if (web)
+        web->minimizeAllWindow([this] { send(PZWebHostProtocol::WindowsMinimized{}); });
+    else
+        send(PZWebHostProtocol::WindowsMinimized{});
+    checkState();
 }
 
 void PZWebHost::on(const PZWebHostProtocol::DeminiaturizeAllWindow&)

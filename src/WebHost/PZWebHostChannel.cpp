@@ -12,11 +12,15 @@ PZWebHostChannel::PZWebHostChannel(int descriptor, QObject* parent)
     if (!m_socket->setSocketDescriptor(descriptor)) {
         PZ_LOG_ERROR("the web host socket cannot be used: %@", m_socket->errorString());
         m_ended = true;
+        m_closed = true;
         return;
     }
     connect(m_socket.get(), &QLocalSocket::readyRead, this, &PZWebHostChannel::onReadyRead);
     connect(m_socket.get(), &QLocalSocket::disconnected, this, &PZWebHostChannel::end);
     connect(m_socket.get(), &QLocalSocket::errorOccurred, this, [this](QLocalSocket::LocalSocketError error) {
+        // A look that found nothing waiting (readWaiting, drain) ends nothing.
+        if (error == QLocalSocket::SocketTimeoutError)
+            return;
         if (error != QLocalSocket::PeerClosedError)
             PZ_LOG_ERROR("the web host socket failed: %@", m_socket->errorString());
         end();
@@ -26,6 +30,7 @@ PZWebHostChannel::PZWebHostChannel(int descriptor, QObject* parent)
 PZWebHostChannel::~PZWebHostChannel()
 {
     m_ended = true;
+    m_closed = true;
     m_socket->disconnect(this);
 }
 
@@ -51,15 +56,41 @@ void PZWebHostChannel::drain()
 {
     while (!m_ended && m_socket->waitForReadyRead(0)) {
     }
+    while (!m_closed && !m_waiting.isEmpty())
+        handOne();
+}
+
+void PZWebHostChannel::readWaiting()
+{
+    if (m_ended)
+        return;
+    if (m_socket->bytesAvailable() > 0)
+        onReadyRead();
+    else
+        m_socket->waitForReadyRead(0);
 }
 
 void PZWebHostChannel::close()
 {
+    m_closed = true;
+    m_waiting.clear();
     if (m_ended)
         return;
     m_ended = true;
     m_socket->disconnect(this);
     m_socket->abort();
+}
+
+void PZWebHostChannel::discard(std::unique_ptr<PZWebHostChannel> channel)
+{
+    if (!channel)
+        return;
+    channel->close();
+    PZWebHostChannel* left = channel.release();
+    left->m_discarded = true;
+    // Else the last hand-over to return lets it go.
+    if (left->m_handing == 0)
+        delete left;
 }
 
 void PZWebHostChannel::onReadyRead()
@@ -76,13 +107,30 @@ void PZWebHostChannel::onReadyRead()
             end();
             return;
         case PZWebHostMessage::Take::Message:
-            emit messageReceived(body);
-            // A receiver may have closed the channel.
-            if (m_ended)
-                return;
+            ++m_framesRead;
+            m_waiting.append(body);
+            QMetaObject::invokeMethod(this, &PZWebHostChannel::handOne, Qt::QueuedConnection);
             break;
         }
     }
+}
+
+void PZWebHostChannel::handOne()
+{
+    // Handed already (drained), or closed since.
+    if (m_closed || m_waiting.isEmpty())
+        return;
+    const QByteArray body = m_waiting.takeFirst();
+    ++m_handing;
+    emit messageReceived(body);
+    leftHandOver();
+}
+
+void PZWebHostChannel::leftHandOver()
+{
+    --m_handing;
+    if (m_discarded && m_handing == 0)
+        deleteLater();
 }
 
 void PZWebHostChannel::end()
@@ -90,5 +138,19 @@ void PZWebHostChannel::end()
     if (m_ended)
         return;
     m_ended = true;
+    m_socket->disconnect(this);
+    // Told after what was read before: those hand-overs were queued first.
+    QMetaObject::invokeMethod(this, &PZWebHostChannel::tellClosed, Qt::QueuedConnection);
+}
+
+void PZWebHostChannel::tellClosed()
+{
+    while (!m_closed && !m_waiting.isEmpty())
+        handOne();
+    if (m_closed)
+        return;
+    m_closed = true;
+    ++m_handing;
     emit closed();
+    leftHandOver();
 }

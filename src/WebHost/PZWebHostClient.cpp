@@ -32,13 +32,24 @@ constexpr int kMaxNameLength = 500;
 using PZWebHostProtocol::ToHost;
 using PZWebHostProtocol::ToProgram;
 
+struct PZWebHostClient::MinimizeWait {
+    // Emptied once called.
+    std::function<void()> then;
+};
+
 struct PZWebHostClient::Host {
     std::unique_ptr<QProcess> process;
     std::unique_ptr<PZWebHostChannel> channel;
     // Messages sent; the host's "idle" counts those it has read.
     quint64 sent = 0;
-    // Since the host last said anything.
-    QElapsedTimer heard;
+    // The channel's count of frames read at the last look.
+    quint64 framesSeen = 0;
+    // A ping is out that nothing has come after.
+    bool pinged = false;
+    // How long this program has run since that ping, its stops left out.
+    qint64 waited = 0;
+    // Since the last look.
+    QElapsedTimer sinceLook;
 };
 
 PZWebHostClient::PZWebHostClient(QString program, NotificationCenter* center, std::function<QString()> pictureFolder)
@@ -69,6 +80,7 @@ PZWebHostClient::~PZWebHostClient()
     if (!host->process->waitForFinished(3000))
         host->process->kill();
     host->process->waitForFinished(1000);
+    PZWebHostChannel::discard(std::move(host->channel));
 }
 
 QStringList PZWebHostClient::hostArguments()
@@ -94,15 +106,30 @@ void PZWebHostClient::checkAlive()
         m_alive.stop();
         return;
     }
-    const qint64 silent = m_host->heard.elapsed();
-    if (silent >= m_answerTimeoutMs) {
-        PZ_LOG_ERROR("the web host has not answered for %lld ms; it is ended", qlonglong(silent));
-        onHostGone(false);
+    // What has come counts before anything is judged: after a stop of this
+    // program the answer may be waiting unread.
+    m_host->channel->readWaiting();
+    const int interval = m_answerTimeoutMs / 4;
+    // A look that came late (this program was stopped, or its thread busy)
+    // counts as one interval: only time this program was reading counts.
+    const qint64 sinceLook = std::min<qint64>(m_host->sinceLook.restart(), interval);
+    const quint64 frames = m_host->channel->framesRead();
+    if (frames != m_host->framesSeen) {
+        m_host->framesSeen = frames;
+        m_host->pinged = false;
         return;
     }
-    // Not counted among the requests: the host leaves pings out of its count too.
-    if (silent >= m_answerTimeoutMs / 4)
+    if (!m_host->pinged) {
+        m_host->pinged = true;
+        m_host->waited = 0;
         send(PZWebHostProtocol::Ping{});
+        return;
+    }
+    m_host->waited += sinceLook;
+    if (m_host->waited >= m_answerTimeoutMs) {
+        PZ_LOG_ERROR("the web host has not answered for %lld ms; it is ended", qlonglong(m_host->waited));
+        onHostGone(false);
+    }
 }
 
 bool PZWebHostClient::ensureHost()
@@ -156,7 +183,7 @@ bool PZWebHostClient::ensureHost()
             m_host->channel->drain();
         onHostGone(false);
     });
-    host->heard.start();
+    host->sinceLook.start();
     m_host = std::move(host);
     m_alive.start(m_answerTimeoutMs / 4);
     sendSession();
@@ -217,9 +244,35 @@ void PZWebHostClient::cancelDownloads()
     send(PZWebHostProtocol::CancelDownloads{});
 }
 
-void PZWebHostClient::minimizeAllWindow()
+void PZWebHostClient::minimizeAllWindow(std::function<void()> minimized)
 {
+    if (!m_host) {
+        if (minimized)
+            QTimer::singleShot(0, this, std::move(minimized));
+        return;
+    }
     send(PZWebHostProtocol::MinimizeAllWindow{});
+    auto wait = std::make_shared<MinimizeWait>();
+    wait->then = std::move(minimized);
+    m_minimizing.append(wait);
+    if (!wait->then)
+        return;
+    // A host that is slow to answer holds the picture no longer than this.
+    std::weak_ptr<MinimizeWait> waiting = wait;
+    QTimer::singleShot(kMinimizedWaitMs, this, [waiting] {
+        if (const std::shared_ptr<MinimizeWait> late = waiting.lock())
+            if (const std::function<void()> then = std::exchange(late->then, {}))
+                then();
+    });
+}
+
+void PZWebHostClient::tellMinimized()
+{
+    if (m_minimizing.isEmpty())
+        return;
+    const std::function<void()> then = std::exchange(m_minimizing.takeFirst()->then, {});
+    if (then)
+        then();
 }
 
 void PZWebHostClient::deminiaturizeAllWindow()
@@ -291,8 +344,6 @@ void PZWebHostClient::onMessage(const QByteArray& body)
         onHostGone(false);
         return;
     }
-    if (m_host)
-        m_host->heard.start();
     std::visit([this](const auto& m) { on(m); }, *message);
 }
 
@@ -428,6 +479,11 @@ void PZWebHostClient::on(const PZWebHostProtocol::DownloadEnded& m)
         download->endedInHost(m.path.left(4096));
 }
 
+void PZWebHostClient::on(const PZWebHostProtocol::WindowsMinimized&)
+{
+    tellMinimized();
+}
+
 void PZWebHostClient::onHostGone(bool expected)
 {
     if (!m_host)
@@ -460,9 +516,8 @@ void PZWebHostClient::onHostGone(bool expected)
         PZ_LOG("the web host left %d windows and %d downloads; %d part folders removed", int(windows.size()),
                int(downloads.size()), removed);
     }
-    host->channel->close();
-    // It may be reporting right now (this runs from its own signal).
-    host->channel.release()->deleteLater();
+    // It may be reporting right now (this may run inside one of its messages).
+    PZWebHostChannel::discard(std::move(host->channel));
     // It ends on its own; the process object goes once it has.
     QProcess* process = host->process.release();
     if (process->state() == QProcess::NotRunning) {
@@ -477,6 +532,9 @@ void PZWebHostClient::onHostGone(bool expected)
             download->endedInHost(QString());
     if (wasInMeet && m_delegate)
         m_delegate->webContentManagerDidLeaveMeet(nullptr);
+    // Its windows are off the screen now.
+    while (!m_minimizing.isEmpty())
+        tellMinimized();
     if (!expected && (!windows.isEmpty() || !downloads.isEmpty()) && m_delegate)
         m_delegate->webContentManagerDidLoseWindows(nullptr, windows, downloads);
     emit hostEnded(expected);

@@ -82,7 +82,9 @@ public:
     void showContentWindow() override;
     void showAndOrderFrontWindow() override;
     void closeAllWindow() override;
-    void minimizeAllWindow() override;
+    // `minimized` once the host says its windows are off the screen, it has gone, or kMinimizedWaitMs has passed.
+    void minimizeAllWindow(std::function<void()> minimized = {}) override;
+    static constexpr int kMinimizedWaitMs = 2000;
     void deminiaturizeAllWindow() override;
 
     void openBoard(const QString& boardId) override;
@@ -135,6 +137,9 @@ private:
     void on(const PZWebHostProtocol::SearchInBinder& m);
     void on(const PZWebHostProtocol::DownloadState& m);
     void on(const PZWebHostProtocol::DownloadEnded& m);
+    void on(const PZWebHostProtocol::WindowsMinimized& m);
+    // Calls the oldest minimise's wait, unless its time ran out.
+    void tellMinimized();
     void onHostGone(bool expected);
     // Asks the host for a sign of life; none in time ends it.
     void checkAlive();
@@ -158,6 +163,9 @@ private:
     // The running host's downloads as this process holds them, by the host's numbers.
     QHash<qint64, QPointer<PZWebHostDownload>> m_hostDownloads;
     QStringList m_downloadNames;
+    struct MinimizeWait;
+    // One for each MinimizeAllWindow sent, oldest first: the host answers each in turn.
+    QList<std::shared_ptr<MinimizeWait>> m_minimizing;
     QTimer m_alive;
     int m_answerTimeoutMs = kAnswerTimeoutMs;
 };

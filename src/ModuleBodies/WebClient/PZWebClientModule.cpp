@@ -99,9 +99,9 @@ void PZWebClientModule::closeAllWindow()
     m_manager->closeAllWindow();
 }
 
-void PZWebClientModule::minimizeAllWindow()
+void PZWebClientModule::minimizeAllWindow(std::function<void()> minimized)
 {
-    m_manager->minimizeAllWindow();
+    m_manager->minimizeAllWindow(std::move(minimized));
 }
 
 void PZWebClientModule::deminiaturizeAllWindow()

@@ -32,7 +32,7 @@ public:
     void showContentWindow() override;
     void showAndOrderFrontWindow() override;
     void closeAllWindow() override;
-    void minimizeAllWindow() override;
+    void minimizeAllWindow(std::function<void()> minimized = {}) override;
     void deminiaturizeAllWindow() override;
 
     void openBoard(const QString& boardId) override;

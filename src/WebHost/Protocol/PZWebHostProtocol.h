@@ -181,6 +181,7 @@ struct SessionChanged {
 struct CloseAllWindow {
     PZ_WEB_HOST_MESSAGE(CloseAllWindow)
 };
+// Answered with WindowsMinimized, one for each.
 struct MinimizeAllWindow {
     PZ_WEB_HOST_MESSAGE(MinimizeAllWindow)
 };
@@ -363,10 +364,15 @@ struct DownloadEnded {
     QString path;
     PZ_WEB_HOST_MESSAGE(DownloadEnded, id, path)
 };
+// The windows a MinimizeAllWindow asked to go are off the screen, or the
+// host's wait for them is over.
+struct WindowsMinimized {
+    PZ_WEB_HOST_MESSAGE(WindowsMinimized)
+};
 
 using ToProgram = std::variant<State, Downloads, Windows, Idle, Pong, DidEnterMeet, DidLeaveMeet, DidBecomeKey,
                                ClipFullScreen, ClipRectangleScreen, RecordScreen, UploadFile, SearchMatch, SearchBinders,
-                               SearchInBinder, DownloadState, DownloadEnded>;
+                               SearchInBinder, DownloadState, DownloadEnded, WindowsMinimized>;
 
 // Every member of a message is in its list: a member left out would not
 // cross, and nothing else would say so.

@@ -3,8 +3,13 @@
 // against a scripted host (this test's own program started as the host): a
 // host that says idle before it has read the last request is kept, one that
 // says it after is let go, and one that dies is noticed, its meet ended and
-// its downloads no longer counted.
+// its downloads no longer counted. A quiet host that answers is kept however
+// long it is quiet, and so is one whose program was busy past the limit, or
+// sat in a modal window opened from one of the host's messages; a host that
+// dies while that window is up is let go once it closes. Each minimise is
+// told once, in turn.
 #include "Modules/PZWebContentManagerDelegate.h"
+#include "Modules/PZWebContentWindowControllerActionsDelegate.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "WebHost/PZWebHostChannel.h"
@@ -13,7 +18,9 @@
 #include "WebHost/Protocol/PZWebHostProtocol.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTest>
 #include <QtEndian>
 
@@ -22,6 +29,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <functional>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -47,6 +55,28 @@ struct MeetReports : PZWebContentManagerDelegate {
         lostWindows = windows;
         lostDownloads = downloads;
     }
+};
+
+// Runs `during` inside a loop of its own for `ms`, as a modal window opened
+// from the web windows' Record Screen would.
+struct ModalActions : PZWebContentWindowControllerActionsDelegate {
+    int ms = 0;
+    std::function<void()> during;
+    int opened = 0;
+    int closed = 0;
+    void webContentWindowControllerClipFullScreen(PZWebContentWindowController*) override {}
+    void webContentWindowControllerClipRectangleScreen(PZWebContentWindowController*) override {}
+    void webContentWindowControllerRecordScreen(PZWebContentWindowController*) override
+    {
+        ++opened;
+        QEventLoop modal;
+        QTimer::singleShot(ms, &modal, &QEventLoop::quit);
+        if (during)
+            QTimer::singleShot(0, &modal, during);
+        modal.exec();
+        ++closed;
+    }
+    void webContentWindowControllerUploadFile(PZWebContentWindowController*) override {}
 };
 
 const QString kLostTitle = QStringLiteral("Design review \u2014 Ravelo");
@@ -109,6 +139,9 @@ int runScriptedHost()
                                                          : PZWebHostMessage::frame(QByteArray("\xff\xffnot a message", 15));
                 if (::write(PZWebHostClient::kHostDescriptor, junk.constData(), size_t(junk.size())) != junk.size())
                     ::_exit(5);
+            } else if (how == "record") {
+                // A window's Record Screen; then quiet, answering pings.
+                send(RecordScreen{});
             } else if (how == "hang") {
                 // Reads nothing and answers nothing again.
                 for (;;)
@@ -116,6 +149,8 @@ int runScriptedHost()
             } else {
                 ::kill(::getpid(), SIGSEGV);
             }
+        } else if (std::holds_alternative<MinimizeAllWindow>(*m)) {
+            send(WindowsMinimized{});
         } else if (std::holds_alternative<Quit>(*m)) {
             app.quit();
         }
@@ -136,6 +171,11 @@ private slots:
     void downloadsCountUntilTheHostDies();
     void brokenHostIsEndedAndTold_data();
     void brokenHostIsEndedAndTold();
+    void quietHostIsKeptPastTheLimit();
+    void busyProgramKeepsItsHost();
+    void modalWindowFromAMessageKeepsTheHost();
+    void hostThatDiesUnderAModalWindowIsLetGo();
+    void eachMinimizeIsToldOnce();
 };
 
 void tst_WebHostChannel::frames_data()
@@ -307,6 +347,132 @@ void tst_WebHostChannel::brokenHostIsEndedAndTold()
     QCOMPARE(ended.at(1).value(0).toBool(), true);
     // A host that ends with its windows closed loses nothing.
     QCOMPARE(reports.told, 1);
+}
+
+void tst_WebHostChannel::quietHostIsKeptPastTheLimit()
+{
+    NotificationCenter center;
+    PZWebHostClient client(QCoreApplication::applicationFilePath(), &center, {});
+    client.setAnswerTimeout(1000);
+    QSignalSpy ended(&client, &PZWebHostClient::hostEnded);
+    client.openTimeline();
+    const qint64 pid = client.hostProcessId();
+    QTRY_VERIFY_WITH_TIMEOUT(client.isOpened(), 20000);
+    // It says nothing of its own, only answers, for six times the limit.
+    QTest::qWait(6000);
+    QCOMPARE(ended.count(), 0);
+    QCOMPARE(client.hostProcessId(), pid);
+    QVERIFY(client.hasWindows());
+    client.closeAllWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 20000);
+    QCOMPARE(ended.first().value(0).toBool(), true);
+}
+
+void tst_WebHostChannel::busyProgramKeepsItsHost()
+{
+    NotificationCenter center;
+    PZWebHostClient client(QCoreApplication::applicationFilePath(), &center, {});
+    client.setAnswerTimeout(1000);
+    QSignalSpy ended(&client, &PZWebHostClient::hostEnded);
+    client.openTimeline();
+    const qint64 pid = client.hostProcessId();
+    QTRY_VERIFY_WITH_TIMEOUT(client.isOpened(), 20000);
+    for (int i = 0; i < 3; ++i) {
+        // The program's own thread held three times the limit (a long copy);
+        // the host, which went on answering, is not to blame.
+        QTest::qWait(700);
+        ::usleep(3000 * 1000);
+        QTest::qWait(300);
+    }
+    QTest::qWait(1500);
+    QCOMPARE(ended.count(), 0);
+    QCOMPARE(client.hostProcessId(), pid);
+    client.closeAllWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 20000);
+    QCOMPARE(ended.first().value(0).toBool(), true);
+}
+
+void tst_WebHostChannel::modalWindowFromAMessageKeepsTheHost()
+{
+    NotificationCenter center;
+    ModalActions actions;
+    // Left open for five times the limit.
+    actions.ms = 5000;
+    PZWebHostClient client(QCoreApplication::applicationFilePath(), &center, {});
+    client.setAnswerTimeout(1000);
+    client.setActionsDelegate(&actions);
+    QSignalSpy ended(&client, &PZWebHostClient::hostEnded);
+    client.openBoard(QStringLiteral("record"));
+    const qint64 pid = client.hostProcessId();
+    QTRY_COMPARE_WITH_TIMEOUT(actions.closed, 1, 30000);
+    QCOMPARE(actions.opened, 1);
+    QCOMPARE(ended.count(), 0);
+    QCOMPARE(client.hostProcessId(), pid);
+    // What the host said before it is known: its window is still there.
+    QCOMPARE(client.windows().size(), 2);
+    QTest::qWait(1500);
+    QCOMPARE(ended.count(), 0);
+    QVERIFY(::kill(pid_t(pid), 0) == 0);
+}
+
+void tst_WebHostChannel::hostThatDiesUnderAModalWindowIsLetGo()
+{
+    NotificationCenter center;
+    ModalActions actions;
+    MeetReports reports;
+    actions.ms = 3000;
+    PZWebHostClient client(QCoreApplication::applicationFilePath(), &center, {});
+    client.setAnswerTimeout(1000);
+    client.setActionsDelegate(&actions);
+    client.setDelegate(&reports);
+    QSignalSpy ended(&client, &PZWebHostClient::hostEnded);
+    client.openBoard(QStringLiteral("record"));
+    const qint64 pid = client.hostProcessId();
+    QVERIFY(pid > 0);
+    // The host dies while the window is up; the program hears it there.
+    actions.during = [pid] { ::kill(pid_t(pid), SIGKILL); };
+    QTRY_COMPARE_WITH_TIMEOUT(actions.closed, 1, 30000);
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(ended.first().value(0).toBool(), false);
+    QCOMPARE(reports.told, 1);
+    QCOMPARE(client.hostProcessId(), 0);
+    // The next request starts a new host, which works as the first did.
+    client.openTimeline();
+    QVERIFY(client.hostProcessId() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(client.isOpened(), 20000);
+    client.closeAllWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 2, 20000);
+    QCOMPARE(ended.at(1).value(0).toBool(), true);
+}
+
+void tst_WebHostChannel::eachMinimizeIsToldOnce()
+{
+    NotificationCenter center;
+    PZWebHostClient client(QCoreApplication::applicationFilePath(), &center, {});
+    QSignalSpy ended(&client, &PZWebHostClient::hostEnded);
+    // No host: told at once, on a later turn.
+    int told = 0;
+    client.minimizeAllWindow([&told] { ++told; });
+    QCOMPARE(told, 0);
+    QTRY_COMPARE(told, 1);
+    client.openTimeline();
+    QTRY_VERIFY_WITH_TIMEOUT(client.isOpened(), 20000);
+    // Answered in turn: each is told once, a plain minimise between them
+    // takes its own answer, and the wait's bound passing tells nothing more.
+    QList<int> order;
+    client.minimizeAllWindow([&order] { order << 1; });
+    client.minimizeAllWindow();
+    client.minimizeAllWindow([&order] { order << 2; });
+    QTRY_COMPARE_WITH_TIMEOUT(order, (QList<int>{1, 2}), 20000);
+    QTest::qWait(PZWebHostClient::kMinimizedWaitMs + 500);
+    QCOMPARE(order, (QList<int>{1, 2}));
+    // One asked just before the host goes is told once too.
+    client.minimizeAllWindow([&order] { order << 3; });
+    client.closeAllWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(order, (QList<int>{1, 2, 3}), 20000);
+    QTest::qWait(PZWebHostClient::kMinimizedWaitMs + 500);
+    QCOMPARE(order, (QList<int>{1, 2, 3}));
 }
 
 int main(int argc, char** argv)
