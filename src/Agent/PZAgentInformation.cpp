@@ -359,6 +359,10 @@ void PZAgentInformation::noteCodeInKeychain(bool stored)
 
 bool PZAgentInformation::storeCodeInKeychain()
 {
+    // The code the settings go with stays as the settings do: a clean-up over
+    // settings that cannot be read would leave the agent without its code.
+    if (defaults()->isUnreadable())
+        return false;
     // Nothing to clear: the keychain module stays unloaded.
     if (m_passCode.isEmpty() && !keychainMayHoldCode())
         return true;
@@ -395,7 +399,7 @@ void PZAgentInformation::loadAgentConfig()
         QString error;
         const std::optional<QString> stored = Keychain::password(keychainService(), keychainAccount(), &error);
         m_passCode = stored.value_or(QString());
-        if (error.isEmpty())
+        if (error.isEmpty() && !defaults()->isUnreadable())
             noteCodeInKeychain(stored.has_value());
     }
     if (!defaults()->hasKey(kKeyAgentConfig))
@@ -427,7 +431,8 @@ void PZAgentInformation::remAgentConfig()
 {
     PZ_LOG_ENTRY();
     m_passCode.clear();
-    if (keychainMayHoldCode() && Keychain::deletePassword(keychainService(), keychainAccount()))
+    if (!defaults()->isUnreadable() && keychainMayHoldCode()
+        && Keychain::deletePassword(keychainService(), keychainAccount()))
         noteCodeInKeychain(false);
     m_folders.clear();
     defaults()->removeObjectForKey(kKeyAgentConfig);

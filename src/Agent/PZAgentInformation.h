@@ -23,7 +23,8 @@ public:
     // be read, is no file of settings, or was damaged; empty when whole.
     static QString settingsNotice(const UserDefaults& defaults);
     // The settings could not be read, or are left as they are: the
-    // registration they hold is unknown.
+    // registration they hold is unknown, and neither they nor the keychain's
+    // code are written in this run.
     bool settingsUnreadable() const;
 
     // Keychain item of the access code.
