@@ -161,6 +161,23 @@ private slots:
         }
     }
 
+    // Settings an editor saved with a mark that they are UTF-8: no damage,
+    // nothing kept aside, the first section read as the rest.
+    void aByteOrderMarkIsNoDamage()
+    {
+        m_app = std::make_unique<RoadProgram>(m_dir.filePath(QStringLiteral("mark")), RAVELO_APP_PATH, TRACER_PATH);
+        QVERIFY(m_app->signInThroughSdk(m_service->baseURL(), kDemoEmail, kPassword));
+        QVERIFY(writeFile(m_app->settingsFile(), "\xef\xbb\xbf[General]\nFirstInstall=1\nStartupMode=0\nSpecificFolders=true\n"));
+        QVERIFY(m_app->start(m_service->baseURL()));
+        QVERIFY(!m_app->waitForTrace(QStringLiteral("state = 2"), kWait).isEmpty());
+        m_app->stop();
+        const QString folder = QFileInfo(m_app->settingsFile()).path();
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("Ravelo.conf.damaged-*")}), QStringList());
+        QSettings settings(m_app->settingsFile(), QSettings::IniFormat);
+        QCOMPARE(settings.status(), QSettings::NoError);
+        QCOMPARE(settings.value(QStringLiteral("SpecificFolders")).toBool(), true);
+    }
+
     // Started with no session over settings it cannot read: the signed-out
     // start's clean-up leaves the agent's access code in the keychain, so the
     // agent has it again once the file can be read.
