@@ -20,9 +20,7 @@ std::unique_ptr<UserDefaults>& sharedDefaults()
     static std::unique_ptr<UserDefaults> instance;
     return instance;
 }
-}  // namespace
 
-namespace {
 const QByteArray kByteOrderMark = QByteArrayLiteral("\xef\xbb\xbf");
 
 QFileDevice::Permissions permissionsOf(mode_t mode)
