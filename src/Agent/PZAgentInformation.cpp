@@ -54,17 +54,39 @@ QString PZAgentInformation::keychainAccount()
 
 QString PZAgentInformation::settingsNotice(const UserDefaults& defaults)
 {
-    if (defaults.isUnreadable())
+    switch (defaults.trouble()) {
+    case UserDefaults::Trouble::None:
+        break;
+    case UserDefaults::Trouble::Unreadable:
         return StringFormat::fill(
             localizedString(QStringLiteral("Ravelo cannot read its settings file %@. Until it can (check who owns the file and "
                                            "who may read it), Ravelo starts without your settings, leaves the file as it is, "
                                            "and this computer stays out of reach of your devices.")),
             defaults.filePath());
-    if (!defaults.damagedCopy().isEmpty())
+    case UserDefaults::Trouble::NotSettingsFile:
+        return StringFormat::fill(
+            localizedString(QStringLiteral("Ravelo's settings file %@ is not a file of settings: it is a pipe, a device, a "
+                                           "folder, or a link to something other than a settings file of yours. Ravelo "
+                                           "starts without your settings, leaves it as it is, and this computer stays out "
+                                           "of reach of your devices until it is a settings file again.")),
+            defaults.filePath());
+    case UserDefaults::Trouble::Damaged:
         return StringFormat::fill(
             localizedString(QStringLiteral("Ravelo's settings file %@ was damaged. What could be read of it is kept; "
                                            "the file as it was is saved as %@.")),
             defaults.filePath(), defaults.damagedCopy());
+    case UserDefaults::Trouble::TooLarge:
+        return StringFormat::fill(
+            localizedString(QStringLiteral("Ravelo's settings file %@ was damaged: it is far larger than settings are. "
+                                           "What could be read of its start is kept; the file as it was is saved as %@.")),
+            defaults.filePath(), defaults.damagedCopy());
+    case UserDefaults::Trouble::NotKept:
+        return StringFormat::fill(
+            localizedString(QStringLiteral("Ravelo's settings file %@ is damaged, and no copy of it could be kept (%@). "
+                                           "Ravelo leaves the file as it is and stores none of your settings until a copy "
+                                           "can be kept beside it.")),
+            defaults.filePath(), defaults.troubleReason());
+    }
     return QString();
 }
 
@@ -337,6 +359,10 @@ void PZAgentInformation::noteCodeInKeychain(bool stored)
 
 bool PZAgentInformation::storeCodeInKeychain()
 {
+    // The code the settings go with stays as the settings do: a clean-up over
+    // settings that cannot be read would leave the agent without its code.
+    if (defaults()->isUnreadable())
+        return false;
     // Nothing to clear: the keychain module stays unloaded.
     if (m_passCode.isEmpty() && !keychainMayHoldCode())
         return true;
@@ -373,7 +399,7 @@ void PZAgentInformation::loadAgentConfig()
         QString error;
         const std::optional<QString> stored = Keychain::password(keychainService(), keychainAccount(), &error);
         m_passCode = stored.value_or(QString());
-        if (error.isEmpty())
+        if (error.isEmpty() && !defaults()->isUnreadable())
             noteCodeInKeychain(stored.has_value());
     }
     if (!defaults()->hasKey(kKeyAgentConfig))
@@ -405,7 +431,8 @@ void PZAgentInformation::remAgentConfig()
 {
     PZ_LOG_ENTRY();
     m_passCode.clear();
-    if (keychainMayHoldCode() && Keychain::deletePassword(keychainService(), keychainAccount()))
+    if (!defaults()->isUnreadable() && keychainMayHoldCode()
+        && Keychain::deletePassword(keychainService(), keychainAccount()))
         noteCodeInKeychain(false);
     m_folders.clear();
     defaults()->removeObjectForKey(kKeyAgentConfig);

@@ -20,9 +20,11 @@ public:
     explicit PZAgentInformation(UserDefaults* defaults);
 
     // What the user is told at the start about a settings file that cannot
-    // be read, or that was damaged and kept only in part; empty when whole.
+    // be read, is no file of settings, or was damaged; empty when whole.
     static QString settingsNotice(const UserDefaults& defaults);
-    // The settings could not be read: the registration they hold is unknown.
+    // The settings could not be read, or are left as they are: the
+    // registration they hold is unknown, and neither they nor the keychain's
+    // code are written in this run.
     bool settingsUnreadable() const;
 
     // Keychain item of the access code.

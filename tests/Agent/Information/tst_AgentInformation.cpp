@@ -249,6 +249,64 @@ private slots:
         QFile::remove(launchAgent);
     }
 
+    // The access code goes with the settings: over settings this run leaves
+    // as they are, neither a sign-out's clean-up nor a new code touches the
+    // keychain, so the agent has its code again once the file is put right.
+    void settingsLeftAsTheyAreLeaveTheKeychain_data()
+    {
+        QTest::addColumn<QString>("why");
+        QTest::newRow("the file cannot be read") << "unreadable";
+        QTest::newRow("a link to a letter") << "letter";
+    }
+    void settingsLeftAsTheyAreLeaveTheKeychain()
+    {
+        QFETCH(QString, why);
+        freshDefaults();
+        const QString code = QStringLiteral("keep-me-2718");
+        QVERIFY(Keychain::setPassword(PZAgentInformation::keychainService(), PZAgentInformation::keychainAccount(), code));
+        const QString path = UserDefaults::standardFilePath();
+        const QByteArray stored = "[General]\nFirstInstall=1\nAgentCodeInKeychain=true\nMacAgentName=Desk\nMacAgentId=agent-7\n"
+                                  "MacAgentToken=token-7\n";
+        std::unique_ptr<UserDefaults> defaults;
+        if (why == QLatin1String("unreadable")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(stored);
+            file.close();
+            QVERIFY(::chmod(QFile::encodeName(m_defaultsDir->path()).constData(), 0755) == 0);
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), 0600) == 0);
+            const bool asOther = ::geteuid() == 0;
+            QVERIFY(asOther ? ::seteuid(65534) == 0 : ::chmod(QFile::encodeName(path).constData(), 0) == 0);
+            defaults = std::make_unique<UserDefaults>(path);
+            QVERIFY(asOther ? ::seteuid(0) == 0 : ::chmod(QFile::encodeName(path).constData(), 0600) == 0);
+        } else {
+            const QString letter = m_defaultsDir->filePath(QStringLiteral("letter.txt"));
+            QFile file(letter);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("Dear Ann,\nthe key is under the mat.\n");
+            file.close();
+            QVERIFY(QFile::link(letter, path));
+            defaults = std::make_unique<UserDefaults>(path);
+        }
+        QVERIFY(defaults->isUnreadable());
+        {
+            PZAgentInformation info(defaults.get());
+            // A new code chosen in this run is not kept either: the file would not say so.
+            info.setPreferencesPassCode(QStringLiteral("new-code-1"));
+            QCOMPARE(storedCode(), std::optional<QString>(code));
+            // What a sign-out, or a start without a session, does.
+            info.clearAll();
+            QCOMPARE(storedCode(), std::optional<QString>(code));
+        }
+        defaults.reset();
+        if (why == QLatin1String("unreadable")) {
+            // Readable again: the same agent with the same code.
+            auto info = restart();
+            QCOMPARE(info->getPreferencesAgentToken(), QStringLiteral("token-7"));
+            QCOMPARE(info->getPreferencesPassCode(), code);
+        }
+    }
+
     // Settings damaged on disk: the registration that can be read stays, so
     // this computer is the same agent, and the user hears where the damaged
     // file was kept.
