@@ -473,13 +473,17 @@ void PZCaptureScreenSession::closeSpan(qint64 atUs)
 
 bool PZCaptureScreenSession::keepsWriting() const
 {
-    // A lost microphone or a full disk ends the movie at the stop it asks for, with everything up to it.
-    return m_errorCode == NoError || m_errorCode == MicrophoneLost || m_errorCode == DiskFull;
+    // A lost microphone, a full disk or the size limit ends the movie at the
+    // stop it asks for, with everything up to it: the sound heard until then
+    // may still be on its way.
+    return m_errorCode == NoError || m_errorCode == MicrophoneLost || m_errorCode == DiskFull
+        || m_errorCode == SizeLimit;
 }
 
 bool PZCaptureScreenSession::videoInputReady() const
 {
-    return m_writerWriting && !m_writerFailed && keepsWriting() && !m_videoStoped;
+    // No picture past the size limit: what room is left is the sound's.
+    return m_writerWriting && !m_writerFailed && keepsWriting() && m_errorCode != SizeLimit && !m_videoStoped;
 }
 
 void PZCaptureScreenSession::tick(int quarters)
@@ -667,7 +671,7 @@ void PZCaptureScreenSession::stopRecording()
     // Sound reaches us later than the picture: what was said up to the stop
     // (or up to the pause) is still on its way.
     const qint64 stopAt = m_pause ? m_pausedAtUs.load() : now();
-    const bool drain = m_writerWriting && m_errorCode == NoError;
+    const bool drain = m_writerWriting && (m_errorCode == NoError || m_errorCode == SizeLimit);
     m_status = Stopped;
     {
         QMutexLocker locker(&m_lock);
@@ -702,7 +706,8 @@ void PZCaptureScreenSession::checkDrained()
 {
     if (!m_draining)
         return;
-    if (!m_writerWriting || m_writerFailed || m_errorCode != NoError || m_heardUntilUs >= m_drainUntilUs)
+    const bool waits = m_errorCode == NoError || m_errorCode == SizeLimit;
+    if (!m_writerWriting || m_writerFailed || !waits || m_heardUntilUs >= m_drainUntilUs)
         m_audioQueue->async([this] { endAudioSide(); });
 }
 

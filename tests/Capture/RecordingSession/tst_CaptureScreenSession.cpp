@@ -355,6 +355,34 @@ private slots:
         QVERIFY2(QFileInfo(moviePath()).size() <= 12000, qPrintable(QString::number(QFileInfo(moviePath()).size())));
     }
 
+    void theSizeLimitKeepsTheSoundThatCameLate()
+    {
+        // The sound server hands the sound over late, as on a busy machine:
+        // the pictures reach the limit before any of it came.
+        m_session->setMaximumFileSize(16000);
+        begin();
+        m_script.microphone->holding = true;
+        for (int i = 0; i < 200 && m_session->status() == 2; ++i) {
+            m_script.screen->change(i % 2 ? Qt::blue : QColor(i, 255 - i, 7));
+            quarter();
+            QCoreApplication::processEvents();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_session->status(), 1u, kWait);
+        m_script.microphone->release();
+        QTRY_COMPARE_WITH_TIMEOUT(m_events->count("finish"), 1, kWait);
+        QCOMPARE(m_events->finishError(), 1);
+        QVERIFY2(QFileInfo(moviePath()).size() <= 16000, qPrintable(QString::number(QFileInfo(moviePath()).size())));
+        const MovieProbe movie = MovieProbe::read(moviePath());
+        const QString times = QStringLiteral("video end %1, audio end %2, tone %3")
+                                  .arg(movie.video.end)
+                                  .arg(movie.audio.end)
+                                  .arg(movie.toneOnset);
+        QVERIFY2(movie.video.packets > 2, qPrintable(times));
+        // The sound of the whole movie, heard before the stop, is in it.
+        QVERIFY2(movie.audio.packets > 0 && qAbs(movie.audio.end - movie.video.end) < 0.3, qPrintable(times));
+        QVERIFY2(qAbs(movie.toneOnset) < 0.1, qPrintable(times));
+    }
+
     void noLimitKeepsRecording()
     {
         m_session->setMaximumFileSize(0);
