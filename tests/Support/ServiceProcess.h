@@ -1,6 +1,9 @@
 #pragma once
 // Test support: ravelo-service as a child process on a free loopback port, and a
-// blocking client of its test driver. Header-only so any test can include it.
+// blocking client of its test driver. The service ends with the test, however
+// the test ends. Header-only so any test can include it.
+#include "Support/EndsWithTest.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -26,6 +29,7 @@ public:
         m_process.setArguments({QStringLiteral("--port"), QString::number(port), QStringLiteral("--data"), m_dataFolder,
                                 QStringLiteral("--test-control"), QStringLiteral("--demo-password"), m_demoPassword});
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        endWithTest(m_process);
         m_process.start();
         if (!m_process.waitForStarted(5000))
             return false;
@@ -56,6 +60,7 @@ public:
         }
     }
     quint16 port() const { return m_port; }
+    qint64 processId() const { return m_process.processId(); }
     QString baseURL() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
     QString demoPassword() const { return m_demoPassword; }
     QByteArray standardError() { return m_process.readAllStandardError(); }

@@ -1,8 +1,13 @@
 #pragma once
 // Starts a server (Xvfb, dbus-daemon) that announces its address on a file
 // descriptor, so each test gets its own display or bus without guessing free
-// names. Header-only: the support folder is not a test of its own.
+// names. It ends with the test however the test ends (Support/EndsWithTest.h).
+// Header-only: the support folder is not a test of its own.
+#include "Support/EndsWithTest.h"
+
 #include <QByteArray>
+#include <QFile>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 
@@ -11,7 +16,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,12 +43,25 @@ public:
         for (QByteArray& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        const int rc = ::posix_spawnp(&m_pid, argv[0], nullptr, nullptr, argv.data(), environ);
+        const QByteArray program = QFile::encodeName(QStandardPaths::findExecutable(arguments.first()));
+        if (program.isEmpty()) {
+            ::close(fds[0]);
+            ::close(fds[1]);
+            return fail(error, QStringLiteral("cannot start %1: not found").arg(arguments.first()));
+        }
+        const pid_t parent = ::getpid();
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            endWithParent(parent);
+            ::execve(program.constData(), argv.data(), environ);
+            ::_exit(127);
+        }
+        const int forkError = errno;
         ::close(fds[1]);
-        if (rc != 0) {
+        if (m_pid < 0) {
             ::close(fds[0]);
             m_pid = -1;
-            return fail(error, QStringLiteral("cannot start %1: %2").arg(arguments.first(), QString::fromLocal8Bit(std::strerror(rc))));
+            return fail(error, QStringLiteral("cannot start %1: %2").arg(arguments.first(), QString::fromLocal8Bit(std::strerror(forkError))));
         }
         QByteArray line;
         pollfd p{fds[0], POLLIN, 0};

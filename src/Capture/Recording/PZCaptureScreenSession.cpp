@@ -190,6 +190,9 @@ void PZCaptureScreenSession::recordToPath(const QString& path, const QRectF& rec
     m_spaceChecked.invalidate();
     m_spans.clear();
     m_stopMovieUs = -1;
+    m_spanMovieMs = 0;
+    m_spanQuarters = 0;
+    m_picturesWritten = 0;
     {
         QMutexLocker locker(&m_lock);
         m_started = false;
@@ -274,7 +277,7 @@ void PZCaptureScreenSession::startCaptureVideo()
             pictureArrived();
         m_videoTimerActive = true;
         PZSerialQueue* queue = m_videoQueue.get();
-        m_clock->start([this, queue] { queue->async([this] { tick(); }); });
+        m_clock->start([this, queue](int quarters) { queue->async([this, quarters] { tick(quarters); }); });
     });
     if (!started) {
         m_videoStoped = true;
@@ -382,6 +385,8 @@ void PZCaptureScreenSession::handleAudio(const PZCaptureAudioBuffer& buffer)
             if (m_writer->start(&error)) {
                 // The movie starts now: sound heard before it is left out.
                 m_spans = {Span{now(), std::numeric_limits<qint64>::max(), 0}};
+                m_spanMovieMs = 0;
+                m_spanQuarters = 0;
                 m_writerWriting = true;
                 if (m_videoQueue)
                     m_videoQueue->async([this] {
@@ -468,16 +473,20 @@ void PZCaptureScreenSession::closeSpan(qint64 atUs)
 
 bool PZCaptureScreenSession::keepsWriting() const
 {
-    // A lost microphone or a full disk ends the movie at the stop it asks for, with everything up to it.
-    return m_errorCode == NoError || m_errorCode == MicrophoneLost || m_errorCode == DiskFull;
+    // A lost microphone, a full disk or the size limit ends the movie at the
+    // stop it asks for, with everything up to it: the sound heard until then
+    // may still be on its way.
+    return m_errorCode == NoError || m_errorCode == MicrophoneLost || m_errorCode == DiskFull
+        || m_errorCode == SizeLimit;
 }
 
 bool PZCaptureScreenSession::videoInputReady() const
 {
-    return m_writerWriting && !m_writerFailed && keepsWriting() && !m_videoStoped;
+    // No picture past the size limit: what room is left is the sound's.
+    return m_writerWriting && !m_writerFailed && keepsWriting() && m_errorCode != SizeLimit && !m_videoStoped;
 }
 
-void PZCaptureScreenSession::tick()
+void PZCaptureScreenSession::tick(int quarters)
 {
     if (!m_videoTimerActive || m_videoPaused)
         return;
@@ -492,24 +501,34 @@ void PZCaptureScreenSession::tick()
         // Cleared first: a change while the picture is taken makes the next one.
         m_videoRefreshed = false;
         const QImage image = m_screen->capture();
-        m_writingQueue->async([this, image] { frameStep(image); });
+        m_writingQueue->async([this, image, quarters] { frameStep(image, quarters); });
         return;
     }
-    m_writingQueue->async([this] {
-        if (videoInputReady())
-            ++m_frameCount;
+    m_writingQueue->async([this, quarters] {
+        if (!videoInputReady())
+            return;
+        m_spanQuarters += quarters;
+        m_frameCount += quarters;
     });
 }
 
-void PZCaptureScreenSession::frameStep(const QImage& image)
+void PZCaptureScreenSession::frameStep(const QImage& image, int quarters)
 {
     if (!videoInputReady())
         return;
-    if (!image.isNull() && !m_writer->appendVideo(image, qint64(m_frameCount) * kQuarterMs)) {
-        writerRefused();
-        return;
+    // A late tick's picture is of its last quarter: the one before shows until then.
+    m_spanQuarters += quarters - 1;
+    // The first picture opens the movie, however late it came.
+    const qint64 at = m_picturesWritten == 0 ? 0 : m_spanMovieMs + m_spanQuarters * kQuarterMs;
+    if (!image.isNull()) {
+        if (!m_writer->appendVideo(image, at)) {
+            writerRefused();
+            return;
+        }
+        ++m_picturesWritten;
     }
-    ++m_frameCount;
+    ++m_spanQuarters;
+    m_frameCount += quarters;
     if (m_checkFile)
         checkFileSize();
 }
@@ -620,8 +639,14 @@ void PZCaptureScreenSession::resumeRecording()
     // Queued before the timer runs again: the sound from here goes with the next picture.
     const qint64 at = now();
     m_writingQueue->async([this, at] {
-        if (!m_spans.isEmpty())
-            m_spans.append(Span{at, std::numeric_limits<qint64>::max(), qint64(m_frameCount) * kQuarterMs * 1000});
+        if (m_spans.isEmpty())
+            return;
+        // On from where the movie stood at the pause, by the sound's clock: the
+        // frame timer may have missed quarters on a busy machine, the sound none.
+        const qint64 movieUs = std::max<qint64>(0, m_stopMovieUs);
+        m_spans.append(Span{at, std::numeric_limits<qint64>::max(), movieUs});
+        m_spanMovieMs = movieUs / 1000;
+        m_spanQuarters = 0;
     });
     m_pause = false;
     if (m_videoQueue)
@@ -646,7 +671,7 @@ void PZCaptureScreenSession::stopRecording()
     // Sound reaches us later than the picture: what was said up to the stop
     // (or up to the pause) is still on its way.
     const qint64 stopAt = m_pause ? m_pausedAtUs.load() : now();
-    const bool drain = m_writerWriting && m_errorCode == NoError;
+    const bool drain = m_writerWriting && (m_errorCode == NoError || m_errorCode == SizeLimit);
     m_status = Stopped;
     {
         QMutexLocker locker(&m_lock);
@@ -681,7 +706,8 @@ void PZCaptureScreenSession::checkDrained()
 {
     if (!m_draining)
         return;
-    if (!m_writerWriting || m_writerFailed || m_errorCode != NoError || m_heardUntilUs >= m_drainUntilUs)
+    const bool waits = m_errorCode == NoError || m_errorCode == SizeLimit;
+    if (!m_writerWriting || m_writerFailed || !waits || m_heardUntilUs >= m_drainUntilUs)
         m_audioQueue->async([this] { endAudioSide(); });
 }
 

@@ -111,8 +111,8 @@ private:
     void placeAudio(const PZCaptureAudioBuffer& buffer);
     void closeSpan(qint64 atUs);
     qint64 now() const;
-    void tick();
-    void frameStep(const QImage& image);
+    void tick(int quarters);
+    void frameStep(const QImage& image, int quarters);
     void checkFileSize();
     void sizeLimitReached();
     void writerRefused();
@@ -192,6 +192,10 @@ private:
     };
     QList<Span> m_spans;
     qint64 m_stopMovieUs = -1;
+    // Pictures go on a quarter-second grid from where the current span starts in the movie.
+    qint64 m_spanMovieMs = 0;
+    qint64 m_spanQuarters = 0;
+    int m_picturesWritten = 0;
     std::atomic<bool> m_hasWriter{false};
     // Used on the audio queue only.
     std::unique_ptr<PZCaptureAudioSource> m_microphone;

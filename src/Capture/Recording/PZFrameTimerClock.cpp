@@ -14,7 +14,7 @@ PZFrameTimerClock::~PZFrameTimerClock()
     cancel();
 }
 
-void PZFrameTimerClock::start(std::function<void()> tick)
+void PZFrameTimerClock::start(std::function<void(int quarters)> tick)
 {
     m_tick = std::move(tick);
     m_timer = std::make_unique<QTimer>();
@@ -34,9 +34,12 @@ void PZFrameTimerClock::arm()
 
 void PZFrameTimerClock::fire()
 {
+    // The quarter due at m_ticks and every one since that the timer missed.
+    const qint64 reached = m_since.elapsed() / kIntervalMs;
+    const qint64 quarters = std::max<qint64>(1, reached - m_ticks + 1);
+    m_ticks += quarters;
     if (m_tick)
-        m_tick();
-    ++m_ticks;
+        m_tick(int(quarters));
     if (m_timer)
         arm();
 }

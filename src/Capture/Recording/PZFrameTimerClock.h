@@ -1,7 +1,7 @@
 #pragma once
 // A tick every quarter second on the thread that starts it, kept to a steady
-// pace: a late tick makes the next one sooner, so the picture clock keeps up
-// with the sound over a long recording.
+// pace: a late tick stands for every quarter it missed and the next one comes
+// on time, so the picture clock keeps to the sound on a busy machine.
 #include "Capture/Recording/PZCaptureClock.h"
 
 #include <QElapsedTimer>
@@ -14,7 +14,7 @@ public:
     PZFrameTimerClock();
     ~PZFrameTimerClock() override;
 
-    void start(std::function<void()> tick) override;
+    void start(std::function<void(int quarters)> tick) override;
     void suspend() override;
     void resume() override;
     void cancel() override;
@@ -23,8 +23,8 @@ private:
     void fire();
     void arm();
 
-    std::function<void()> m_tick;
+    std::function<void(int)> m_tick;
     std::unique_ptr<QTimer> m_timer;
     QElapsedTimer m_since;
-    qint64 m_ticks = 0;
+    qint64 m_ticks = 0;  // the quarters told since m_since
 };

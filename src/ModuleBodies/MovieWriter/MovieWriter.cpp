@@ -56,6 +56,7 @@ struct MovieWriter::Private {
     qint64 audioWrittenEnd = 0;  // in samples, where the last sound written ends
 
     qint64 sizeLimit = 0;
+    bool picturesFull = false;  // a picture did not fit beside the sound of its time
     MovieSizeBudget budget;
     MovieFileReserve reserve;
     AVPacket* packet = nullptr;
@@ -107,7 +108,25 @@ bool MovieWriter::refuseWhenFull()
 
 bool MovieWriter::isFull() const
 {
+    return d->picturesFull || soundIsFull();
+}
+
+bool MovieWriter::soundIsFull() const
+{
     return d->budget.isFull() || isDiskFull();
+}
+
+qint64 MovieWriter::soundOwedBytes(qint64 milliseconds) const
+{
+    if (!d->audio || d->sizeLimit <= 0)
+        return 0;
+    const qint64 writtenMs = d->audioWrittenEnd * 1000 / kAudioSampleRate;
+    const qint64 owedMs = std::max<qint64>(0, milliseconds - writtenMs);
+    // The coder's rate, with room for its swings, and a line of the index for each of its packets.
+    const int frameSize = d->audio->frame_size > 0 ? d->audio->frame_size : 1024;
+    const qint64 perSecond = d->audio->bit_rate / 8 * 3 / 2
+        + MovieSizeBudget::kIndexBytesPerSample * kAudioSampleRate / frameSize + MovieSizeBudget::kIndexBytesPerSample;
+    return owedMs * perSecond / 1000;
 }
 
 bool MovieWriter::isDiskFull() const
@@ -278,7 +297,7 @@ bool MovieWriter::appendAudio(const void* samples, int frames)
 {
     if (m_status != Status::Writing || !d->audio || frames <= 0)
         return false;
-    if (isFull())
+    if (soundIsFull())
         return refuseWhenFull();
     const int room = swr_get_out_samples(d->resampler, frames);
     if (room > 0) {
@@ -299,7 +318,7 @@ bool MovieWriter::appendAudioAt(const void* samples, int frames, qint64 microsec
 {
     if (m_status != Status::Writing || !d->audio || frames <= 0)
         return false;
-    if (isFull())
+    if (soundIsFull())
         return refuseWhenFull();
     // Small differences are the stamps' jitter: the sound runs on as it is.
     constexpr qint64 kToleranceUs = 10000;
@@ -318,7 +337,7 @@ bool MovieWriter::appendAudioAt(const void* samples, int frames, qint64 microsec
 
 void MovieWriter::padAudioTo(qint64 milliseconds)
 {
-    if (m_status != Status::Writing || !d->audio || isFull())
+    if (m_status != Status::Writing || !d->audio || soundIsFull())
         return;
     const qint64 missing = milliseconds * kAudioSampleRate / 1000 - (d->samplesEncoded + av_audio_fifo_size(d->fifo));
     if (missing <= 0)
@@ -404,6 +423,15 @@ bool MovieWriter::appendVideo(const QImage& image, qint64 milliseconds)
 bool MovieWriter::drainVideo()
 {
     while (avcodec_receive_packet(d->video, d->packet) == 0) {
+        const qint64 held = d->pendingVideo ? d->pendingVideo->size : 0;
+        if (d->sizeLimit > 0
+            && avio_tell(d->format->pb) + held + d->packet->size + d->budget.trailerBound(d->budget.samples() + 1)
+                    + soundOwedBytes(d->packet->pts)
+                > d->sizeLimit) {
+            d->picturesFull = true;
+            av_packet_unref(d->packet);
+            return refuseWhenFull();
+        }
         if (!admit(d->packet)) {
             av_packet_unref(d->packet);
             return refuseWhenFull();
@@ -463,7 +491,7 @@ bool MovieWriter::finish()
         avcodec_send_frame(d->video, nullptr);
         drainVideo();
         if (m_status == Status::Writing && d->pendingVideo) {
-            const qint64 soundSamples = isFull() ? d->audioWrittenEnd : d->samplesEncoded;
+            const qint64 soundSamples = soundIsFull() ? d->audioWrittenEnd : d->samplesEncoded;
             const qint64 soundEnd = d->audio ? soundSamples * 1000 / kAudioSampleRate : 0;
             d->pendingVideo->duration = std::max<int64_t>(250, soundEnd - d->pendingVideo->pts);
             if (d->audio)

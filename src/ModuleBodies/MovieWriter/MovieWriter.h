@@ -41,7 +41,9 @@ public:
     Status status() const { return m_status.load(); }
     QString lastError() const { return m_error; }
     // A packet did not fit the size limit, or the disk: nothing more is taken,
-    // and finish() ends the movie with what it has.
+    // and finish() ends the movie with what it has. Pictures are refused
+    // before the sound: each leaves room for the sound of its time, which may
+    // come later.
     bool isFull() const;
     // Full as the disk had no more room for it.
     bool isDiskFull() const;
@@ -70,6 +72,9 @@ private:
     bool fail(const QString& reason);
     bool refuseWhenFull();
     bool admit(const AVPacket* packet);
+    bool soundIsFull() const;
+    // The most the sound not yet written up to `milliseconds` of the movie takes.
+    qint64 soundOwedBytes(qint64 milliseconds) const;
     bool writeAudioPacket();
     bool encodeAudioFrames(bool flush);
     bool writeVideoPacket(bool last);

@@ -29,8 +29,10 @@
 #include "Support/AlertAnswerer.h"
 #include "Support/LocalServiceStart.h"
 #include "Support/Notifications/FakeNotificationServer.h"
+#include "Support/PrivateBus.h"
 #include "Support/PrivateHome.h"
 #include "Support/EarlierSession.h"
+#include "Support/EndsWithTest.h"
 #include "Support/ServiceProcess.h"
 #include "Support/ShellEntries.h"
 #include "Support/Recording/NoiseWindow.h"
@@ -75,6 +77,8 @@ namespace {
 using State = PZRecordScreenControllerEx::State;
 
 constexpr int kWait = 30000;
+// The most a case run in a process of its own may take.
+constexpr int kRowMs = 180000;
 // Names the row a run of this program was started for.
 constexpr char kLostMicrophoneRow[] = "RAVELO_LOST_MICROPHONE_ROW";
 
@@ -258,6 +262,7 @@ void tst_RecordScreen::initTestCase()
     QVERIFY(m_sound.start(kWait));
 
     // Something to record under the selection: a pattern of another process.
+    endWithTest(m_pattern);
     m_pattern.start(QStringLiteral(PATTERN_WINDOW_PATH),
                     {"0", "0", QString::number(kMainScreen.width()), QString::number(kMainScreen.height())});
     QVERIFY(m_pattern.waitForReadyRead(10000));
@@ -956,11 +961,14 @@ void tst_RecordScreen::stopRightAfterTheMicrophoneIsLost()
         row.setProcessChannelMode(QProcess::MergedChannels);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QLatin1String(kLostMicrophoneRow), QLatin1String(QTest::currentDataTag()));
+        // Its own watchdog speaks first, with the stacks of a row that hangs.
+        environment.insert(QStringLiteral("QTEST_FUNCTION_TIMEOUT"), QString::number(kRowMs - 30000));
         row.setProcessEnvironment(environment);
+        endWithTest(row);
         row.start(QCoreApplication::applicationFilePath(),
                   {QStringLiteral("stopRightAfterTheMicrophoneIsLost:") + QLatin1String(QTest::currentDataTag())});
         QVERIFY(row.waitForStarted());
-        const bool ended = row.waitForFinished(180000);
+        const bool ended = row.waitForFinished(kRowMs);
         const QByteArray output = row.readAll();
         if (!ended)
             row.kill();
@@ -1249,13 +1257,30 @@ int main(int argc, char** argv)
     TwoScreenDisplay display;
     if (!display.start())
         return 1;
+    // A session bus of its own: the builds of this test run side by side, and
+    // each holds the desktop's notices. A row run again uses its parent's.
+    PrivateBus bus;
+    if (!qEnvironmentVariableIsSet(kLostMicrophoneRow)) {
+        QString error;
+        if (!bus.start(&error)) {
+            fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+        bus.useAsSessionBus();
+    }
     // As the application does: the web client's module finds the engine's GL set up.
     PZWebEngineGraphics::deferUntilFirstWebPage();
+    // Each build of this test runs the cases of its subject, unless told which.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (argc == 1)
+        arguments << QString::fromLatin1(RECORD_SCREEN_CASES).split(u' ', Qt::SkipEmptyParts);
     int result = 0;
     {
         QApplication app(argc, argv);
         tst_RecordScreen test;
-        result = QTest::qExec(&test, argc, argv);
+        result = QTest::qExec(&test, arguments);
     }
     return result;
 }

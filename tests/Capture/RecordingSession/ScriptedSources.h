@@ -170,18 +170,19 @@ private:
 
 struct ClockScript {
     QMutex lock;
-    std::function<void()> handler;
+    std::function<void(int)> handler;
     bool suspended = false;
     std::atomic<int> suspends{0};
     std::atomic<int> resumes{0};
     std::atomic<int> cancels{0};
 
-    bool tick()
+    // `quarters`: how many quarter seconds passed since the last tick (more when it comes late).
+    bool tick(int quarters = 1)
     {
         QMutexLocker locker(&lock);
         if (!handler || suspended)
             return false;
-        handler();
+        handler(quarters);
         return true;
     }
 };
@@ -190,7 +191,7 @@ class ScriptedClock : public PZCaptureClock {
 public:
     explicit ScriptedClock(std::shared_ptr<ClockScript> script)
         : m_script(std::move(script)) {}
-    void start(std::function<void()> tick) override
+    void start(std::function<void(int)> tick) override
     {
         QMutexLocker locker(&m_script->lock);
         m_script->handler = std::move(tick);

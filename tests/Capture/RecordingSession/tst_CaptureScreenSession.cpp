@@ -283,6 +283,59 @@ private slots:
         QVERIFY2(qAbs(movie.video.end - movie.audio.end) < 0.04, qPrintable(times));
     }
 
+    void aStarvedPictureClockLosesNoTimeAroundAPause()
+    {
+        // A busy machine: the frame timer gets no turn for a second and a half
+        // before the pause, while the sound runs on; the movie still holds all
+        // that was recorded, the picture to its end.
+        begin();
+        m_script.microphone->tone = false;
+        quarter(2);
+        m_script.microphone->send(60);
+        m_session->pauseRecording();
+        // The sound side takes the pause with the next sound.
+        m_script.microphone->send(2);
+        QTRY_COMPARE_WITH_TIMEOUT(m_events->count("pause"), 1, kWait);
+        m_session->resumeRecording();
+        QTRY_COMPARE_WITH_TIMEOUT(m_session->status(), 2u, kWait);
+        m_script.microphone->tone = true;
+        m_script.screen->change(Qt::blue);
+        quarter(4);
+        finish();
+        const MovieProbe movie = MovieProbe::read(moviePath());
+        const QString times = QStringLiteral("tone %1, pictures %2, video end %3, audio end %4")
+                                  .arg(movie.toneOnset)
+                                  .arg(movie.videoTimes.isEmpty() ? -1 : movie.videoTimes.last())
+                                  .arg(movie.video.end)
+                                  .arg(movie.audio.end);
+        QCOMPARE(movie.videoTimes.size(), 2);
+        QVERIFY2(qAbs(movie.audio.end - 3.0) < 0.04, qPrintable(times));
+        QVERIFY2(qAbs(movie.video.end - movie.audio.end) < 0.04, qPrintable(times));
+        // What was said after the resume is in the movie, with the picture taken then.
+        QVERIFY2(qAbs(movie.toneOnset - 2.0) < 0.04, qPrintable(times));
+        QVERIFY2(qAbs(movie.videoTimes.at(1) - 2.0) < 0.04, qPrintable(times));
+    }
+
+    void aLateTickStandsForTheQuartersItMissed()
+    {
+        begin();
+        quarter();
+        // Four quarters pass before the timer's next turn.
+        m_script.microphone->send(4 * kBuffersPerTick);
+        m_script.screen->change(Qt::blue);
+        QVERIFY(m_script.clock->tick(4));
+        m_session->waitForPendingWrites();
+        quarter(2);
+        QCOMPARE(m_session->countRecordedDuration(), 1.5);
+        finish();
+        const MovieProbe movie = MovieProbe::read(moviePath());
+        QCOMPARE(movie.videoTimes.size(), 2);
+        // The first picture stays until the late one, taken at the fourth quarter's turn.
+        QVERIFY2(qAbs(movie.videoTimes.at(1) - 1.0) < 0.02, qPrintable(QString::number(movie.videoTimes.at(1))));
+        QVERIFY2(qAbs(movie.video.end - movie.audio.end) < 0.04,
+                 qPrintable(QStringLiteral("%1 %2").arg(movie.video.end).arg(movie.audio.end)));
+    }
+
     void sizeLimitStopsAtNinetyTwoPercent()
     {
         m_session->setMaximumFileSize(12000);
@@ -300,6 +353,34 @@ private slots:
         // Stopped near 92 % of the limit; what came after was not added, and
         // what the writer still held and the trailer kept within it.
         QVERIFY2(QFileInfo(moviePath()).size() <= 12000, qPrintable(QString::number(QFileInfo(moviePath()).size())));
+    }
+
+    void theSizeLimitKeepsTheSoundThatCameLate()
+    {
+        // The sound server hands the sound over late, as on a busy machine:
+        // the pictures reach the limit before any of it came.
+        m_session->setMaximumFileSize(16000);
+        begin();
+        m_script.microphone->holding = true;
+        for (int i = 0; i < 200 && m_session->status() == 2; ++i) {
+            m_script.screen->change(i % 2 ? Qt::blue : QColor(i, 255 - i, 7));
+            quarter();
+            QCoreApplication::processEvents();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_session->status(), 1u, kWait);
+        m_script.microphone->release();
+        QTRY_COMPARE_WITH_TIMEOUT(m_events->count("finish"), 1, kWait);
+        QCOMPARE(m_events->finishError(), 1);
+        QVERIFY2(QFileInfo(moviePath()).size() <= 16000, qPrintable(QString::number(QFileInfo(moviePath()).size())));
+        const MovieProbe movie = MovieProbe::read(moviePath());
+        const QString times = QStringLiteral("video end %1, audio end %2, tone %3")
+                                  .arg(movie.video.end)
+                                  .arg(movie.audio.end)
+                                  .arg(movie.toneOnset);
+        QVERIFY2(movie.video.packets > 2, qPrintable(times));
+        // The sound of the whole movie, heard before the stop, is in it.
+        QVERIFY2(movie.audio.packets > 0 && qAbs(movie.audio.end - movie.video.end) < 0.3, qPrintable(times));
+        QVERIFY2(qAbs(movie.toneOnset) < 0.1, qPrintable(times));
     }
 
     void noLimitKeepsRecording()
@@ -364,7 +445,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_events->errorCodes().contains(PZCaptureError::NoVideoInput), kWait);
         QCOMPARE(m_session->countRecordedDuration(), 0.0);
         m_session->startRecording();
-        m_script.microphone->send(20);
+        // The picture's failure is told before the microphone has started.
+        QTRY_VERIFY_WITH_TIMEOUT(m_script.microphone->send(20), kWait);
         QTRY_COMPARE_WITH_TIMEOUT(m_events->count("start"), 1, kWait);
         finish(0);
         QCOMPARE(m_events->count("finish"), 1);
