@@ -60,11 +60,6 @@ int main(int argc, char* argv[])
     // context is made with the first web page (the web client's module is
     // loaded later), so a run without one never loads GL.
     PZWebEngineGraphics::deferUntilFirstWebPage();
-    // Nothing of the program draws with GL (its web windows live in the web
-    // host): a movie's frames in the save window's preview become pictures on
-    // the CPU, not through a GL context that would keep the GL driver and its
-    // compiler, tens of MB, for the rest of the run.
-    QApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ravelo"));
     QApplication::setQuitOnLastWindowClosed(false);
