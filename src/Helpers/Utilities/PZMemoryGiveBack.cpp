@@ -25,8 +25,9 @@ void soon()
 
 void after(QObject* object)
 {
-    if (object)
-        QObject::connect(object, &QObject::destroyed, QCoreApplication::instance(), [] { soon(); });
+    QCoreApplication* app = QCoreApplication::instance();
+    if (object && app)
+        QObject::connect(object, &QObject::destroyed, app, [] { soon(); });
 }
 
 }  // namespace PZMemoryGiveBack
