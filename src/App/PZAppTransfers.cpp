@@ -10,6 +10,8 @@
 #include "Transfer/PZUnfinishedUploads.h"
 #include "Transfer/PZUploadRequestManager.h"
 
+#include <QFileInfo>
+
 PZAppTransfers::PZAppTransfers()
     : m_manager(std::make_unique<PZUploadRequestManager>())
 {
@@ -28,9 +30,13 @@ void PZAppTransfers::setSession(RiZevadoRED* session, const std::function<void(c
     // What an earlier run left of its uploads goes; the user hears what did not finish.
     QList<PZUnfinishedUploads::Upload> unfinished = PZUnfinishedUploads::takeLeftovers(session->getResourceTempFolder());
     // And of its recordings: what still plays goes where the user finds it,
-    // told of once, with its upload where one did not finish.
-    const QStringList kept = PZUnfinishedUploads::noteKeptMovies(
-        unfinished, PZRecordingHandOff::takeLeftovers(session->getResourceTempFolder()));
+    // told of once, with its upload where one did not finish; a movie that
+    // could not go there stays, and the user hears where it is.
+    QStringList stayed;
+    QMap<QString, QString> movies = PZRecordingHandOff::takeLeftovers(session->getResourceTempFolder(), &stayed);
+    for (const QString& path : std::as_const(stayed))
+        movies.insert(QFileInfo(path).fileName(), path);
+    const QStringList kept = PZUnfinishedUploads::noteKeptMovies(unfinished, movies);
     if (!unfinished.isEmpty()) {
         PZ_LOG("unfinished uploads: %d", int(unfinished.size()));
         // Only what the service does not hold: a run may die after the last byte.

@@ -3,6 +3,7 @@
 #include "Capture/MediaPlayer/PZMediaPlayerView.h"
 #include "Helpers/Utilities/PZFileUtility.h"
 #include "Helpers/Utilities/PZLogTrace.h"
+#include "Helpers/Utilities/PZMemoryGiveBack.h"
 #include "Helpers/Views/PZAlertBlocks.h"
 #include "Helpers/Views/PZChatInputView.h"
 #include "Helpers/Views/PZCommentInputView.h"
@@ -25,6 +26,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QUrl>
+
+#include <utility>
 
 namespace {
 constexpr int kWindowWidth = 600;
@@ -250,6 +253,17 @@ void PZUploadFileWindowController::pausePlayer()
         m_mediaPlayerView->pause();
 }
 
+void PZUploadFileWindowController::releasePlayer()
+{
+    // Its player holds the movie's decoders, threads and pictures: tens of MB
+    // the program would keep while the window waits hidden for the next movie.
+    if (QWidget* player = std::exchange(m_mediaPlayerView, nullptr)) {
+        player->hide();
+        PZMemoryGiveBack::after(player);
+        player->deleteLater();
+    }
+}
+
 void PZUploadFileWindowController::replacePage(QWidget* page, bool fromLeft, bool animate)
 {
     QWidget* old = m_currentView;
@@ -366,6 +380,7 @@ void PZUploadFileWindowController::textDidChange()
 void PZUploadFileWindowController::windowWillClose()
 {
     pausePlayer();
+    releasePlayer();
 }
 
 void PZUploadFileWindowController::saveToLocalFile()
@@ -409,6 +424,7 @@ void PZUploadFileWindowController::slideAwayThen(std::function<void()> upload)
             return;
         self->m_slidingAway = false;
         upload();
+        self->releasePlayer();
         emit self->didHandOver();
     });
 }

@@ -96,6 +96,8 @@ private:
     void showImage(const QImage& image);
     void openMovie();
     void pausePlayer();
+    // The preview goes with the movie it showed; the next movie makes its own.
+    void releasePlayer();
     PZUploadRequestManager* manager() const;
 
     QImage m_uploadImage;

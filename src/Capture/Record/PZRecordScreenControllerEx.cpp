@@ -585,8 +585,8 @@ QStringList PZRecordScreenControllerEx::cleanup()
             // The user gets no save window now: the movie goes where they find it.
             const QString target = PZKeptRecordings::keep(movie);
             PZ_LOG("the recording is kept as %@", target);
-            if (!target.isEmpty())
-                kept.append(target);
+            // Where it could not go, it stays: the user hears where it is.
+            kept.append(target.isEmpty() ? movie : target);
         } else if (!movie.isEmpty()) {
             PZKeptRecordings::removeWithPictures(movie);
         }

@@ -70,9 +70,9 @@ void PZRecordingHandOff::showMicrophoneLost()
         QStringLiteral("The microphone was lost, so the recording was stopped. What was recorded until then is kept.")));
 }
 
-QMap<QString, QString> PZRecordingHandOff::takeLeftovers(const QString& folder)
+QMap<QString, QString> PZRecordingHandOff::takeLeftovers(const QString& folder, QStringList* stayed)
 {
-    return PZKeptRecordings::takeLeftovers(folder);
+    return PZKeptRecordings::takeLeftovers(folder, stayed);
 }
 
 QString PZRecordingHandOff::keptNotice(const QStringList& kept)
@@ -104,8 +104,9 @@ QString PZRecordingHandOff::keepUnsavedMovie()
         return QString();
     }
     const QString target = PZKeptRecordings::keep(movie);
-    if (!target.isEmpty())
-        PZKeptRecordings::removeWithPictures(movie);
+    if (target.isEmpty())
+        return movie;
+    PZKeptRecordings::removeWithPictures(movie);
     return target;
 }
 

@@ -38,8 +38,8 @@ public:
 
     // What an earlier run left of its recordings in `folder` goes; the movies
     // that still play are moved to the videos folder first: their new paths by
-    // their names in `folder`.
-    static QMap<QString, QString> takeLeftovers(const QString& folder);
+    // their names in `folder`. One that could not be moved stays, in `stayed`.
+    static QMap<QString, QString> takeLeftovers(const QString& folder, QStringList* stayed = nullptr);
     // "Your screen recording was saved as …"; empty for none.
     static QString keptNotice(const QStringList& kept);
 
@@ -47,7 +47,8 @@ public:
     // At quit or sign-out: the movie the save window still holds goes where a
     // kept movie goes, as the user never let it go; one already saved with
     // Save To Local is removed instead, as it would come back as a second
-    // copy. The kept path, empty for none.
+    // copy. The kept path (the movie's own where it could not be moved),
+    // empty for none.
     QString keepUnsavedMovie();
     // Fronts the save window when it is visible.
     void raiseWindow();

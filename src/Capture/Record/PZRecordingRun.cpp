@@ -4,6 +4,7 @@
 #include "Capture/Record/PZRecordToolbarWindowController.h"
 #include "Capture/Record/PZRecordingSessionFactory.h"
 #include "Capture/Recording/PZCaptureScreenSession.h"
+#include "Helpers/Utilities/PZMemoryGiveBack.h"
 
 #include <QPointer>
 
@@ -63,6 +64,8 @@ void PZRecordingRun::release()
     if (!m_session)
         return;
     m_session->setDelegate(nullptr);
+    // Its pictures and the writer's buffers, freed on its queues' threads.
+    PZMemoryGiveBack::after(m_session.get());
     m_session.release()->deleteLater();
 }
 

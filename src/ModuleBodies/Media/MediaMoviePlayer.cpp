@@ -1,11 +1,27 @@
 #include "ModuleBodies/Media/MediaMoviePlayer.h"
 
 #include <QAudioOutput>
+#include <QCoreApplication>
+#include <QImage>
 #include <QMediaPlayer>
 #include <QVideoFrame>
 #include <QVideoSink>
 
 namespace {
+// A frame as a picture, converted on the CPU. Asked with GL at hand, the
+// converter makes a GL context on this thread and keeps it, with the GL
+// driver and its compiler (tens of MB and a thread per core), for the rest
+// of the run; raster widgets are what tells it not to, and the setting is
+// held only while it converts, as the web sign-in windows need GL.
+QImage pictureOf(const QVideoFrame& frame)
+{
+    const bool raster = QCoreApplication::testAttribute(Qt::AA_ForceRasterWidgets);
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets, true);
+    QImage image = frame.toImage();
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets, raster);
+    return image;
+}
+
 MoviePlayback::Status statusOf(QMediaPlayer::MediaStatus status)
 {
     switch (status) {
@@ -79,7 +95,7 @@ void MediaMoviePlayer::setVideoWanted(bool wanted)
         // The sink also hands over an empty frame when the pipeline is torn down.
         if (!frame.isValid())
             return;
-        const QImage image = frame.toImage();
+        const QImage image = pictureOf(frame);
         if (!image.isNull())
             emit frameChanged(image);
     });

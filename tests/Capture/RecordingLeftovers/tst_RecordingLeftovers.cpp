@@ -1,7 +1,8 @@
 // The application as a process, ended in the middle of a recording by a real
 // signal (SIGTERM as the desktop sends it at log-out, SIGKILL as after a
 // crash of the session), then started again: what stays of the movie in the
-// private folder, what the user is given and told.
+// private folder, what the user is given and told. And a movie already on its
+// way into a binder when the user quits or signs out: it stays with its upload.
 #include "MovieProbe.h"
 #include "Support/RoadFixture.h"
 
@@ -40,6 +41,8 @@ private slots:
     void aSignalMidRecordingThenARestart_data();
     void aSignalMidRecordingThenARestart();
     void aSavedMovieLeavesNothingBehind();
+    void aMovieInAnUploadStaysWithItAtQuitOrSignOut_data();
+    void aMovieInAnUploadStaysWithItAtQuitOrSignOut();
 
 private:
     // The program in `folder`, signed in through the SDK, its recording hot key set.
@@ -212,6 +215,81 @@ void tst_RecordingLeftovers::aSavedMovieLeavesNothingBehind()
     // Saved, the movie and the pictures made of it for the upload go, in this run.
     QTRY_COMPARE_WITH_TIMEOUT(recorderFiles(folder), QStringList(), kWait);
     QCOMPARE(keptMovies(), QStringList());
+}
+
+void tst_RecordingLeftovers::aMovieInAnUploadStaysWithItAtQuitOrSignOut_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Quit in the menu") << "Quit Ravelo";
+    QTest::newRow("sign-out") << "Logout";
+    QTest::newRow("SIGTERM") << "SIGTERM";
+}
+
+void tst_RecordingLeftovers::aMovieInAnUploadStaysWithItAtQuitOrSignOut()
+{
+    QFETCH(QString, how);
+    const QString comment = QStringLiteral("Still on its way: ") + how;
+    // The trace names the movie's path up to its first space.
+    QVERIFY(makeSignedInProgram(QStringLiteral("uploading-") + QString::fromUtf8(QTest::currentDataTag()).replace(u' ', u'-')));
+    QVERIFY(startApp());
+    const QString movie = recordFor(2);
+    QVERIFY2(!movie.isEmpty(), "no recording ran");
+    const auto stop = [](const AccessibleNode& n) {
+        return n.role == "push button" && n.name == "Stop" && n.has(AccessibleNode::Enabled);
+    };
+    QVERIFY2(clickWhenShown(stop, kWait), "no Stop on the toolbar");
+    const Screen nodes = waitForScreen([](const Screen& s) { return !find(s, window("Save to Binder")).path.isEmpty(); }, kWait);
+    QVERIFY2(!find(nodes, window("Save to Binder")).path.isEmpty(), "the recording opened no save-to-binder window");
+
+    // The service takes the movie in and holds its answer: the upload is on its way when the user leaves.
+    QCOMPARE(m_control.call(QStringLiteral("driver.armUploadFault"), {{"code", 0}, {"pause_ms", 0}, {"hold_answer", true}})
+                 .value(QStringLiteral("code"))
+                 .toInt(-1),
+             0);
+    saveToBinders(comment, {QStringLiteral("Design review")}, kWait);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(m_control.result(QStringLiteral("driver.uploads")).value(QStringLiteral("active")).toInt() > 0, kWait);
+    QVERIFY(QFile::exists(movie));
+    // The save window has slid away and handed the movie over.
+    QTRY_VERIFY_WITH_TIMEOUT(find(screen(), window("Save to Binder")).path.isEmpty(), kWait);
+
+    QProcess& process = m_app->process();
+    if (how == QLatin1String("SIGTERM")) {
+        QVERIFY(::kill(pid_t(process.processId()), SIGTERM) == 0);
+    } else {
+        const Screen popover = openPopover();
+        QVERIFY2(!popover.isEmpty(), "the status item opened no popover");
+        m_driver.click(find(popover, named("button menu", QStringLiteral("\u2699"))).extents.center());
+        QVERIFY2(clickWhenShown(named("menu item", how)), qPrintable("no " + how + " in the options menu"));
+        // Asked first, as an upload runs; the user goes on.
+        const QString answer = how == QLatin1String("Logout") ? QStringLiteral("Logout") : QStringLiteral("Quit");
+        QVERIFY2(clickWhenShown(named("push button", answer), kWait), qPrintable("no " + answer + " in the question"));
+    }
+    if (how == QLatin1String("Logout")) {
+        // The sign-in window comes once the account's windows and the recorder are closed.
+        QVERIFY2(!signInWindow().isEmpty(), "no sign-in window after the sign-out");
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(process.state(), QProcess::NotRunning, kWait);
+    }
+    // Handed to the upload, the movie stays with it, not put in the videos folder as one the user never let go.
+    QCOMPARE(keptMovies(), QStringList());
+    QVERIFY(QFile::exists(movie));
+    QVERIFY(!m_app->waitForTrace(QStringLiteral("PZRecordScreenControllerEx::cleanup")).contains(QStringLiteral("recordings kept")));
+    if (how == QLatin1String("Logout"))
+        return;
+
+    // The next start finds it with its upload and gives it to the user, told once where.
+    m_app->stop();
+    QVERIFY(startApp());
+    QVERIFY(!m_app->waitForTrace(QStringLiteral("PZAppDelegate::setUpCrashCatcher"), kWait).isEmpty());
+    QVERIFY(!QFile::exists(movie));
+    QCOMPARE(keptMovies().size(), 1);
+    const QString keptPath = QDir(videosFolder()).filePath(keptMovies().first());
+    QVERIFY(MovieProbe::read(keptPath).opened);
+    const auto told = [&](const AccessibleNode& n) { return n.shownText().contains(keptPath); };
+    QVERIFY2(!find(waitForScreen([&](const Screen& s) { return !find(s, told).path.isEmpty(); }, kWait), told).path.isEmpty(),
+             "the user was not told where the movie went");
 }
 
 QTEST_GUILESS_MAIN(tst_RecordingLeftovers)

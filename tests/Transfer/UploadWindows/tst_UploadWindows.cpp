@@ -389,8 +389,13 @@ private slots:
         QCOMPARE(c.currentView(), c.topicListView());
         QVERIFY(clickBinder(c.topicSelectionViewController(), QStringLiteral("Movies")));
         QSignalSpy handed(&c, &PZUploadFileWindowController::didHandOver);
+        const QPointer<PZMediaPlayerView> preview(player);
         QTest::mouseClick(c.actionButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(handed.size(), 1, 10000);
+        // The preview goes with the movie handed over: its decoders and
+        // threads are not kept while the window waits for the next one.
+        QTRY_VERIFY(!preview);
+        QVERIFY(!c.mediaPlayerView());
         QVERIFY(managerIdle(manager));
 
         const QList<QJsonObject> stored = uploadsTo(QStringLiteral("Movies"));
@@ -526,6 +531,8 @@ private slots:
         c.setUploadRequestManager(&manager);
         c.show();
         QVERIFY(QTest::qWaitForWindowExposed(c.window()));
+        const QPointer<PZMediaPlayerView> preview(c.mediaPlayerView());
+        QVERIFY(preview);
         QTest::keyClicks(c.commentInputView(), QStringLiteral("never mind"));
         QTest::mouseClick(c.cancleButton(), Qt::LeftButton);
         QVERIFY(!QFileInfo::exists(movie));
@@ -533,6 +540,8 @@ private slots:
         QVERIFY(c.commentInputView()->toPlainText().isEmpty());
         QTRY_VERIFY(!c.window()->isVisible());
         QVERIFY(manager.taskArray().isEmpty());
+        // Nor is a preview kept for a movie let go.
+        QTRY_VERIFY(!preview);
     }
 
     void chosenFilesGoIntoTheCheckedBinder()
