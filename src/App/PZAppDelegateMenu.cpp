@@ -336,7 +336,7 @@ void PZAppDelegate::observeValueForKeyPath(const QString& key)
     bool bound = false;
     if (!ShortcutRecorder::isHotKeyCombination(shortcut)) {
         // A bare key would be taken from every program on the desktop.
-        error = localizedString(QStringLiteral("A shortcut needs Ctrl, Alt or Super, or a function key."));
+        error = ShortcutRecorder::combinationRule();
     } else {
         bound = center->registerHotKey(
             key, shortcut, [self, action] {

@@ -43,3 +43,19 @@ QRect PopoverPlacement::trayAnchor(const std::optional<QPoint>& hostPoint, const
         return QRect(*hostPoint - QPoint(iconSize / 2, iconSize / 2), size);
     return QRect(QPoint(screen.right() - iconSize + 1, screen.top()), size);
 }
+
+std::optional<QPoint> PopoverPlacement::hostClickPoint(const QPoint& point, const QList<ScreenArea>& screens,
+                                                       int iconSize)
+{
+    if (point.isNull())
+        return std::nullopt;
+    const auto screen = std::find_if(screens.cbegin(), screens.cend(),
+                                     [&](const ScreenArea& area) { return area.geometry.contains(point); });
+    if (screen == screens.cend())
+        return std::nullopt;
+    const bool insideAnIcon = point.x() >= 0 && point.y() >= 0 && point.x() < iconSize && point.y() < iconSize;
+    // A panel there could hold the icon; anywhere else near the origin nothing can.
+    if (insideAnIcon && screen->available.contains(point))
+        return std::nullopt;
+    return point;
+}

@@ -1,6 +1,8 @@
 #include "Platform/ShortcutRecorder.h"
 
 #include "Platform/HotKeyCenter.h"
+#include "Platform/LocalizedString.h"
+#include "Platform/StringFormat.h"
 #include "Platform/UserDefaults.h"
 
 #include <QKeyEvent>
@@ -51,7 +53,8 @@ ShortcutRecorder::Press ShortcutRecorder::pressOf(int key, Qt::KeyboardModifiers
         break;
     }
     const Qt::KeyboardModifiers held = modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F35)
+    // Print is the key of taking the screen, bound alone as a function key is.
+    if ((key >= Qt::Key_F1 && key <= Qt::Key_F35) || key == Qt::Key_Print)
         return Press::Record;
     if (held)
         return Press::Record;
@@ -70,14 +73,32 @@ bool ShortcutRecorder::isHotKeyCombination(const QKeySequence& shortcut)
     return pressOf(int(combination.key()), combination.keyboardModifiers()) == Press::Record;
 }
 
+QString ShortcutRecorder::combinationRule()
+{
+    return localizedString(QStringLiteral("A shortcut needs Ctrl, Alt or Super, unless it is a function key or Print."));
+}
+
+QString ShortcutRecorder::refusalOf(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (pressOf(key, modifiers) != Press::Refuse)
+        return {};
+    // Only Shift can be held here: with Ctrl, Alt or Super the press is taken.
+    const QString keys = QKeySequence(QKeyCombination(modifiers & Qt::ShiftModifier, Qt::Key(key)))
+                             .toString(QKeySequence::NativeText);
+    return StringFormat::fill(localizedString(QStringLiteral("%@ is not taken. %@")), keys, combinationRule());
+}
+
 void ShortcutRecorder::keyPressEvent(QKeyEvent* event)
 {
     switch (pressOf(event->key(), event->modifiers())) {
     case Press::Wait:
         // The stored shortcut stays shown and kept until a whole combination comes.
+        event->accept();
+        return;
     case Press::Refuse:
         // Nothing of it is kept; the recorder waits for a combination.
         event->accept();
+        emit keyRefused(refusalOf(event->key(), event->modifiers()));
         return;
     case Press::Cancel:
         event->accept();

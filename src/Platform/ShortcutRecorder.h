@@ -3,7 +3,9 @@
 // key, in the form HotKeyCenter reads. Clearing it removes the key; a change of
 // the key made elsewhere shows at once. A global hot key takes the key from
 // every program, so only a combination with Ctrl, Alt or Super (or a function
-// key) is taken; Escape gives up the recording, Backspace or Delete clears it.
+// key, or Print, which screenshot programs bind alone) is taken, and a key
+// refused is told with the reason; Escape gives up the recording, Backspace or
+// Delete clears it.
 #include <QKeySequence>
 #include <QKeySequenceEdit>
 #include <QPointer>
@@ -25,6 +27,10 @@ public:
     static Press pressOf(int key, Qt::KeyboardModifiers modifiers);
     // Whether a stored combination may be a global hot key.
     static bool isHotKeyCombination(const QKeySequence& shortcut);
+    // What a hot key needs, for a shortcut that lacks it.
+    static QString combinationRule();
+    // Why a press is refused, naming its keys; empty for a press not refused.
+    static QString refusalOf(int key, Qt::KeyboardModifiers modifiers);
 
     QString defaultsKey() const { return m_key; }
     QKeySequence shortcut() const { return keySequence(); }
@@ -32,6 +38,8 @@ public:
 signals:
     // After the stored value changed through this control.
     void shortcutRecorded(const QKeySequence& shortcut);
+    // A press that was not taken, with why (refusalOf); the stored shortcut stays.
+    void keyRefused(const QString& why);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

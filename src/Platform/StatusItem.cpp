@@ -28,6 +28,8 @@ namespace {
 
 constexpr int kTextGap = 2;
 constexpr int kTextPixelSize = 14;
+// The largest icon a bar draws: a host's point inside its icon is below it.
+constexpr int kHostIconBound = 48;
 
 QFont textFont()
 {
@@ -68,8 +70,12 @@ void seeTrayCall(const QDBusMessage& message)
     if (arguments.size() != 2)
         return;
     const QPoint point(arguments.at(0).toInt(), arguments.at(1).toInt());
-    // Hosts that do not know where the icon is send 0, 0.
-    pendingHostPoint() = point.isNull() ? std::nullopt : std::optional<QPoint>(point);
+    QList<PopoverPlacement::ScreenArea> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens.append({screen->geometry(), screen->availableGeometry()});
+    // Hosts that do not know where the icon is send 0, 0, and some the click's
+    // place inside the icon: neither says where to open.
+    pendingHostPoint() = PopoverPlacement::hostClickPoint(point, screens, kHostIconBound);
 }
 
 void watchTrayCalls()

@@ -160,6 +160,12 @@ QWidget* PZPreferencesWindowController::makeShortcutsTab(UserDefaults* defaults)
         // verdict is read once it has.
         connect(recorder, &ShortcutRecorder::shortcutRecorded, this,
                 [this] { QTimer::singleShot(0, this, &PZPreferencesWindowController::refreshShortcutProblems); });
+        // A key not taken says why where the problems of the stored one show,
+        // until the next recording or a fresh look at the tab.
+        connect(recorder, &ShortcutRecorder::keyRefused, note, [note](const QString& why) {
+            note->setText(why);
+            note->setVisible(true);
+        });
     }
     form->setColumnStretch(1, 1);
     form->setRowStretch(3 * int(shortcutKeys().size()), 1);

@@ -18,6 +18,7 @@
 #include "WebClient/PZWebBridgeScript.h"
 #include "WebClient/PZWebContentWindow.h"
 #include "WebClient/PZWebContentWindowControllerDelegate.h"
+#include "WebClient/PZWebOriginGuard.h"
 #include "WebClient/PZWebPage.h"
 #include "WebClient/PZWebPopUpViewController.h"
 #include "WebClient/PZWebPostMessage.h"
@@ -373,6 +374,12 @@ void PZWebContentWindowController::onNewWindowRequested(QWebEngineNewWindowReque
 {
     PZ_LOG_ENTRY();
     const QUrl url = request.requestedUrl();
+    // The web windows hold only the service's pages: anything else is the browser's.
+    if (!PZWebOriginGuard::allows(url, PZWebOriginGuard::serviceOrigin())) {
+        if (!PZWebOriginGuard::handOverToBrowser(url))
+            PZ_LOG("a link of scheme %@ is not opened", url.scheme().toLower());
+        return;
+    }
     const QString text = url.toString();
     if (text.contains(QLatin1String("#mymeet")) || text.contains(QLatin1String("#/mymeet"))) {
         openMeetLink(url);

@@ -6,6 +6,7 @@
 #include "WebClient/PZWebAttachmentCheck.h"
 #include "WebClient/PZWebDownloadHandoff.h"
 #include "WebClient/PZWebEngineDownloadTask.h"
+#include "WebClient/PZWebOriginGuard.h"
 #include "WebClient/PZWebSessionCookie.h"
 
 #include <QCoreApplication>
@@ -105,6 +106,9 @@ QWebEngineProfile* PZWebEngineProfile::shared()
     g_profile->setHttpUserAgent(g_profile->httpUserAgent() + QStringLiteral("(Plenzo OSX)(Safari)"));
     g_profile->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
     g_profile->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    // Nothing leaves for another origin: the session's cookie goes to every
+    // port of the service's host. The profile owns its guard.
+    g_profile->setUrlRequestInterceptor(new PZWebOriginGuard(g_profile));
     // Continuous spell checking in the language of the user's locale.
     g_profile->setSpellCheckLanguages({QLocale::system().bcp47Name()});
     g_profile->setSpellCheckEnabled(true);

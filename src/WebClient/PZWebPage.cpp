@@ -5,6 +5,7 @@
 #include "Helpers/Views/PZAlertBlocks.h"
 #include "Platform/LocalizedString.h"
 #include "WebClient/PZWebEngineProfile.h"
+#include "WebClient/PZWebOriginGuard.h"
 
 #include <QFileDialog>
 #include <QWebChannel>
@@ -47,7 +48,13 @@ void PZWebPage::setBridge(QWebChannel* channel, const QString& origin)
 
 bool PZWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
-    Q_UNUSED(type);
+    if (isMainFrame && !PZWebOriginGuard::allows(url, PZWebOriginGuard::serviceOrigin())) {
+        // The profile's guard would block it; a link the user clicked opens in
+        // the browser instead, and the page stays where it is.
+        if (type == NavigationTypeLinkClicked)
+            PZWebOriginGuard::handOverToBrowser(url);
+        return false;
+    }
     if (isMainFrame && m_channel) {
         // Only the service's own pages get the bridge. The detach is not what
         // keeps another origin out: the engine may leave the channel's transport

@@ -5,6 +5,7 @@
 #include "Helpers/Views/PZSpinningIndicatorView.h"
 #include "Helpers/Views/PZView.h"
 #include "Platform/LocalizedString.h"
+#include "WebClient/PZWebOriginGuard.h"
 #include "WebClient/PZWebPage.h"
 #include "WebClient/PZWebPopUpViewControllerDelegate.h"
 
@@ -104,8 +105,14 @@ void PZWebPopUpViewController::resizeEvent(QResizeEvent*)
 
 void PZWebPopUpViewController::onNewWindowRequested(QWebEngineNewWindowRequest& request)
 {
-    // A further window of the page replaces the pop-up's page.
-    m_webView->load(request.requestedUrl());
+    // A further window of the page replaces the pop-up's page; one of another
+    // origin is the browser's.
+    const QUrl url = request.requestedUrl();
+    if (!PZWebOriginGuard::allows(url, PZWebOriginGuard::serviceOrigin())) {
+        PZWebOriginGuard::handOverToBrowser(url);
+        return;
+    }
+    m_webView->load(url);
 }
 
 void PZWebPopUpViewController::closeButtonClick()

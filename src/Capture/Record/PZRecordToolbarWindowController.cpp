@@ -1,6 +1,7 @@
 #include "Capture/Record/PZRecordToolbarWindowController.h"
 
 #include "Capture/Record/PZDurationLabel.h"
+#include "Capture/Record/PZRecordToolbarStacking.h"
 #include "Capture/Record/PZRecordToolbarStatus.h"
 #include "Capture/Record/PZRecordToolbarWindowControllerDelegate.h"
 #include "Platform/Bundle.h"
@@ -93,6 +94,8 @@ void PZRecordToolbarWindowController::windowDidLoad()
     m_window = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint | Qt::WindowDoesNotAcceptFocus);
     m_window->setAttribute(Qt::WA_TranslucentBackground);
     m_window->setAttribute(Qt::WA_ShowWithoutActivating);
+    // Over our other windows as long as it is shown: Stop must take its clicks.
+    new PZRecordToolbarStacking(m_window.get());
     m_window->setAccessibleName(localizedString(QStringLiteral("Recording")));
     m_window->resize(kWidth, kHeight);
 

@@ -23,6 +23,7 @@
 #include "Platform/HotKeyCenter.h"
 #include "Platform/ScreenCapture.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/Popover.h"
 #include "Popup/HUStatusItemPopup.h"
 #include "SDK/CUserBoard.h"
 #include "Platform/PosixSignalWatcher.h"
@@ -198,6 +199,8 @@ private slots:
     void theSizeLimitStopsTheRecordingWithTheAlert();
     void quitWhileTheSizeLimitAlertWaitsOpensNothing();
     void theToolbarAnswersOnceTheRecordingRuns();
+    void stopIsClickedAfterAnotherWindowCameUp_data();
+    void stopIsClickedAfterAnotherWindowCameUp();
     void aFailedRecordingOffersNoMovie();
     void withoutAMicrophoneTheScreenIsGivenBack();
     void eachEntryShowsTheSelection_data();
@@ -662,6 +665,51 @@ void tst_RecordScreen::theToolbarAnswersOnceTheRecordingRuns()
     QTRY_COMPARE_WITH_TIMEOUT(controller->state(), State::Paused, kWait);
     QVERIFY(RecorderDesk::clickAt(RecorderDesk::globalCentre(toolbar->stopButton())));
     QTRY_COMPARE_WITH_TIMEOUT(controller->state(), State::Idle, kWait);
+    QTRY_VERIFY(controller->uploadFileWindowController() && controller->uploadFileWindowController()->window()->isVisible());
+}
+
+// During a recording the popover opens and closes, or a window of the program
+// under the toolbar comes up as one clicked does: the toolbar stays over them,
+// and Stop, clicked with the pointer, stops.
+void tst_RecordScreen::stopIsClickedAfterAnotherWindowCameUp_data()
+{
+    QTest::addColumn<QString>("other");
+    QTest::newRow("the popover opened and closed, then a window came up") << "popover";
+    QTest::newRow("a window under the toolbar shown and activated") << "window";
+}
+
+void tst_RecordScreen::stopIsClickedAfterAnotherWindowCameUp()
+{
+    QFETCH(QString, other);
+    QVERIFY(launchSignedIn(200LL * 1024 * 1024));
+    ClickCounter under;
+    startSelection();
+    startRecordingAndWait();
+    PZRecordScreenControllerEx* controller = recorder();
+    PZRecordToolbarWindowController* toolbar = controller->toolbarWindowController();
+    QVERIFY(toolbar && QTest::qWaitForWindowExposed(toolbar->window()));
+    const QRect bar = toolbar->window()->frameGeometry();
+    if (other == QLatin1String("popover")) {
+        HUStatusItemPopup* popup = m_shell->statusItemPopup();
+        popup->showPopover();
+        QTRY_VERIFY(popup->popover()->isShown());
+        QVERIFY(QTest::qWaitForWindowExposed(popup->popover()));
+        popup->hidePopover();
+        QTRY_VERIFY(!popup->popover()->isShown());
+        // And a window of ours comes up under the toolbar as the popover goes.
+        under.setGeometry(bar.adjusted(-30, -30, 30, 30));
+        under.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&under));
+    } else {
+        under.setGeometry(bar.adjusted(-30, -30, 30, 30));
+        under.show();
+        under.activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&under));
+    }
+    QCoreApplication::processEvents();
+    QVERIFY(RecorderDesk::clickAt(RecorderDesk::globalCentre(toolbar->stopButton())));
+    QTRY_COMPARE_WITH_TIMEOUT(controller->state(), State::Idle, kWait);
+    QCOMPARE(under.clicks, 0);
     QTRY_VERIFY(controller->uploadFileWindowController() && controller->uploadFileWindowController()->window()->isVisible());
 }
 

@@ -27,6 +27,7 @@
 #include "Support/Wayland/WaylandSession.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QDBusConnection>
 #include <QProcess>
 #include <QScopeGuard>
@@ -52,6 +53,19 @@ public:
     QList<QVariantMap> results;
 public slots:
     void response(uint, const QVariantMap& answer) { results << answer; }
+};
+
+// A window of ours that counts the clicks it gets.
+class ClickCounter : public QWidget {
+public:
+    ClickCounter()
+        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)
+    {
+    }
+    int clicks = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { ++clicks; }
 };
 
 // A Start answer's results sent over the session bus from python's own
@@ -295,7 +309,56 @@ private slots:
         sdk.cleanup();
     }
 
+    // A window of ours shown and activated under the toolbar while it
+    // records, as one clicked there is: in XWayland's order it would lie over
+    // the toolbar; Stop, clicked with the seat's pointer, still stops.
+    void stopIsClickedAfterAnotherWindowCameUp()
+    {
+        SdkRecorder sdkDelegate;
+        QTemporaryDir folder;
+        RiZevadoRED sdk(QStringLiteral("ravelo-test"), folder.filePath(QStringLiteral("sdk")), &sdkDelegate);
+        PZAgentInformation agent(UserDefaults::standardUserDefaults());
+        agent.setUserCap(200ULL * 1024 * 1024);
+        PZRecordScreenControllerEx recorder(nullptr, &sdk, &agent);
+        AlertAnswerer answerer(PZAlertBlocks::kFirstButtonReturn);
+        QProcess pointer;
+        pointer.start(QStringLiteral("python3"), {QStringLiteral(RAVELO_SOURCE_DIR "/tests/Support/Wayland/virtual-pointer.py")});
+        QVERIFY(answered(pointer));
+        recorder.recordScreen(nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.state() == PZRecordScreenControllerEx::State::Selecting || !answerer.message.isEmpty(),
+                                 60000);
+        QVERIFY2(answerer.message.isEmpty(), qPrintable(answerer.message));
+        QTRY_VERIFY(recorder.toolbarViewController() && recorder.cropOverlayView()->contentView());
+        recorder.recordToolbarViewControllerStartNote(recorder.toolbarViewController());
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.state(), PZRecordScreenControllerEx::State::Recording, 60000);
+        PZRecordToolbarWindowController* toolbar = recorder.toolbarWindowController();
+        QVERIFY(QTest::qWaitForWindowExposed(toolbar->window()));
+        ClickCounter under;
+        under.setGeometry(toolbar->window()->frameGeometry().adjusted(-30, -30, 30, 30));
+        under.show();
+        under.activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&under));
+        QTest::qWait(300);
+        const QPoint stop = toolbar->stopButton()->mapToGlobal(toolbar->stopButton()->rect().center());
+        pointer.write(QStringLiteral("move %1 %2\nclick\n").arg(stop.x()).arg(stop.y()).toLatin1());
+        QVERIFY(answered(pointer) && answered(pointer));
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.state(), PZRecordScreenControllerEx::State::Idle, 15000);
+        QCOMPARE(under.clicks, 0);
+        pointer.closeWriteChannel();
+        QVERIFY(pointer.waitForFinished(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.uploadFileWindowController(), 30000);
+        sdk.cleanup();
+    }
+
 private:
+    // The next "ok" of the virtual pointer.
+    static bool answered(QProcess& pointer)
+    {
+        if (!QTest::qWaitFor([&] { return pointer.canReadLine() || pointer.state() == QProcess::NotRunning; }, 10000))
+            return false;
+        return pointer.readLine().trimmed() == "ok";
+    }
+
     WaylandSession& m_session;
     QTemporaryDir m_soundFolder;
     SineMicrophone m_sound;

@@ -293,13 +293,16 @@ void tst_SharedSession::sessionIsInNoFileLogOrScript()
 void tst_SharedSession::pageOnAnotherLocalPortGetsNoSession()
 {
     // Another program on this computer, on a port of its own, under the
-    // service's path: a web window sent there hands it the profile's cookie
-    // (a cookie knows no port). What it gets signs nobody in as the user.
+    // service's path: a web window sent there would hand it the profile's
+    // cookie (a cookie knows no port). The web windows load only from the
+    // service's own origin, so it gets no request at all.
     QTcpServer other;
     QVERIFY(other.listen(QHostAddress::LocalHost));
     QByteArray head;
+    int connections = 0;
     connect(&other, &QTcpServer::newConnection, this, [&] {
         while (QTcpSocket* s = other.nextPendingConnection()) {
+            ++connections;
             s->setParent(&other);
             connect(s, &QTcpSocket::readyRead, s, [&, s] {
                 head += s->readAll();
@@ -310,19 +313,13 @@ void tst_SharedSession::pageOnAnotherLocalPortGetsNoSession()
     });
     QVERIFY(m_page->attach("#/timeline/"));
     m_page->evaluate(QStringLiteral("location.href = 'http://127.0.0.1:%1/service/elsewhere'; 1").arg(other.serverPort()));
-    QTRY_VERIFY_WITH_TIMEOUT(head.contains("\r\n\r\n"), 20000);
-    QByteArray taken;
-    for (const QByteArray& line : head.split('\n'))
-        if (line.toLower().startsWith("cookie:"))
-            for (const QByteArray& pair : line.mid(7).split(';'))
-                if (pair.trimmed().startsWith("ravelo_session="))
-                    taken = pair.trimmed().mid(15);
-    QVERIFY2(!taken.isEmpty(), head.constData());
-    QVERIFY(taken != m_demoToken.toLatin1());
-    WireClient thief;
-    QVERIFY(thief.connectTo(m_service->port()));
-    QCOMPARE(thief.call("session.resume", {{"user_id", m_demoId}, {"token", QString::fromLatin1(taken)}}).value("code").toInt(), 401);
-    QCOMPARE(thief.call("board.snapshot").value("code").toInt(), 401);
+    m_page->evaluate(QStringLiteral("fetch('http://127.0.0.1:%1/service/session', {credentials: 'include', mode: 'no-cors'})"
+                                    ".catch(function () {}); 1")
+                         .arg(other.serverPort()));
+    // What the engine would send has had its time; the page is still the service's.
+    QTest::qWait(3000);
+    QVERIFY2(connections == 0 && head.isEmpty(), head.constData());
+    QCOMPARE(m_page->text("location.port"), QString::number(m_service->port()));
 }
 
 void tst_SharedSession::signingOutTakesTheSessionFromTheWebWindows()

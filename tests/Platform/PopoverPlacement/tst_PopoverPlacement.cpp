@@ -54,6 +54,51 @@ private slots:
         QFETCH(QRect, expected);
         QCOMPARE(PopoverPlacement::frameAtPoint(point, QSize(300, 400), QRect(0, 0, 1920, 1080)), expected);
     }
+
+    // Whether a tray host's point can be where its icon is: some hosts send the
+    // click's place inside the icon, which lands at the top left corner.
+    void hostClickPoint_data()
+    {
+        QTest::addColumn<QPoint>("point");
+        QTest::addColumn<QList<QRect>>("screens");  // geometry, available, ...
+        QTest::addColumn<bool>("taken");
+        const QRect one(0, 0, 1280, 800);
+        const QList<QRect> bare{one, one};
+        const QList<QRect> twoBare{one, one, QRect(1280, 0, 1920, 1080), QRect(1280, 0, 1920, 1080)};
+        QTest::newRow("a bar's icon on screen") << QPoint(1250, 14) << bare << true;
+        QTest::newRow("no point") << QPoint(0, 0) << bare << false;
+        QTest::newRow("inside the icon") << QPoint(11, 14) << bare << false;
+        QTest::newRow("inside the icon, its far corner") << QPoint(21, 21) << bare << false;
+        QTest::newRow("inside a large icon") << QPoint(40, 30) << bare << false;
+        QTest::newRow("inside the icon, a second output") << QPoint(11, 14) << twoBare << false;
+        QTest::newRow("the second output's bar") << QPoint(3150, 12) << twoBare << true;
+        QTest::newRow("beyond an icon's size") << QPoint(60, 14) << bare << true;
+        QTest::newRow("on no screen") << QPoint(5000, 14) << bare << false;
+        QTest::newRow("off the left of every screen") << QPoint(-5, 10) << bare << false;
+        // A panel along the top or the left edge may hold the icon there.
+        QTest::newRow("a panel at the top") << QPoint(11, 14) << QList<QRect>{one, QRect(0, 30, 1280, 770)} << true;
+        QTest::newRow("a panel at the left") << QPoint(11, 14) << QList<QRect>{one, QRect(40, 0, 1240, 800)} << true;
+        QTest::newRow("a panel at the bottom only") << QPoint(11, 14) << QList<QRect>{one, QRect(0, 0, 1280, 770)}
+                                                    << false;
+        QTest::newRow("a panel on another screen") << QPoint(11, 14)
+                                                   << QList<QRect>{one, one, QRect(1280, 0, 1920, 1080),
+                                                                   QRect(1280, 30, 1920, 1050)}
+                                                   << false;
+    }
+
+    void hostClickPoint()
+    {
+        QFETCH(QPoint, point);
+        QFETCH(QList<QRect>, screens);
+        QFETCH(bool, taken);
+        QList<PopoverPlacement::ScreenArea> areas;
+        for (qsizetype i = 0; i + 1 < screens.size(); i += 2)
+            areas.append({screens.at(i), screens.at(i + 1)});
+        const std::optional<QPoint> result = PopoverPlacement::hostClickPoint(point, areas, 48);
+        QCOMPARE(result.has_value(), taken);
+        if (taken)
+            QCOMPARE(*result, point);
+    }
 };
 
 QTEST_APPLESS_MAIN(tst_PopoverPlacement)

@@ -36,6 +36,18 @@ int countNear(const QImage& image, const QRect& area, const QColor& color)
     return count;
 }
 
+// The bounding box of the pixels near a colour inside an area; empty when none.
+QRect areaNear(const QImage& image, const QRect& area, const QColor& color)
+{
+    QRect found;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (near(image.pixel(x, y), color))
+                found |= QRect(x, y, 1, 1);
+    return found;
+}
+
 QImage logo()
 {
     QImage image(18, 18, QImage::Format_ARGB32_Premultiplied);
@@ -157,6 +169,73 @@ private slots:
         QVERIFY2(frame.top() >= click.y() && frame.top() <= StatusItem::kIconHeight + 10,
                  qPrintable(QString::number(frame.top())));
         popup.hidePopover();
+    }
+
+    // waybar's own clicks on the icon: it sends the click's place inside the
+    // icon, which is no place on the screen; the popover (left button) and
+    // the menu (middle button) open by the icon all the same, not at the top
+    // left corner.
+    void waybarsClicksOpenByTheIcon_data()
+    {
+        QTest::addColumn<bool>("middle");
+        QTest::newRow("left: the popover") << false;
+        QTest::newRow("middle: the menu") << true;
+    }
+
+    void waybarsClicksOpenByTheIcon()
+    {
+        QFETCH(bool, middle);
+        QProcess pointer;
+        pointer.start(QStringLiteral("python3"), {QStringLiteral(RAVELO_SOURCE_DIR "/tests/Support/Wayland/virtual-pointer.py")});
+        QVERIFY(answered(pointer));
+        auto* content = new QWidget;
+        HUStatusItemPopup popup(content, logo());
+        popup.setContentSize(QSize(200, 150));
+        popup.setEnable(true);
+        QMenu menu;
+        menu.addAction(QStringLiteral("Capture Screen"));
+        menu.addAction(QStringLiteral("Quit Ravelo"));
+        popup.setMenu(&menu);
+        QSignalSpy clicked(popup.statusItem(), &StatusItem::clicked);
+        // Where waybar draws the icon.
+        QRect icon;
+        QVERIFY2(QTest::qWaitFor([&] {
+                     const QImage shot = m_session.screen();
+                     icon = areaNear(shot, barArea(shot), QColor(30, 30, 200));
+                     return icon.width() >= 10 && icon.height() >= 10;
+                 },
+                                 20000),
+                 "the icon never showed in waybar");
+        pointer.write(QStringLiteral("move %1 %2\nclick%3\n")
+                          .arg(icon.center().x())
+                          .arg(icon.center().y())
+                          .arg(middle ? QStringLiteral(" middle") : QString())
+                          .toLatin1());
+        QVERIFY(answered(pointer) && answered(pointer));
+        QTRY_COMPARE_WITH_TIMEOUT(clicked.count(), 1, 10000);
+        QCOMPARE(clicked.first().at(0).value<Qt::MouseButton>(), middle ? Qt::MiddleButton : Qt::LeftButton);
+        QRect opened;
+        if (middle) {
+            QTRY_VERIFY_WITH_TIMEOUT(menu.isVisible(), 10000);
+            opened = menu.geometry();
+            menu.hide();
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(popup.popover()->isShown(), 10000);
+            opened = popup.popover()->frameGeometry();
+            popup.hidePopover();
+        }
+        // Under the bar, and reaching to the icon's side of the screen.
+        const QString where = QStringLiteral("opened at %1,%2 %3x%4, the icon at %5,%6")
+                                  .arg(opened.x())
+                                  .arg(opened.y())
+                                  .arg(opened.width())
+                                  .arg(opened.height())
+                                  .arg(icon.x())
+                                  .arg(icon.y());
+        QVERIFY2(opened.top() >= icon.top() && opened.top() <= 30 + 10, qPrintable(where));
+        QVERIFY2(opened.right() >= icon.left() && opened.left() <= icon.right() + opened.width(), qPrintable(where));
+        pointer.closeWriteChannel();
+        QVERIFY(pointer.waitForFinished(5000));
     }
 
     // A click on the desktop, away from every window of ours, closes it.

@@ -67,22 +67,36 @@ private slots:
     }
 
     // A global hot key takes its key from every program: a bare key is not
-    // recorded, Escape leaves the recording with the old shortcut, Backspace
-    // and Delete clear it, a function key may stand alone.
+    // recorded and the field's note says why, Escape leaves the recording with
+    // the old shortcut, Backspace and Delete clear it, a function key or Print
+    // may stand alone.
     void onlyACombinationIsRecorded_data()
     {
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("Escape keeps the old one") << int(Qt::Key_Escape) << 0 << "Ctrl+Alt+K";
-        QTest::newRow("a bare letter") << int(Qt::Key_A) << 0 << "Ctrl+Alt+K";
-        QTest::newRow("Shift and a letter") << int(Qt::Key_A) << int(Qt::ShiftModifier) << "Ctrl+Alt+K";
-        QTest::newRow("a bare Return") << int(Qt::Key_Return) << 0 << "Ctrl+Alt+K";
-        QTest::newRow("Backspace clears it") << int(Qt::Key_Backspace) << 0 << "";
-        QTest::newRow("Delete clears it") << int(Qt::Key_Delete) << 0 << "";
-        QTest::newRow("a function key alone") << int(Qt::Key_F7) << 0 << "F7";
-        QTest::newRow("Super and a letter") << int(Qt::Key_J) << int(Qt::MetaModifier) << "Meta+J";
-        QTest::newRow("Ctrl and Escape") << int(Qt::Key_Escape) << int(Qt::ControlModifier) << "Ctrl+Esc";
+        QTest::addColumn<QString>("note");  // the field's note after the press
+        const QString rule = QStringLiteral("A shortcut needs Ctrl, Alt or Super, unless it is a function key or Print.");
+        QTest::newRow("Escape keeps the old one") << int(Qt::Key_Escape) << 0 << "Ctrl+Alt+K"
+                                                  << "";
+        QTest::newRow("a bare letter") << int(Qt::Key_A) << 0 << "Ctrl+Alt+K"
+                                       << "A is not taken. " + rule;
+        QTest::newRow("Shift and a letter") << int(Qt::Key_A) << int(Qt::ShiftModifier) << "Ctrl+Alt+K"
+                                            << "Shift+A is not taken. " + rule;
+        QTest::newRow("a bare Return") << int(Qt::Key_Return) << 0 << "Ctrl+Alt+K"
+                                       << "Return is not taken. " + rule;
+        QTest::newRow("Backspace clears it") << int(Qt::Key_Backspace) << 0 << ""
+                                             << "";
+        QTest::newRow("Delete clears it") << int(Qt::Key_Delete) << 0 << ""
+                                          << "";
+        QTest::newRow("a function key alone") << int(Qt::Key_F7) << 0 << "F7"
+                                              << "";
+        QTest::newRow("Print alone") << int(Qt::Key_Print) << 0 << "Print"
+                                     << "";
+        QTest::newRow("Super and a letter") << int(Qt::Key_J) << int(Qt::MetaModifier) << "Meta+J"
+                                            << "";
+        QTest::newRow("Ctrl and Escape") << int(Qt::Key_Escape) << int(Qt::ControlModifier) << "Ctrl+Esc"
+                                         << "";
     }
 
     void onlyACombinationIsRecorded()
@@ -90,6 +104,7 @@ private slots:
         QFETCH(int, key);
         QFETCH(int, modifiers);
         QFETCH(QString, stored);
+        QFETCH(QString, note);
         UserDefaults* defaults = UserDefaults::standardUserDefaults();
         defaults->setObject(QStringLiteral("Ctrl+Alt+K"), QStringLiteral("clipScreen"));
         CountingShell delegate;
@@ -103,16 +118,42 @@ private slots:
         ShortcutRecorder* clip = window->recorders.value(QStringLiteral("clipScreen"));
         clip->setFocus();
         QTRY_VERIFY(clip->hasFocus());
+        QLabel* shownNote = window->shortcutNotes.value(QStringLiteral("clipScreen"));
+        QVERIFY(shownNote->isHidden());
         QTest::keyClick(clip, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QTest::qWait(50);
         QCOMPARE(HotKeyCenter::shortcutFromValue(defaults->objectForKey(QStringLiteral("clipScreen"))), QKeySequence(stored));
         QCOMPARE(clip->keySequence(), QKeySequence(stored));
         QCOMPARE(HotKeyCenter::sharedCenter()->shortcut(QStringLiteral("clipScreen")), QKeySequence(stored));
         QVERIFY(delegate.hotKeyProblems().isEmpty());
+        // A key not taken says why in the field's note; one taken leaves it empty.
+        QCOMPARE(shownNote->isVisible(), !note.isEmpty());
+        QCOMPARE(shownNote->text(), note);
         // The window stays; Escape ended only the recording.
         QVERIFY(window->isVisible());
         if (key == Qt::Key_Escape && !modifiers)
             QVERIFY(!clip->hasFocus());
+        window->close();
+    }
+
+    // Print, the key of taking the screen, works alone as a hot key.
+    void printAloneIsAWorkingHotKey()
+    {
+        CountingShell delegate;
+        delegate.setupShortcuts();
+        delegate.preferencesMenuClick();
+        PZPreferencesWindowController* window = delegate.preferencesWindowController();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        window->selectTab(PZPreferencesRules::Tab::Shortcuts);
+        ShortcutRecorder* clip = window->recorders.value(QStringLiteral("clipScreen"));
+        clip->setFocus();
+        QTest::keyClick(clip, Qt::Key_Print);
+        QVERIFY(HotKeyCenter::sharedCenter()->hasHotKey(QStringLiteral("clipScreen")));
+        window->tabView->setFocus();
+        QTRY_VERIFY(!clip->hasFocus());
+        QVERIFY(OtherKeyClient::pressKeys(QStringLiteral("Print")));
+        QTRY_COMPARE(delegate.calls, QStringList{"clip"});
         window->close();
     }
 

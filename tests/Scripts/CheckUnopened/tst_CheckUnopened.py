@@ -30,6 +30,13 @@ ENTRY = {
 ENTRY_ROW = "| `Shell::startUpgrade()` in `src/App/Shell.cpp` | a menu item |\n"
 
 
+def tests_cmake(labels):
+    """The planted test's CMakeLists.txt, its labels as given (a comment naming the label is no label)."""
+    return {"tests/Feature/CMakeLists.txt": "# the planted class\n"
+                                            "ravelo_test(SOURCES tst_Planted.cpp  # unopened\n"
+                                            f"  LIBS feature $<TARGET_FILE:x> {labels})\n"}
+
+
 def row(header):
     return f"| `{header}` | a test says so |\n"
 
@@ -49,6 +56,14 @@ CASES = [
      ENTRY_ROW, False, "src/App/Menu.cpp:1: calls Shell::startUpgrade()"),
     ("an entry point no longer defined", {**OPENED, "src/App/Shell.cpp": "void Shell::other() {}\n"}, ENTRY_ROW, False,
      "src/App/Shell.cpp defines no Shell::startUpgrade()"),
+    ("a test of a listed header without the label", {**OPENED, **PLANTED, **tests_cmake("LABELS unit")},
+     row("src/Feature/Planted.h") + row("src/Feature/PlantedPart.h"), False,
+     "tests/Feature/CMakeLists.txt:2: tst_Planted includes src/Feature/Planted.h"),
+    ("a test of a listed header labelled", {**OPENED, **PLANTED, **tests_cmake("LABELS unit\n  unopened TIMEOUT 60")},
+     row("src/Feature/Planted.h") + row("src/Feature/PlantedPart.h"), True, "their tests labelled"),
+    ("an opened header's test needs no label", {**OPENED, "tests/Feature/tst_Window.cpp": '#include "Feature/Window.h"\n',
+                                               "tests/Feature/CMakeLists.txt": "ravelo_test(SOURCES tst_Window.cpp)\n"},
+     "", True, "0 headers"),
     ("a bench-only header", {**OPENED, "src/Feature/Fast.h": "#pragma once\n", "bench/Feature/bench.cpp": '#include "Feature/Fast.h"\n'},
      "", False, "src/Feature/Fast.h: only tests"),
 ]

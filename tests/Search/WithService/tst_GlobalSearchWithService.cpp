@@ -6,6 +6,7 @@
 // under a search field that keeps the keyboard.
 #include "Helpers/Views/PZSectionTableLayout.h"
 #include "Helpers/Views/PZTableView.h"
+#include "Platform/Bundle.h"
 #include "SDK/BoardViewModel.h"
 #include "SDK/CBoardPage.h"
 #include "SDK/CBoardTodo.h"
@@ -46,6 +47,7 @@
 
 #include <QApplication>
 #include <QJsonArray>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSet>
@@ -587,6 +589,11 @@ void tst_GlobalSearchWithService::eachRowShowsOneSquarePicture()
     auto* page = qobject_cast<PZSearchMorePageCell*>(cellAt(1, 2));
     QVERIFY(page);
     QVERIFY(isSquare(page->pictureView(), subSide));
+    // A page of type 10 without a thumbnail shows the program's page picture.
+    auto* pagePicture = qobject_cast<QLabel*>(page->pictureView());
+    QVERIFY(pagePicture);
+    QVERIFY(!pagePicture->pixmap().isNull());
+    QCOMPARE(pagePicture->pixmap().toImage(), Bundle::image(QStringLiteral("search_page")));
     auto* todo = qobject_cast<PZSearchMoreTodoCell*>(cellAt(1, 3));
     QVERIFY(todo);
     QVERIFY(!todo->pictureView());

@@ -3,7 +3,7 @@
 # input devices): virtual-pointer.py, then lines on stdin, each answered by
 # "ok" once the compositor has handled it:
 #   move X Y     puts the pointer at X, Y of the output layout's WIDTH x HEIGHT
-#   click        presses and releases the left button
+#   click [middle]   presses and releases the left (or the middle) button
 # It speaks the Wayland wire protocol itself (zwlr_virtual_pointer_manager_v1).
 import os
 import socket
@@ -12,7 +12,7 @@ import sys
 import time
 
 WIDTH, HEIGHT = int(os.environ.get("POINTER_WIDTH", "1280")), int(os.environ.get("POINTER_HEIGHT", "800"))
-BTN_LEFT = 0x110
+BTN_LEFT, BTN_MIDDLE = 0x110, 0x112
 sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
 sock.connect(os.path.join(os.environ["XDG_RUNTIME_DIR"], os.environ.get("WAYLAND_DISPLAY", "wayland-0")))
 buffer = b""
@@ -96,8 +96,9 @@ for line in sys.stdin:
         send(pointer, 1, struct.pack("<IIIII", now(), x, y, WIDTH, HEIGHT))  # motion_absolute
         send(pointer, 4)  # frame
     elif words[:1] == ["click"]:
+        button = BTN_MIDDLE if words[1:2] == ["middle"] else BTN_LEFT
         for state in (1, 0):
-            send(pointer, 2, struct.pack("<III", now(), BTN_LEFT, state))  # button
+            send(pointer, 2, struct.pack("<III", now(), button, state))  # button
             send(pointer, 4)
             roundtrip()
             time.sleep(0.05)

@@ -34,11 +34,14 @@ private slots:
             url = url.arg(closed.serverPort());
         }
         QFile::remove(m_logPath);
+        // The web pages load only from the service: here its address fails.
+        qputenv("RAVELO_SERVICE_URL", url.toUtf8());
         PZWebPage page;
         QSignalSpy finished(&page, &QWebEnginePage::loadFinished);
         page.load(QUrl(url));
         QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 30000);
         QCOMPARE(finished.first().at(0).toBool(), false);
+        qunsetenv("RAVELO_SERVICE_URL");
         const QByteArray log = readLog();
         QVERIFY2(log.contains(">error=") && log.contains(reason), log.constData());
     }

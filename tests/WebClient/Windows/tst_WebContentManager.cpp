@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCryptographicHash>
+#include <QDesktopServices>
 #include <QDir>
 #include <QJsonArray>
 #include <QMessageBox>
@@ -35,6 +36,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -116,6 +118,32 @@ QString scriptLiteral(const QString& text)
     return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
 }
 
+// The web windows take `origin` for the service's until the object goes: a
+// scripted server stands in for the service's own answers to a link.
+class ServiceAnsweredAt {
+public:
+    ServiceAnsweredAt(const QUrl& origin, const QByteArray& service)
+        : m_service(service)
+    {
+        qputenv("RAVELO_SERVICE_URL", origin.toString(QUrl::RemovePath | QUrl::RemoveQuery).toUtf8());
+    }
+    ~ServiceAnsweredAt() { qputenv("RAVELO_SERVICE_URL", m_service); }
+    ServiceAnsweredAt(const ServiceAnsweredAt&) = delete;
+    ServiceAnsweredAt& operator=(const ServiceAnsweredAt&) = delete;
+
+private:
+    QByteArray m_service;
+};
+
+// The desktop's browser, as the program hands it a link.
+class BrowserRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
 QString view(PZWebContentWindowController* window)
 {
     return js(window, QStringLiteral("window.raveloWebClient ? window.raveloWebClient.view : ''")).toString();
@@ -152,6 +180,7 @@ private slots:
     void cutDownloadEndsInOneWindow_data();
     void cutDownloadEndsInOneWindow();
     void bridgeExposesOnlyItsMethodsAndOnlyToTheService();
+    void anotherLocalPortGetsNoRequest();
     void toolbarReachesActionsDelegateAndPage();
     void popUpOpensInTheOverlayAndClosesItself();
     void meetLinkCarriesTheOpenersAppStatus();
@@ -164,7 +193,9 @@ private:
     PZWebContentWindowController* onlyWindow();
     // Clicks a link to `url` in the timeline's page; the transfers of the run
     // take the download. The downloads' tasks are kept in `tasks`.
-    bool clickDownloadLink(const QString& url, QList<QPointer<PZDownloadTask>>* tasks, QStringList* revealed);
+    // A link of another server is clicked while that server stands for the service.
+    bool clickDownloadLink(const QString& url, QList<QPointer<PZDownloadTask>>* tasks, QStringList* revealed,
+                           std::unique_ptr<ServiceAnsweredAt>* answeredAt = nullptr);
     QDir emptyInbox();
     bool waitForView(PZWebContentWindowController* window, const QString& expected);
     // The page signs in once with the demo account; the profile keeps it for the next pages.
@@ -661,7 +692,8 @@ QDir tst_WebContentManager::emptyInbox()
     return inbox;
 }
 
-bool tst_WebContentManager::clickDownloadLink(const QString& url, QList<QPointer<PZDownloadTask>>* tasks, QStringList* revealed)
+bool tst_WebContentManager::clickDownloadLink(const QString& url, QList<QPointer<PZDownloadTask>>* tasks, QStringList* revealed,
+                                              std::unique_ptr<ServiceAnsweredAt>* answeredAt)
 {
     PZWebDownloadHandoff::setHandler([this, tasks](PZDownloadTask* task) {
         tasks->append(task);
@@ -672,6 +704,8 @@ bool tst_WebContentManager::clickDownloadLink(const QString& url, QList<QPointer
     PZWebContentWindowController* window = onlyWindow();
     if (!window || !waitForView(window, QStringLiteral("Timeline")))
         return false;
+    if (answeredAt)
+        *answeredAt = std::make_unique<ServiceAnsweredAt>(QUrl(url), m_service->baseURL().toUtf8());
     // The link tells its page's origin, as a server that checks the Referer expects.
     js(window, QStringLiteral("var a = document.createElement('a'); a.href = %1; a.referrerPolicy = 'origin';"
                               "document.body.appendChild(a); a.click();")
@@ -701,7 +735,8 @@ void tst_WebContentManager::attachmentLandsWhenTheCheckCannotTell()
     QDir inbox = emptyInbox();
     QList<QPointer<PZDownloadTask>> tasks;
     QStringList revealed;
-    QVERIFY(clickDownloadLink(files.url(QStringLiteral("/once.txt")).toString(), &tasks, &revealed));
+    std::unique_ptr<ServiceAnsweredAt> answeredAt;
+    QVERIFY(clickDownloadLink(files.url(QStringLiteral("/once.txt")).toString(), &tasks, &revealed, &answeredAt));
     QTRY_COMPARE_WITH_TIMEOUT(revealed.size(), 1, 30000);
     QCOMPARE(QFileInfo(revealed.first()).fileName(), QStringLiteral("once.txt"));
     QFile file(revealed.first());
@@ -776,7 +811,8 @@ void tst_WebContentManager::cutDownloadEndsInOneWindow()
     QPointer<QWebEngineDownloadRequest> engineDownload;
     const QMetaObject::Connection seen = connect(PZWebEngineProfile::shared(), &QWebEngineProfile::downloadRequested, this,
                                                  [&engineDownload](QWebEngineDownloadRequest* download) { engineDownload = download; });
-    QVERIFY(clickDownloadLink(files.url(QStringLiteral("/cut.bin")).toString(), &tasks, &revealed));
+    std::unique_ptr<ServiceAnsweredAt> answeredAt;
+    QVERIFY(clickDownloadLink(files.url(QStringLiteral("/cut.bin")).toString(), &tasks, &revealed, &answeredAt));
     // The engine may start a cut answer over on its own before it gives up:
     // the one window of the download ends either with the whole file, or
     // failed with the part folder gone at once and no file.
@@ -818,18 +854,94 @@ void tst_WebContentManager::bridgeExposesOnlyItsMethodsAndOnlyToTheService()
     QTest::qWait(300);
     QVERIFY(window->isMentionOpen());
 
-    // Same service, other origin (another host name): no object, no transport.
+    // Same service, other origin (another host name): the profile never loads it.
     const QString other = QStringLiteral("http://localhost:%1/service/#/timeline").arg(m_port);
     window->loadPageWithUrl(other);
-    QTRY_COMPARE_WITH_TIMEOUT(js(window, QStringLiteral("location.host")).toString(),
-                              QStringLiteral("localhost:%1").arg(m_port), 15000);
-    QVERIFY(waitForView(window, QStringLiteral("Timeline")));
-    QCOMPARE(js(window, QStringLiteral("typeof PZNAtive + ',' + typeof qt")).toString(),
-             QStringLiteral("undefined,undefined"));
+    QTest::qWait(500);
+    QCOMPARE(js(window, QStringLiteral("location.host")).toString(), QStringLiteral("127.0.0.1:%1").arg(m_port));
+    {
+        // Were it let through (the service's address changed under the
+        // window), the bridge's own rule still gives it no object, no transport.
+        const ServiceAnsweredAt elsewhere(QUrl(other), m_service->baseURL().toUtf8());
+        window->loadPageWithUrl(other);
+        QTRY_COMPARE_WITH_TIMEOUT(js(window, QStringLiteral("location.host")).toString(),
+                                  QStringLiteral("localhost:%1").arg(m_port), 15000);
+        QVERIFY(waitForView(window, QStringLiteral("Timeline")));
+        QCOMPARE(js(window, QStringLiteral("typeof PZNAtive + ',' + typeof qt")).toString(),
+                 QStringLiteral("undefined,undefined"));
+    }
 
     // Back on the service's own origin the object is there again.
     m_manager->openTopicWithUrl(m_service->baseURL() + QStringLiteral("/service/#/timeline"));
     QTRY_COMPARE_WITH_TIMEOUT(js(window, QStringLiteral("typeof PZNAtive")).toString(), QStringLiteral("object"), 15000);
+}
+
+// A program on another port of the service's host, which a comment's link and
+// picture point at: cookies are not kept apart by port, so any request of the
+// web windows there would carry the session's cookie. It gets none, whatever
+// the page's own policy allows; the link the user clicks opens in the
+// desktop's browser and the page stays.
+void tst_WebContentManager::anotherLocalPortGetsNoRequest()
+{
+    ScriptedHttpServer elsewhere([](const ScriptedHttpRequest&) {
+        return ScriptedHttpServer::response(200, "Content-Type: image/png\r\n", QByteArray());
+    });
+    QVERIFY(elsewhere.start());
+    const QString base = elsewhere.url(QString()).toString();
+    const auto asked = [&elsewhere] {
+        QByteArrayList lines;
+        for (const ScriptedHttpRequest& request : elsewhere.requests())
+            lines << request.path + " cookie: " + request.headers.value("cookie");
+        return lines.join('\n');
+    };
+    BrowserRecorder browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &browser, "open");
+    const auto handed = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); });
+
+    // The service's own page, signed in: a comment's link, clicked.
+    m_manager->openTimeline();
+    PZWebContentWindowController* window = onlyWindow();
+    QVERIFY(window);
+    QVERIFY(signInPage(window));
+    QVERIFY(waitForView(window, QStringLiteral("Timeline")));
+    js(window, QStringLiteral("var p = document.createElement('p'); p.className = 'comment';"
+                              "var a = document.createElement('a'); a.id = 'elsewhere'; a.href = %1;"
+                              "a.textContent = 'a link'; p.appendChild(a); document.body.appendChild(p);"
+                              "a.click();")
+                   .arg(scriptLiteral(base + QStringLiteral("/link"))));
+    QTRY_VERIFY_WITH_TIMEOUT(!browser.opened.isEmpty() || !elsewhere.requests().isEmpty(), 10000);
+    QVERIFY2(elsewhere.requests().isEmpty(), asked().constData());
+    QCOMPARE(browser.opened, QList<QUrl>{QUrl(base + QStringLiteral("/link"))});
+    QCOMPARE(view(window), QStringLiteral("Timeline"));
+    QCOMPARE(js(window, QStringLiteral("location.host")).toString(), QStringLiteral("127.0.0.1:%1").arg(m_port));
+
+    // A page of the service's origin whose policy lets pictures, frames,
+    // fetches and sockets of any origin in, as a comment's picture would come.
+    ScriptedHttpServer service([](const ScriptedHttpRequest&) {
+        return ScriptedHttpServer::response(200, "Content-Type: text/html\r\n", QByteArray("<p>a comment</p>"));
+    });
+    QVERIFY(service.start());
+    {
+        const ServiceAnsweredAt answeredAt(service.url(QString()), m_service->baseURL().toUtf8());
+        window->loadPageWithUrl(service.url(QStringLiteral("/service/")).toString());
+        QTRY_COMPARE_WITH_TIMEOUT(js(window, QStringLiteral("document.body ? document.body.textContent : ''")).toString(),
+                                  QStringLiteral("a comment"), 15000);
+        js(window, QStringLiteral("(function () {"
+                                  "  window.tried = 0;"
+                                  "  var done = function () { window.tried += 1; };"
+                                  "  var img = document.createElement('img'); img.onload = done; img.onerror = done;"
+                                  "  img.src = %1 + '/picture.png'; document.body.appendChild(img);"
+                                  "  fetch(%1 + '/service/session', {credentials: 'include', mode: 'no-cors'}).then(done, done);"
+                                  "  var frame = document.createElement('iframe'); frame.onload = done;"
+                                  "  frame.src = %1 + '/frame'; document.body.appendChild(frame);"
+                                  "  var socket = new WebSocket(%2 + '/socket'); socket.onerror = done; socket.onopen = done;"
+                                  "})()")
+                       .arg(scriptLiteral(base), scriptLiteral(QStringLiteral("ws://127.0.0.1:%1").arg(elsewhere.serverPort()))));
+        // Each of the four has ended, one way or the other.
+        QTRY_COMPARE_WITH_TIMEOUT(js(window, QStringLiteral("window.tried")).toInt(), 4, 15000);
+    }
+    QVERIFY2(elsewhere.requests().isEmpty(), asked().constData());
+    QVERIFY(!service.requests().isEmpty());
 }
 
 void tst_WebContentManager::toolbarReachesActionsDelegateAndPage()
