@@ -94,6 +94,8 @@ private:
     QString traceText() const;
     // The web host's windows mapped on the screen.
     int shownHostWindows();
+    // Asks the window manager to bring each shown window of the program up.
+    void activateProgramWindows();
     // The host lives, nothing said it ended, and its timeline still answers.
     void webWindowsStillOpen();
 
@@ -218,6 +220,22 @@ int tst_WebHostWindows::shownHostWindows()
     return shown;
 }
 
+void tst_WebHostWindows::activateProgramWindows()
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(m_app->process().processId())});
+    if (!search.waitForFinished(10000))
+        return;
+    for (const QByteArray& line : search.readAllStandardOutput().split('\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        // A window the manager does not manage (the tray icon) is refused; that is all.
+        QProcess activate;
+        activate.start(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::fromLatin1(line.trimmed())});
+        activate.waitForFinished(10000);
+    }
+}
+
 void tst_WebHostWindows::webWindowsStillOpen()
 {
     QVERIFY2(isRunning(m_hostPid), "the web host was ended");
@@ -242,7 +260,10 @@ void tst_WebHostWindows::modalAlertFromTheToolbarKeepsTheWebWindows()
     webWindowsStillOpen();
     if (QTest::currentTestFailed())
         return;
-    // Then closes it: the program goes on, its web windows too.
+    // Then closes it: the program goes on, its web windows too. The web
+    // windows came back over it (the window manager stacks the host's windows
+    // as it likes): the user brings the program's windows up first.
+    activateProgramWindows();
     const Screen alert = AccessibleTree::inWindow(m_screen->snapshot(), said.window);
     const AccessibleNode ok = find(alert, [](const AccessibleNode& n) { return n.role == "push button" && n.name == "OK"; });
     QVERIFY2(!ok.path.isEmpty(), qPrintable("the alert has no OK:\n" + AccessibleTree::describe(alert)));
