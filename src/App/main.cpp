@@ -10,7 +10,7 @@
 #include "Platform/UserDefaults.h"
 #include "SDK/PictureCache.h"
 #include "SDK/RiZevadoRED.h"
-#include "WebHost/PZWebHost.h"
+#include "WebHost/Host/PZWebHost.h"
 #include "WebHost/PZWebHostClient.h"
 
 #include <QApplication>

@@ -21,7 +21,7 @@
 #include "Search/PZSearchMoreChatCell.h"
 #include "Search/PZSearchResultSectionCell.h"
 #include "WebHost/PZWebHostSearchAnswerer.h"
-#include "WebHost/PZWebHostSearchForwarder.h"
+#include "WebHost/Host/PZWebHostSearchForwarder.h"
 #include "WebHost/Protocol/PZWebHostMessage.h"
 #include "WebHost/Protocol/PZWebHostProtocol.h"
 #include "WebHost/PZWebHostSearchRows.h"

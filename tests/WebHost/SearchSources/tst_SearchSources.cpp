@@ -23,7 +23,7 @@
 #include "WebHost/PZWebHostChannel.h"
 #include "WebHost/PZWebHostClient.h"
 #include "WebHost/Protocol/PZWebHostProtocol.h"
-#include "WebHost/PZWebHostSearchForwarder.h"
+#include "WebHost/Host/PZWebHostSearchForwarder.h"
 
 #include <QApplication>
 #include <QCryptographicHash>

@@ -1,8 +1,8 @@
-#include "WebHost/PZWebHostSearchForwarder.h"
+#include "WebHost/Host/PZWebHostSearchForwarder.h"
 
 #include "Search/PZGlobalSearchResultRules.h"
 #include "WebHost/PZWebHostSearchRows.h"
-#include "WebHost/PZWebHostSearchSource.h"
+#include "WebHost/Host/PZWebHostSearchSource.h"
 
 namespace Rules = PZGlobalSearchResultRules;
 

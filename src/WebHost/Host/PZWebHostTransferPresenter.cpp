@@ -1,4 +1,4 @@
-#include "WebHost/PZWebHostTransferPresenter.h"
+#include "WebHost/Host/PZWebHostTransferPresenter.h"
 
 #include "Transfer/PZBaseTask.h"
 #include "Transfer/PZDownloadTask.h"

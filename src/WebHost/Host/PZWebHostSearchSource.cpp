@@ -1,6 +1,6 @@
-#include "WebHost/PZWebHostSearchSource.h"
+#include "WebHost/Host/PZWebHostSearchSource.h"
 
-#include "WebHost/PZWebHostSearchForwarder.h"
+#include "WebHost/Host/PZWebHostSearchForwarder.h"
 
 PZWebHostSearchSource::PZWebHostSearchSource(PZWebHostSearchForwarder* forwarder)
     : m_forwarder(forwarder)

@@ -1,4 +1,4 @@
-#include "WebHost/PZWebHost.h"
+#include "WebHost/Host/PZWebHost.h"
 
 #include "Helpers/Utilities/PZLogTrace.h"
 #include "Modules/PZWebClientLoader.h"
@@ -7,8 +7,8 @@
 #include "Transfer/PZDownloadTask.h"
 #include "Transfer/PZUploadRequestManager.h"
 #include "WebHost/PZWebHostChannel.h"
-#include "WebHost/PZWebHostSearchForwarder.h"
-#include "WebHost/PZWebHostTransferPresenter.h"
+#include "WebHost/Host/PZWebHostSearchForwarder.h"
+#include "WebHost/Host/PZWebHostTransferPresenter.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
