@@ -4,6 +4,7 @@
 #include "Platform/EventMonitor.h"
 #include "Platform/PopoverPlacement.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
@@ -60,10 +61,20 @@ void Popover::setContentWidget(QWidget* content)
 void Popover::setContentSize(const QSize& size)
 {
     m_contentSize = size;
-    if (isVisible())
-        setGeometry(QRect(pos(), size));
-    else
+    if (!isVisible()) {
         resize(size);
+        return;
+    }
+    const bool resized = size != this->size();
+    setGeometry(QRect(pos(), size));
+    if (!resized)
+        return;
+    // The server shows a resized window at once, the part it kept still the
+    // old content and the part it added black, until the next paint reaches
+    // it. Laid out and painted now, the new content follows the resize in the
+    // same batch of requests.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    repaint();
 }
 
 QRect Popover::frameForAnchor(const QRect& anchor) const
