@@ -37,6 +37,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+// After Qt's headers: it brings Xlib's macros.
+#include "Support/XTestDesk.h"
 
 #include <algorithm>
 #include <chrono>
@@ -84,76 +86,6 @@ bool traced(const QString& trace, const char* needle)
     return file.open(QIODevice::ReadOnly) && file.readAll().contains(needle);
 }
 
-QByteArray xdotool(const QStringList& arguments)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), arguments);
-    if (!tool.waitForFinished(10000))
-        return {};
-    return tool.readAllStandardOutput();
-}
-
-// The shown windows of a process, by their place on the screen.
-QList<QRect> windowsOf(qint64 pid)
-{
-    QList<QRect> rects;
-    const QList<QByteArray> ids = xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(pid), ""}).split('\n');
-    for (const QByteArray& id : ids) {
-        if (id.trimmed().isEmpty())
-            continue;
-        XWindowAttributes attributes;
-        const Window window = Window(id.trimmed().toULong());
-        if (!XGetWindowAttributes(g_dpy, window, &attributes) || attributes.map_state != IsViewable)
-            continue;
-        int x = 0;
-        int y = 0;
-        Window child;
-        XTranslateCoordinates(g_dpy, window, DefaultRootWindow(g_dpy), 0, 0, &x, &y, &child);
-        rects << QRect(x, y, attributes.width, attributes.height);
-    }
-    return rects;
-}
-
-QRect largestWindowOf(qint64 pid, int atLeast)
-{
-    QRect best;
-    for (const QRect& rect : windowsOf(pid)) {
-        if (rect.width() >= atLeast && rect.width() * rect.height() > best.width() * best.height())
-            best = rect;
-    }
-    return best;
-}
-
-void click(const QPoint& at)
-{
-    XTestFakeMotionEvent(g_dpy, -1, at.x(), at.y(), 0);
-    XTestFakeButtonEvent(g_dpy, 1, True, 0);
-    XTestFakeButtonEvent(g_dpy, 1, False, 0);
-    XSync(g_dpy, False);
-}
-
-void pressKey(KeySym key, KeySym modifier = NoSymbol)
-{
-    const KeyCode mod = modifier == NoSymbol ? 0 : XKeysymToKeycode(g_dpy, modifier);
-    if (mod)
-        XTestFakeKeyEvent(g_dpy, mod, True, 0);
-    const KeyCode code = XKeysymToKeycode(g_dpy, key);
-    XTestFakeKeyEvent(g_dpy, code, True, 0);
-    XTestFakeKeyEvent(g_dpy, code, False, 0);
-    if (mod)
-        XTestFakeKeyEvent(g_dpy, mod, False, 0);
-    XSync(g_dpy, False);
-}
-
-void typeText(const QString& text)
-{
-    for (const QChar c : text) {
-        pressKey(c == QLatin1Char(' ') ? XK_space : XStringToKeysym(QString(c).toLatin1().constData()));
-        // Faster than the pause: the query waits for the last key.
-        QThread::msleep(40);
-    }
-}
-
 QByteArray grab(const QRect& area)
 {
     XImage* image = XGetImage(g_dpy, DefaultRootWindow(g_dpy), area.x(), area.y(), unsigned(area.width()),
@@ -197,11 +129,11 @@ void keepArea(const QRect& area, const QByteArray& before, const QByteArray& aft
 // results changing on the screen, less the pause; -1 when they never did.
 double timeQuery(const QRect& results, const QString& key, int timeoutMs = kTimeoutMs)
 {
-    pressKey(XK_a, XK_Control_L);
-    typeText(key.left(key.size() - 1));
+    XTestDesk::pressKey(g_dpy, XK_a, XK_Control_L);
+    XTestDesk::typeText(g_dpy, key.left(key.size() - 1));
     const QByteArray before = grab(results);
     const auto start = std::chrono::steady_clock::now();
-    typeText(key.right(1));
+    XTestDesk::typeText(g_dpy, key.right(1));
     QElapsedTimer waited;
     waited.start();
     QByteArray seen;
@@ -236,7 +168,7 @@ const std::vector<Keys> kKeys{{"all or half match", QStringLiteral(" "), QString
 // Each pair of keys typed in turn `rounds` times into the field at `field`.
 bool timeQueries(const std::string& who, const QPoint& field, const QRect& results, int rounds)
 {
-    click(field);
+    XTestDesk::click(g_dpy, field);
     QThread::msleep(600);
     keepScreen("field");
     for (const Keys& keys : kKeys) {
@@ -360,14 +292,14 @@ bool runAccount(ServiceProcess& service, DriverClient& driver, const QString& ro
     }
     // Its icon in the tray.
     QRect item;
-    for (const QRect& rect : windowsOf(ravelo.processId())) {
+    for (const QRect& rect : XTestDesk::windowsOf(g_dpy, ravelo.processId())) {
         if (rect.width() < 100 && rect.height() < 100 && rect.x() > kWidth / 2)
             item = rect;
     }
     QRect popover;
     if (item.isValid()) {
-        click(item.center());
-        waitFor([&] { return (popover = largestWindowOf(ravelo.processId(), 250)).isValid(); }, 5000);
+        XTestDesk::click(g_dpy, item.center());
+        waitFor([&] { return (popover = XTestDesk::largestWindowOf(g_dpy, ravelo.processId(), 250)).isValid(); }, 5000);
     }
     if (!popover.isValid()) {
         std::fprintf(stderr, "the popover never showed (status item %s)\n", item.isValid() ? "found" : "not found");
@@ -395,7 +327,7 @@ bool runAccount(ServiceProcess& service, DriverClient& driver, const QString& ro
     floor.start(QStringLiteral(FLOOR_PATH), {QStringLiteral("--binders"), QString::number(binders)});
     QRect window;
     if (waitFor([&] { return traced(floorTrace, "ready"); }, 20000))
-        window = largestWindowOf(floor.processId(), 250);
+        window = XTestDesk::largestWindowOf(g_dpy, floor.processId(), 250);
     if (!window.isValid()) {
         stop(floor);
         return false;

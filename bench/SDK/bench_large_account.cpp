@@ -39,6 +39,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+// After Qt's headers: it brings Xlib's macros.
+#include "Support/XTestDesk.h"
 
 #include <algorithm>
 
@@ -180,75 +182,11 @@ struct Push {
     bool duringList = false;
 };
 
-QByteArray xdotool(const QStringList& arguments)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), arguments);
-    if (!tool.waitForFinished(10000))
-        return {};
-    return tool.readAllStandardOutput();
-}
-
-// The shown windows of a process, by their place on the screen.
-QList<QRect> windowsOf(qint64 pid)
-{
-    QList<QRect> rects;
-    const QList<QByteArray> ids = xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(pid), ""}).split('\n');
-    for (const QByteArray& id : ids) {
-        if (id.trimmed().isEmpty())
-            continue;
-        XWindowAttributes attributes;
-        const Window window = Window(id.trimmed().toULong());
-        if (!XGetWindowAttributes(g_dpy, window, &attributes) || attributes.map_state != IsViewable)
-            continue;
-        int x = 0;
-        int y = 0;
-        Window child;
-        XTranslateCoordinates(g_dpy, window, DefaultRootWindow(g_dpy), 0, 0, &x, &y, &child);
-        rects << QRect(x, y, attributes.width, attributes.height);
-    }
-    return rects;
-}
-
-QRect largestWindowOf(qint64 pid, int atLeast)
-{
-    QRect best;
-    for (const QRect& rect : windowsOf(pid)) {
-        if (rect.width() >= atLeast && rect.width() * rect.height() > best.width() * best.height())
-            best = rect;
-    }
-    return best;
-}
-
-void pressKey(KeySym key, KeySym modifier = NoSymbol)
-{
-    const KeyCode mod = modifier == NoSymbol ? 0 : XKeysymToKeycode(g_dpy, modifier);
-    if (mod)
-        XTestFakeKeyEvent(g_dpy, mod, True, 0);
-    const KeyCode code = XKeysymToKeycode(g_dpy, key);
-    XTestFakeKeyEvent(g_dpy, code, True, 0);
-    XTestFakeKeyEvent(g_dpy, code, False, 0);
-    if (mod)
-        XTestFakeKeyEvent(g_dpy, mod, False, 0);
-    XSync(g_dpy, False);
-}
-
 // What the field holds replaced by `text`, typed as a user types.
 void typeOver(const QString& text)
 {
-    pressKey(XK_a, XK_Control_L);
-    for (const QChar c : text) {
-        pressKey(c == QLatin1Char(' ') ? XK_space : XStringToKeysym(QString(c).toLatin1().constData()));
-        QThread::msleep(40);
-    }
-}
-
-void click(const QPoint& at)
-{
-    XTestFakeMotionEvent(g_dpy, -1, at.x(), at.y(), 0);
-    XTestFakeButtonEvent(g_dpy, 1, True, 0);
-    XTestFakeButtonEvent(g_dpy, 1, False, 0);
-    XSync(g_dpy, False);
+    XTestDesk::pressKey(g_dpy, XK_a, XK_Control_L);
+    XTestDesk::typeText(g_dpy, text);
 }
 
 }  // namespace
@@ -430,16 +368,16 @@ int main(int argc, char** argv)
         },
         300000);
     QRect item;
-    for (const QRect& rect : windowsOf(ravelo.processId())) {
+    for (const QRect& rect : XTestDesk::windowsOf(g_dpy, ravelo.processId())) {
         if (rect.width() < 100 && rect.height() < 100 && rect.x() > kWidth / 2)
             item = rect;
     }
     if (shown && item.isValid()) {
-        click(item.center());
+        XTestDesk::click(g_dpy, item.center());
         waitFor(
             [&] {
                 step();
-                return (popover = largestWindowOf(ravelo.processId(), 250)).isValid();
+                return (popover = XTestDesk::largestWindowOf(g_dpy, ravelo.processId(), 250)).isValid();
             },
             10000);
     }
@@ -499,7 +437,7 @@ int main(int argc, char** argv)
     // Searches typed into the popover's field, each given the time to show.
     qint64 searchedKb = -1;
     if (popover.isValid()) {
-        click(QPoint(popover.right() - 45, popover.top() + 22));
+        XTestDesk::click(g_dpy, QPoint(popover.right() - 45, popover.top() + 22));
         QThread::msleep(600);
         for (int i = 1; i <= kSearches; ++i) {
             typeOver(QStringLiteral("Binder %1").arg(i));
